@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds KelmView and runs every test: the normal
+# build with the screens, then the core libraries again under AddressSanitizer
+# and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build-asan" -DKV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+status=0
+echo "== sanitizer build (core libraries)"
+ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)" || status=1
+echo "== full build"
+ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)" || status=1
+exit $status

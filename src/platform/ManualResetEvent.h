@@ -1,0 +1,22 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+// An event that stays set until it is reset; every waiter sees it.
+class CManualResetEvent {
+public:
+    explicit CManualResetEvent(bool initiallySet = false);
+
+    void Set();
+    void Reset();
+    bool IsSet() const;
+    // Waits up to the given time for the event; true when it is set.
+    bool Wait(uint32_t milliseconds) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_set;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// Compares texts with runs of decimal digits taken as numbers and every other
+// character without regard to case. Returns negative, 0 or positive as a sorts
+// before, equal to or after b. Texts equal in natural order (a01 and a1) are
+// ordered by their case-insensitive byte comparison, so the order is total.
+int NaturalCompare(const std::string& a, const std::string& b);
