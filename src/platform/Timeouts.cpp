@@ -1,0 +1,25 @@
+#include "platform/Timeouts.h"
+
+#include <cstdlib>
+
+namespace {
+
+uint32_t Percent()
+{
+    const char* text = std::getenv("KELMVIEW_TIMEOUT_PERCENT");
+    if (!text || !*text)
+        return 100;
+    const long value = std::strtol(text, nullptr, 10);
+    return value < 1 ? 1 : (value > 100 ? 100 : static_cast<uint32_t>(value));
+}
+
+} // namespace
+
+uint32_t ScaledTimeout(uint32_t milliseconds)
+{
+    static const uint32_t percent = Percent();
+    if (milliseconds == 0)
+        return 0;
+    const uint64_t scaled = static_cast<uint64_t>(milliseconds) * percent / 100;
+    return scaled == 0 ? 1 : static_cast<uint32_t>(scaled);
+}

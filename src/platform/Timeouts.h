@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+
+// Every long fixed wait of the program (log-on dialogue, command lock, reply
+// time-outs) goes through ScaledTimeout, so that tests can shorten them all
+// at once by setting KELMVIEW_TIMEOUT_PERCENT (1 to 100, default 100).
+uint32_t ScaledTimeout(uint32_t milliseconds);

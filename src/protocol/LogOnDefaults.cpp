@@ -1,0 +1,24 @@
+#include "protocol/LogOnDefaults.h"
+
+#include <mutex>
+
+namespace {
+std::mutex g_mutex;
+LogOnDefaultsReader g_reader;
+}
+
+void InstallLogOnDefaultsReader(LogOnDefaultsReader reader)
+{
+    std::lock_guard lock(g_mutex);
+    g_reader = std::move(reader);
+}
+
+LogOnDefaults CurrentLogOnDefaults()
+{
+    LogOnDefaultsReader reader;
+    {
+        std::lock_guard lock(g_mutex);
+        reader = g_reader;
+    }
+    return reader ? reader() : LogOnDefaults{};
+}
