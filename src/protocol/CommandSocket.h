@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/TcpSocket.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The TCP transport of one command-port connection: opens the link to a unit
+// (or accepts the unit's call-back), runs the unit's text log-on or the relay
+// service's framed log-on, then carries "KVMsg" frames. One processor owns
+// the socket and serialises its use.
+class CCommandSocket {
+public:
+    CCommandSocket() = default;
+    ~CCommandSocket();
+    CCommandSocket(const CCommandSocket&) = delete;
+    CCommandSocket& operator=(const CCommandSocket&) = delete;
+
+    // An empty user name or password means the site has none; the log-on
+    // defaults are sent then.
+    bool ConnectAndLogOn(uint32_t address, uint16_t port, const std::string& userName, const std::string& password,
+                         bool resetMode, bool slowLink, bool listen);
+    bool RelayLogOn(uint32_t address, uint16_t port, const std::string& userName, const std::string& password);
+
+    // Sends one frame holding the payload: the bytes sent, -1 on a socket
+    // error.
+    int SendFrame(const uint8_t* payload, int length, int flags = 0);
+    // The payload length of the next whole frame, moved to the start of
+    // buffer; 0 when none arrived in time; -2 on a socket error or a closed
+    // link.
+    int ReceiveFrame(uint8_t* buffer, int capacity, uint32_t timeoutMs, int expectedCommand = 0);
+    // One read of up to length bytes: the count, 0 when nothing arrived in
+    // time, -1 on a socket error or a closed link.
+    int ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs);
+    // Drops everything received and not yet taken, so a new request starts
+    // from a clean receive state.
+    void Flush();
+
+    static bool IsFrameHeader(const uint8_t* data, int length);
+    static int GetFrameLength(const uint8_t* data, int length);
+
+    void Close();
+    void CloseUnlessAccepted();
+    bool IsConnected() const;
+
+    void SetTimeoutMultiplier(int multiplier) { m_multiplier = multiplier < 1 ? 1 : multiplier; }
+    int TimeoutMultiplier() const { return m_multiplier; }
+    // The error code of the last connect, listen or bind (kSocketOk, or
+    // kSocketAddressInUse, ...).
+    int EventError() const { return m_eventError; }
+
+    static std::string AddressText(uint32_t address);
+
+private:
+    bool AttemptLogOn(const std::string& host, uint16_t port, const std::string& userName, const std::string& password,
+                      bool resetMode, uint32_t eventWait, bool listen);
+    bool CreateAndConnect(const std::string& host, uint16_t port, uint16_t localPort, uint32_t eventWait);
+    bool AcceptCallBack(uint16_t port);
+    bool RunDialogue(const std::string& userName, const std::string& password, uint16_t port, int& newPort);
+    CTcpSocket& Active() { return m_acceptedInUse ? m_accepted : m_socket; }
+
+    CTcpSocket m_socket;
+    CTcpSocket m_accepted;
+    bool m_acceptedInUse = false;
+    int m_eventError = 0;
+    int m_multiplier = 1;
+    std::vector<uint8_t> m_surplus;
+    std::vector<uint8_t> m_carried;
+};
