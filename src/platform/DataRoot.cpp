@@ -68,6 +68,9 @@ std::string MapWindowsPath(const std::string& path)
     for (char& c : rest)
         if (c == '\\')
             c = '/';
+    // A drive-relative path ("C:name") still lands inside the root.
+    if (!rest.empty() && rest[0] != '/')
+        rest.insert(0, "/");
     return DataRoot() + rest;
 }
 

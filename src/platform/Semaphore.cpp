@@ -4,9 +4,10 @@
 #include <chrono>
 
 CSemaphore::CSemaphore(int initialCount, int maximumCount)
-    : m_count(initialCount)
-    , m_maximum(std::max(1, maximumCount))
+    : m_maximum(std::max(1, maximumCount))
 {
+    // The count never leaves 0..maximum, from the start on.
+    m_count = std::clamp(initialCount, 0, m_maximum);
 }
 
 bool CSemaphore::Lock(uint32_t milliseconds)

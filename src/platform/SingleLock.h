@@ -15,11 +15,7 @@ public:
     }
     CSingleLock(const CSingleLock&) = delete;
     CSingleLock& operator=(const CSingleLock&) = delete;
-    ~CSingleLock()
-    {
-        if (m_acquired)
-            Unlock();
-    }
+    ~CSingleLock() { Unlock(); }
 
     // Waits up to the given time; true when the lock was taken.
     bool Lock(uint32_t milliseconds)
@@ -29,10 +25,12 @@ public:
         m_acquired = true;
         return true;
     }
+    // Gives the lock back; does nothing when it is not held, since unlocking
+    // a free section is undefined.
     void Unlock()
     {
-        m_acquired = false;
-        m_section.Unlock();
+        if (m_acquired.exchange(false))
+            m_section.Unlock();
     }
     bool IsLocked() const { return m_acquired; }
 

@@ -1,0 +1,52 @@
+#include "platform/ManualResetEvent.h"
+#include "platform/Tick.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+TEST(ManualResetEvent, StaysSetUntilReset)
+{
+    CManualResetEvent event;
+    EXPECT_FALSE(event.IsSet());
+    EXPECT_FALSE(event.Wait(0));
+    event.Set();
+    EXPECT_TRUE(event.IsSet());
+    EXPECT_TRUE(event.Wait(0));
+    EXPECT_TRUE(event.Wait(0)); // a wait does not consume it
+    event.Reset();
+    EXPECT_FALSE(event.IsSet());
+    EXPECT_FALSE(event.Wait(0));
+
+    CManualResetEvent initiallySet(true);
+    EXPECT_TRUE(initiallySet.Wait(0));
+}
+
+TEST(ManualResetEvent, WaitTimesOut)
+{
+    CManualResetEvent event;
+    const uint32_t start = GetTickCount();
+    EXPECT_FALSE(event.Wait(40));
+    EXPECT_GE(TicksSince(start), 35u);
+}
+
+TEST(ManualResetEvent, SetWakesEveryWaiterOnOtherThreads)
+{
+    CManualResetEvent event;
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    const uint32_t start = GetTickCount();
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            if (event.Wait(10000))
+                ++woken;
+        });
+    Sleep(20);
+    event.Set();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(woken.load(), 3);
+    EXPECT_LT(TicksSince(start), 5000u);
+}

@@ -1,0 +1,22 @@
+#include "platform/Timeouts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The percentage is read once, on first use, so it is set before any test.
+const bool g_percentSet = setenv("KELMVIEW_TIMEOUT_PERCENT", "10", 1) == 0;
+
+} // namespace
+
+TEST(Timeouts, ScaledByThePercentageButNeverToZero)
+{
+    ASSERT_TRUE(g_percentSet);
+    struct Case {
+        uint32_t milliseconds, scaled;
+    };
+    for (const Case c : {Case{30000, 3000}, Case{5000, 500}, Case{15, 1}, Case{5, 1}, Case{0, 0}, Case{UINT32_MAX, 429496729}})
+        EXPECT_EQ(ScaledTimeout(c.milliseconds), c.scaled) << c.milliseconds;
+}
