@@ -95,6 +95,7 @@ int CCommandSocket::GetFrameLength(const uint8_t* data, int length)
 
 void CCommandSocket::Close()
 {
+    m_broken = false;
     m_accepted.Close();
     m_acceptedInUse = false;
     m_socket.Close();
@@ -110,7 +111,7 @@ void CCommandSocket::CloseUnlessAccepted()
 
 bool CCommandSocket::IsConnected() const
 {
-    return m_acceptedInUse ? m_accepted.IsOpen() : m_socket.IsOpen();
+    return !m_broken && (m_acceptedInUse ? m_accepted.IsOpen() : m_socket.IsOpen());
 }
 
 bool CCommandSocket::CreateAndConnect(const std::string& host, uint16_t port, uint16_t localPort, uint32_t eventWait)
@@ -309,7 +310,10 @@ int CCommandSocket::SendFrame(const uint8_t* payload, int length, int /*flags*/)
     PutBcd(frame.data() + 5, static_cast<uint32_t>(length + 8), 6);
     if (length > 0)
         std::memcpy(frame.data() + 8, payload, static_cast<size_t>(length));
-    return Active().Send(frame.data(), frame.size());
+    const int sent = Active().Send(frame.data(), frame.size());
+    if (sent < 0)
+        m_broken = true;
+    return sent;
 }
 
 int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
@@ -326,8 +330,10 @@ int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
         if (n > 0)
             return n;
         // A closed link is reported at once, not taken as silence.
-        if (n == 0 || socket.LastError() != kSocketWouldBlock)
+        if (n == 0 || socket.LastError() != kSocketWouldBlock) {
+            m_broken = true;
             return -1;
+        }
         const uint32_t left = Remaining(start, limit);
         if (left == 0)
             return 0;
@@ -344,6 +350,14 @@ void CCommandSocket::Flush()
     }
     m_surplus.clear();
     m_carried.clear();
+}
+
+bool CCommandSocket::WaitForData(uint32_t timeoutMs)
+{
+    if (!m_surplus.empty())
+        return true;
+    PumpMessages();
+    return Active().WaitReadable(timeoutMs);
 }
 
 int CCommandSocket::ReceiveFrame(uint8_t* buffer, int capacity, uint32_t timeoutMs, int /*expectedCommand*/)

@@ -36,6 +36,9 @@ public:
     // Drops everything received and not yet taken, so a new request starts
     // from a clean receive state.
     void Flush();
+    // Waits up to the time, pumping messages, until bytes are waiting to be
+    // taken; true when some are.
+    bool WaitForData(uint32_t timeoutMs);
 
     static bool IsFrameHeader(const uint8_t* data, int length);
     static int GetFrameLength(const uint8_t* data, int length);
@@ -63,6 +66,8 @@ private:
     CTcpSocket m_socket;
     CTcpSocket m_accepted;
     bool m_acceptedInUse = false;
+    // Set once a read or write found the link closed or failed.
+    bool m_broken = false;
     int m_eventError = 0;
     int m_multiplier = 1;
     std::vector<uint8_t> m_surplus;

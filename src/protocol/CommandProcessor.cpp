@@ -1,0 +1,496 @@
+#include "protocol/CommandProcessor.h"
+
+#include "platform/MessagePump.h"
+#include "platform/Tick.h"
+#include "platform/Timeouts.h"
+#include "protocol/AutoTestStatus.h"
+#include "protocol/CommandSocket.h"
+#include "protocol/FieldReader.h"
+#include "protocol/FieldWriter.h"
+#include "protocol/UnitDirectory.h"
+#include "protocol/UserWarning.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t kLockWait = 30000;
+constexpr int kAttempts = 3;
+
+// Shared by every processor of the program.
+std::atomic<uint32_t> g_pingSequence{0};
+
+struct CompatibilityRow {
+    uint32_t code;
+    int highest;
+    bool optional;
+};
+
+const std::vector<CompatibilityRow>& CompatibilityTable()
+{
+    static const std::vector<CompatibilityRow> rows = [] {
+        const uint32_t order[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x10, 0x11, 0x12,
+                                  0x13, 0x14, 0x15, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x40, 0x41, 0x42, 0x43,
+                                  0x48, 0x49, 0x4A, 0x4B, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x5A, 0x56, 0x57, 0x58,
+                                  0x59, 0x60, 0x61, 0x78, 0x79, 0x7A, 0x80, 0x81, 0x82, 0x84, 0x85, 0x86, 0x87, 0x88,
+                                  0x89, 0x90, 0x91, 0x92, 0x68, 0x6F, 0x69, 0x67, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E};
+        const std::vector<uint32_t> two = {0x10, 0x11, 0x12, 0x13, 0x34, 0x41, 0x50, 0x51, 0x52, 0x68, 0x6E, 0x6F, 0x84, 0x85};
+        const std::vector<uint32_t> three = {0x35, 0x36, 0x7A};
+        const std::vector<uint32_t> optional = {0x07, 0x0A, 0x0B, 0x36, 0x43, 0x54, 0x59, 0x5A,
+                                                0x79, 0x81, 0x86, 0x87, 0x89, 0x90, 0x91, 0x92};
+        auto has = [](const std::vector<uint32_t>& list, uint32_t code) {
+            return std::find(list.begin(), list.end(), code) != list.end();
+        };
+        std::vector<CompatibilityRow> table;
+        for (uint32_t code : order) {
+            const int highest = has(two, code) ? 2 : has(three, code) ? 3 : code == 0x88 ? 6 : 1;
+            table.push_back({code, highest, has(optional, code)});
+        }
+        return table;
+    }();
+    return rows;
+}
+
+} // namespace
+
+// ---- lock helper --------------------------------------------------------
+
+CCommandProcessor::CLockedCommand::CLockedCommand(CCommandProcessor& processor)
+    : m_processor(processor)
+    , m_held(processor.AcquireLock(ScaledTimeout(kLockWait)))
+{
+    if (m_held)
+        m_processor.MarkBusy();
+}
+
+CCommandProcessor::CLockedCommand::~CLockedCommand()
+{
+    if (m_held && !m_kept) {
+        m_processor.ClearBusy();
+        m_processor.ReleaseLock();
+    }
+}
+
+// ---- construction and connection -----------------------------------------
+
+CCommandProcessor::CCommandProcessor() = default;
+
+CCommandProcessor::~CCommandProcessor()
+{
+    if (m_socket) {
+        AttachToCurrentThread(false);
+        LogOff();
+        Sleep(20);
+        m_socket->Close();
+    }
+}
+
+const std::vector<uint32_t>& CCommandProcessor::ConnectTimeCodes()
+{
+    static const std::vector<uint32_t> codes = {
+        0x01, 0x02, 0x03, 0x04, 0x0A, 0x0B, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x30, 0x31, 0x32, 0x33, 0x34,
+        0x40, 0x41, 0x42, 0x43, 0x48, 0x49, 0x4A, 0x4B, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x5A, 0x56, 0x57,
+        0x58, 0x59, 0x60, 0x61, 0x68, 0x6F, 0x69, 0x67, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x78, 0x79, 0x7A, 0x7B,
+        0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x88, 0x89, 0x90, 0x91, 0x92, 0x38, 0x39, 0x3A, 0x3B};
+    return codes;
+}
+
+bool CCommandProcessor::IsConnected() const
+{
+    return m_socket && m_socket->IsConnected();
+}
+
+void CCommandProcessor::DropSocket()
+{
+    m_socket.reset();
+}
+
+void CCommandProcessor::SetRelayAccount(const std::string& customer, const std::string& site)
+{
+    m_relayCustomer = customer;
+    m_relaySite = site;
+}
+
+bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMode, CCommandProcessor* relayProcessor)
+{
+    m_connectError.clear();
+    {
+        std::lock_guard lock(m_versionMutex);
+        m_versionCodes.clear();
+        m_versions.clear();
+    }
+    IUnitDirectory* directory = IUnitDirectory::Current();
+    if (!directory) {
+        m_connectError = "No site list.";
+        return false;
+    }
+    IUnitDirectory::Endpoint endpoint;
+    if (!directory->GetUnitEndpoint(m_serverIndex, endpoint, m_connectError))
+        return false;
+    const std::string userName = directory->GetUserName();
+    const std::string password = directory->GetPassword();
+    DropSocket();
+
+    bool listen = false;
+    if (endpoint.viaRelay) {
+        if (!relayProcessor) {
+            m_connectError = "The unit is reached through the relay service, which is not connected.";
+            return false;
+        }
+        const uint16_t callBackPort = directory->CallBackPort();
+        if (!relayProcessor->PellorinConnectOut(true, relayProcessor->RelayCustomer(), relayProcessor->RelaySite(),
+                                                m_serverIndex + 1, directory->CallBackAddress(), callBackPort)) {
+            m_connectError = "The relay service did not accept the call-back request.";
+            return false;
+        }
+        m_relayProcessor = relayProcessor;
+        listen = true;
+        endpoint.port = callBackPort;
+    }
+
+    bool connected = false;
+    for (int attempt = 0; attempt < kAttempts && !connected; ++attempt) {
+        m_socket = std::make_unique<CCommandSocket>();
+        m_socket->SetTimeoutMultiplier(m_multiplier);
+        connected = m_socket->ConnectAndLogOn(endpoint.address, endpoint.port, userName, password, resetMode, checkPing,
+                                              listen);
+    }
+    m_resetMode = resetMode;
+    if (!connected) {
+        DropSocket();
+        m_connectError = "The unit did not accept the log-on.";
+        return false;
+    }
+    if (resetMode) {
+        DropSocket();
+        return true;
+    }
+
+    if (checkPing) {
+        uint32_t elapsed = 0;
+        const bool answered = PingTimed(true, elapsed);
+        if (elapsed >= 2000) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "Response time from system is too long.\r\nIt is %u.%03u seconds.\r\nDisconnecting, please "
+                          "try again later.",
+                          elapsed / 1000, elapsed % 1000);
+            m_connectError = text;
+            if (autoTestMode) {
+                if (CAutoTestStatus* status = CAutoTestStatus::Open())
+                    status->AddLine(true, false, text);
+            } else {
+                ShowWarning(text);
+            }
+            return false;
+        }
+        if (!answered) {
+            m_connectError = "The unit did not answer the ping.";
+            return false;
+        }
+    }
+
+    // A unit that does not answer still connects; its commands then all read
+    // as version 0, not offered.
+    std::vector<uint32_t> versions;
+    QueryCommandVersions(ConnectTimeCodes(), versions);
+    versions.resize(ConnectTimeCodes().size(), 0);
+    std::lock_guard lock(m_versionMutex);
+    m_versionCodes = ConnectTimeCodes();
+    m_versions = versions;
+    return true;
+}
+
+bool CCommandProcessor::Disconnect()
+{
+    if (m_relayProcessor) {
+        m_relayProcessor->PellorinConnectOut(false, m_relayProcessor->RelayCustomer(), m_relayProcessor->RelaySite(),
+                                             m_serverIndex + 1, 0, 0);
+        m_relayProcessor = nullptr;
+    }
+    if (m_socket) {
+        LogOff();
+        m_socket->CloseUnlessAccepted();
+    }
+    DropSocket();
+    return true;
+}
+
+bool CCommandProcessor::ConnectRelay(const std::string& userName, const std::string& password, uint32_t address,
+                                     uint16_t port)
+{
+    {
+        std::lock_guard lock(m_versionMutex);
+        m_versionCodes.clear();
+        m_versions.clear();
+    }
+    m_multiplier = 1;
+    DropSocket();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        m_socket = std::make_unique<CCommandSocket>();
+        m_socket->SetTimeoutMultiplier(m_multiplier);
+        if (m_socket->RelayLogOn(address, port, userName, password)) {
+            m_resetMode = false;
+            return true;
+        }
+    }
+    DropSocket();
+    return false;
+}
+
+// ---- command lock -----------------------------------------------------------
+
+bool CCommandProcessor::AcquireLock(uint32_t timeoutMs, const char* /*name*/)
+{
+    // A thread that already holds the lock would wait for itself: it fails at
+    // once instead of waiting out the time-out.
+    if (HoldsLock())
+        return false;
+    const uint32_t start = GetTickCount();
+    for (;;) {
+        const uint32_t elapsed = TicksSince(start);
+        const uint32_t left = elapsed >= timeoutMs ? 0 : timeoutMs - elapsed;
+        // Short waits between pumps keep the interface alive and the whole
+        // wait bounded by the time-out.
+        if (m_lock.Lock(std::min<uint32_t>(left, 10))) {
+            m_lockHolder = std::this_thread::get_id();
+            return true;
+        }
+        if (left == 0)
+            return false;
+        PumpMessages();
+    }
+}
+
+void CCommandProcessor::ReleaseLock()
+{
+    m_lockHolder = std::thread::id();
+    m_lock.Unlock();
+}
+
+bool CCommandProcessor::HoldsLock() const
+{
+    return m_lock.IsLocked() && m_lockHolder.load() == std::this_thread::get_id();
+}
+
+void CCommandProcessor::AttachToCurrentThread(bool lockAlreadyHeld)
+{
+    const bool take = !(lockAlreadyHeld && m_lock.IsLocked());
+    if (take && !AcquireLock(ScaledTimeout(kLockWait)))
+        return;
+    MarkBusy();
+    ClearBusy();
+    if (take)
+        ReleaseLock();
+}
+
+bool CCommandProcessor::FinishCommand()
+{
+    if (HoldsLock()) {
+        ClearBusy();
+        ReleaseLock();
+    }
+    return true;
+}
+
+int CCommandProcessor::ReceiveReply(uint8_t* buffer, int capacity, uint32_t timeoutMs, int expectedCode)
+{
+    if (!m_socket)
+        return -1;
+    return m_socket->ReceiveFrame(buffer, capacity, timeoutMs, expectedCode);
+}
+
+// ---- the exchange pattern ------------------------------------------------------
+
+bool CCommandProcessor::SendRequest(const std::vector<uint8_t>& request)
+{
+    if (!m_socket)
+        return false;
+    m_socket->Flush();
+    return m_socket->SendFrame(request.data(), static_cast<int>(request.size())) > 0;
+}
+
+int CCommandProcessor::Receive(std::vector<uint8_t>& reply, int capacity, uint32_t timeoutMs)
+{
+    if (!m_socket)
+        return -2;
+    reply.resize(static_cast<size_t>(capacity));
+    return m_socket->ReceiveFrame(reply.data(), capacity, ScaledTimeout(timeoutMs));
+}
+
+bool CCommandProcessor::Exchange(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
+                                 const ReplyReader& read, bool multiFrame, const std::function<void()>& reset)
+{
+    if (reset)
+        reset();
+    CLockedCommand command(*this);
+    if (!command.Held() || !m_socket || request.empty())
+        return false;
+    std::vector<uint8_t> reply;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (reset)
+            reset();
+        if (!SendRequest(request))
+            continue;
+        bool ok = false;
+        for (;;) {
+            const int n = Receive(reply, capacity, timeoutMs);
+            if (n <= 1 || reply[0] != request[0])
+                break;
+            const uint8_t status = reply[1];
+            if (status != 0 && !(multiFrame && status == 8))
+                break;
+            if (read && !read(reply.data(), n))
+                break;
+            if (status == 0) {
+                ok = true;
+                break;
+            }
+        }
+        if (ok)
+            return true;
+        if (!m_socket->IsConnected())
+            break;
+    }
+    if (reset)
+        reset();
+    return false;
+}
+
+// ---- ping, abort, versions, log-off ---------------------------------------------------
+
+bool CCommandProcessor::Ping()
+{
+    uint32_t elapsed = 0;
+    return PingTimed(false, elapsed);
+}
+
+bool CCommandProcessor::PingTimed(bool checkPing, uint32_t& elapsedMs)
+{
+    return TryPing(checkPing, elapsedMs) == PingOutcome::answered;
+}
+
+CCommandProcessor::PingOutcome CCommandProcessor::TryPing(bool checkPing, uint32_t& elapsedMs)
+{
+    elapsedMs = 0;
+    if (m_busy)
+        return PingOutcome::busy;
+    CLockedCommand command(*this);
+    if (!command.Held())
+        return PingOutcome::busy;
+    if (!m_socket)
+        return PingOutcome::noAnswer;
+    std::vector<uint8_t> reply;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::vector<uint8_t> request = {0x01};
+        CFieldWriter(request).WriteBcd(6, ++g_pingSequence);
+        const uint32_t tick = GetTickCount();
+        if (SendRequest(request)) {
+            for (int read = 0; read < 3; ++read) {
+                const int n = Receive(reply, 20, checkPing ? 20000 : 2000);
+                elapsedMs = TicksSince(tick);
+                if (n >= 2 && reply[0] == 0x01 && (reply[1] == 0 || reply[1] == 3)) {
+                    m_lastPingTime = elapsedMs;
+                    return PingOutcome::answered;
+                }
+                if (n < 0)
+                    break;
+            }
+        }
+        m_lastPingTime = 1000;
+        if (!m_socket->IsConnected())
+            break;
+    }
+    return PingOutcome::noAnswer;
+}
+
+bool CCommandProcessor::SendAbort()
+{
+    if (!m_socket)
+        return false;
+    const std::vector<uint8_t> request = {0x02};
+    std::vector<uint8_t> reply;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (!SendRequest(request))
+            continue;
+        for (int read = 0; read < 3; ++read) {
+            const int n = Receive(reply, 4096, 3000);
+            if (n >= 2 && reply[0] == 0x02)
+                return true;
+            if (n < 0)
+                return false;
+        }
+    }
+    return false;
+}
+
+bool CCommandProcessor::QueryCommandVersions(const std::vector<uint32_t>& codes, std::vector<uint32_t>& versions)
+{
+    std::vector<uint8_t> request = {0x03};
+    for (uint32_t code : codes)
+        request.push_back(static_cast<uint8_t>(code));
+    return Exchange(
+        request, 500, 2000,
+        [&](const uint8_t* reply, int length) {
+            CFieldReader reader(reply, static_cast<size_t>(length));
+            reader.Seek(2);
+            while (reader.Remaining() >= 3) {
+                uint8_t code = 0;
+                uint32_t version = 0;
+                reader.ReadByte(code);
+                reader.ReadBcd(4, version);
+                const auto at = std::find(codes.begin(), codes.end(), code);
+                if (at != codes.end())
+                    versions[static_cast<size_t>(at - codes.begin())] = version;
+            }
+            return true;
+        },
+        false, [&] { versions.assign(codes.size(), 0); });
+}
+
+bool CCommandProcessor::GetVersionFromCache(uint32_t code, int& version)
+{
+    std::lock_guard lock(m_versionMutex);
+    for (size_t i = 0; i < m_versionCodes.size(); ++i)
+        if (m_versionCodes[i] == code) {
+            version = static_cast<int>(m_versions[i]);
+            return true;
+        }
+    return false;
+}
+
+int CCommandProcessor::GetCommandVersion(uint32_t code)
+{
+    int version = 0;
+    if (GetVersionFromCache(code, version))
+        return version;
+    std::vector<uint32_t> versions;
+    if (!QueryCommandVersions({code}, versions))
+        return -1;
+    std::lock_guard lock(m_versionMutex);
+    m_versionCodes.push_back(code);
+    m_versions.push_back(versions[0]);
+    return static_cast<int>(versions[0]);
+}
+
+bool CCommandProcessor::IsCommandVersionSupported(uint32_t code, int highestVersion, bool optional)
+{
+    const int version = GetCommandVersion(code);
+    return (version > 0 || (optional && version == 0)) && version <= highestVersion;
+}
+
+bool CCommandProcessor::IsCompatible()
+{
+    for (const CompatibilityRow& row : CompatibilityTable())
+        if (!IsCommandVersionSupported(row.code, row.highest, row.optional))
+            return false;
+    return true;
+}
+
+bool CCommandProcessor::LogOff()
+{
+    if (!m_socket || m_resetMode || GetCommandVersion(0x04) <= 0)
+        return false;
+    return Exchange({0x04}, 20, 2000, {});
+}

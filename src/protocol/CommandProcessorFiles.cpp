@@ -1,0 +1,398 @@
+// File streams, uploads, unit control and the software installation.
+#include "platform/ManualResetEvent.h"
+#include "platform/Tick.h"
+#include "platform/Timeouts.h"
+#include "protocol/BuildFile.h"
+#include "protocol/CommandProcessor.h"
+#include "protocol/CommandSocket.h"
+#include "protocol/FieldReader.h"
+#include "protocol/FieldWriter.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kMaxPath = 500;
+constexpr uint32_t kIdleLimit = 5000;
+constexpr int kBlockSize = 1024;
+
+std::vector<uint8_t> PathRequest(uint8_t code, const std::string& path)
+{
+    std::vector<uint8_t> request = {code};
+    CFieldWriter(request).WriteCountedText(path);
+    return request;
+}
+
+} // namespace
+
+bool CCommandProcessor::GetFileSize(const std::string& path, uint64_t& size)
+{
+    size = 0;
+    if (path.size() >= kMaxPath)
+        return false;
+    return Exchange(PathRequest(0x40, path), 512, 5000, [&](const uint8_t* reply, int length) {
+        CFieldReader reader(reply, static_cast<size_t>(length));
+        return length >= 7 && reader.Seek(2) && reader.ReadBcd(10, size);
+    }, false, [&] { size = 0; });
+}
+
+// ---- download streams --------------------------------------------------------------
+
+bool CCommandProcessor::StartGetFile(const std::string& path, CBuildFile& buffer, unsigned reserve, bool live)
+{
+    if (m_streamActive)
+        return false;
+    if (live ? GetCommandVersion(0x42) < 1 : GetCommandVersion(0x41) < 2)
+        return false;
+    CLockedCommand command(*this);
+    if (!command.Held() || !m_socket || path.size() >= kMaxPath)
+        return false;
+    buffer.Append(nullptr, 0);
+    if (reserve != 0)
+        buffer.Reserve(reserve);
+    if (!SendRequest(PathRequest(live ? 0x42 : 0x41, path)))
+        return false;
+    m_streamActive = true;
+    m_streamStarted = false;
+    m_streamBlock = 0;
+    m_streamTick = GetTickCount();
+    command.Keep();
+    return true;
+}
+
+bool CCommandProcessor::FinishStream(bool ok)
+{
+    m_streamActive = false;
+    ClearBusy();
+    ReleaseLock();
+    return ok;
+}
+
+bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool cancel, bool live)
+{
+    if (!m_streamActive) {
+        done = true;
+        return false;
+    }
+    if (cancel) {
+        SendAbort();
+        done = true;
+        return FinishStream(true);
+    }
+    done = false;
+    const uint8_t code = live ? 0x42 : 0x41;
+    const int n = Receive(m_streamReply, 8192, 0);
+    if (n >= 15 && m_streamReply[0] == code && (m_streamReply[1] == 0 || m_streamReply[1] == 8)) {
+        CFieldReader reader(m_streamReply.data(), static_cast<size_t>(n));
+        uint32_t block = 0;
+        uint64_t length = 0;
+        reader.Seek(2);
+        reader.ReadBcd(6, block);
+        reader.Skip(5);
+        reader.ReadBcd(10, length);
+        // Blocks come numbered one after the other; a repeated or missing one
+        // would corrupt the file without a word, so it ends the transfer.
+        if (m_streamStarted && block != m_streamBlock + 1) {
+            SendAbort();
+            done = true;
+            return FinishStream(false);
+        }
+        m_streamStarted = true;
+        m_streamBlock = block;
+        length = std::min<uint64_t>(length, reader.Remaining());
+        if (buffer.Append(reader.Current(), static_cast<unsigned>(length)) < 0) {
+            SendAbort();
+            done = true;
+            return FinishStream(false);
+        }
+        m_streamTick = GetTickCount();
+        if (m_streamReply[1] == 0) {
+            done = true;
+            return FinishStream(true);
+        }
+        std::vector<uint8_t> ack = {0x41};
+        CFieldWriter(ack).WriteBcd(6, block);
+        if (m_socket->SendFrame(ack.data(), static_cast<int>(ack.size())) <= 0) {
+            done = true;
+            return FinishStream(false);
+        }
+        return true;
+    }
+    if (n < 0) {
+        done = true;
+        return FinishStream(false);
+    }
+    const uint64_t cube = static_cast<uint64_t>(m_multiplier) * m_multiplier * m_multiplier;
+    if (TicksSince(m_streamTick) >= ScaledTimeout(kIdleLimit) * cube) {
+        done = true;
+        return FinishStream(false);
+    }
+    return true;
+}
+
+bool CCommandProcessor::GetFile(const std::string& path, CBuildFile& buffer, const CManualResetEvent* runEvent,
+                                bool live, bool* linkLost)
+{
+    if (linkLost)
+        *linkLost = false;
+    bool ok = false;
+    if (StartGetFile(path, buffer, 0, live)) {
+        bool done = false;
+        while (!done) {
+            ok = ReceiveFileBlock(buffer, done, false, live);
+            if (!ok)
+                break;
+            if (runEvent && !runEvent->IsSet()) {
+                bool cancelled = false;
+                ReceiveFileBlock(buffer, cancelled, true, live);
+                ok = false;
+                break;
+            }
+            // Each empty poll waits briefly for the next block instead of
+            // spinning; the socket's read pumps messages.
+            if (!done && m_socket)
+                m_socket->WaitForData(10);
+        }
+    }
+    if (ok) {
+        m_fileFetchFailures = 0;
+        return true;
+    }
+    ++m_fileFetchFailures;
+    if (linkLost && !Ping() && m_fileFetchFailures >= 4)
+        *linkLost = true;
+    return false;
+}
+
+// ---- uploads ------------------------------------------------------------------------
+
+bool CCommandProcessor::StartSendFile(const std::string& localFile, const std::string& remotePath, std::ifstream& file)
+{
+    if (m_uploadActive)
+        return false;
+    AttachToCurrentThread(false);
+    if (GetCommandVersion(0x43) < 1)
+        return false;
+    CLockedCommand command(*this);
+    if (!command.Held())
+        return false;
+    if (file.is_open())
+        file.close();
+    file.clear();
+    file.open(localFile, std::ios::binary);
+    if (!file.is_open() || !m_socket || remotePath.size() >= kMaxPath)
+        return false;
+    file.seekg(0, std::ios::end);
+    const std::streamoff length = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (length < 0)
+        return false;
+    m_uploadLength = static_cast<uint64_t>(length);
+    m_uploadPosition = 0;
+
+    std::vector<uint8_t> request = {0x43, 0x01};
+    CFieldWriter writer(request);
+    writer.WriteCountedText(remotePath);
+    writer.WriteBcd(10, m_uploadLength);
+    if (!SendRequest(request))
+        return false;
+    std::vector<uint8_t> reply;
+    const int n = Receive(reply, 8192, 5000);
+    if (n < 2 || reply[0] != 0x43 || (reply[1] != 0 && reply[1] != 8))
+        return false;
+    m_uploadActive = true;
+    m_uploadTick = GetTickCount();
+    m_window = 5;
+    m_blocksSent = 0;
+    m_blocksAcknowledged = 0;
+    m_socket->Flush();
+    command.Keep();
+    return true;
+}
+
+bool CCommandProcessor::FinishUpload(bool ok, bool abort, std::ifstream& file)
+{
+    m_uploadActive = false;
+    ClearBusy();
+    ReleaseLock();
+    file.close();
+    if (abort)
+        SendAbort();
+    return ok;
+}
+
+bool CCommandProcessor::SendFileBlock(std::ifstream& file, bool& done, bool cancel)
+{
+    if (!m_uploadActive)
+        return false;
+    if (cancel) {
+        done = true;
+        return FinishUpload(true, true, file);
+    }
+    if (!file.is_open()) {
+        done = true;
+        return FinishUpload(false, false, file);
+    }
+
+    std::vector<uint8_t> reply;
+    const bool windowOpen = m_blocksSent < m_blocksAcknowledged + m_window;
+    const int n = Receive(reply, 8192, windowOpen ? 0 : 1000);
+    if (n >= 6 && reply[0] == 0x43 && (reply[1] == 0 || reply[1] == 8)) {
+        CFieldReader reader(reply.data(), static_cast<size_t>(n));
+        int block = 0;
+        reader.Seek(3);
+        reader.ReadBcd(6, block);
+        if (block <= m_blocksAcknowledged || block > m_blocksSent) {
+            done = true;
+            return FinishUpload(false, true, file);
+        }
+        m_blocksAcknowledged = block;
+        m_uploadTick = GetTickCount();
+    } else if (n < 0) {
+        done = true;
+        return FinishUpload(false, false, file);
+    }
+
+    if (m_window != 0 && m_blocksSent - m_blocksAcknowledged <= m_window) {
+        const uint64_t left = m_uploadLength - std::min(m_uploadLength, m_uploadPosition);
+        const int count = static_cast<int>(std::min<uint64_t>(kBlockSize, left));
+        if (count == 0) {
+            m_window = 0; // the last block has gone
+        } else {
+            std::vector<char> data(static_cast<size_t>(count));
+            file.read(data.data(), count);
+            if (file.gcount() != count) {
+                done = true;
+                return FinishUpload(false, true, file);
+            }
+            ++m_blocksSent;
+            std::vector<uint8_t> request = {0x43, 0x02};
+            CFieldWriter writer(request);
+            writer.WriteBcd(6, static_cast<uint64_t>(m_blocksSent));
+            writer.WriteBcd(6, static_cast<uint64_t>(count));
+            writer.WriteBcd(10, m_uploadPosition);
+            writer.WriteBytes(data.data(), data.size());
+            m_uploadPosition += static_cast<uint64_t>(count);
+            if (m_socket->SendFrame(request.data(), static_cast<int>(request.size())) <= 0) {
+                done = true;
+                return FinishUpload(false, false, file);
+            }
+        }
+    } else if (m_window == 0 && m_blocksAcknowledged == m_blocksSent) {
+        done = true;
+        return FinishUpload(true, false, file);
+    }
+
+    if (TicksSince(m_uploadTick) > ScaledTimeout(kIdleLimit)) {
+        done = true;
+        return FinishUpload(false, true, file);
+    }
+    return true;
+}
+
+// ---- unit control -----------------------------------------------------------------
+
+bool CCommandProcessor::CommitToFlash()
+{
+    // The unit answers "still writing" (status 8) until the flash is written.
+    return Exchange({0x05}, 128, 5000, {}, true);
+}
+
+bool CCommandProcessor::ReloadData()
+{
+    return Exchange({0x06}, 128, 5000, {});
+}
+
+bool CCommandProcessor::ResetSystem(int argument)
+{
+    std::vector<uint8_t> request = {0x09};
+    CFieldWriter(request).WriteBcd(4, static_cast<uint64_t>(std::max(0, argument)));
+    return Exchange(request, 128, 5000, {});
+}
+
+bool CCommandProcessor::GetBatteryLevel(double& volts)
+{
+    volts = 0;
+    return Exchange({0x08}, 128, 5000, [&](const uint8_t* reply, int length) {
+        CFieldReader reader(reply, static_cast<size_t>(length));
+        uint32_t whole = 0;
+        uint32_t fraction = 0;
+        if (!reader.Seek(2) || !reader.ReadBcd(4, whole) || !reader.ReadBcd(4, fraction))
+            return false;
+        volts = whole == 9999 && fraction == 9999 ? -1.0 : whole + fraction * 0.0001;
+        return true;
+    }, false, [&] { volts = 0; });
+}
+
+bool CCommandProcessor::SetUpdateMode(int flag)
+{
+    if (GetCommandVersion(0x0B) < 1)
+        return false;
+    std::vector<uint8_t> request = {0x0B};
+    CFieldWriter(request).WriteBcd(2, flag ? 1 : 0);
+    return Exchange(request, 4096, 5000, {});
+}
+
+// ---- software installation ----------------------------------------------------------
+
+bool CCommandProcessor::StartApplyUpdate(const std::string& path)
+{
+    if (m_applyActive || GetCommandVersion(0x0A) <= 0)
+        return false;
+    CLockedCommand command(*this);
+    if (!command.Held() || !m_socket || path.size() >= kMaxPath)
+        return false;
+    if (!SendRequest(PathRequest(0x0A, path)))
+        return false;
+    m_applyActive = true;
+    m_applyTick = GetTickCount();
+    command.Keep();
+    return true;
+}
+
+bool CCommandProcessor::FinishApply(bool ok, bool abort)
+{
+    m_applyActive = false;
+    ClearBusy();
+    ReleaseLock();
+    if (abort)
+        SendAbort();
+    return ok;
+}
+
+bool CCommandProcessor::GetApplyUpdateStatus(int& state, uint64_t& position, uint64_t& total, bool& done, bool cancel)
+{
+    if (!m_applyActive) {
+        done = true;
+        return false;
+    }
+    state = 0;
+    position = 0;
+    total = 0;
+    if (cancel) {
+        done = true;
+        return FinishApply(true, true);
+    }
+    std::vector<uint8_t> reply;
+    const int n = Receive(reply, 8192, 500);
+    if (n >= 2 && reply[0] == 0x0A && (reply[1] == 0 || reply[1] == 8)) {
+        if (n >= 13) {
+            CFieldReader reader(reply.data(), static_cast<size_t>(n));
+            reader.Seek(2);
+            reader.ReadBcd(2, state);
+            reader.ReadBcd(10, position);
+            reader.ReadBcd(10, total);
+        }
+        m_applyTick = GetTickCount();
+        if (reply[1] == 0) {
+            done = true;
+            return FinishApply(true, false);
+        }
+        return true;
+    }
+    if (n < 0 || TicksSince(m_applyTick) >= ScaledTimeout(kIdleLimit)) {
+        done = true;
+        return FinishApply(false, false);
+    }
+    return true;
+}
