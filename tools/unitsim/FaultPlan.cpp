@@ -17,17 +17,17 @@ bool ParseNumber(const std::string& text, uint64_t& value)
 
 } // namespace
 
-bool CFaultPlan::Add(const std::string& spec, std::string& error)
+bool CFaultPlan::Add(const std::string& fault, std::string& error)
 {
-    if (spec == "join") {
+    if (fault == "join") {
         m_join = true;
         return true;
     }
-    const size_t equals = spec.find('=');
-    const std::string name = spec.substr(0, equals);
+    const size_t equals = fault.find('=');
+    const std::string name = fault.substr(0, equals);
     uint64_t value = 0;
-    if (equals == std::string::npos || !ParseNumber(spec.substr(equals + 1), value)) {
-        error = "bad fault \"" + spec + "\"";
+    if (equals == std::string::npos || !ParseNumber(fault.substr(equals + 1), value)) {
+        error = "bad fault \"" + fault + "\"";
         return false;
     }
     if (name == "split" && value > 0)
@@ -45,7 +45,7 @@ bool CFaultPlan::Add(const std::string& spec, std::string& error)
     else if (name == "garbage" && value > 0)
         m_garbage.insert(value);
     else {
-        error = "bad fault \"" + spec + "\"";
+        error = "bad fault \"" + fault + "\"";
         return false;
     }
     return true;

@@ -15,7 +15,7 @@
 class CFaultPlan {
 public:
     // Adds one switch value ("split=4", "join", "wrong-code=2" ...).
-    bool Add(const std::string& spec, std::string& error);
+    bool Add(const std::string& fault, std::string& error);
 
     size_t SplitChunk() const { return m_splitChunk; }
     bool Join() const { return m_join; }

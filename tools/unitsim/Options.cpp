@@ -143,7 +143,7 @@ const char* HelpText()
   --prompts-together     send "login: " and "Password: " in one write.
   --split-prompts        send each prompt in two writes with a pause between.
   --relay-ack-first      relay mode: send the frame 10 08 before 10 00.
-  --fault SPEC           inject a fault (repeatable):
+  --fault FAULT          inject a fault (repeatable):
       split=N            send every reply in writes of N bytes, pausing between
       join               send all reply frames of an exchange in one write
       delay=MS           wait MS before the replies of every exchange

@@ -1,7 +1,7 @@
 #include "Server.h"
 
 #include "Options.h"
-#include "Session.h"
+#include "Connection.h"
 #include "StopFlag.h"
 #include "platform/TcpSocket.h"
 
@@ -41,7 +41,7 @@ void Serve(SSimulator& simulator, CTcpSocket& listener, bool openPort)
             if (grants <= 0)
                 continue;
         }
-        RunSession(simulator, client, openPort ? ESessionStart::Frames : ESessionStart::LogOn);
+        ServeConnection(simulator, client, openPort ? EConnectionStart::Frames : EConnectionStart::LogOn);
     }
 }
 
@@ -86,7 +86,7 @@ int ConnectOut(SSimulator& simulator)
         return 0;
     std::printf("CONNECTED\n");
     std::fflush(stdout);
-    RunSession(simulator, socket, ESessionStart::LogOn);
+    ServeConnection(simulator, socket, EConnectionStart::LogOn);
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include "FrameLog.h"
 #include "Options.h"
 #include "Server.h"
-#include "Session.h"
+#include "Connection.h"
 #include "StopFlag.h"
 #include "UnitDescription.h"
 

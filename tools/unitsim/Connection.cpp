@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "Connection.h"
 
 #include "CommandHandlers.h"
 #include "FaultPlan.h"
@@ -19,14 +19,14 @@ bool LogOn(SSimulator& simulator, SLogOnContext& context, CFrameLink& link)
 
 } // namespace
 
-void RunSession(SSimulator& simulator, CTcpSocket& socket, ESessionStart start)
+void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart start)
 {
     const int connection = ++simulator.connections;
     CFaultPlan& faults = simulator.faults;
     CFrameLink link(socket, connection, simulator.log, faults);
     simulator.log.Event(connection, "connected");
     SLogOnContext logOn{socket, simulator.options, simulator.unit, simulator.log, connection, simulator.openPortGrants};
-    bool open = start == ESessionStart::Frames || LogOn(simulator, logOn, link);
+    bool open = start == EConnectionStart::Frames || LogOn(simulator, logOn, link);
     if (open && faults.DropAfterLogOn()) {
         simulator.log.Event(connection, "fault drop-after 0");
         open = false;

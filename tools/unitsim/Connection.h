@@ -30,8 +30,8 @@ struct SSimulator {
     std::mutex commandMutex;
 };
 
-enum class ESessionStart { LogOn, Frames };
+enum class EConnectionStart { LogOn, Frames };
 
 // Serves one connection until it ends: the log-on of the mode (unless the
 // connection starts with frames), then one exchange after another.
-void RunSession(SSimulator& simulator, CTcpSocket& socket, ESessionStart start);
+void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart start);
