@@ -209,6 +209,29 @@ TEST_F(UnitSimTest, ResetIsAnsweredAndTheLinkClosed)
     EXPECT_TRUE(link.ClosedWithin(2000));
 }
 
+TEST_F(UnitSimTest, PromptSwitchesChangeHowThePromptsArrive)
+{
+    ASSERT_TRUE(StartUnit({"--prompts-together"}));
+    RawLink together;
+    ASSERT_TRUE(together.Connect(kUnitAddress, m_sim.Port()));
+    ASSERT_TRUE(together.SendText("Open Command Socket"));
+    EXPECT_EQ(together.ReadText(), "login: Password: ");
+    // Texts have no terminator: the unit tells them apart by the pause between.
+    ASSERT_TRUE(together.SendText("username"));
+    Sleep(150);
+    ASSERT_TRUE(together.SendText("quibbler"));
+    EXPECT_EQ(together.ReadText(), "Command Processor logged on");
+
+    ASSERT_TRUE(StartUnit({"--split-prompts"}));
+    RawLink split;
+    ASSERT_TRUE(split.Connect(kUnitAddress, m_sim.Port()));
+    ASSERT_TRUE(split.SendText("Open Command Socket"));
+    ASSERT_TRUE(split.Socket().WaitReadable(5000));
+    char first[64] = {};
+    ASSERT_EQ(split.Socket().Receive(first, sizeof first), 3);
+    EXPECT_EQ(std::string(first) + split.ReadText(), "login: ");
+}
+
 TEST_F(UnitSimTest, UnitFileAndSwitchesSetCredentialsAndVersions)
 {
     const std::string file = WriteUnitFile(m_home.Path(), R"({"name": "Yard", "user": "op", "password": "pw",

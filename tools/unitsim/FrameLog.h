@@ -13,7 +13,9 @@
 //   EV <connection> <text>
 //
 // RX is a frame the unit received, TX one it sent; the code is two hex
-// digits ("--" for an empty payload); connections are numbered from 1.
+// digits ("--" for an empty payload); connections are numbered from 1. A TX
+// line shows the payload as built; an EV line before it names any fault that
+// changed what went out.
 class CFrameLog {
 public:
     CFrameLog() = default;

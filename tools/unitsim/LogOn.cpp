@@ -43,8 +43,14 @@ std::string ReadText(CTcpSocket& socket)
 
 bool SendText(SLogOnContext& context, const std::string& text)
 {
-    if (!context.options.splitPrompts || text.size() < 2)
-        return context.socket.Send(text.data(), text.size()) == static_cast<int>(text.size());
+    return context.socket.Send(text.data(), text.size()) == static_cast<int>(text.size());
+}
+
+// The prompts go out in two writes with --split-prompts.
+bool SendPrompt(SLogOnContext& context, const std::string& text)
+{
+    if (!context.options.splitPrompts)
+        return SendText(context, text);
     const size_t half = text.size() / 2;
     return context.socket.Send(text.data(), half) == static_cast<int>(half) &&
            SleepUnlessStopped(kSplitPromptPauseMs) &&
@@ -69,15 +75,15 @@ bool RunTextLogOn(SLogOnContext& context)
     std::string user;
     std::string password;
     if (context.options.promptsTogether) {
-        if (!SendText(context, "login: Password: "))
+        if (!SendPrompt(context, "login: Password: "))
             return false;
         user = ReadText(context.socket);
         password = ReadText(context.socket);
     } else {
-        if (!SendText(context, "login: "))
+        if (!SendPrompt(context, "login: "))
             return false;
         user = ReadText(context.socket);
-        if (user.empty() || !SendText(context, "Password: "))
+        if (user.empty() || !SendPrompt(context, "Password: "))
             return false;
         password = ReadText(context.socket);
     }
