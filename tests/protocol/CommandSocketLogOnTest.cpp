@@ -52,7 +52,7 @@ bool PingAnswered(CCommandSocket& socket)
 
 TEST_F(LogOn, PlainSplitAndTogetherPromptsAllLogOn)
 {
-    for (const std::vector<std::string> variant :
+    for (const std::vector<std::string>& variant :
          {std::vector<std::string>{}, {"--split-prompts"}, {"--prompts-together"}}) {
         UnitSim sim;
         std::vector<std::string> args = {"--listen", kSimHost + ":0", "--user", "op", "--password", "pw"};

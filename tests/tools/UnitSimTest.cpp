@@ -216,9 +216,9 @@ TEST_F(UnitSimTest, PromptSwitchesChangeHowThePromptsArrive)
     ASSERT_TRUE(together.Connect(kUnitAddress, m_sim.Port()));
     ASSERT_TRUE(together.SendText("Open Command Socket"));
     EXPECT_EQ(together.ReadText(), "login: Password: ");
-    // Texts have no terminator: the unit tells them apart by the pause between.
     ASSERT_TRUE(together.SendText("username"));
-    Sleep(150);
+    // The password prompt comes again on its own for the client to answer.
+    EXPECT_EQ(together.ReadText(), "Password: ");
     ASSERT_TRUE(together.SendText("quibbler"));
     EXPECT_EQ(together.ReadText(), "Command Processor logged on");
 

@@ -12,10 +12,10 @@ constexpr uint8_t kLogOff = 0x04;
 // 0x01, BCD6 sequence number -> 0x01, 0, the same sequence number.
 std::vector<Bytes> Ping(const Bytes& request, SCommandContext&)
 {
-    if (request.size() < 1 + FieldSize(6))
+    if (request.size() < 1 + DigitFieldSize(6))
         return {StatusReply(kPing, kStatusFailed)};
     Bytes reply = StatusReply(kPing, kStatusLast);
-    reply.insert(reply.end(), request.begin() + 1, request.begin() + 1 + FieldSize(6));
+    reply.insert(reply.end(), request.begin() + 1, request.begin() + 1 + DigitFieldSize(6));
     return {reply};
 }
 
@@ -36,7 +36,7 @@ std::vector<Bytes> Versions(const Bytes& request, SCommandContext& context)
         if (it == context.unit.versions.end())
             continue;
         reply.push_back(request[i]);
-        AppendBcd(reply, it->second, 4);
+        CFieldWriter(reply).WriteBcd(4, it->second);
     }
     return {reply};
 }

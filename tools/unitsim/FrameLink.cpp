@@ -22,7 +22,7 @@ const Bytes kGarbage = {0x00, 0xFF, 'K', 'V', 0x13, 0x37, 0x42, 0x00, 0x55, 0xAA
 void WriteLengthField(Bytes& frame, uint64_t total)
 {
     Bytes field;
-    AppendBcd(field, std::min(total, kMaxTotal), 6);
+    CFieldWriter(field).WriteBcd(6, std::min(total, kMaxTotal));
     std::copy(field.begin(), field.end(), frame.begin() + kMagic.size());
 }
 
@@ -57,7 +57,7 @@ bool CFrameLink::TakeFrame(Bytes& payload, bool& malformed)
     if (m_input.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), m_input.begin()))
         return false;
     const uint8_t* field = m_input.data() + kMagic.size();
-    const uint64_t total = ReadBcd(field, 6);
+    const uint64_t total = BcdToInt(field, 6);
     if (!IsValidBcd(field, 6) || total < kHeaderSize) {
         malformed = true;
         return false;

@@ -75,9 +75,13 @@ bool RunTextLogOn(SLogOnContext& context)
     std::string user;
     std::string password;
     if (context.options.promptsTogether) {
+        // A client answers the first prompt of a chunk only, so the password
+        // prompt comes once more after the user name.
         if (!SendPrompt(context, "login: Password: "))
             return false;
         user = ReadText(context.socket);
+        if (user.empty() || !SendPrompt(context, "Password: "))
+            return false;
         password = ReadText(context.socket);
     } else {
         if (!SendPrompt(context, "login: "))
@@ -106,12 +110,13 @@ bool RunRelayLogOn(SLogOnContext& context, CFrameLink& link)
     Bytes request;
     if (link.ReadFrame(request, kAnswerTimeoutMs) != CFrameLink::EReadResult::Frame)
         return false;
-    CFieldReader reader(request, 1);
+    CFieldReader reader(request);
+    reader.Seek(1);
     uint64_t one = 0;
     std::string user;
     std::string password;
-    if (request.empty() || request[0] != kRelayLogOn || !reader.Bcd(2, one) || !reader.CountedText(user) ||
-        !reader.CountedText(password)) {
+    if (request.empty() || request[0] != kRelayLogOn || !reader.ReadBcd(2, one) || !reader.ReadCountedText(user) ||
+        !reader.ReadCountedText(password)) {
         context.log.Event(context.connection, "no relay log-on frame, closing");
         return false;
     }

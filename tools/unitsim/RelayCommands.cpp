@@ -24,26 +24,27 @@ const SRelaySite* FindSite(const CUnitDescription& unit, const std::string& cust
 // account the service does not know has no units.
 std::vector<Bytes> SiteUnits(const Bytes& request, SCommandContext& context)
 {
-    CFieldReader reader(request, 1);
+    CFieldReader reader(request);
+    reader.Seek(1);
     uint64_t one = 0;
     std::string customer;
     std::string site;
-    if (!reader.Bcd(2, one) || !reader.CountedText(customer) || !reader.CountedText(site))
+    if (!reader.ReadBcd(2, one) || !reader.ReadCountedText(customer) || !reader.ReadCountedText(site))
         return {StatusReply(kSiteUnits, kStatusFailed)};
     const SRelaySite* entry = FindSite(context.unit, customer, site);
     Bytes reply = StatusReply(kSiteUnits, kStatusLast);
-    AppendBcd(reply, entry ? entry->units.size() : 0, 4);
+    CFieldWriter(reply).WriteBcd(4, entry ? entry->units.size() : 0);
     if (!entry)
         return {reply};
     for (const SRelayUnit& unit : entry->units) {
         in_addr address{};
         inet_pton(AF_INET, unit.address.c_str(), &address);
         const uint32_t number = ntohl(address.s_addr);
-        AppendBcd(reply, unit.number, 4);
+        CFieldWriter(reply).WriteBcd(4, unit.number);
         for (int shift = 24; shift >= 0; shift -= 8)
-            AppendBcd(reply, (number >> shift) & 0xFF, 4);
-        AppendBcd(reply, unit.port, 6);
-        AppendBcd(reply, unit.viaRelay ? 1 : 0, 2);
+            CFieldWriter(reply).WriteBcd(4, (number >> shift) & 0xFF);
+        CFieldWriter(reply).WriteBcd(6, unit.port);
+        CFieldWriter(reply).WriteBcd(2, unit.viaRelay ? 1 : 0);
     }
     return {reply};
 }
@@ -54,7 +55,8 @@ std::vector<Bytes> SiteUnits(const Bytes& request, SCommandContext& context)
 // started with --connect.
 std::vector<Bytes> CallBack(const Bytes& request, SCommandContext& context)
 {
-    CFieldReader reader(request, 1);
+    CFieldReader reader(request);
+    reader.Seek(1);
     uint64_t one = 0;
     uint64_t on = 0;
     uint64_t number = 0;
@@ -62,8 +64,8 @@ std::vector<Bytes> CallBack(const Bytes& request, SCommandContext& context)
     uint64_t port = 0;
     std::string customer;
     std::string site;
-    if (!reader.Bcd(2, one) || !reader.Bcd(2, on) || !reader.CountedText(customer) ||
-        !reader.CountedText(site) || !reader.Bcd(4, number) || !reader.Hex(8, address) || !reader.Bcd(6, port))
+    if (!reader.ReadBcd(2, one) || !reader.ReadBcd(2, on) || !reader.ReadCountedText(customer) ||
+        !reader.ReadCountedText(site) || !reader.ReadBcd(4, number) || !reader.ReadHex(8, address) || !reader.ReadBcd(6, port))
         return {StatusReply(kCallBack, kStatusFailed)};
     const SRelaySite* entry = FindSite(context.unit, customer, site);
     bool known = false;
