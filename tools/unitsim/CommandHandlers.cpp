@@ -21,6 +21,8 @@ CCommandRegistry BuildRegistry(const COptions& options)
     RegisterBasicCommands(registry);
     if (options.mode == ESimMode::Relay)
         RegisterRelayCommands(registry);
+    else
+        RegisterFileCommands(registry);
     RegisterTestAidCommands(registry, options);
     return registry;
 }

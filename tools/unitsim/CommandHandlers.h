@@ -9,7 +9,24 @@
 #include <vector>
 
 struct CUnitDescription;
+struct SSimulator;
 class CFrameLog;
+
+// What one connection remembers between its requests: a running file
+// stream or upload.
+struct SConnectionState {
+    bool streaming = false;
+    uint8_t streamCode = 0;
+    Bytes streamFile;
+    size_t streamOffset = 0;
+    uint32_t streamBlock = 0;
+
+    bool uploading = false;
+    std::string uploadPath;
+    uint64_t uploadLength = 0;
+    Bytes uploadData;
+    uint32_t uploadBlock = 0;
+};
 
 // What a handler may see and change while it answers one request.
 struct SCommandContext {
@@ -18,6 +35,8 @@ struct SCommandContext {
     CFrameLog& log;
     int connection = 0;
     bool closeAfterReply = false; // set by a handler to end the link
+    SConnectionState* state = nullptr;
+    SSimulator* simulator = nullptr;
 };
 
 // A handler gets the request payload (byte 0 its code) and returns the reply
@@ -43,6 +62,7 @@ private:
 // One function per command family, each in its own file.
 void RegisterBasicCommands(CCommandRegistry& registry);    // 0x01 to 0x04
 void RegisterRelayCommands(CCommandRegistry& registry);    // 0x20, 0x21
+void RegisterFileCommands(CCommandRegistry& registry);     // 0x05 to 0x0B, 0x40 to 0x43
 void RegisterTestAidCommands(CCommandRegistry& registry, const COptions& options); // 0xEE
 
 // The commands the mode answers: the relay service and a unit share the
