@@ -18,6 +18,7 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -97,21 +98,38 @@ bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
     return loggedOn;
 }
 
-// The framework's own part of the command line: a token that is no option
-// names a document to open, which must be readable (it is read no further).
+namespace {
+
+// "/Key:..." (letters, then a colon) or "-..." is an option; anything else,
+// absolute paths included, names a document.
+bool IsOptionToken(const std::string& token)
+{
+    if (token.empty() || token[0] == '-')
+        return true;
+    if (token[0] != '/')
+        return false;
+    size_t i = 1;
+    while (i < token.size() && std::isalpha(static_cast<unsigned char>(token[i])))
+        ++i;
+    return i > 1 && i < token.size() && token[i] == ':';
+}
+
+} // namespace
+
+// The framework's own part of the command line: an argument that is no
+// option names a document to open, which must be readable (it is read no
+// further).
 bool CKelmViewApp::ProcessShellCommand(const std::vector<std::string>& arguments)
 {
     for (const std::string& argument : arguments) {
-        for (const std::string& token : SplitOptionTokens(argument)) {
-            if (token.empty() || token[0] == '/' || token[0] == '-')
-                continue;
-            std::FILE* file = std::fopen(token.c_str(), "rb");
-            if (!file)
-                return false;
-            std::fclose(file);
-            m_frame->Document().SetTitle(QFileInfo(QString::fromStdString(token)).fileName());
-            return true;
-        }
+        if (IsOptionToken(argument))
+            continue;
+        std::FILE* file = std::fopen(argument.c_str(), "rb");
+        if (!file)
+            return false;
+        std::fclose(file);
+        m_frame->Document().SetTitle(QFileInfo(QString::fromStdString(argument)).fileName());
+        return true;
     }
     return true;
 }
