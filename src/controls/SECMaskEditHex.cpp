@@ -6,6 +6,15 @@ SECMaskEditHex::SECMaskEditHex(QWidget* parent)
     SetInsertMode(true);
 }
 
+namespace {
+
+bool IsDecimalDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
 bool SECMaskEditHex::IsMaskChar(QChar c) const
 {
     return CMaskEdit::IsMaskChar(c) || c == u'H' || c == u'P' || c == u'h';
@@ -18,12 +27,12 @@ bool SECMaskEditHex::IsValidChar(QChar& c, int position) const
     switch (MaskAt(position).unicode()) {
     case u'H':
         c = c.toUpper();
-        return c.isDigit() || (c >= u'A' && c <= u'F');
+        return IsDecimalDigit(c) || (c >= u'A' && c <= u'F');
     case u'h':
         c = c.toLower();
-        return c.isDigit() || (c >= u'a' && c <= u'f');
+        return IsDecimalDigit(c) || (c >= u'a' && c <= u'f');
     case u'P':
-        return c.isDigit() || c == u' ' || c == u'(' || c == u')' || c == u'+' || c == u'-';
+        return IsDecimalDigit(c) || c == u' ' || c == u'(' || c == u')' || c == u'+' || c == u'-';
     default:
         return CMaskEdit::IsValidChar(c, position);
     }
