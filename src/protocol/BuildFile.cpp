@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <new>
+#include <cstdlib>
 
 bool CBuildFile::Reallocate(unsigned capacity)
 {
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[capacity]);
+    // realloc can move a large block by remapping its pages, without copying
+    // or touching them again.
+    void* block = std::realloc(m_data.get(), capacity);
     if (!block)
         return false;
-    if (m_length > 0)
-        std::memcpy(block.get(), m_data.get(), m_length);
-    m_data = std::move(block);
+    m_data.release();
+    m_data.reset(static_cast<uint8_t*>(block));
     m_capacity = capacity;
     return true;
 }
@@ -30,7 +31,10 @@ int CBuildFile::Append(const void* data, unsigned count)
     if (count > static_cast<unsigned>(INT_MAX) - m_length)
         return -1;
     if (m_length + count > m_capacity) {
-        const unsigned grown = m_capacity + std::max(kGrowthStep, count);
+        // Growing by a fixed step alone copies the whole block every 100000
+        // bytes, which makes a large file quadratic to assemble; half the
+        // block again keeps each byte's copies few.
+        const unsigned grown = m_capacity + std::max({kGrowthStep, count, m_capacity / 2});
         if (grown < m_capacity || !Reallocate(grown))
             return -1;
     }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 // A growable byte block: files read from a unit are appended to one block by
 // block, and files built in memory are assembled in one. The block grows by
-// at least kGrowthStep bytes at a time.
+// at least kGrowthStep bytes, and by at least half its size, at a time.
 class CBuildFile {
 public:
     CBuildFile() = default;
@@ -38,5 +39,8 @@ private:
 
     unsigned m_length = 0;
     unsigned m_capacity = 0;
-    std::unique_ptr<uint8_t[]> m_data;
+    struct FreeBlock {
+        void operator()(uint8_t* block) const { std::free(block); }
+    };
+    std::unique_ptr<uint8_t, FreeBlock> m_data;
 };

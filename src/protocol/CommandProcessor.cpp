@@ -410,12 +410,17 @@ bool CCommandProcessor::SendAbort()
     if (!m_socket)
         return false;
     const std::vector<uint8_t> request = {0x02};
-    std::vector<uint8_t> reply;
+    std::vector<uint8_t> reply(4096);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (!SendRequest(request))
             continue;
-        for (int read = 0; read < 3; ++read) {
-            const int n = Receive(reply, 4096, 3000);
+        // Frames of the exchange being aborted may still be on their way:
+        // they are passed over until the abort's answer, within the time one
+        // read would have had.
+        const uint32_t limit = ScaledTimeout(3000);
+        const uint32_t sent = GetTickCount();
+        while (TicksSince(sent) < limit) {
+            const int n = m_socket->ReceiveFrame(reply.data(), 4096, limit - std::min(limit, TicksSince(sent)));
             if (n >= 2 && reply[0] == 0x02)
                 return true;
             if (n < 0)

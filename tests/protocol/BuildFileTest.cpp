@@ -49,9 +49,10 @@ TEST(BuildFile, GrowsByTheStepOrTheCount)
     EXPECT_EQ(buffer.Append(big.data(), 150000), 250000);
     EXPECT_EQ(buffer.Capacity(), 250000u);
 
-    // A small count past the end grows by the step.
+    // A small count past the end grows by the step or by half the block,
+    // whichever is more, so a large file is not copied every 100000 bytes.
     EXPECT_EQ(buffer.Append(first.data(), 1), 250001);
-    EXPECT_EQ(buffer.Capacity(), 350000u);
+    EXPECT_EQ(buffer.Capacity(), 375000u);
 
     std::vector<uint8_t> all = first;
     all.insert(all.end(), fill.begin(), fill.end());

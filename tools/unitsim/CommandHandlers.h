@@ -19,7 +19,8 @@ struct SConnectionState {
     uint8_t streamCode = 0;
     Bytes streamFile;
     size_t streamOffset = 0;
-    uint32_t streamBlock = 0;
+    uint32_t streamBlock = 0; // last block sent
+    uint32_t streamAcked = 0; // last block acknowledged
 
     bool uploading = false;
     std::string uploadPath;

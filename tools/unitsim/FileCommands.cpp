@@ -57,35 +57,47 @@ Bytes NextBlock(SConnectionState& state, const CUnitDescription& unit)
     return block;
 }
 
-// 0x41 or 0x42 with a path starts a stream of blocks, each sent once the
-// previous one is acknowledged (0x41, BCD6 number) while the stream runs.
+// 0x41 or 0x42 with a path starts a stream of blocks. The unit keeps up to
+// streamWindow blocks unacknowledged (0x41, BCD6 number, in order) and sends
+// the next one as each acknowledgement comes in.
 std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
 {
     SConnectionState& state = *context.state;
-    if (state.streaming && request[0] == kFileStream) {
+    const CUnitDescription& unit = context.unit;
+    auto more = [&](std::vector<Bytes>& replies) {
+        while (state.streaming && state.streamBlock < state.streamAcked + unit.streamWindow) {
+            if (unit.streamStallAfter != 0 && state.streamBlock >= unit.streamStallAfter) {
+                context.log.Event(context.connection, "stream stalls");
+                break;
+            }
+            replies.push_back(NextBlock(state, unit));
+        }
+    };
+    if (state.streamBlock > state.streamAcked && request[0] == kFileStream && request.size() == 4) {
         CFieldReader reader(request);
         uint32_t acknowledged = 0;
-        if (request.size() != 4 || !reader.Seek(1) || !reader.ReadBcd(6, acknowledged) ||
-            acknowledged != state.streamBlock)
+        if (!reader.Seek(1) || !reader.ReadBcd(6, acknowledged) || acknowledged != state.streamAcked + 1)
             return {StatusReply(state.streamCode, kStatusFailed)};
-        if (context.unit.streamStallAfter != 0 && state.streamBlock >= context.unit.streamStallAfter) {
-            context.log.Event(context.connection, "stream stalls");
-            return {};
-        }
-        return {NextBlock(state, context.unit)};
+        state.streamAcked = acknowledged;
+        std::vector<Bytes> replies;
+        more(replies);
+        return replies;
     }
     std::string path;
     if (!ReadPath(request, path))
         return {StatusReply(request[0], kStatusFailed)};
-    const auto it = context.unit.files.find(path);
-    if (it == context.unit.files.end())
+    const auto it = unit.files.find(path);
+    if (it == unit.files.end())
         return {StatusReply(request[0], kStatusFailed)};
     state.streaming = true;
     state.streamCode = request[0];
     state.streamFile = it->second;
     state.streamOffset = 0;
     state.streamBlock = 0;
-    return {NextBlock(state, context.unit)};
+    state.streamAcked = 0;
+    std::vector<Bytes> replies;
+    more(replies);
+    return replies;
 }
 
 // 0x43, 1, path, BCD10 length starts an upload; 0x43, 2, BCD6 number, BCD6

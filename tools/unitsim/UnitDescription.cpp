@@ -123,7 +123,7 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
         if (!root.is_object())
             throw std::runtime_error("the unit description must be a JSON object");
         CheckKeys(root, {"name", "user", "password", "systemType", "defaultVersions", "versions", "files", "sites",
-                             "blockSize", "streamStallAfter", "battery"},
+                             "blockSize", "streamStallAfter", "streamWindow", "battery"},
                   "the unit description");
         name = root.value("name", name);
         user = root.value("user", user);
@@ -163,6 +163,9 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
         if (blockSize < 1 || blockSize > 8100)
             throw std::runtime_error("blockSize must be 1 to 8100");
         streamStallAfter = root.value("streamStallAfter", streamStallAfter);
+        streamWindow = root.value("streamWindow", streamWindow);
+        if (streamWindow < 1)
+            throw std::runtime_error("streamWindow must be at least 1");
         if (root.contains("battery")) {
             const json& battery = root.at("battery");
             batteryVolts = battery.at(0).get<unsigned>();

@@ -36,6 +36,7 @@ struct CUnitDescription {
     std::vector<SRelaySite> sites;        // relay mode only
     unsigned blockSize = 8000;            // data bytes per file stream block
     unsigned streamStallAfter = 0;        // stop a stream after this many blocks (0: never)
+    unsigned streamWindow = 4;            // blocks of a stream sent ahead of their acknowledgements
     unsigned batteryVolts = 9999;         // 9999 and 9999: no battery
     unsigned batteryTenThousandths = 9999;
 
