@@ -226,6 +226,18 @@ void SerializeKey(const CRegistryStore::Key& key, const std::string& header, std
     }
 }
 
+// The store files this thread holds locked, and how often: a nested session
+// on the same thread must not wait for itself.
+thread_local std::vector<std::pair<std::string, int>> t_locked;
+
+int& LockCount(const std::string& path)
+{
+    for (auto& [lockedPath, count] : t_locked)
+        if (lockedPath == path)
+            return count;
+    return t_locked.emplace_back(path, 0).second;
+}
+
 CRegistryStore::Key* AddChild(CRegistryStore::Key& parent, const std::string& name)
 {
     parent.children.push_back(std::make_unique<CRegistryStore::Key>());
@@ -243,9 +255,11 @@ CRegistryStore::CRegistryStore(std::string filePath)
     if (!folder.empty())
         MakeFolders(folder);
     // Without a lock file (a read-only folder) the store is still readable.
-    m_lockFd = ::open((m_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
-    if (m_lockFd >= 0) {
-        while (::flock(m_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+    if (LockCount(m_path)++ == 0) {
+        m_lockFd = ::open((m_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+        if (m_lockFd >= 0) {
+            while (::flock(m_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+            }
         }
     }
 
@@ -269,6 +283,7 @@ CRegistryStore::~CRegistryStore()
 {
     if (m_lockFd >= 0)
         ::close(m_lockFd); // releases the lock
+    --LockCount(m_path);
 }
 
 CRegistryStore::Key* CRegistryStore::Find(const RegistryKeyPath& path) const

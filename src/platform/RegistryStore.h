@@ -24,7 +24,8 @@ enum RegistryValueType : uint32_t {
 // An object is one session: the constructor locks the file against other
 // sessions (threads or processes) and reads it; changes stay in memory until
 // Commit writes the whole store to a temporary file and renames it over the
-// old one. Hold one session per thread at a time.
+// old one. A session opened while the same thread holds another one does not
+// wait for the lock; whichever commits last wins, so avoid nesting them.
 //
 // A file that cannot be read or parsed is never overwritten: the session is
 // then not open, reads find nothing and writes fail.
