@@ -24,10 +24,17 @@ constexpr unsigned kFileMode = 0600;
 
 using SSiteData = CSiteListData::SSiteData;
 
+// The list's order: customer, then site, in natural order.
+int CompareKeys(const std::string& customerA, const std::string& siteA, const std::string& customerB,
+                const std::string& siteB)
+{
+    const int customer = NaturalCompare(customerA, customerB);
+    return customer != 0 ? customer : NaturalCompare(siteA, siteB);
+}
+
 int CompareKeys(const SSiteData& a, const SSiteData& b)
 {
-    const int customer = NaturalCompare(a.customer, b.customer);
-    return customer != 0 ? customer : NaturalCompare(a.site, b.site);
+    return CompareKeys(a.customer, a.site, b.customer, b.site);
 }
 
 bool KeyLess(const std::unique_ptr<SSiteData>& a, const std::unique_ptr<SSiteData>& b)
@@ -153,26 +160,29 @@ bool CSiteListData::Load()
         return false;
 
     // Lines without their ends, as a text-mode read gives them.
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < bytes.size();) {
+    std::string line;
+    size_t start = 0;
+    const auto nextLine = [&bytes, &start, &line] {
+        if (start >= bytes.size())
+            return false;
         size_t end = bytes.find('\n', start);
         if (end == std::string::npos)
             end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
+        line.assign(bytes, start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(std::move(line));
         start = end + 1;
-    }
-    if (lines.empty() || lines[0].find(kMarker) == std::string::npos)
         return true;
-    m_fileVersion = HeaderVersion(lines[0]);
+    };
+    if (!nextLine() || line.find(kMarker) == std::string::npos)
+        return true;
+    m_fileVersion = HeaderVersion(line);
 
     // Appending and then sorting stably gives the order that inserting each
     // line after all equal keys gives, in n log n rather than n squared.
-    for (size_t i = 1; i < lines.size(); ++i) {
+    while (nextLine()) {
         auto record = std::make_unique<SSiteData>();
-        if (ParseRecord(lines[i], '\t', *record))
+        if (ParseRecord(line, '\t', *record))
             m_sites.push_back(std::move(record));
     }
     Sort();
@@ -205,7 +215,25 @@ bool CSiteListData::Sort()
 {
     if (std::is_sorted(m_sites.begin(), m_sites.end(), KeyLess))
         return false;
-    std::stable_sort(m_sites.begin(), m_sites.end(), KeyLess);
+    // The keys are sorted as one compact array, not through the records
+    // spread over the heap: a long list then stays within the caches.
+    struct SortKey {
+        std::string customer;
+        std::string site;
+        size_t index;
+    };
+    std::vector<SortKey> keys;
+    keys.reserve(m_sites.size());
+    for (size_t i = 0; i < m_sites.size(); ++i)
+        keys.push_back({m_sites[i]->customer, m_sites[i]->site, i});
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        return CompareKeys(a.customer, a.site, b.customer, b.site) < 0;
+    });
+    std::vector<std::unique_ptr<SSiteData>> sorted;
+    sorted.reserve(m_sites.size());
+    for (const SortKey& key : keys)
+        sorted.push_back(std::move(m_sites[key.index]));
+    m_sites = std::move(sorted);
     return true;
 }
 

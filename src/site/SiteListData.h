@@ -61,10 +61,14 @@ public:
     void SetReloadPending(bool pending) { m_reloadPending = pending; }
     bool IsReloadPending() const { return m_reloadPending; }
     int32_t GetFileVersion() const { return m_fileVersion; }
+    // The version ParseLine reads; Load sets it from the file's header.
+    void SetFileVersion(int32_t version) { m_fileVersion = version; }
 
     // Sites
     int GetSiteCount() const { return static_cast<int>(m_sites.size()); }
     int GetCurrentSite() const { return m_currentSite; }
+    // The record at the index (for FormatLine); null outside the list.
+    const SSiteData* GetSiteRecord(int site) const { return Record(site); }
     bool AddSite();
     bool SetCurrentSite(int site);
     bool RemoveSite(int site);
