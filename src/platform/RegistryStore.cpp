@@ -1,0 +1,489 @@
+#include "platform/RegistryStore.h"
+
+#include "platform/NoCase.h"
+#include "platform/WholeFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct CRegistryStore::Key {
+    struct Value {
+        std::string name;
+        uint32_t type;
+        std::string data;
+    };
+
+    std::string name;
+    std::vector<Value> values;
+    std::vector<std::unique_ptr<Key>> children;
+
+    Key* Child(const std::string& childName) const
+    {
+        for (const auto& child : children)
+            if (EqualNoCase(child->name, childName))
+                return child.get();
+        return nullptr;
+    }
+
+    Value* FindValue(const std::string& valueName)
+    {
+        for (Value& value : values)
+            if (EqualNoCase(value.name, valueName))
+                return &value;
+        return nullptr;
+    }
+};
+
+namespace {
+
+// The settings file holds the scrambled relay password: owner only.
+constexpr unsigned kFileMode = 0600;
+
+const char kHex[] = "0123456789ABCDEF";
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+void AppendEscaped(std::string& out, unsigned char c)
+{
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+}
+
+// Key and value names may hold any byte; those that mean something in the
+// file's syntax, and control characters, are written as %XX.
+std::string EscapeName(const std::string& name)
+{
+    std::string out;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '%' || c == '\\' || c == '=' || c == '[' || c == ']' || c == ';' || c == '#')
+            AppendEscaped(out, u);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Texts only need their line breaks and other control characters escaped.
+std::string EscapeText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '%')
+            AppendEscaped(out, u);
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool Unescape(const std::string& text, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+std::string HexBytes(const std::string& data)
+{
+    std::string out;
+    for (const char c : data) {
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[static_cast<unsigned char>(c) & 0xF];
+    }
+    return out;
+}
+
+bool ParseHexBytes(const std::string& text, std::string& data)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    data.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = HexDigit(text[i]);
+        const int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        data += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
+std::string DwordBytes(uint32_t number)
+{
+    std::string data(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        data[static_cast<size_t>(i)] = static_cast<char>((number >> (8 * i)) & 0xFF);
+    return data;
+}
+
+uint32_t DwordValue(const std::string& data)
+{
+    uint32_t number = 0;
+    for (int i = 3; i >= 0; --i)
+        number = (number << 8) | static_cast<unsigned char>(data[static_cast<size_t>(i)]);
+    return number;
+}
+
+std::string FormatValue(const CRegistryStore::Key::Value& value)
+{
+    std::string line = EscapeName(value.name) + "=";
+    if (value.type == kRegSz)
+        return line + "sz:" + EscapeText(value.data);
+    if (value.type == kRegDword && value.data.size() == 4) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%08X", static_cast<unsigned>(DwordValue(value.data)));
+        return line + "dword:" + number;
+    }
+    if (value.type == kRegBinary)
+        return line + "hex:" + HexBytes(value.data);
+    return line + "hex(" + std::to_string(value.type) + "):" + HexBytes(value.data);
+}
+
+bool ParseValue(const std::string& line, CRegistryStore::Key::Value& value)
+{
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || !Unescape(line.substr(0, equals), value.name))
+        return false;
+    const std::string rest = line.substr(equals + 1);
+    if (rest.starts_with("sz:")) {
+        value.type = kRegSz;
+        return Unescape(rest.substr(3), value.data);
+    }
+    if (rest.starts_with("dword:")) {
+        if (rest.size() != 6 + 8)
+            return false;
+        uint32_t number = 0;
+        for (size_t i = 6; i < rest.size(); ++i) {
+            const int digit = HexDigit(rest[i]);
+            if (digit < 0)
+                return false;
+            number = (number << 4) | static_cast<uint32_t>(digit);
+        }
+        value.type = kRegDword;
+        value.data = DwordBytes(number);
+        return true;
+    }
+    if (rest.starts_with("hex:")) {
+        value.type = kRegBinary;
+        return ParseHexBytes(rest.substr(4), value.data);
+    }
+    if (rest.starts_with("hex(")) {
+        const size_t close = rest.find("):");
+        if (close == std::string::npos || close == 4 || close > 14)
+            return false;
+        uint64_t type = 0;
+        for (size_t i = 4; i < close; ++i) {
+            if (rest[i] < '0' || rest[i] > '9')
+                return false;
+            type = type * 10 + static_cast<uint64_t>(rest[i] - '0');
+        }
+        if (type > UINT32_MAX)
+            return false;
+        value.type = static_cast<uint32_t>(type);
+        return ParseHexBytes(rest.substr(close + 2), value.data);
+    }
+    return false;
+}
+
+void SerializeKey(const CRegistryStore::Key& key, const std::string& header, std::string& out)
+{
+    if (!header.empty())
+        out += "\n[" + header + "]\n";
+    for (const auto& value : key.values)
+        out += FormatValue(value) + "\n";
+    for (const auto& child : key.children) {
+        const std::string name = EscapeName(child->name);
+        SerializeKey(*child, header.empty() ? name : header + "\\" + name, out);
+    }
+}
+
+// The store files this thread holds locked, and how often: a nested session
+// on the same thread must not wait for itself.
+thread_local std::vector<std::pair<std::string, int>> t_locked;
+
+int& LockCount(const std::string& path)
+{
+    for (auto& [lockedPath, count] : t_locked)
+        if (lockedPath == path)
+            return count;
+    return t_locked.emplace_back(path, 0).second;
+}
+
+CRegistryStore::Key* AddChild(CRegistryStore::Key& parent, const std::string& name)
+{
+    parent.children.push_back(std::make_unique<CRegistryStore::Key>());
+    parent.children.back()->name = name;
+    return parent.children.back().get();
+}
+
+} // namespace
+
+CRegistryStore::CRegistryStore(std::string filePath)
+    : m_path(std::move(filePath))
+    , m_root(std::make_unique<Key>())
+{
+    const std::string folder = std::filesystem::path(m_path).parent_path().string();
+    if (!folder.empty())
+        MakeFolders(folder);
+    // Without a lock file (a read-only folder) the store is still readable.
+    if (LockCount(m_path)++ == 0) {
+        m_lockFd = ::open((m_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+        if (m_lockFd >= 0) {
+            while (::flock(m_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    struct stat info;
+    if (::stat(m_path.c_str(), &info) != 0 && errno == ENOENT) {
+        m_open = true;
+        return;
+    }
+    std::string text;
+    if (!ReadWholeFile(m_path, text, &m_error))
+        return;
+    if (!Parse(text)) {
+        m_error = "the settings file " + m_path + " is damaged and is left as it is";
+        m_root = std::make_unique<Key>();
+        return;
+    }
+    m_open = true;
+}
+
+CRegistryStore::~CRegistryStore()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // releases the lock
+    --LockCount(m_path);
+}
+
+CRegistryStore::Key* CRegistryStore::Find(const RegistryKeyPath& path) const
+{
+    Key* key = m_root.get();
+    for (const std::string& name : path) {
+        key = key->Child(name);
+        if (!key)
+            return nullptr;
+    }
+    return key;
+}
+
+bool CRegistryStore::KeyExists(const RegistryKeyPath& key) const
+{
+    return m_open && Find(key) != nullptr;
+}
+
+bool CRegistryStore::CreateKey(const RegistryKeyPath& path)
+{
+    if (!m_open)
+        return false;
+    Key* key = m_root.get();
+    for (const std::string& name : path) {
+        Key* child = key->Child(name);
+        if (!child) {
+            child = AddChild(*key, name);
+            m_changed = true;
+        }
+        key = child;
+    }
+    return true;
+}
+
+bool CRegistryStore::DeleteKey(const RegistryKeyPath& path)
+{
+    if (!m_open || path.empty())
+        return false;
+    Key* parent = Find(RegistryKeyPath(path.begin(), path.end() - 1));
+    if (!parent)
+        return false;
+    for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
+        if (EqualNoCase((*it)->name, path.back())) {
+            parent->children.erase(it);
+            m_changed = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CRegistryStore::EnumKey(const RegistryKeyPath& path, size_t index, std::string& name) const
+{
+    const Key* key = m_open ? Find(path) : nullptr;
+    if (!key || index >= key->children.size())
+        return false;
+    name = key->children[index]->name;
+    return true;
+}
+
+bool CRegistryStore::ReadValue(const RegistryKeyPath& path, const std::string& name, uint32_t& type,
+                               std::string& data) const
+{
+    Key* key = m_open ? Find(path) : nullptr;
+    const Key::Value* value = key ? key->FindValue(name) : nullptr;
+    if (!value)
+        return false;
+    type = value->type;
+    data = value->data;
+    return true;
+}
+
+bool CRegistryStore::ReadText(const RegistryKeyPath& key, const std::string& name, std::string& text) const
+{
+    uint32_t type = 0;
+    std::string data;
+    text.clear();
+    if (!ReadValue(key, name, type, data) || type != kRegSz)
+        return false;
+    text = std::move(data);
+    return true;
+}
+
+bool CRegistryStore::ReadNumber(const RegistryKeyPath& key, const std::string& name, uint32_t& number) const
+{
+    uint32_t type = 0;
+    std::string data;
+    if (!ReadValue(key, name, type, data) || type != kRegDword || data.size() != 4)
+        return false;
+    number = DwordValue(data);
+    return true;
+}
+
+bool CRegistryStore::WriteValue(const RegistryKeyPath& path, const std::string& name, uint32_t type,
+                                const std::string& data)
+{
+    Key* key = m_open ? Find(path) : nullptr;
+    if (!key)
+        return false;
+    if (Key::Value* value = key->FindValue(name)) {
+        if (value->type == type && value->data == data)
+            return true;
+        value->type = type;
+        value->data = data;
+    } else {
+        key->values.push_back({name, type, data});
+    }
+    m_changed = true;
+    return true;
+}
+
+bool CRegistryStore::WriteText(const RegistryKeyPath& key, const std::string& name, const std::string& text)
+{
+    return WriteValue(key, name, kRegSz, text);
+}
+
+bool CRegistryStore::WriteNumber(const RegistryKeyPath& key, const std::string& name, uint32_t number)
+{
+    return WriteValue(key, name, kRegDword, DwordBytes(number));
+}
+
+bool CRegistryStore::DeleteValue(const RegistryKeyPath& path, const std::string& name)
+{
+    Key* key = m_open ? Find(path) : nullptr;
+    if (!key)
+        return false;
+    for (auto it = key->values.begin(); it != key->values.end(); ++it) {
+        if (EqualNoCase(it->name, name)) {
+            key->values.erase(it);
+            m_changed = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CRegistryStore::Commit()
+{
+    if (!m_open) {
+        if (m_error.empty())
+            m_error = "the settings store is not open";
+        return false;
+    }
+    if (!m_changed)
+        return true;
+    if (!WriteWholeFileAtomically(m_path, Serialize(), kFileMode, &m_error))
+        return false;
+    m_changed = false;
+    return true;
+}
+
+std::string CRegistryStore::Serialize() const
+{
+    std::string out = "; KelmView settings\n";
+    SerializeKey(*m_root, "", out);
+    return out;
+}
+
+bool CRegistryStore::Parse(const std::string& text)
+{
+    auto root = std::make_unique<Key>();
+    Key* current = root.get();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            if (line.back() != ']')
+                return false;
+            const std::string inner = line.substr(1, line.size() - 2);
+            current = root.get();
+            size_t from = 0;
+            for (;;) {
+                const size_t slash = inner.find('\\', from);
+                std::string name;
+                if (!Unescape(inner.substr(from, slash == std::string::npos ? std::string::npos : slash - from), name))
+                    return false;
+                Key* child = current->Child(name);
+                current = child ? child : AddChild(*current, name);
+                if (slash == std::string::npos)
+                    break;
+                from = slash + 1;
+            }
+            continue;
+        }
+        Key::Value value;
+        if (!ParseValue(line, value))
+            return false;
+        if (Key::Value* existing = current->FindValue(value.name))
+            *existing = std::move(value);
+        else
+            current->values.push_back(std::move(value));
+    }
+    m_root = std::move(root);
+    return true;
+}

@@ -1,0 +1,720 @@
+#include "site/SiteListData.h"
+
+#include "platform/DataRoot.h"
+#include "platform/WholeFile.h"
+#include "protocol/NaturalCompare.h"
+#include "site/IPv4Text.h"
+#include "site/Registry.h"
+#include "site/StoredPassword.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <new>
+
+namespace {
+
+const char kMarker[] = "KelmView Site List File V";
+const char kDefaultFile[] = "C:\\KelmView\\SiteList.DAT";
+const char kLineEnd[] = "\r\n";
+// The scrambler's length field has four digits.
+constexpr size_t kMaxPasswordLength = 9999;
+// Holds the sites' scrambled passwords: owner only.
+constexpr unsigned kFileMode = 0600;
+
+using SSiteData = CSiteListData::SSiteData;
+
+// The list's order: customer, then site, in natural order.
+int CompareKeys(const std::string& customerA, const std::string& siteA, const std::string& customerB,
+                const std::string& siteB)
+{
+    const int customer = NaturalCompare(customerA, customerB);
+    return customer != 0 ? customer : NaturalCompare(siteA, siteB);
+}
+
+int CompareKeys(const SSiteData& a, const SSiteData& b)
+{
+    return CompareKeys(a.customer, a.site, b.customer, b.site);
+}
+
+bool KeyLess(const std::unique_ptr<SSiteData>& a, const std::unique_ptr<SSiteData>& b)
+{
+    return CompareKeys(*a, *b) < 0;
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
+{
+    std::string out;
+    size_t start = 0;
+    for (size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size())
+        out.append(text, start, at - start).append(to);
+    return out.append(text, start, std::string::npos);
+}
+
+// The number at the start of a field: digits after an optional sign, none
+// giving 0; held to the 32-bit range.
+int32_t LeadingDecimal(const std::string& field)
+{
+    size_t pos = 0;
+    const bool negative = !field.empty() && field[0] == '-';
+    if (!field.empty() && (field[0] == '-' || field[0] == '+'))
+        ++pos;
+    int64_t value = 0;
+    for (; pos < field.size() && field[pos] >= '0' && field[pos] <= '9'; ++pos)
+        value = std::min<int64_t>(value * 10 + (field[pos] - '0'), int64_t(INT32_MAX) + 1);
+    value = negative ? -value : std::min<int64_t>(value, INT32_MAX);
+    return static_cast<int32_t>(value);
+}
+
+// Version number from the header: the four characters at 25 to 28.
+int32_t HeaderVersion(const std::string& header)
+{
+    const std::string text = header.size() > 25 ? header.substr(25, 4) : std::string();
+    for (int32_t version = 105; version > 100; --version)
+        if (text == "1.0" + std::to_string(version - 100))
+            return version;
+    return 100;
+}
+
+// Walks the fields of a site line, each ended by the separator.
+class CFieldReader {
+public:
+    CFieldReader(const std::string& line, char separator)
+        : m_line(line)
+        , m_separator(separator)
+    {
+    }
+
+    bool Next(std::string& field)
+    {
+        const size_t end = m_pos <= m_line.size() ? m_line.find(m_separator, m_pos) : std::string::npos;
+        if (end == std::string::npos)
+            return false;
+        field.assign(m_line, m_pos, end - m_pos);
+        m_pos = end + 1;
+        return true;
+    }
+
+    // A field that may also run to the end of the line.
+    void NextOrRest(std::string& field)
+    {
+        if (!Next(field)) {
+            field.assign(m_line, std::min(m_pos, m_line.size()), std::string::npos);
+            m_pos = m_line.size() + 1;
+        }
+    }
+
+    bool Skip()
+    {
+        std::string ignored;
+        return Next(ignored);
+    }
+
+private:
+    const std::string& m_line;
+    char m_separator;
+    size_t m_pos = 0;
+};
+
+// A field the file keeps on one line: no TAB and no line break.
+bool FitsOneField(const std::string& text)
+{
+    return text.find_first_of("\t\r\n") == std::string::npos;
+}
+
+// The site list's path as the preferences hold it.
+std::string ConfiguredPath()
+{
+    std::string path;
+    CRegistry().ReadSiteListFile(path);
+    return path;
+}
+
+} // namespace
+
+std::string CSiteListData::FilePath()
+{
+    const std::string path = ConfiguredPath();
+    return MapWindowsPath(path.empty() ? kDefaultFile : path);
+}
+
+bool CSiteListData::Load()
+{
+    m_sites.clear();
+    m_reloadPending = false;
+    std::string path = ConfiguredPath();
+    if (path.empty()) {
+        path = kDefaultFile;
+        CRegistry registry;
+        std::vector<std::string> paths;
+        registry.ReadSiteListFiles(paths);
+        if (paths.empty())
+            paths.push_back(path);
+        else
+            paths[0] = path;
+        registry.WriteSiteListFiles(paths);
+    }
+
+    std::string bytes;
+    if (!ReadWholeFile(MapWindowsPath(path), bytes))
+        return false;
+
+    // Lines without their ends, as a text-mode read gives them.
+    std::string line;
+    size_t start = 0;
+    const auto nextLine = [&bytes, &start, &line] {
+        if (start >= bytes.size())
+            return false;
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        line.assign(bytes, start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        start = end + 1;
+        return true;
+    };
+    if (!nextLine() || line.find(kMarker) == std::string::npos)
+        return true;
+    m_fileVersion = HeaderVersion(line);
+
+    // Appending and then sorting stably gives the order that inserting each
+    // line after all equal keys gives, in n log n rather than n squared.
+    while (nextLine()) {
+        auto record = std::make_unique<SSiteData>();
+        if (ParseRecord(line, '\t', *record))
+            m_sites.push_back(std::move(record));
+    }
+    Sort();
+    return true;
+}
+
+bool CSiteListData::Save()
+{
+    const std::string path = FilePath();
+    std::string bytes = std::string(kMarker) + "1.05" + kLineEnd;
+    std::string line;
+    for (const auto& record : m_sites) {
+        FormatLine(record.get(), line);
+        bytes += line;
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!folder.empty())
+        MakeFolders(folder);
+    m_saveError.clear();
+    return WriteWholeFileAtomically(path, bytes, kFileMode, &m_saveError);
+}
+
+void CSiteListData::ReloadIfChanged()
+{
+    if (m_reloadPending)
+        Load();
+}
+
+bool CSiteListData::Sort()
+{
+    if (std::is_sorted(m_sites.begin(), m_sites.end(), KeyLess))
+        return false;
+    // The keys are sorted as one compact array, not through the records
+    // spread over the heap: a long list then stays within the caches.
+    struct SortKey {
+        std::string customer;
+        std::string site;
+        size_t index;
+    };
+    std::vector<SortKey> keys;
+    keys.reserve(m_sites.size());
+    for (size_t i = 0; i < m_sites.size(); ++i)
+        keys.push_back({m_sites[i]->customer, m_sites[i]->site, i});
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        return CompareKeys(a.customer, a.site, b.customer, b.site) < 0;
+    });
+    std::vector<std::unique_ptr<SSiteData>> sorted;
+    sorted.reserve(m_sites.size());
+    for (const SortKey& key : keys)
+        sorted.push_back(std::move(m_sites[key.index]));
+    m_sites = std::move(sorted);
+    return true;
+}
+
+bool CSiteListData::ParseLine(const std::string& line, char separator)
+{
+    try {
+        auto record = std::make_unique<SSiteData>();
+        if (!ParseRecord(line, separator, *record))
+            return false;
+        InsertSorted(std::move(record));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CSiteListData::ParseRecord(const std::string& line, char separator, SSiteData& record) const
+{
+    const int32_t version = m_fileVersion;
+    CFieldReader fields(line, separator);
+    std::string field;
+    if (!fields.Next(record.customer) || !fields.Next(record.site) || !fields.Next(field))
+        return false;
+    record.address = ReplaceAll(field, "\\n", "\r\n");
+    if (!fields.Next(record.contactPhone) || !fields.Next(record.contactFax) || !fields.Next(record.contactName))
+        return false;
+    if (version >= 102) {
+        if (!fields.Next(field))
+            return false;
+        record.autoTest = LeadingDecimal(field) != 0;
+    }
+    if (!fields.Next(field))
+        return false;
+    const int32_t units = LeadingDecimal(field);
+    if (!fields.Next(field))
+        return false;
+    if (version >= 103)
+        record.connectionType = LeadingDecimal(field);
+    else
+        record.connectionType = !field.empty() && (field[0] == 'Y' || field[0] == 'y') ? 1 : 2;
+    if (!fields.Next(record.systemPhone))
+        return false;
+    if (version >= 103) {
+        if (!fields.Next(record.userName) || !fields.Next(field))
+            return false;
+        record.storedPassword = field;
+        record.password = UnscrambledPassword(field);
+    }
+    if (version >= 105 && (!fields.Next(record.relayCustomer) || !fields.Next(record.relaySite)))
+        return false;
+
+    for (int32_t unit = 0; unit < units; ++unit) {
+        bool enabled = true;
+        uint32_t port = kDefaultPort;
+        if (version <= 102 && !fields.Skip())
+            return false;
+        if (version >= 103) {
+            if (!fields.Next(field))
+                return false;
+            enabled = LeadingDecimal(field) != 0;
+        }
+        std::string address;
+        if (!fields.Next(address))
+            return false;
+        if (version >= 104) {
+            if (!fields.Next(field))
+                return false;
+            port = static_cast<uint32_t>(LeadingDecimal(field));
+        }
+        if (version <= 102) {
+            if (!fields.Next(record.userName))
+                return false;
+            if (unit == units - 1)
+                fields.NextOrRest(field);
+            else if (!fields.Next(field))
+                return false;
+            if (version >= 101) {
+                record.storedPassword = field;
+                record.password = UnscrambledPassword(field);
+            } else {
+                record.password = field;
+            }
+        }
+        record.unitEnabled.push_back(enabled);
+        record.unitAddresses.push_back(std::move(address));
+        record.unitPorts.push_back(port);
+    }
+    return true;
+}
+
+void CSiteListData::InsertSorted(std::unique_ptr<SSiteData> record)
+{
+    auto at = std::find_if(m_sites.begin(), m_sites.end(),
+                           [&](const std::unique_ptr<SSiteData>& other) { return CompareKeys(*other, *record) > 0; });
+    m_sites.insert(at, std::move(record));
+}
+
+bool CSiteListData::FormatLine(const SSiteData* record, std::string& line) const
+{
+    line.clear();
+    if (!record)
+        return false;
+    const auto field = [&line](const std::string& text) { line.append(text) += '\t'; };
+    field(record->customer);
+    field(record->site);
+    field(ReplaceAll(record->address, "\r\n", "\\n"));
+    field(record->contactPhone);
+    field(record->contactFax);
+    field(record->contactName);
+    field(record->autoTest ? "1" : "0");
+    field(std::to_string(record->unitAddresses.size()));
+    field(std::to_string(record->connectionType));
+    field(record->systemPhone);
+    field(record->userName);
+    field(StoredFormFor(record->password, record->storedPassword));
+    field(record->relayCustomer);
+    field(record->relaySite);
+    for (size_t unit = 0; unit < record->unitAddresses.size(); ++unit) {
+        field(unit < record->unitEnabled.size() && record->unitEnabled[unit] ? "1" : "0");
+        field(record->unitAddresses[unit]);
+        field(std::to_string(unit < record->unitPorts.size() ? record->unitPorts[unit] : kDefaultPort));
+    }
+    line += kLineEnd;
+    return true;
+}
+
+bool CSiteListData::AddSite()
+{
+    try {
+        m_sites.push_back(std::make_unique<SSiteData>());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_currentSite = static_cast<int>(m_sites.size()) - 1;
+    return true;
+}
+
+bool CSiteListData::SetCurrentSite(int site)
+{
+    m_currentSite = Record(site) ? site : -1;
+    return m_currentSite >= 0;
+}
+
+bool CSiteListData::RemoveSite(int site)
+{
+    if (!Record(site))
+        return false;
+    m_sites.erase(m_sites.begin() + site);
+    return true;
+}
+
+int CSiteListData::FindSite(const std::string& customer, const std::string& site)
+{
+    for (size_t i = 0; i < m_sites.size(); ++i) {
+        if (m_sites[i]->customer == customer && m_sites[i]->site == site) {
+            m_currentSite = static_cast<int>(i);
+            return m_currentSite;
+        }
+    }
+    return -1;
+}
+
+const SSiteData* CSiteListData::Record(int site) const
+{
+    return site >= 0 && static_cast<size_t>(site) < m_sites.size() ? m_sites[static_cast<size_t>(site)].get() : nullptr;
+}
+
+SSiteData* CSiteListData::Current()
+{
+    return const_cast<SSiteData*>(Record(m_currentSite));
+}
+
+bool CSiteListData::GetText(int site, std::string SSiteData::*field, std::string& text) const
+{
+    text.clear();
+    const SSiteData* record = Record(site);
+    if (record)
+        text = record->*field;
+    return record != nullptr;
+}
+
+bool CSiteListData::GetCustomer(int site, std::string& customer) const
+{
+    return GetText(site, &SSiteData::customer, customer);
+}
+
+bool CSiteListData::GetAddress(int site, std::string& address) const
+{
+    return GetText(site, &SSiteData::address, address);
+}
+
+bool CSiteListData::GetContactPhone(int site, std::string& phone) const
+{
+    return GetText(site, &SSiteData::contactPhone, phone);
+}
+
+bool CSiteListData::GetContactFax(int site, std::string& fax) const
+{
+    return GetText(site, &SSiteData::contactFax, fax);
+}
+
+bool CSiteListData::GetContactName(int site, std::string& name) const
+{
+    return GetText(site, &SSiteData::contactName, name);
+}
+
+bool CSiteListData::GetSystemPhone(int site, std::string& phone) const
+{
+    return GetText(site, &SSiteData::systemPhone, phone);
+}
+
+bool CSiteListData::GetUserName(int site, std::string& userName) const
+{
+    return GetText(site, &SSiteData::userName, userName);
+}
+
+bool CSiteListData::GetPassword(int site, std::string& password) const
+{
+    return GetText(site, &SSiteData::password, password);
+}
+
+// Without a customer the site name of the record at the index. With one, the
+// index counts that customer's records only: the index-th of them, else its
+// last one, else (no record of that customer) the list's first record.
+bool CSiteListData::GetSite(int site, std::string& name, const std::string* customer) const
+{
+    name.clear();
+    if (!Record(site))
+        return false;
+    if (!customer || customer->empty()) {
+        name = Record(site)->site;
+        return true;
+    }
+    const SSiteData* chosen = m_sites.front().get();
+    int seen = 0;
+    for (const auto& record : m_sites) {
+        if (record->customer != *customer)
+            continue;
+        chosen = record.get();
+        if (seen++ == site)
+            break;
+    }
+    name = chosen->site;
+    return true;
+}
+
+bool CSiteListData::GetConnectionType(int site, int32_t& type) const
+{
+    const SSiteData* record = Record(site);
+    type = record ? record->connectionType : 2;
+    return record != nullptr;
+}
+
+bool CSiteListData::GetPellorinAccount(int site, std::string& relayCustomer, std::string& relaySite) const
+{
+    relayCustomer.clear();
+    relaySite.clear();
+    const SSiteData* record = Record(site);
+    if (!record)
+        return false;
+    relayCustomer = record->relayCustomer;
+    relaySite = record->relaySite;
+    return true;
+}
+
+bool CSiteListData::GetAutoTest(int site, bool& autoTest) const
+{
+    const SSiteData* record = Record(site);
+    autoTest = record && record->autoTest;
+    return record != nullptr;
+}
+
+int CSiteListData::GetUnitCount(int site) const
+{
+    const SSiteData* record = Record(site);
+    return record ? static_cast<int>(record->unitAddresses.size()) : -1;
+}
+
+bool CSiteListData::SetAutoTest(int site, bool autoTest)
+{
+    if (!Record(site))
+        return false;
+    m_sites[static_cast<size_t>(site)]->autoTest = autoTest;
+    return true;
+}
+
+bool CSiteListData::GetUnitAddress(int site, int unit, std::string& address, uint32_t& port, bool& enabled) const
+{
+    address.clear();
+    port = kDefaultPort;
+    enabled = false;
+    const SSiteData* record = Record(site);
+    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->unitAddresses.size())
+        return false;
+    const size_t u = static_cast<size_t>(unit);
+    address = record->unitAddresses[u];
+    if (u < record->unitPorts.size())
+        port = record->unitPorts[u];
+    if (u < record->unitEnabled.size())
+        enabled = record->unitEnabled[u];
+    return true;
+}
+
+bool CSiteListData::GetUnitIPAddress(int site, int unit, uint32_t& address, uint32_t& port, bool& enabled) const
+{
+    std::string text;
+    const bool found = GetUnitAddress(site, unit, text, port, enabled);
+    address = ConvertAddressText(text);
+    return found;
+}
+
+bool CSiteListData::GetUnitName(int site, int unit, std::string& name, bool& enabled) const
+{
+    name.clear();
+    enabled = false;
+    const SSiteData* record = Record(site);
+    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->unitEnabled.size())
+        return false;
+    name = "Unit " + std::to_string(unit + 1);
+    enabled = record->unitEnabled[static_cast<size_t>(unit)];
+    return true;
+}
+
+int CSiteListData::FindUnitByIP(int site, uint32_t address) const
+{
+    const SSiteData* record = Record(site);
+    if (!record)
+        return -1;
+    for (size_t unit = 0; unit < record->unitAddresses.size(); ++unit)
+        if (ConvertAddressText(record->unitAddresses[unit]) == address)
+            return static_cast<int>(unit);
+    return -1;
+}
+
+bool CSiteListData::SetCurrentText(std::string SSiteData::*field, const std::string& text)
+{
+    SSiteData* record = Current();
+    if (!record || !FitsOneField(text))
+        return false;
+    record->*field = text;
+    return true;
+}
+
+bool CSiteListData::SetCustomer(const std::string& customer)
+{
+    return SetCurrentText(&SSiteData::customer, customer);
+}
+
+bool CSiteListData::SetSite(const std::string& site)
+{
+    return SetCurrentText(&SSiteData::site, site);
+}
+
+bool CSiteListData::SetAddress(const std::string& address)
+{
+    // Line breaks are written as a back-slash and "n", so the address may hold
+    // CR LF pairs but no other line break and no back-slash "n" of its own.
+    SSiteData* record = Current();
+    if (!record || address.find("\\n") != std::string::npos || !FitsOneField(ReplaceAll(address, "\r\n", "\\n")))
+        return false;
+    record->address = address;
+    return true;
+}
+
+bool CSiteListData::SetContactPhone(const std::string& phone)
+{
+    return SetCurrentText(&SSiteData::contactPhone, phone);
+}
+
+bool CSiteListData::SetContactFax(const std::string& fax)
+{
+    return SetCurrentText(&SSiteData::contactFax, fax);
+}
+
+bool CSiteListData::SetContactName(const std::string& name)
+{
+    return SetCurrentText(&SSiteData::contactName, name);
+}
+
+bool CSiteListData::SetConnectionType(int32_t type)
+{
+    SSiteData* record = Current();
+    if (!record)
+        return false;
+    record->connectionType = type >= 1 && type <= 3 ? type : 2;
+    return true;
+}
+
+bool CSiteListData::SetSystemPhone(const std::string& phone)
+{
+    return SetCurrentText(&SSiteData::systemPhone, phone);
+}
+
+bool CSiteListData::SetPellorinAccount(const std::string& relayCustomer, const std::string& relaySite)
+{
+    SSiteData* record = Current();
+    if (!record || !FitsOneField(relayCustomer) || !FitsOneField(relaySite))
+        return false;
+    record->relayCustomer = relayCustomer;
+    record->relaySite = relaySite;
+    return true;
+}
+
+bool CSiteListData::SetUnits(const std::vector<uint32_t>& addresses, const std::vector<uint32_t>& ports,
+                             const std::vector<bool>& enabled, const std::string& userName, const std::string& password)
+{
+    SSiteData* record = Current();
+    if (!record || !FitsOneField(userName) || password.size() > kMaxPasswordLength)
+        return false;
+    record->unitAddresses.clear();
+    record->unitPorts.clear();
+    record->unitEnabled.clear();
+    record->userName = userName;
+    record->password = password;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        record->unitEnabled.push_back(i < enabled.size() && enabled[i]);
+        record->unitPorts.push_back(i < ports.size() ? ports[i] : kDefaultPort);
+        record->unitAddresses.push_back(FormatIPv4(addresses[i]));
+    }
+    return true;
+}
+
+void CSiteListData::BuildUnitEndpoints(int site)
+{
+    if (!Record(site))
+        return;
+    SSiteData& record = *m_sites[static_cast<size_t>(site)];
+    record.workingAddresses.clear();
+    record.workingPorts.clear();
+    record.viaRelay.clear();
+    for (size_t unit = 0; unit < record.unitAddresses.size(); ++unit) {
+        const std::string& text = record.unitAddresses[unit];
+        // A host name or 0.0.0.0 gets no address: GetUnitEndpoint refuses it.
+        record.workingAddresses.push_back(IsUsableAddressText(text) ? ConvertAddressText(text) : 0);
+        record.workingPorts.push_back(unit < record.unitPorts.size() ? record.unitPorts[unit] : kDefaultPort);
+        record.viaRelay.push_back(false);
+    }
+}
+
+bool CSiteListData::SetUnitEndpoints(int site, const std::vector<uint32_t>& addresses,
+                                     const std::vector<uint32_t>& ports, const std::vector<bool>& viaRelay)
+{
+    if (!Record(site))
+        return false;
+    SSiteData& record = *m_sites[static_cast<size_t>(site)];
+    record.workingAddresses = addresses;
+    record.workingPorts = ports;
+    record.viaRelay = viaRelay;
+    return true;
+}
+
+bool CSiteListData::GetUnitEndpoint(int site, int unit, uint32_t& address, uint32_t& port, bool& enabled,
+                                    bool& viaRelay, std::string* reason) const
+{
+    address = 0;
+    port = kDefaultPort;
+    enabled = false;
+    viaRelay = false;
+    const SSiteData* record = Record(site);
+    const std::string unitName = "Unit " + std::to_string(unit + 1);
+    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->workingAddresses.size()) {
+        if (reason)
+            *reason = !record ? "The site list has no site " + std::to_string(site) + "."
+                              : unitName + " has no address to connect to.";
+        return false;
+    }
+    const size_t u = static_cast<size_t>(unit);
+    address = record->workingAddresses[u];
+    if (u < record->workingPorts.size())
+        port = record->workingPorts[u];
+    if (u < record->unitEnabled.size())
+        enabled = record->unitEnabled[u];
+    if (u < record->viaRelay.size())
+        viaRelay = record->viaRelay[u];
+    if (address != 0)
+        return true;
+    if (reason) {
+        const bool badText = u < record->unitAddresses.size() && !viaRelay;
+        *reason = badText ? unitName + " cannot be reached: its address \"" + record->unitAddresses[u] +
+                                "\" is not a usable IPv4 address (dotted numbers, not 0.0.0.0)."
+                          : unitName + " cannot be reached: it has no IPv4 address.";
+    }
+    return false;
+}

@@ -1,0 +1,342 @@
+#include "site/SiteListData.h"
+
+#include "platform/DataRoot.h"
+#include "platform/WholeFile.h"
+#include "protocol/PasswordScrambler.h"
+#include "site/Registry.h"
+#include "support/FileFaults.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+using Codes = std::vector<uint32_t>;
+using Flags = std::vector<bool>;
+using Texts = std::vector<std::string>;
+
+// Every stored field of one site, as the getters give it.
+struct Site {
+    std::string customer, site, address, phone, fax, contact;
+    int32_t connectionType;
+    std::string systemPhone, userName, password, relayCustomer, relaySite;
+    bool autoTest;
+    Texts addresses;
+    Codes ports;
+    Flags enabled;
+
+    bool operator==(const Site&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Site& s)
+{
+    out << s.customer << "/" << s.site << " [" << s.address << "] " << s.phone << " " << s.fax << " " << s.contact
+        << " type " << s.connectionType << " " << s.systemPhone << " " << s.userName << ":" << s.password << " relay "
+        << s.relayCustomer << "/" << s.relaySite << " auto " << s.autoTest << " units";
+    for (size_t i = 0; i < s.addresses.size(); ++i)
+        out << " " << s.addresses[i] << ":" << (i < s.ports.size() ? s.ports[i] : 0)
+            << (i < s.enabled.size() && s.enabled[i] ? "+" : "-");
+    return out;
+}
+
+std::vector<Site> Sites(const CSiteListData& list)
+{
+    std::vector<Site> sites;
+    for (int i = 0; i < list.GetSiteCount(); ++i) {
+        Site s{};
+        list.GetCustomer(i, s.customer);
+        list.GetSite(i, s.site);
+        list.GetAddress(i, s.address);
+        list.GetContactPhone(i, s.phone);
+        list.GetContactFax(i, s.fax);
+        list.GetContactName(i, s.contact);
+        list.GetConnectionType(i, s.connectionType);
+        list.GetSystemPhone(i, s.systemPhone);
+        list.GetUserName(i, s.userName);
+        list.GetPassword(i, s.password);
+        list.GetPellorinAccount(i, s.relayCustomer, s.relaySite);
+        list.GetAutoTest(i, s.autoTest);
+        for (int u = 0; u < list.GetUnitCount(i); ++u) {
+            std::string address;
+            uint32_t port = 0;
+            bool enabled = false;
+            EXPECT_TRUE(list.GetUnitAddress(i, u, address, port, enabled));
+            s.addresses.push_back(address);
+            s.ports.push_back(port);
+            s.enabled.push_back(enabled);
+        }
+        sites.push_back(s);
+    }
+    return sites;
+}
+
+std::string FileText(const std::string& path)
+{
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
+}
+
+std::string Fixture(const std::string& version)
+{
+    return FileText(std::string(KV_SITE_TEST_DATA) + "/SiteList-" + version + ".DAT");
+}
+
+// The default site list file of a fresh data root.
+std::string DefaultFile()
+{
+    return DataRoot() + "/KelmView/SiteList.DAT";
+}
+
+void PlaceFile(const std::string& bytes)
+{
+    ASSERT_TRUE(MakeFolders(DataRoot() + "/KelmView"));
+    ASSERT_TRUE(WriteWholeFileAtomically(DefaultFile(), bytes, 0600));
+}
+
+const char* const kBad = CPasswordScrambler::kBadPassword;
+
+struct FixtureCase {
+    const char* version;
+    int32_t fileVersion;
+    std::vector<Site> expected;
+};
+
+const FixtureCase kFixtures[] = {
+    {"1.00",
+     100,
+     {
+         {"Alpha", "Main", "A", "", "", "", 1, "", "", "", "", "", false, {}, {}, {}},
+         {"Beta", "Site 2", "", "", "", "", 2, "", "admin", "oldpass", "", "", false, {"192.168.1.5"}, {5200}, {true}},
+         {"Beta", "Site 10", "High St\r\nTown", "0123", "0456", "Ann", 1, "0999", "u2", "p2", "", "", false,
+          {"10.0.0.1", "10.0.0.2"}, {5200, 5200}, {true, true}},
+     }},
+    {"1.01",
+     101,
+     {
+         {"Delta", "One", "", "", "", "", 1, "555", "du", "oldpass", "", "", false, {"10.9.9.9"}, {5200}, {true}},
+         {"Gamma", "Depot", "", "", "", "", 2, "", "unituser", "unitpass", "", "", false, {"10.1.2.3"}, {5200}, {true}},
+     }},
+    {"1.02",
+     102,
+     {
+         {"Cust", "Aaa", "", "", "", "", 2, "", "c", "site-pw", "", "", false, {"10.0.0.3"}, {5200}, {true}},
+         {"Cust", "Site", "Addr", "ph", "fx", "nm", 1, "777", "b", "unitpass", "", "", true, {"10.0.0.1", "10.0.0.2"},
+          {5200, 5200}, {true, true}},
+         {"Cust", "Site", "dup second", "", "", "", 2, "", "", "", "", "", false, {}, {}, {}},
+     }},
+    {"1.03",
+     103,
+     {
+         {"Echo", "First", "", "", "", "", 3, "", "u", "oldpass", "", "", true, {}, {}, {}},
+         {"Echo", "Site", "Line1\r\nLine2\r\nLine3", "1", "2", "3", 1, "999", "op", "site-pw", "", "", false,
+          {"10.0.0.1", "10.0.0.2"}, {5200, 5200}, {true, false}},
+     }},
+    {"1.04",
+     104,
+     {
+         {"Fox", "HQ", "", "", "", "", 2, "", "admin", "unitpass", "", "", false, {"172.16.0.9"}, {5300}, {true}},
+     }},
+    {"1.05",
+     105,
+     {
+         {"Golf", "Site 9", "", "", "", "", 2, "", "admin", kBad, "", "", false, {"cam.local"}, {5200}, {true}},
+         {"Golf", "Site 10", "Unit 4\r\nPark Road", "01", "02", "Bob", 3, "", "relayop", "relay pw 105", "RC", "RS",
+          true, {"10.0.0.1", "10.0.0.2"}, {5200, 6000}, {true, false}},
+     }},
+};
+
+} // namespace
+
+TEST(SiteListFile, EachVersionLoadsToItsRecords)
+{
+    for (const FixtureCase& fixture : kFixtures) {
+        SCOPED_TRACE(fixture.version);
+        TempHome home;
+        PlaceFile(Fixture(fixture.version));
+        CSiteListData list;
+        EXPECT_TRUE(list.Load());
+        EXPECT_EQ(list.GetFileVersion(), fixture.fileVersion);
+        EXPECT_EQ(Sites(list), fixture.expected);
+    }
+}
+
+TEST(SiteListFile, LoadSaveLoadKeepsEveryStoredField)
+{
+    for (const FixtureCase& fixture : kFixtures) {
+        SCOPED_TRACE(fixture.version);
+        TempHome home;
+        PlaceFile(Fixture(fixture.version));
+        CSiteListData list;
+        ASSERT_TRUE(list.Load());
+        ASSERT_TRUE(list.Save()) << list.GetSaveError();
+        const std::string saved = FileText(DefaultFile());
+        CSiteListData again;
+        ASSERT_TRUE(again.Load());
+        EXPECT_EQ(again.GetFileVersion(), 105);
+        EXPECT_EQ(Sites(again), fixture.expected);
+        // A second round writes the same bytes: stored passwords are kept.
+        ASSERT_TRUE(again.Save());
+        EXPECT_EQ(FileText(DefaultFile()), saved);
+    }
+}
+
+TEST(SiteListFile, VersionFiveFileIsWrittenBackByteForByte)
+{
+    TempHome home;
+    const std::string original = Fixture("1.05");
+    PlaceFile(original);
+    CSiteListData list;
+    ASSERT_TRUE(list.Load());
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(FileText(DefaultFile()), original);
+}
+
+TEST(SiteListFile, SavedFileHasTheWritersForm)
+{
+    TempHome home;
+    PlaceFile(Fixture("1.02"));
+    CSiteListData list;
+    ASSERT_TRUE(list.Load());
+    ASSERT_TRUE(list.Save());
+    const std::string text = FileText(DefaultFile());
+    ASSERT_TRUE(text.starts_with("KelmView Site List File V1.05\r\n"));
+    size_t lines = 0;
+    for (size_t end = text.find("\r\n"), start = end + 2; (end = text.find("\r\n", start)) != std::string::npos;
+         start = end + 2, ++lines)
+        EXPECT_EQ(text[end - 1], '\t') << "line " << lines;
+    EXPECT_EQ(lines, 3u);
+    EXPECT_EQ(text.find("unitpass"), std::string::npos); // passwords scrambled
+    struct stat info;
+    ASSERT_EQ(stat(DefaultFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(SiteListFile, PlainPasswordOfTheOldestVersionIsScrambledOnSave)
+{
+    TempHome home;
+    PlaceFile(Fixture("1.00"));
+    CSiteListData list;
+    ASSERT_TRUE(list.Load());
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(FileText(DefaultFile()).find("oldpass"), std::string::npos);
+}
+
+TEST(SiteListFile, UnreadablePasswordKeepsItsStoredForm)
+{
+    TempHome home;
+    PlaceFile(Fixture("1.05"));
+    CSiteListData list;
+    ASSERT_TRUE(list.Load());
+    std::string password;
+    ASSERT_TRUE(list.GetPassword(0, password));
+    EXPECT_EQ(password, kBad);
+    // The site list form writes back what it read.
+    ASSERT_TRUE(list.SetCurrentSite(0));
+    ASSERT_TRUE(list.SetUnits({0x0A000001}, {5200}, {true}, "admin", password));
+    ASSERT_TRUE(list.Save());
+    EXPECT_NE(FileText(DefaultFile()).find("\tadmin\tBADFORM\t"), std::string::npos);
+    // A new password replaces it.
+    ASSERT_TRUE(list.SetUnits({0x0A000001}, {5200}, {true}, "admin", "fresh"));
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(FileText(DefaultFile()).find("BADFORM"), std::string::npos);
+    CSiteListData again;
+    ASSERT_TRUE(again.Load());
+    again.GetPassword(0, password);
+    EXPECT_EQ(password, "fresh");
+}
+
+TEST(SiteListFile, HeaderDecidesTheVersion)
+{
+    TempHome home;
+    // "2.00" and anything unknown read as 1.00: the Y/N connection and the
+    // meaningless unit field, no auto-test.
+    for (const char* header : {"KelmView Site List File V2.00", "KelmView Site List File V"}) {
+        SCOPED_TRACE(header);
+        PlaceFile(std::string(header) + "\r\nC\tS\t\t\t\t\t1\tY\t\tx\t1.2.3.4\tu\tpw\t\r\n");
+        CSiteListData list;
+        EXPECT_TRUE(list.Load());
+        EXPECT_EQ(list.GetFileVersion(), 100);
+        int32_t type = 0;
+        EXPECT_TRUE(list.GetConnectionType(0, type));
+        EXPECT_EQ(type, 1);
+        std::string password;
+        list.GetPassword(0, password);
+        EXPECT_EQ(password, "pw");
+    }
+    // A marker further into the line is found, and the version read at 25.
+    PlaceFile("xxKelmView Site List File V1.05\r\nC\tS\t\t\t\t\t1\tY\t\tx\t1.2.3.4\tu\tpw\t\r\n");
+    CSiteListData shifted;
+    EXPECT_TRUE(shifted.Load());
+    EXPECT_EQ(shifted.GetFileVersion(), 100);
+    EXPECT_EQ(shifted.GetSiteCount(), 1);
+}
+
+TEST(SiteListFile, MissingFileOrMarker)
+{
+    TempHome home;
+    CSiteListData list;
+    list.SetReloadPending(true);
+    EXPECT_FALSE(list.Load());
+    EXPECT_FALSE(list.IsReloadPending());
+    EXPECT_EQ(list.GetSiteCount(), 0);
+    // The default path became entry 0 of the preferences' list.
+    std::vector<std::string> paths;
+    CRegistry().ReadSiteListFiles(paths);
+    EXPECT_EQ(paths, std::vector<std::string>{"C:\\KelmView\\SiteList.DAT"});
+
+    PlaceFile("Some other file\r\nC\tS\t\r\n");
+    EXPECT_TRUE(list.Load());
+    EXPECT_EQ(list.GetSiteCount(), 0);
+    PlaceFile("");
+    EXPECT_TRUE(list.Load());
+}
+
+TEST(SiteListFile, PathFromThePreferences)
+{
+    TempHome home;
+    const std::string path = home.File("elsewhere.DAT");
+    ASSERT_TRUE(CRegistry().WriteSiteListFiles({path, "C:\\KelmView\\Other.DAT"}));
+    EXPECT_EQ(CSiteListData::FilePath(), path);
+    ASSERT_TRUE(WriteWholeFileAtomically(path, Fixture("1.04"), 0600));
+    CSiteListData list;
+    EXPECT_TRUE(list.Load());
+    EXPECT_EQ(list.GetSiteCount(), 1);
+    ASSERT_TRUE(CRegistry().WriteSiteListFiles({"C:\\KelmView\\Other.DAT"}));
+    EXPECT_EQ(CSiteListData::FilePath(), DataRoot() + "/KelmView/Other.DAT");
+    list.SetReloadPending(true);
+    list.ReloadIfChanged();
+    EXPECT_EQ(list.GetSiteCount(), 0);
+}
+
+TEST(SiteListFile, FailedSaveReportsAndLeavesThePreviousFile)
+{
+    TempHome home;
+    const std::string original = Fixture("1.03");
+    PlaceFile(original);
+    CSiteListData list;
+    ASSERT_TRUE(list.Load());
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(list.AddSite());
+        ASSERT_TRUE(list.SetCustomer("Customer " + std::to_string(i)));
+    }
+    {
+        FileSizeLimit fullDisk(original.size());
+        EXPECT_FALSE(list.Save());
+        EXPECT_FALSE(list.GetSaveError().empty());
+    }
+    EXPECT_EQ(FileText(DefaultFile()), original);
+    {
+        ReadOnlyFolder readOnly(DataRoot() + "/KelmView");
+        EXPECT_FALSE(list.Save());
+        EXPECT_NE(list.GetSaveError().find("temporary"), std::string::npos) << list.GetSaveError();
+    }
+    EXPECT_EQ(FileText(DefaultFile()), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DataRoot() + "/KelmView"),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_TRUE(list.Save());
+}
