@@ -22,6 +22,7 @@ const RegistryKeyPath kDefaultUserInternet{"System Internet Settings", "Default 
 const RegistryKeyPath kCurrentUserInternet{"System Internet Settings", "Current User"};
 
 constexpr uint32_t kDefaultRelayPort = 5201;
+constexpr uint32_t kDefaultCallBackPort = 5210;
 // A damaged store could claim any count; no layout has more panes than this.
 constexpr uint32_t kMaxMultiCamPanes = 1024;
 
@@ -494,6 +495,28 @@ bool CRegistry::ReadLogOnDefaults(std::string& userName, std::string& password)
         password = UnscrambledPassword(stored);
     group.Finish();
     return user && pass;
+}
+
+bool CRegistry::WriteCallBack(uint32_t address, uint32_t port)
+{
+    CGroup group(kPreferences);
+    group.SetText("Call-back Address", FormatIPv4(address));
+    group.SetNumber("Call-back Port", port);
+    return group.Finish();
+}
+
+bool CRegistry::ReadCallBack(uint32_t& address, uint32_t& port)
+{
+    address = 0;
+    port = kDefaultCallBackPort;
+    CGroup group(kPreferences);
+    std::string text;
+    const bool found = group.Text("Call-back Address", text);
+    if (found)
+        address = ConvertAddressText(text);
+    group.Number("Call-back Port", port);
+    group.Finish();
+    return found;
 }
 
 bool CRegistry::ReadHiddenCameras(const std::string& customer, const std::string& site, std::vector<uint32_t>& cameras)

@@ -70,6 +70,10 @@ public:
     // "username" and "quibbler" when missing. True when both were read.
     bool WriteLogOnDefaults(const std::string& userName, const std::string& password);
     bool ReadLogOnDefaults(std::string& userName, std::string& password);
+    // Where units called through the relay service connect back to: this
+    // client's address as the units see it, and the port it listens on.
+    bool WriteCallBack(uint32_t address, uint32_t port);
+    bool ReadCallBack(uint32_t& address, uint32_t& port);
 
     // Preferences\HC: the hidden cameras of a site, found by customer and site
     // name without regard to case.
