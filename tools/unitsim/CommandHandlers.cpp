@@ -19,8 +19,13 @@ CCommandRegistry BuildRegistry(const COptions& options)
 {
     CCommandRegistry registry;
     RegisterBasicCommands(registry);
-    if (options.mode == ESimMode::Relay)
+    if (options.mode == ESimMode::Relay) {
         RegisterRelayCommands(registry);
+    } else {
+        RegisterRegisterCommands(registry);
+        RegisterPoliceCommands(registry);
+        RegisterAccessControlCommands(registry);
+    }
     RegisterTestAidCommands(registry, options);
     return registry;
 }

@@ -39,6 +39,7 @@ void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart
             continue;
         const uint64_t number = faults.NextRequest();
         SCommandContext context{simulator.unit, simulator.options, simulator.log, connection};
+        context.link = &link;
         std::vector<Bytes> replies;
         {
             std::lock_guard lock(simulator.commandMutex);
