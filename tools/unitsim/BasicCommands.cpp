@@ -19,10 +19,14 @@ std::vector<Bytes> Ping(const Bytes& request, SCommandContext&)
     return {reply};
 }
 
-// Nothing runs in the background yet, so an abort only needs its answer
-// (a frame of exactly 10 bytes, which the client's receive looks for).
-std::vector<Bytes> Abort(const Bytes&, SCommandContext&)
+// Ends whatever stream or upload runs on the connection; the answer is a
+// frame of exactly 10 bytes, which the client's receive looks for.
+std::vector<Bytes> Abort(const Bytes&, SCommandContext& context)
 {
+    if (context.state) {
+        context.state->streaming = false;
+        context.state->uploading = false;
+    }
     return {StatusReply(kAbort, kStatusLast)};
 }
 

@@ -22,6 +22,7 @@ CCommandRegistry BuildRegistry(const COptions& options)
     if (options.mode == ESimMode::Relay) {
         RegisterRelayCommands(registry);
     } else {
+        RegisterFileCommands(registry);
         RegisterRegisterCommands(registry);
         RegisterPoliceCommands(registry);
         RegisterAccessControlCommands(registry);

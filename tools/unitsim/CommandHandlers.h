@@ -10,7 +10,24 @@
 
 struct CUnitDescription;
 class CFrameLink;
+struct SSimulator;
 class CFrameLog;
+
+// What one connection remembers between its requests: a running file
+// stream or upload.
+struct SConnectionState {
+    bool streaming = false;
+    uint8_t streamCode = 0;
+    Bytes streamFile;
+    size_t streamOffset = 0;
+    uint32_t streamBlock = 0;
+
+    bool uploading = false;
+    std::string uploadPath;
+    uint64_t uploadLength = 0;
+    Bytes uploadData;
+    uint32_t uploadBlock = 0;
+};
 
 // What a handler may see and change while it answers one request.
 struct SCommandContext {
@@ -22,6 +39,8 @@ struct SCommandContext {
     // For a handler that sends frames while it works and watches for the
     // client's next request (the transaction searches).
     CFrameLink* link = nullptr;
+    SConnectionState* state = nullptr;
+    SSimulator* simulator = nullptr;
 };
 
 // A handler gets the request payload (byte 0 its code) and returns the reply
@@ -50,6 +69,7 @@ void RegisterRelayCommands(CCommandRegistry& registry);    // 0x20, 0x21
 void RegisterRegisterCommands(CCommandRegistry& registry);      // 0x30 to 0x36
 void RegisterPoliceCommands(CCommandRegistry& registry);        // 0x90 to 0x92
 void RegisterAccessControlCommands(CCommandRegistry& registry); // 0x67 to 0x6F
+void RegisterFileCommands(CCommandRegistry& registry);     // 0x05 to 0x0B, 0x40 to 0x43
 void RegisterTestAidCommands(CCommandRegistry& registry, const COptions& options); // 0xEE
 
 // The commands the mode answers: the relay service and a unit share the

@@ -31,6 +31,7 @@ void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart
         simulator.log.Event(connection, "fault drop-after 0");
         open = false;
     }
+    SConnectionState state;
     while (open) {
         Bytes request;
         if (link.ReadFrame(request) != CFrameLink::EReadResult::Frame)
@@ -40,6 +41,8 @@ void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart
         const uint64_t number = faults.NextRequest();
         SCommandContext context{simulator.unit, simulator.options, simulator.log, connection};
         context.link = &link;
+        context.state = &state;
+        context.simulator = &simulator;
         std::vector<Bytes> replies;
         {
             std::lock_guard lock(simulator.commandMutex);

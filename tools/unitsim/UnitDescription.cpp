@@ -71,12 +71,14 @@ const json& Member(const json& object, const char* key, bool array)
 
 SRelayUnit ParseRelayUnit(const json& entry)
 {
-    CheckKeys(entry, {"number", "address", "port", "viaRelay"}, "a relay unit");
+    CheckKeys(entry, {"number", "address", "port", "viaRelay", "user", "password"}, "a relay unit");
     SRelayUnit unit;
     unit.number = entry.at("number").get<unsigned>();
     unit.address = entry.value("address", std::string("127.0.0.2"));
     unit.port = entry.value("port", 5200u);
     unit.viaRelay = entry.value("viaRelay", false);
+    unit.user = entry.value("user", unit.user);
+    unit.password = entry.value("password", unit.password);
     in_addr parsed{};
     if (unit.number == 0 || inet_pton(AF_INET, unit.address.c_str(), &parsed) != 1)
         throw std::runtime_error("a relay unit needs a number from 1 and an IPv4 address");
@@ -122,7 +124,8 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
             throw std::runtime_error("the unit description must be a JSON object");
         CheckKeys(root,
                   {"name", "user", "password", "systemType", "defaultVersions", "versions", "files", "sites",
-                   "registers", "police", "accessControllers", "transactionOptions"},
+                   "blockSize", "streamStallAfter", "battery", "registers", "police", "accessControllers",
+                   "transactionOptions"},
                   "the unit description");
         name = root.value("name", name);
         user = root.value("user", user);
@@ -146,11 +149,26 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
             if (value.is_string()) {
                 const std::string s = value.get<std::string>();
                 contents.assign(s.begin(), s.end());
+            } else if (value.is_object() && value.contains("localFile")) {
+                // A file of this machine, for transfers too big to write here.
+                std::ifstream in(value.at("localFile").get<std::string>(), std::ios::binary);
+                if (!in)
+                    throw std::runtime_error("cannot read the local file of \"" + path + "\"");
+                contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             } else if (!value.is_object() || !value.contains("hex") ||
                        !HexToBytes(value.at("hex").get<std::string>(), contents)) {
                 throw std::runtime_error("file \"" + path + "\" needs a text or {\"hex\": \"...\"}");
             }
             files[path] = std::move(contents);
+        }
+        blockSize = root.value("blockSize", blockSize);
+        if (blockSize < 1 || blockSize > 8100)
+            throw std::runtime_error("blockSize must be 1 to 8100");
+        streamStallAfter = root.value("streamStallAfter", streamStallAfter);
+        if (root.contains("battery")) {
+            const json& battery = root.at("battery");
+            batteryVolts = battery.at(0).get<unsigned>();
+            batteryTenThousandths = battery.at(1).get<unsigned>();
         }
         for (const json& entry : Member(root, "sites", true)) {
             CheckKeys(entry, {"customer", "site", "units"}, "a relay site");

@@ -17,6 +17,9 @@ struct SRelayUnit {
     std::string address; // dotted IPv4
     unsigned port = 0;
     bool viaRelay = false;
+    // The credentials the unit checks when it calls the client back.
+    std::string user = "username";
+    std::string password = "quibbler";
 };
 
 struct SRelaySite {
@@ -36,6 +39,10 @@ struct CUnitDescription {
     std::map<std::string, Bytes> files;   // path on the unit -> contents
     std::vector<SRelaySite> sites;        // relay mode only
     STransactionData transactions;        // registers, police events, access control
+    unsigned blockSize = 8000;            // data bytes per file stream block
+    unsigned streamStallAfter = 0;        // stop a stream after this many blocks (0: never)
+    unsigned batteryVolts = 9999;         // 9999 and 9999: no battery
+    unsigned batteryTenThousandths = 9999;
 
     CUnitDescription();
 
