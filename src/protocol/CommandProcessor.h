@@ -173,7 +173,7 @@ public:
     // ---- access control (0x67 to 0x6F) -------------------------------------
     bool GetAccessControlValues(int controller, SAccessControlSettings& settings);
     bool SetAccessControlValues(int controller, const SAccessControlSettings& settings);
-    // The cards reach the lists only after the last frame arrived.
+    // The lists change only when a whole list of frames 1 to n arrived.
     bool GetAccessControlCards(int controller, std::vector<std::string>& numbers,
                                std::vector<std::string>& descriptions);
     bool SetAccessControlCards(int controller, const std::vector<std::string>& numbers,
@@ -196,9 +196,9 @@ public:
     static std::vector<uint8_t> AccessControlSettingsRequest(int controller, const SAccessControlSettings& settings,
                                                              int version);
     // One 0x69 frame: a frame numbered 1 empties the lists first, then its
-    // cards are appended; false when the frame ends early.
-    static bool ReadCardFrame(const uint8_t* frame, size_t length, std::vector<std::string>& numbers,
-                              std::vector<std::string>& descriptions);
+    // cards are appended; false, changing nothing, when the frame ends early.
+    static bool ReadCardFrame(const uint8_t* frame, size_t length, uint32_t& frameNumber,
+                              std::vector<std::string>& numbers, std::vector<std::string>& descriptions);
     // The 0x67 frames of a card list; false, with no frames, when a card
     // does not fit a frame on its own.
     static bool BuildCardFrames(int controller, const std::vector<std::string>& numbers,
@@ -241,7 +241,9 @@ private:
     // into the caller's lists; the lists change only then.
     bool ExchangeTransList(const std::vector<uint8_t>& request, std::vector<CDateTime>& starts,
                            std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
-    // The exchange, reading only the first frame of status 0 or 8.
+    // The exchange, using only the first frame of status 0 or 8; the frames
+    // a status of 8 announces are read and dropped, so that none is left to
+    // pass for the reply of the next request.
     bool ExchangeFirstFrame(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
                             const ReplyReader& read, const std::function<void()>& reset);
     // Sends each frame and waits for its acknowledgement; false at the first

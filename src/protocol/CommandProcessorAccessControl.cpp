@@ -71,21 +71,27 @@ std::vector<uint8_t> CCommandProcessor::AccessControlSettingsRequest(int control
     return request;
 }
 
-bool CCommandProcessor::ReadCardFrame(const uint8_t* frame, size_t length, std::vector<std::string>& numbers,
-                                      std::vector<std::string>& descriptions)
+bool CCommandProcessor::ReadCardFrame(const uint8_t* frame, size_t length, uint32_t& frameNumber,
+                                      std::vector<std::string>& numbers, std::vector<std::string>& descriptions)
 {
     CFieldReader reader(frame, length);
-    uint32_t frameNumber = 0;
+    uint32_t number = 0;
     uint32_t count = 0;
-    if (!reader.Seek(4) || !reader.ReadBcd(4, frameNumber) || !reader.ReadBcd(4, count))
+    if (!reader.Seek(4) || !reader.ReadBcd(4, number) || !reader.ReadBcd(4, count))
         return false;
     // Read whole before anything changes, so a frame cut short adds nothing.
-    std::vector<std::string> newNumbers(count);
-    std::vector<std::string> newDescriptions(count);
-    for (uint32_t i = 0; i < count; ++i)
-        if (!reader.ReadCountedText(newNumbers[i]) || !reader.ReadCountedText(newDescriptions[i]))
+    std::vector<std::string> newNumbers;
+    std::vector<std::string> newDescriptions;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string card;
+        std::string description;
+        if (!reader.ReadCountedText(card) || !reader.ReadCountedText(description))
             return false;
-    if (frameNumber == 1) {
+        newNumbers.push_back(std::move(card));
+        newDescriptions.push_back(std::move(description));
+    }
+    frameNumber = number;
+    if (number == 1) {
         numbers.clear();
         descriptions.clear();
     }
@@ -148,20 +154,25 @@ bool CCommandProcessor::SetAccessControlValues(int controller, const SAccessCont
 bool CCommandProcessor::GetAccessControlCards(int controller, std::vector<std::string>& numbers,
                                               std::vector<std::string>& descriptions)
 {
-    // Each attempt works on a copy of the caller's lists, which take the
-    // result only when the last frame has come: a read that fails half way
-    // must not leave a partial list that a later save would write back.
+    // The cards reach the caller only when a whole list has come: frames
+    // numbered 1, 2, 3 ... up to the last. A read that fails half way, or
+    // frames left over from an earlier reply, must not hand over a partial
+    // list that a later save would write back.
     std::vector<std::string> readNumbers;
     std::vector<std::string> readDescriptions;
+    uint32_t expected = 1;
     const bool ok = Exchange(
         ControllerRequest(0x69, controller), kCapacity, kReplyWait,
         [&](const uint8_t* reply, int length) {
-            return ReadCardFrame(reply, static_cast<size_t>(length), readNumbers, readDescriptions);
+            uint32_t number = 0;
+            return ReadCardFrame(reply, static_cast<size_t>(length), number, readNumbers, readDescriptions) &&
+                   number == expected++;
         },
         true,
         [&] {
-            readNumbers = numbers;
-            readDescriptions = descriptions;
+            readNumbers.clear();
+            readDescriptions.clear();
+            expected = 1;
         });
     if (!ok)
         return false;

@@ -64,11 +64,14 @@ bool CCommandProcessor::ExchangeFirstFrame(const std::vector<uint8_t>& request, 
         reset();
         if (!SendRequest(request))
             continue;
-        // Further frames a status of 8 announces are left unread; the flush
-        // that opens the next exchange drops them.
-        const int n = Receive(reply, capacity, timeoutMs);
-        if (n > 1 && reply[0] == request[0] && (reply[1] == 0 || reply[1] == 8) && read(reply.data(), n))
+        int n = Receive(reply, capacity, timeoutMs);
+        if (n > 1 && reply[0] == request[0] && (reply[1] == 0 || reply[1] == 8) && read(reply.data(), n)) {
+            // The frames behind the first may still be on their way, too late
+            // for the flush of the next request.
+            while (n > 1 && reply[0] == request[0] && reply[1] == 8)
+                n = Receive(reply, capacity, timeoutMs);
             return true;
+        }
         if (!m_socket->IsConnected())
             break;
     }

@@ -389,19 +389,22 @@ TEST(CardFrames, FrameOneStartsTheListAndLaterFramesAppend)
 {
     std::vector<std::string> numbers = {"old"};
     std::vector<std::string> holders = {"Old"};
+    uint32_t frameNumber = 0;
     const Bytes second = CardFrame(0, 2, {{"3", "Cy"}});
-    ASSERT_TRUE(CCommandProcessor::ReadCardFrame(second.data(), second.size(), numbers, holders));
+    ASSERT_TRUE(CCommandProcessor::ReadCardFrame(second.data(), second.size(), frameNumber, numbers, holders));
+    EXPECT_EQ(frameNumber, 2u);
     EXPECT_EQ(numbers, (std::vector<std::string>{"old", "3"}));
 
     const Bytes first = CardFrame(8, 1, {{"1", "Al"}, {"2", "Bo"}});
-    ASSERT_TRUE(CCommandProcessor::ReadCardFrame(first.data(), first.size(), numbers, holders));
-    ASSERT_TRUE(CCommandProcessor::ReadCardFrame(second.data(), second.size(), numbers, holders));
+    ASSERT_TRUE(CCommandProcessor::ReadCardFrame(first.data(), first.size(), frameNumber, numbers, holders));
+    EXPECT_EQ(frameNumber, 1u);
+    ASSERT_TRUE(CCommandProcessor::ReadCardFrame(second.data(), second.size(), frameNumber, numbers, holders));
     EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(holders, (std::vector<std::string>{"Al", "Bo", "Cy"}));
 
     // A frame cut anywhere adds nothing and empties nothing.
     for (size_t cut = 0; cut < first.size(); ++cut)
-        EXPECT_FALSE(CCommandProcessor::ReadCardFrame(first.data(), cut, numbers, holders)) << cut;
+        EXPECT_FALSE(CCommandProcessor::ReadCardFrame(first.data(), cut, frameNumber, numbers, holders)) << cut;
     EXPECT_EQ(numbers.size(), 3u);
 }
 

@@ -26,7 +26,7 @@ void CheckObject(const json& object, std::initializer_list<const char*> allowed,
 {
     if (!object.is_object())
         throw std::runtime_error(where + " must be an object");
-    CheckObject(object, allowed, where);
+    CheckKeys(object, allowed, where);
 }
 
 CDateTime Time(const json& object, const char* key)
