@@ -2,7 +2,10 @@
 
 #include "platform/CriticalSection.h"
 #include "platform/SingleLock.h"
+#include "platform/DateTime.h"
+#include "protocol/AccessControlSettings.h"
 #include "protocol/KVUtils.h"
+#include "protocol/RegisterSettings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -98,6 +101,110 @@ public:
     bool PellorinConnectOut(bool on, const std::string& customer, const std::string& site, int unitNumber,
                             uint32_t callBackAddress, uint16_t callBackPort);
 
+    // ---- registers (0x30 to 0x36) ----------------------------------------
+    // Days, day transactions, new transactions and receipt texts; 0x31,
+    // 0x32 and 0x34 run through the shared operations, which access control
+    // calls with its own codes. List readers merge their results into the
+    // caller's lists by start only after the last frame.
+    bool GetRegisterDays(int reg, std::vector<CDateTime>& dates, std::vector<uint32_t>& counts);
+    bool GetTimesForDay(int number, uint8_t code, const CDateTime& day, std::vector<CDateTime>& starts,
+                        std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
+    bool GetRegisterTimesForDay(int reg, const CDateTime& day, std::vector<CDateTime>& starts,
+                                std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
+    bool GetRegisterNewTransList(int reg, const CDateTime& since, std::vector<CDateTime>& starts,
+                                 std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
+    // With a null buffer and size 0 a buffer of the text's length plus one
+    // is made; otherwise the text must fit the given size. On success size
+    // is the text's length and the text is followed by a zero byte.
+    bool GetTransData(int number, uint8_t code, const CDateTime& start, std::unique_ptr<char[]>& buffer, int& size);
+    bool GetRegisterTransData(int reg, const CDateTime& start, std::unique_ptr<char[]>& buffer, int& size);
+    // Caller-driven: whenever it got the command lock it returns holding it,
+    // also when it fails; the caller reads the replies with ReceiveReply and
+    // always ends with FinishCommand.
+    bool StartTransSearch(int number, uint8_t code, const CDateTime& from, const CDateTime& to,
+                          const std::vector<std::string>& words, const std::vector<uint32_t>& links, bool caseFlag);
+    bool StartRegisterSearch(int reg, const CDateTime& from, const CDateTime& to,
+                             const std::vector<std::string>& words, const std::vector<uint32_t>& links,
+                             bool caseFlag);
+    bool GetRegisterValues(int reg, SRegisterSettings& settings);
+    bool SetRegisterValues(int reg, const SRegisterSettings& settings);
+
+    // Readers of one reply frame (code and status first), each bounds-checked.
+    // Reads the 17-byte transaction record at bytes into the three lists at
+    // its start-ordered place: 17, or 0 when fewer bytes are left.
+    static int ParseTransRecord(const uint8_t* bytes, size_t count, std::vector<CDateTime>& starts,
+                                std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
+    // A BCD4 count at countOffset and day-count records behind it, read
+    // until the count or the first record that does not fit.
+    static bool ReadDayCountFrame(const uint8_t* frame, size_t length, size_t countOffset,
+                                  std::vector<CDateTime>& dates, std::vector<uint32_t>& counts);
+    // A BCD4 count at byte 3 and transaction records from byte 5.
+    static bool ReadTransFrame(const uint8_t* frame, size_t length, std::vector<CDateTime>& starts,
+                               std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
+    // A BCD4 length at byte 3 and the text from byte 5; false when the frame
+    // holds fewer bytes than the length states.
+    static bool ReadTransText(const uint8_t* frame, size_t length, std::string& text);
+    // The register number, which must be reg, and the settings the version
+    // carries; fields read before a short end stay in settings.
+    static bool ReadRegisterSettings(const uint8_t* frame, size_t length, int reg, int version,
+                                     SRegisterSettings& settings);
+    static std::vector<uint8_t> TransSearchRequest(uint8_t code, int number, const CDateTime& from,
+                                                   const CDateTime& to, const std::vector<std::string>& words,
+                                                   const std::vector<uint32_t>& links, bool caseFlag, int version);
+    static std::vector<uint8_t> RegisterSettingsRequest(int reg, const SRegisterSettings& settings);
+
+    // ---- police events (0x90 to 0x92) --------------------------------------
+    // A camera is named by card, channel and camera number. The events of a
+    // day are four parallel lists in start order, eight trigger codes each.
+    bool GetPoliceDays(int card, int channel, int camera, std::vector<CDateTime>& dates,
+                       std::vector<uint32_t>& counts);
+    bool GetPoliceEvents(int card, int channel, int camera, const CDateTime& day, std::vector<CDateTime>& starts,
+                         std::vector<CDateTime>& ends, std::vector<std::vector<uint32_t>>& triggerCodes,
+                         std::vector<CDateTime>& lastDownloaded);
+    bool SetPoliceEventDownloaded(int card, int channel, int camera, const CDateTime& start,
+                                  const CDateTime& downloaded);
+
+    // A BCD4 count at byte 5 and 29-byte event records from byte 7, read
+    // until the count or the first record that does not fit.
+    static bool ReadPoliceEventsFrame(const uint8_t* frame, size_t length, std::vector<CDateTime>& starts,
+                                      std::vector<CDateTime>& ends, std::vector<std::vector<uint32_t>>& triggerCodes,
+                                      std::vector<CDateTime>& lastDownloaded);
+
+    // ---- access control (0x67 to 0x6F) -------------------------------------
+    bool GetAccessControlValues(int controller, SAccessControlSettings& settings);
+    bool SetAccessControlValues(int controller, const SAccessControlSettings& settings);
+    // The lists change only when a whole list of frames 1 to n arrived.
+    bool GetAccessControlCards(int controller, std::vector<std::string>& numbers,
+                               std::vector<std::string>& descriptions);
+    bool SetAccessControlCards(int controller, const std::vector<std::string>& numbers,
+                               const std::vector<std::string>& descriptions);
+    bool GetAccessControlDays(int controller, std::vector<CDateTime>& dates, std::vector<uint32_t>& counts);
+    bool GetAccessControlTimesForDay(int controller, const CDateTime& day, std::vector<CDateTime>& starts,
+                                     std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
+    bool GetAccessControlNewTransList(int controller, const CDateTime& since, std::vector<CDateTime>& starts,
+                                      std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
+    bool GetAccessControlTransData(int controller, const CDateTime& start, std::unique_ptr<char[]>& buffer,
+                                   int& size);
+    bool StartAccessControlSearch(int controller, const CDateTime& from, const CDateTime& to,
+                                  const std::vector<std::string>& words, const std::vector<uint32_t>& links,
+                                  bool caseFlag);
+
+    // Two skipped bytes after the status, then the settings the version
+    // carries; false when the frame ends early.
+    static bool ReadAccessControlSettings(const uint8_t* frame, size_t length, int version,
+                                          SAccessControlSettings& settings);
+    static std::vector<uint8_t> AccessControlSettingsRequest(int controller, const SAccessControlSettings& settings,
+                                                             int version);
+    // One 0x69 frame: a frame numbered 1 empties the lists first, then its
+    // cards are appended; false, changing nothing, when the frame ends early.
+    static bool ReadCardFrame(const uint8_t* frame, size_t length, uint32_t& frameNumber,
+                              std::vector<std::string>& numbers, std::vector<std::string>& descriptions);
+    // The 0x67 frames of a card list; false, with no frames, when a card
+    // does not fit a frame on its own.
+    static bool BuildCardFrames(int controller, const std::vector<std::string>& numbers,
+                                const std::vector<std::string>& descriptions,
+                                std::vector<std::vector<uint8_t>>& frames);
+
     // The 66 codes asked for at connect time, in the order they are asked.
     static const std::vector<uint32_t>& ConnectTimeCodes();
 
@@ -126,6 +233,22 @@ private:
     bool FinishUpload(bool ok, bool abort, std::ifstream& file);
     bool FinishApply(bool ok, bool abort);
     bool GetVersionFromCache(uint32_t code, int& version);
+
+    // ---- registers, police events, access control: helpers -------------------
+    bool GetNewTransList(int number, uint8_t code, const CDateTime& since, std::vector<CDateTime>& starts,
+                         std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
+    // Reads frames of transaction records until the last and merges them
+    // into the caller's lists; the lists change only then.
+    bool ExchangeTransList(const std::vector<uint8_t>& request, std::vector<CDateTime>& starts,
+                           std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
+    // The exchange, using only the first frame of status 0 or 8; the frames
+    // a status of 8 announces are read and dropped, so that none is left to
+    // pass for the reply of the next request.
+    bool ExchangeFirstFrame(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
+                            const ReplyReader& read, const std::function<void()>& reset);
+    // Sends each frame and waits for its acknowledgement; false at the first
+    // failure. The caller holds the lock.
+    bool SendAcknowledgedFrames(const std::vector<std::vector<uint8_t>>& frames, int capacity, uint32_t timeoutMs);
 
     std::unique_ptr<CCommandSocket> m_socket;
     int m_serverIndex = -1;

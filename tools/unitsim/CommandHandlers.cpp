@@ -19,10 +19,14 @@ CCommandRegistry BuildRegistry(const COptions& options)
 {
     CCommandRegistry registry;
     RegisterBasicCommands(registry);
-    if (options.mode == ESimMode::Relay)
+    if (options.mode == ESimMode::Relay) {
         RegisterRelayCommands(registry);
-    else
+    } else {
         RegisterFileCommands(registry);
+        RegisterRegisterCommands(registry);
+        RegisterPoliceCommands(registry);
+        RegisterAccessControlCommands(registry);
+    }
     RegisterTestAidCommands(registry, options);
     return registry;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct CUnitDescription;
+class CFrameLink;
 struct SSimulator;
 class CFrameLog;
 
@@ -36,6 +37,9 @@ struct SCommandContext {
     CFrameLog& log;
     int connection = 0;
     bool closeAfterReply = false; // set by a handler to end the link
+    // For a handler that sends frames while it works and watches for the
+    // client's next request (the transaction searches).
+    CFrameLink* link = nullptr;
     SConnectionState* state = nullptr;
     SSimulator* simulator = nullptr;
 };
@@ -63,6 +67,9 @@ private:
 // One function per command family, each in its own file.
 void RegisterBasicCommands(CCommandRegistry& registry);    // 0x01 to 0x04
 void RegisterRelayCommands(CCommandRegistry& registry);    // 0x20, 0x21
+void RegisterRegisterCommands(CCommandRegistry& registry);      // 0x30 to 0x36
+void RegisterPoliceCommands(CCommandRegistry& registry);        // 0x90 to 0x92
+void RegisterAccessControlCommands(CCommandRegistry& registry); // 0x67 to 0x6F
 void RegisterFileCommands(CCommandRegistry& registry);     // 0x05 to 0x0B, 0x40 to 0x43
 void RegisterTestAidCommands(CCommandRegistry& registry, const COptions& options); // 0xEE
 

@@ -40,6 +40,7 @@ void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart
             continue;
         const uint64_t number = faults.NextRequest();
         SCommandContext context{simulator.unit, simulator.options, simulator.log, connection};
+        context.link = &link;
         context.state = &state;
         context.simulator = &simulator;
         std::vector<Bytes> replies;

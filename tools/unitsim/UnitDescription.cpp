@@ -56,17 +56,6 @@ bool HexToBytes(const std::string& hex, Bytes& out)
     return true;
 }
 
-void CheckKeys(const json& object, std::initializer_list<const char*> allowed, const std::string& where)
-{
-    for (const auto& [key, value] : object.items()) {
-        bool known = false;
-        for (const char* name : allowed)
-            known = known || key == name;
-        if (!known)
-            throw std::runtime_error("unknown key \"" + key + "\" in " + where);
-    }
-}
-
 // The member, or an empty value of the expected kind, kept alive for loops.
 const json& Member(const json& object, const char* key, bool array)
 {
@@ -98,6 +87,17 @@ SRelayUnit ParseRelayUnit(const json& entry)
 
 } // namespace
 
+void CheckKeys(const json& object, std::initializer_list<const char*> allowed, const std::string& where)
+{
+    for (const auto& [key, value] : object.items()) {
+        bool known = false;
+        for (const char* name : allowed)
+            known = known || key == name;
+        if (!known)
+            throw std::runtime_error("unknown key \"" + key + "\" in " + where);
+    }
+}
+
 CUnitDescription::CUnitDescription()
 {
     for (uint8_t code : kConnectTimeCodes)
@@ -122,8 +122,10 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
         const json root = json::parse(text);
         if (!root.is_object())
             throw std::runtime_error("the unit description must be a JSON object");
-        CheckKeys(root, {"name", "user", "password", "systemType", "defaultVersions", "versions", "files", "sites",
-                             "blockSize", "streamStallAfter", "streamWindow", "battery"},
+        CheckKeys(root,
+                  {"name", "user", "password", "systemType", "defaultVersions", "versions", "files", "sites",
+                   "blockSize", "streamStallAfter", "streamWindow", "battery", "registers", "police", "accessControllers",
+                   "transactionOptions"},
                   "the unit description");
         name = root.value("name", name);
         user = root.value("user", user);
@@ -180,6 +182,7 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
                 site.units.push_back(ParseRelayUnit(unit));
             sites.push_back(std::move(site));
         }
+        ParseTransactionData(root, transactions);
     } catch (const std::exception& e) {
         error = e.what();
         return false;

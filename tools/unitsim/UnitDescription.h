@@ -1,8 +1,12 @@
 #pragma once
 
 #include "Fields.h"
+#include "TransactionData.h"
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +38,7 @@ struct CUnitDescription {
     std::map<uint8_t, unsigned> versions; // command code -> version
     std::map<std::string, Bytes> files;   // path on the unit -> contents
     std::vector<SRelaySite> sites;        // relay mode only
+    STransactionData transactions;        // registers, police events, access control
     unsigned blockSize = 8000;            // data bytes per file stream block
     unsigned streamStallAfter = 0;        // stop a stream after this many blocks (0: never)
     unsigned streamWindow = 4;            // blocks of a stream sent ahead of their acknowledgements
@@ -46,6 +51,9 @@ struct CUnitDescription {
     bool Load(const std::string& path, std::string& error);
     bool Parse(const std::string& text, std::string& error);
 };
+
+// Throws std::runtime_error naming the first key of object that is not allowed.
+void CheckKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed, const std::string& where);
 
 // The 66 command codes the client asks the versions of at connect time.
 extern const std::vector<uint8_t> kConnectTimeCodes;

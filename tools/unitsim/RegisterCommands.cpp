@@ -1,0 +1,98 @@
+// Point-of-sale registers: days (0x30), day transactions (0x31), receipt
+// texts (0x32), new transactions (0x33), the search (0x34) and the settings
+// (0x35, 0x36). Registers travel as BCD2 numbers, in 0x35 and 0x36 as BCD4.
+#include "TransactionReplies.h"
+#include "UnitDescription.h"
+
+namespace {
+
+constexpr uint8_t kDays = 0x30;
+constexpr uint8_t kGetSettings = 0x35;
+constexpr uint8_t kSetSettings = 0x36;
+
+// 0x30, BCD2 register -> 0x30, 0, 0, BCD4 count, day-count records, in one
+// frame: the client takes no further frame of this command.
+std::vector<Bytes> Days(const Bytes& request, SCommandContext& context)
+{
+    CFieldReader reader(request);
+    unsigned number = 0;
+    const SRegisterUnit* reg = nullptr;
+    if (!reader.Seek(1) || !reader.ReadBcd(2, number) || !(reg = context.unit.transactions.FindRegister(number)))
+        return {StatusReply(kDays, kStatusFailed)};
+    std::vector<CDateTime> starts;
+    for (const STransaction& transaction : reg->transactions)
+        starts.push_back(transaction.start);
+    const std::vector<Bytes> records = DayCountRecords(starts);
+    return FramedReplies(kDays, records, static_cast<unsigned>(records.size()), [](Bytes& frame, size_t) {
+        frame.push_back(0);
+    });
+}
+
+// 0x35, BCD4 register -> 0x35, 0, BCD4 register, the settings as far as the
+// unit's version of 0x35 carries them.
+std::vector<Bytes> GetSettings(const Bytes& request, SCommandContext& context)
+{
+    CFieldReader reader(request);
+    unsigned number = 0;
+    const SRegisterUnit* reg = nullptr;
+    if (!reader.Seek(1) || !reader.ReadBcd(4, number) || !(reg = context.unit.transactions.FindRegister(number)))
+        return {StatusReply(kGetSettings, kStatusFailed)};
+    const SRegisterSettings& s = reg->settings;
+    const unsigned version = CommandVersion(context.unit, kGetSettings);
+    Bytes reply = StatusReply(kGetSettings, kStatusLast);
+    CFieldWriter writer(reply);
+    writer.WriteBcd(4, number);
+    writer.WriteBcd(2, s.enabled ? 1 : 0);
+    writer.WriteBcd(4, s.comPort);
+    writer.WriteBcd(8, s.baudRate);
+    writer.WriteBcd(4, s.serialSetting);
+    writer.WriteCountedText(s.name);
+    writer.WriteBcd(4, s.camera);
+    writer.WriteBcd(4, s.printerType);
+    writer.WriteCountedText(s.startMarker);
+    writer.WriteCountedText(s.endMarker);
+    writer.WriteBcd(4, s.minimumDuration);
+    writer.WriteBcd(4, s.maximumDuration);
+    if (version >= 2)
+        writer.WriteBcd(4, s.preStore);
+    if (version >= 3) {
+        writer.WriteBcd(4, s.outputTrigger);
+        writer.WriteBcd(4, s.outputTriggerDuration);
+    }
+    return {reply};
+}
+
+// 0x36, BCD4 register, all fourteen settings -> 0x36, 0. A request with any
+// field missing changes nothing.
+std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
+{
+    CFieldReader reader(request);
+    unsigned number = 0;
+    SRegisterUnit* reg = nullptr;
+    SRegisterSettings s;
+    if (!reader.Seek(1) || !reader.ReadBcd(4, number) || !(reg = context.unit.transactions.FindRegister(number)) ||
+        !reader.ReadBcdFlag(2, s.enabled) || !reader.ReadBcd(4, s.comPort) || !reader.ReadBcd(8, s.baudRate) ||
+        !reader.ReadBcd(4, s.serialSetting) || !reader.ReadCountedText(s.name) || !reader.ReadBcd(4, s.camera) ||
+        !reader.ReadBcd(4, s.printerType) || !reader.ReadCountedText(s.startMarker) ||
+        !reader.ReadCountedText(s.endMarker) || !reader.ReadBcd(4, s.minimumDuration) ||
+        !reader.ReadBcd(4, s.maximumDuration) || !reader.ReadBcd(4, s.preStore) ||
+        !reader.ReadBcd(4, s.outputTrigger) || !reader.ReadBcd(4, s.outputTriggerDuration) ||
+        reader.Remaining() != 0)
+        return {StatusReply(kSetSettings, kStatusFailed)};
+    reg->settings = s;
+    return {StatusReply(kSetSettings, kStatusLast)};
+}
+
+} // namespace
+
+void RegisterRegisterCommands(CCommandRegistry& registry)
+{
+    registry.Register(kDays, Days);
+    registry.Register(kGetSettings, GetSettings);
+    registry.Register(kSetSettings, SetSettings);
+    RegisterSharedTransactionCommands(registry, 0x31, 0x32, 0x33, 0x34,
+                                      [](CUnitDescription& unit, unsigned number) -> std::vector<STransaction>* {
+                                          SRegisterUnit* reg = unit.transactions.FindRegister(number);
+                                          return reg ? &reg->transactions : nullptr;
+                                      });
+}
