@@ -1,23 +1,32 @@
 # One static library per folder under src/, built from every source in it.
+# QT turns on the meta-object compiler for the library's own sources.
 function(kv_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
 endfunction()
 
 # One test program per *Test.cpp in a folder under tests/, each linked with the
-# library it tests and the shared test support.
+# library it tests and the shared test support. MAIN names a library that
+# brings its own main() (the screen tests start a QApplication); without it
+# GoogleTest's own main is used.
 function(kv_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN" "DEPS" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN GTest::gtest_main)
+  endif()
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
   foreach(_src ${_tests})
     get_filename_component(_name ${_src} NAME_WE)
     set(_target ${folder}_${_name})
     add_executable(${_target} ${_src})
-    target_link_libraries(${_target} PRIVATE ${ARG_DEPS} kv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${_target} PRIVATE ${ARG_DEPS} kv_test_support GTest::gtest GTest::gmock ${ARG_MAIN})
     gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()

@@ -99,8 +99,7 @@ void CCommandSocket::Close()
     m_accepted.Close();
     m_acceptedInUse = false;
     m_socket.Close();
-    m_surplus.clear();
-    m_carried.clear();
+    m_pending.clear();
 }
 
 void CCommandSocket::CloseUnlessAccepted()
@@ -243,8 +242,7 @@ bool CCommandSocket::AttemptLogOn(const std::string& host, uint16_t port, const 
         return false;
     Sleep(50);
     Sleep(50);
-    m_surplus.clear();
-    m_carried.clear();
+    m_pending.clear();
     return CreateAndConnect(host, static_cast<uint16_t>(newPort), static_cast<uint16_t>(newPort), eventWait);
 }
 
@@ -348,16 +346,50 @@ void CCommandSocket::Flush()
     CTcpSocket& socket = Active();
     while (socket.Receive(discard, sizeof discard) > 0) {
     }
-    m_surplus.clear();
-    m_carried.clear();
+    m_pending.clear();
 }
 
 bool CCommandSocket::WaitForData(uint32_t timeoutMs)
 {
-    if (!m_surplus.empty())
+    const int total = GetFrameLength(m_pending.data(), static_cast<int>(m_pending.size()));
+    if (total >= 8 && static_cast<size_t>(total) <= m_pending.size())
         return true;
     PumpMessages();
     return Active().WaitReadable(timeoutMs);
+}
+
+int CCommandSocket::TakeFrame(uint8_t* buffer, int capacity)
+{
+    for (;;) {
+        // Bytes that cannot begin a frame are skipped up to the next frame
+        // header, so garbage on the link does not block a reply.
+        size_t at = 0;
+        while (at + 5 <= m_pending.size() && std::memcmp(m_pending.data() + at, kFrameMagic, 5) != 0)
+            ++at;
+        if (at + 5 > m_pending.size())
+            at = m_pending.size() > 4 ? m_pending.size() - 4 : 0;
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
+        if (m_pending.size() < 8)
+            return 0;
+        const int total = GetFrameLength(m_pending.data(), static_cast<int>(m_pending.size()));
+        if (total < 8) {
+            // A length that cannot be: drop this header and look for the next.
+            m_pending.erase(m_pending.begin(), m_pending.begin() + 5);
+            continue;
+        }
+        if (static_cast<size_t>(total) > m_pending.size())
+            return 0;
+        const auto end = m_pending.begin() + total;
+        // A frame too big for the caller is passed over whole, so the frames
+        // behind it still arrive.
+        if (total >= capacity) {
+            m_pending.erase(m_pending.begin(), end);
+            continue;
+        }
+        std::memcpy(buffer, m_pending.data() + 8, static_cast<size_t>(total - 8));
+        m_pending.erase(m_pending.begin(), end);
+        return total - 8;
+    }
 }
 
 int CCommandSocket::ReceiveFrame(uint8_t* buffer, int capacity, uint32_t timeoutMs, int /*expectedCommand*/)
@@ -367,72 +399,23 @@ int CCommandSocket::ReceiveFrame(uint8_t* buffer, int capacity, uint32_t timeout
     const uint64_t scaled = static_cast<uint64_t>(timeoutMs) * static_cast<uint64_t>(m_multiplier);
     const uint32_t limit = scaled > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(scaled);
     const uint32_t start = GetTickCount();
-    std::vector<uint8_t> scratch(kScratchSize);
-    int gathered = 0;
-
+    uint8_t chunk[kScratchSize];
     for (;;) {
-        const uint8_t* chunk = nullptr;
-        int count = 0;
-        std::vector<uint8_t> held;
-        bool fromNetwork = false;
-        if (!m_carried.empty()) {
-            held.swap(m_carried);
-        } else if (!m_surplus.empty()) {
-            held.swap(m_surplus);
-        }
-        if (!held.empty()) {
-            chunk = held.data();
-            count = static_cast<int>(held.size());
-        } else {
-            const int n = ReceiveRaw(scratch.data(), kScratchSize, Remaining(start, limit) / m_multiplier);
-            if (n < 0)
-                return -2;
-            chunk = scratch.data();
-            count = n;
-            fromNetwork = true;
-        }
-
-        if (count > 0) {
+        const int taken = TakeFrame(buffer, capacity);
+        if (taken > 0)
+            return taken;
+        const int n = ReceiveRaw(chunk, kScratchSize, Remaining(start, limit) / m_multiplier);
+        if (n < 0)
+            return -2;
+        if (n > 0) {
             // An abort reply on its own ends whatever was being gathered.
-            if (count == 10 && IsFrameHeader(chunk, count) && chunk[8] == kAbortCode)
-                gathered = 0;
-            if (gathered + count < capacity) {
-                std::memcpy(buffer + gathered, chunk, static_cast<size_t>(count));
-                gathered += count;
-            }
-            // Bytes that cannot begin a frame are skipped up to the next
-            // frame header, so garbage on the link does not block a reply.
-            if (gathered >= 5 && std::memcmp(buffer, kFrameMagic, 5) != 0) {
-                int at = 1;
-                while (at + 5 <= gathered && std::memcmp(buffer + at, kFrameMagic, 5) != 0)
-                    ++at;
-                if (at + 5 > gathered)
-                    at = gathered > 4 ? gathered - 4 : 0;
-                std::memmove(buffer, buffer + at, static_cast<size_t>(gathered - at));
-                gathered -= at;
-            }
-            if (gathered >= 8) {
-                const int total = GetFrameLength(buffer, gathered);
-                if (total >= 8 && total <= gathered) {
-                    if (total < gathered)
-                        m_surplus.assign(buffer + total, buffer + gathered);
-                    std::memmove(buffer, buffer + 8, static_cast<size_t>(total - 8));
-                    return total - 8;
-                }
-                if (total < 8) {
-                    // A length that cannot be: drop this header and look for the next.
-                    std::memmove(buffer, buffer + 5, static_cast<size_t>(gathered - 5));
-                    gathered -= 5;
-                    continue;
-                }
-            }
-            if (!m_surplus.empty())
-                continue;
+            if (n == 10 && IsFrameHeader(chunk, n) && chunk[8] == kAbortCode)
+                m_pending.clear();
+            m_pending.insert(m_pending.end(), chunk, chunk + n);
+            continue;
         }
         // With a time-out of 0 the reads go on only while bytes keep coming.
-        if (fromNetwork && (count == 0 || (timeoutMs > 0 && Remaining(start, limit) == 0))) {
-            m_carried.assign(buffer, buffer + gathered);
+        if (timeoutMs == 0 || Remaining(start, limit) == 0)
             return 0;
-        }
     }
 }

@@ -62,6 +62,9 @@ private:
     bool AcceptCallBack(uint16_t port);
     bool RunDialogue(const std::string& userName, const std::string& password, uint16_t port, int& newPort);
     CTcpSocket& Active() { return m_acceptedInUse ? m_accepted : m_socket; }
+    // Moves the first whole frame of the pending bytes to buffer: its payload
+    // length, or 0 when none is whole yet.
+    int TakeFrame(uint8_t* buffer, int capacity);
 
     CTcpSocket m_socket;
     CTcpSocket m_accepted;
@@ -70,6 +73,7 @@ private:
     bool m_broken = false;
     int m_eventError = 0;
     int m_multiplier = 1;
-    std::vector<uint8_t> m_surplus;
-    std::vector<uint8_t> m_carried;
+    // Bytes received and not yet handed out: the rest of a frame still
+    // arriving, and frames that came behind the one returned.
+    std::vector<uint8_t> m_pending;
 };

@@ -1,0 +1,29 @@
+// The kelmview program: the application object runs start-up, then the
+// interface thread's event loop runs until the main window closes.
+#include "framework/InterfaceThread.h"
+#include "framework/TextCodec.h"
+#include "shell/KelmViewApp.h"
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("KelmView");
+    InstallInterfaceMessagePump();
+
+    std::vector<std::string> arguments;
+    const QStringList list = QApplication::arguments();
+    for (qsizetype i = 1; i < list.size(); ++i)
+        arguments.push_back(ToCore(list[i]));
+
+    CKelmViewApp app;
+    int result = 0;
+    if (app.InitInstance(arguments))
+        result = QApplication::exec();
+    app.ExitInstance();
+    return result;
+}

@@ -1,0 +1,65 @@
+#include "framework/InterfaceThread.h"
+
+#include "platform/MessagePump.h"
+#include "platform/Tick.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+bool IsInterfaceThread()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    return application && application->thread() == QThread::currentThread();
+}
+
+namespace {
+
+void PumpInterfaceThread()
+{
+    if (IsInterfaceThread())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace
+
+void InstallInterfaceMessagePump()
+{
+    InstallMessagePump(&PumpInterfaceThread);
+}
+
+void RunOnInterfaceThread(QObject* context, std::function<void()> work)
+{
+    if (context)
+        QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+}
+
+void PumpMessagesFor(uint32_t milliseconds)
+{
+    if (!IsInterfaceThread()) {
+        Sleep(milliseconds);
+        return;
+    }
+    const uint32_t start = GetTickCount();
+    for (;;) {
+        const uint32_t elapsed = TicksSince(start);
+        if (elapsed >= milliseconds)
+            return;
+        bool timedOut = false;
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            loop.quit();
+        });
+        timer.start(static_cast<int>(milliseconds - elapsed));
+        loop.exec();
+        // QCoreApplication::quit() ends every running loop and leaves the
+        // main loop's exit request standing; stop pumping so it is honoured.
+        if (!timedOut)
+            return;
+    }
+}

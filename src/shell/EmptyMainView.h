@@ -1,0 +1,25 @@
+#pragma once
+
+#include "shell/KVFormView.h"
+#include "shell/MainViewInterface.h"
+
+#include <string>
+#include <vector>
+
+// Stands in for the main view (form 101) until the image viewer supplies it:
+// an empty form that keeps the unattended-session options it is handed.
+class CEmptyMainView : public CKVFormView, public IMainView {
+    Q_OBJECT
+public:
+    explicit CEmptyMainView(QWidget* parent = nullptr);
+
+    void StartUnattendedSession(const std::string& customer, const std::string& site, const std::string& camera,
+                                const std::string& view, const std::string& save, const std::string& reconnect,
+                                const std::string& histStart, const std::string& histEnd) override;
+
+    // Every session handed over, each as its eight texts in order.
+    const std::vector<std::vector<std::string>>& Sessions() const { return m_sessions; }
+
+private:
+    std::vector<std::vector<std::string>> m_sessions;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "framework/CommandRouting.h"
+
+#include <QWidget>
+
+class CMessageMap;
+class CKelmViewDoc;
+
+// The base of the program's form views: a screen of the main window built
+// for one form number. The frame asks the installed form whether Print and
+// Save are available and routes commands to its command map first.
+class CKVFormView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CKVFormView(unsigned formId, QWidget* parent = nullptr);
+
+    unsigned FormId() const { return m_formId; }
+
+    virtual bool CanPrint() const { return false; }
+    virtual bool CanSave() const { return false; }
+    // Runs once, after the frame has created the view's window.
+    virtual void OnInitialUpdate() {}
+
+    CCommandMap& Commands() { return m_commands; }
+    const CCommandMap& Commands() const { return m_commands; }
+    CMessageMap& Messages() { return *m_messages; }
+
+    void SetDocument(CKelmViewDoc* document) { m_document = document; }
+    CKelmViewDoc* GetDocument() const { return m_document; }
+
+private:
+    unsigned m_formId;
+    CCommandMap m_commands;
+    CMessageMap* m_messages;
+    CKelmViewDoc* m_document = nullptr;
+};

@@ -1,0 +1,210 @@
+#include "shell/KelmViewApp.h"
+
+#include "controls/TumbixLog.h"
+#include "framework/CommandIds.h"
+#include "framework/MessageBox.h"
+#include "framework/StringTable.h"
+#include "framework/TextCodec.h"
+#include "platform/DateTime.h"
+#include "protocol/PasswordScrambler.h"
+#include "shell/AboutDlg.h"
+#include "shell/DesktopIntegration.h"
+#include "shell/MainFrame.h"
+#include "shell/ProgramOptions.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+CKelmViewApp* g_app = nullptr;
+
+constexpr const char* kOfflineQuestion =
+    "The Offline Internet Setting has been changed\nIf you intend to dial out to a site please\n"
+    "close the application before attempting connection\n\nClose the application?";
+
+} // namespace
+
+CKelmViewApp::CKelmViewApp()
+{
+    g_app = this;
+    m_commands.On(ID_APP_ABOUT, [this] {
+        CAboutDlg about(m_frame.get());
+        about.exec();
+    });
+    m_commands.On(ID_FILE_NEW, [this] {
+        if (m_frame)
+            m_frame->Document().SetTitle(QString());
+    });
+    // The document reads nothing; opening one only names it.
+    m_commands.On(ID_FILE_OPEN, [this] {
+        const QString file = QFileDialog::getOpenFileName(m_frame.get(), QString(), QString(),
+                                                          QStringLiteral("KelmView Files (*.kvf)"));
+        if (!file.isEmpty() && m_frame)
+            m_frame->Document().SetTitle(QFileInfo(file).fileName());
+    });
+    m_commands.On(ID_FILE_PRINT_SETUP, [this] {
+        QPrinter printer;
+        QPageSetupDialog dialog(&printer, m_frame.get());
+        dialog.exec();
+    });
+}
+
+CKelmViewApp::~CKelmViewApp()
+{
+    m_frame.reset();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+CKelmViewApp* CKelmViewApp::Instance()
+{
+    return g_app;
+}
+
+bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
+{
+    RegisterDocumentType(m_desktopFolder, QCoreApplication::applicationFilePath().toStdString());
+
+    m_frame = std::make_unique<CMainFrame>();
+    m_frame->SetApplicationCommands(&m_commands);
+    if (!ProcessShellCommand(arguments)) {
+        ShowMessageBox(nullptr, QStringLiteral("Failed to Process Shell Command"), QString(), MessageButtons::Ok,
+                       MessageIcon::Warning);
+        return false;
+    }
+    m_frame->showMaximized();
+
+    ParseProgramOptions(JoinArguments(arguments));
+
+    uint32_t offline = 0;
+    if (m_offlineSwitch)
+        m_offlineSwitch(offline);
+
+    PushFormView(IDD_MAIN_VIEW, false);
+    const bool loggedOn = m_frame->IsLoggedOn();
+
+    if (offline != 0
+        && ShowMessageBox(m_frame.get(), QString::fromLatin1(kOfflineQuestion), QString(), MessageButtons::YesNo,
+                          MessageIcon::Question)
+               == IDYES)
+        return false;
+    return loggedOn;
+}
+
+namespace {
+
+// "/Key:..." (letters, then a colon) or "-..." is an option; anything else,
+// absolute paths included, names a document.
+bool IsOptionToken(const std::string& token)
+{
+    if (token.empty() || token[0] == '-')
+        return true;
+    if (token[0] != '/')
+        return false;
+    size_t i = 1;
+    while (i < token.size() && std::isalpha(static_cast<unsigned char>(token[i])))
+        ++i;
+    return i > 1 && i < token.size() && token[i] == ':';
+}
+
+} // namespace
+
+// The framework's own part of the command line: an argument that is no
+// option names a document to open, which must be readable (it is read no
+// further).
+bool CKelmViewApp::ProcessShellCommand(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (IsOptionToken(argument))
+            continue;
+        std::FILE* file = std::fopen(argument.c_str(), "rb");
+        if (!file)
+            return false;
+        std::fclose(file);
+        m_frame->Document().SetTitle(QFileInfo(QString::fromStdString(argument)).fileName());
+        return true;
+    }
+    return true;
+}
+
+int CKelmViewApp::ExitInstance()
+{
+    WriteLog("Closing KelmView");
+    m_log.reset();
+    m_frame.reset();
+    return 0;
+}
+
+QWidget* CKelmViewApp::PushView(CKVFormView* view, unsigned form, bool deleteCurrent)
+{
+    return m_frame ? m_frame->PushView(view, form, deleteCurrent) : nullptr;
+}
+
+QWidget* CKelmViewApp::PushFormView(unsigned form, bool deleteCurrent)
+{
+    return m_frame ? m_frame->PushFormView(form, deleteCurrent) : nullptr;
+}
+
+QWidget* CKelmViewApp::PopView(bool deleteCurrent, int count)
+{
+    return m_frame ? m_frame->PopViews(deleteCurrent, count) : nullptr;
+}
+
+QString CKelmViewApp::TitleFor(const QString& text)
+{
+    const QString product = LoadQString(IDS_APP_NAME);
+    if (text.isEmpty())
+        return product;
+    if (text.startsWith(product))
+        return text;
+    return product + " - " + text;
+}
+
+void CKelmViewApp::SetTitle(const QString& text)
+{
+    if (m_frame)
+        m_frame->setWindowTitle(TitleFor(text));
+}
+
+QString CKelmViewApp::GetTitle() const
+{
+    return m_frame ? m_frame->windowTitle() : QString();
+}
+
+void CKelmViewApp::ParseProgramOptions(const std::string& text)
+{
+    SProgramOptions o;
+    if (!m_frame || !::ParseProgramOptions(text, o))
+        return;
+    m_frame->SetCommandLineOptions(o.user, o.password, o.customer, o.site, o.camera, o.view, o.save, o.reconnect,
+                                   o.connection, o.reconnectTime, o.maxConnTime, o.histStart, o.histEnd,
+                                   o.limitCamView);
+    m_frame->SetImageSaveOptions(o.cropLeft, o.cropRight, o.cropTop, o.cropBottom, o.scale, o.thumb, o.prename,
+                                 o.saveCT, o.jpegQuality);
+    m_frame->SetFtpOptions(o.ftpAddresses, o.ftpFolder, o.ftpUser, o.ftpPassword);
+}
+
+void CKelmViewApp::WriteLog(const std::string& message)
+{
+    if (!m_log)
+        return;
+    const std::string time = CDateTime::GetCurrentTime().Format("%d/%m/%Y %H:%M:%S");
+    m_log->WriteLine(time + " " + message + "\n");
+}
+
+void CKelmViewApp::ScramblePassword(std::string& text)
+{
+    CPasswordScrambler::ScramblePassword(text);
+}
+
+void CKelmViewApp::UnscramblePassword(std::string& text)
+{
+    CPasswordScrambler::UnscramblePassword(text);
+}

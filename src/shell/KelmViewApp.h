@@ -1,0 +1,79 @@
+#pragma once
+
+#include "framework/CommandRouting.h"
+#include "platform/Semaphore.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKVFormView;
+class CMainFrame;
+class CTumbixLog;
+class QWidget;
+
+// The application object: the data-file names, the program-wide semaphore,
+// the start-up sequence, the forwarders through which the screens push and
+// pop views, the window-title rule and the log writer. One exists at a time.
+class CKelmViewApp {
+public:
+    // Reads the system's off-line setting and switches it off; true when 0
+    // was written, with the value found in previous (left unchanged when
+    // the setting is missing).
+    using OfflineSwitch = std::function<bool(uint32_t& previous)>;
+
+    CKelmViewApp();
+    ~CKelmViewApp();
+    CKelmViewApp(const CKelmViewApp&) = delete;
+    CKelmViewApp& operator=(const CKelmViewApp&) = delete;
+
+    static CKelmViewApp* Instance();
+
+    // The start-up sequence, given the arguments after the program name.
+    // False ends the program (also when the log-on closed the frame).
+    bool InitInstance(const std::vector<std::string>& arguments);
+    int ExitInstance();
+
+    void SetOfflineSwitch(OfflineSwitch offlineSwitch) { m_offlineSwitch = std::move(offlineSwitch); }
+    // Where ".kvf" is registered; the user's data folder when empty.
+    void SetDesktopDataFolder(const std::string& folder) { m_desktopFolder = folder; }
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    QWidget* PushView(CKVFormView* view, unsigned form, bool deleteCurrent);
+    QWidget* PushFormView(unsigned form, bool deleteCurrent);
+    QWidget* PopView(bool deleteCurrent, int count);
+
+    // The empty text gives "KelmView"; a text starting with "KelmView" is
+    // kept; any other gets "KelmView - " before it.
+    void SetTitle(const QString& text);
+    QString GetTitle() const;
+    static QString TitleFor(const QString& text);
+
+    // Reads the program's options from the text and hands them to the frame.
+    void ParseProgramOptions(const std::string& text);
+
+    void WriteLog(const std::string& message);
+    static void ScramblePassword(std::string& text);
+    static void UnscramblePassword(std::string& text);
+
+    CSemaphore& ProgramSemaphore() { return m_semaphore; }
+    const CCommandMap& Commands() const { return m_commands; }
+
+    static constexpr const char* kSiteListFileName = "SiteList.DAT";
+    static constexpr const char* kUserListFileName = "Password.DAT";
+    static constexpr const char* kTimeZoneFileName = "TimeZone.DAT";
+
+private:
+    bool ProcessShellCommand(const std::vector<std::string>& arguments);
+
+    std::unique_ptr<CMainFrame> m_frame;
+    CSemaphore m_semaphore{1, 1};
+    std::unique_ptr<CTumbixLog> m_log; // nothing creates one
+    CCommandMap m_commands;
+    OfflineSwitch m_offlineSwitch;
+    std::string m_desktopFolder;
+};

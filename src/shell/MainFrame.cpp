@@ -1,0 +1,461 @@
+#include "shell/MainFrame.h"
+
+#include "framework/CommandIds.h"
+#include "framework/MessageBox.h"
+#include "framework/StringTable.h"
+#include "framework/TextCodec.h"
+#include "framework/WindowMessage.h"
+#include "shell/EmptyMainView.h"
+#include "shell/KVFormView.h"
+#include "shell/KelmViewApp.h"
+#include "shell/KelmViewView.h"
+#include "shell/MainViewInterface.h"
+#include "shell/Password.h"
+#include "shell/ProgramOptions.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kViewIdProperty = "kvViewId";
+constexpr unsigned kDisplaySingle = 33102;
+
+// Names of the frame's registered messages.
+constexpr const char* kCreateProgressBar = "KelmViewMainFrameCreateProgressBar";
+constexpr const char* kDestroyProgressBar = "KelmViewMainFrameDestroyProgressBar";
+constexpr const char* kUpdateButtons = "KelmViewMainFrameUpdateButtons";
+constexpr const char* kOnFilePrint = "KelmViewMainFrameOnFilePrint";
+constexpr const char* kOnFilePrintPreview = "KelmViewMainFrameOnFilePrintPreview";
+
+unsigned ViewId(const QWidget* view)
+{
+    return view->property(kViewIdProperty).toUInt();
+}
+
+void SetViewId(QWidget* view, unsigned id)
+{
+    view->setProperty(kViewIdProperty, id);
+}
+
+struct SMenuEntry {
+    unsigned id; // 0: separator
+    const char* text;
+    QKeySequence shortcut = {};
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(QWidget* parent)
+    : QMainWindow(parent)
+    , m_views(new QStackedWidget(this))
+    , m_firstView(new CKelmViewView(m_views))
+    , m_router(new CCommandRouter(this, [this] { return Route(); }))
+    , m_currentForm(AFX_IDW_PANE_FIRST_REPLACED)
+    , m_displayMode(kDisplaySingle)
+{
+    setObjectName("mainFrame");
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setCentralWidget(m_views);
+    SetViewId(m_firstView, AFX_IDW_PANE_FIRST);
+    m_views->addWidget(m_firstView);
+    statusBar()->showMessage(tr("Ready"));
+
+    BuildCommands();
+    BuildMenus();
+    m_router->StartPeriodicUpdate(250);
+
+    m_users.Load();
+    for (const char* name : {kCreateProgressBar, kDestroyProgressBar, kUpdateButtons, kOnFilePrint, kOnFilePrintPreview})
+        RegisterWindowMessage(name);
+    UpdateTitle();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+std::vector<const CCommandMap*> CMainFrame::Route() const
+{
+    std::vector<const CCommandMap*> route;
+    if (auto* form = qobject_cast<CKVFormView*>(ActiveView()))
+        route.push_back(&form->Commands());
+    route.push_back(&m_commands);
+    if (m_appCommands)
+        route.push_back(m_appCommands);
+    return route;
+}
+
+void CMainFrame::BuildCommands()
+{
+    // Print and Save need a form that says it can; other views never can.
+    const auto printable = [this](CCmdUI& state) {
+        auto* form = qobject_cast<CKVFormView*>(ActiveView());
+        state.Enable(form && form->CanPrint());
+    };
+    const auto savable = [this](CCmdUI& state) {
+        auto* form = qobject_cast<CKVFormView*>(ActiveView());
+        state.Enable(form && form->CanSave());
+    };
+    m_commands.On(ID_FILE_PRINT, [this] { PostWindowMessage(ActiveView(), RegisterWindowMessage(kOnFilePrint), 0, 0); },
+                  printable);
+    m_commands.On(ID_FILE_PRINT_PREVIEW,
+                  [this] { PostWindowMessage(ActiveView(), RegisterWindowMessage(kOnFilePrintPreview), 0, 0); },
+                  printable);
+    m_commands.OnUpdate(ID_FILE_SAVE, savable);
+    m_commands.OnUpdate(ID_FILE_SAVE_AS, savable);
+    m_commands.On(ID_APP_EXIT, [this] { close(); });
+    m_commands.On(
+        ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
+        [this](CCmdUI& state) { state.SetCheck(statusBar()->isVisible()); });
+}
+
+void CMainFrame::BuildMenus()
+{
+    const auto addMenu = [this](const QString& title, const std::vector<SMenuEntry>& entries) {
+        QMenu* menu = menuBar()->addMenu(title);
+        m_router->WatchMenu(menu);
+        for (const SMenuEntry& entry : entries) {
+            if (entry.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromLatin1(entry.text));
+            action->setShortcut(entry.shortcut);
+            action->setObjectName(QStringLiteral("command%1").arg(entry.id));
+            m_router->Bind(action, entry.id);
+        }
+    };
+    addMenu(tr("&File"), {
+                             {ID_FILE_OPEN, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                             {ID_FILE_SAVE, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                             {ID_FILE_SAVE_AS, "Save &As..."},
+                             {ID_FILE_SAVE_AVI, "Save AVI &File..."},
+                             {0, ""},
+                             {ID_FILE_PRINT, "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P)},
+                             {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+                             {ID_FILE_PRINT_SETUP, "P&rint Setup..."},
+                             {0, ""},
+                             {ID_PREFERENCES, "P&references"},
+                             {0, ""},
+                             {ID_FILE_MRU_FIRST, "Recent File"},
+                             {0, ""},
+                             {ID_APP_EXIT, "E&xit"},
+                         });
+    addMenu(tr("&Action"), {
+                               {ID_EDIT_SITE_LIST, "&Edit Site List"},
+                               {ID_EDIT_USER_LIST, "Edit &User List"},
+                               {0, ""},
+                               {ID_CONNECT, "&Connect"},
+                               {ID_DISCONNECT, "&Disconnect"},
+                               {0, ""},
+                               {ID_EDIT_SITE_CONFIG, "Edit &Site Config"},
+                               {ID_AUTO_TEST, "&Auto Test"},
+                               {ID_RESET_SYSTEM, "&Reset System"},
+                           });
+    addMenu(tr("&View"), {
+                             {ID_LIVE_IMAGES, "&Live Images"},
+                             {ID_HISTORY_IMAGES, "&History Images"},
+                             {ID_SAVE_HISTORY_IMAGES, "&Save History Images"},
+                             {ID_SAVE_POLICE_FILES, "Save &Police Files"},
+                             {0, ""},
+                             {ID_VIEW_TOOLBAR, "&Toolbar"},
+                             {ID_VIEW_STATUS_BAR, "&Status Bar"},
+                             {0, ""},
+                             {ID_IO_STATUS, "&I/O Status"},
+                             {ID_INPUT_HISTORY, "I&nput History"},
+                         });
+    addMenu(tr("&Tools"), {{ID_SYSTEM_VERSION, "System &Version"}});
+    addMenu(tr("&Help"), {
+                             {ID_HELP_FINDER, "&Help Topics"},
+                             {0, ""},
+                             {ID_SET_INTERNET_DIAL, "Set Internet &Dial"},
+                             {ID_SPECIAL_FUNCTION, "Special Function"},
+                             {0, ""},
+                             {ID_APP_ABOUT, "&About KelmView..."},
+                         });
+
+    // Keys that no menu entry carries.
+    const std::vector<std::pair<unsigned, QKeySequence>> keys = {
+        {ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {ID_EDIT_UNDO, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {ID_EDIT_UNDO, QKeySequence(Qt::ALT | Qt::Key_Backspace)},
+        {ID_EDIT_CUT, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {ID_EDIT_CUT, QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+        {ID_EDIT_COPY, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {ID_EDIT_COPY, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+        {ID_EDIT_PASTE, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {ID_EDIT_PASTE, QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+        {ID_NEXT_PANE, QKeySequence(Qt::Key_F6)},
+        {ID_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+        {ID_CONTEXT_HELP, QKeySequence(Qt::SHIFT | Qt::Key_F1)},
+        {ID_HELP, QKeySequence(Qt::Key_F1)},
+    };
+    for (const auto& [id, key] : keys) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        action->setObjectName(QStringLiteral("key%1").arg(id));
+        addAction(action);
+        m_router->Bind(action, id);
+    }
+}
+
+QWidget* CMainFrame::ActiveView() const
+{
+    QWidget* view = m_views->currentWidget();
+    return view == m_firstView ? nullptr : view;
+}
+
+QWidget* CMainFrame::FindView(unsigned identifier) const
+{
+    for (int i = 0; i < m_views->count(); ++i)
+        if (ViewId(m_views->widget(i)) == identifier)
+            return m_views->widget(i);
+    return nullptr;
+}
+
+void CMainFrame::UpdateTitle()
+{
+    if (CKelmViewApp* app = CKelmViewApp::Instance(); app && app->MainFrame() == this)
+        app->SetTitle(QString());
+    else
+        setWindowTitle(LoadQString(IDS_APP_NAME));
+}
+
+QWidget* CMainFrame::PushView(CKVFormView* view, unsigned form, bool deleteCurrent)
+{
+    m_formStack.push_back(form);
+    m_titleStack.push_back(windowTitle());
+    return InstallView(view, form, deleteCurrent);
+}
+
+QWidget* CMainFrame::PushFormView(unsigned form, bool deleteCurrent)
+{
+    m_formStack.push_back(form);
+    m_titleStack.push_back(windowTitle());
+    return CreateFormView(form, deleteCurrent);
+}
+
+QWidget* CMainFrame::CreateFormView(unsigned form, bool deleteCurrent)
+{
+    CKVFormView* view = m_formFactory ? m_formFactory(form) : nullptr;
+    if (!view)
+        view = new CEmptyMainView;
+    if (auto* mainView = dynamic_cast<IMainView*>(view))
+        SetMainView(mainView);
+    return InstallView(view, form, deleteCurrent);
+}
+
+QWidget* CMainFrame::PopViews(bool deleteCurrent, int count)
+{
+    QWidget* installed = nullptr;
+    for (int i = 0; i < count && m_formStack.size() > 1; ++i) {
+        m_formStack.pop_back();
+        installed = InstallView(nullptr, m_formStack.back(), deleteCurrent);
+        const QString title = m_titleStack.back();
+        m_titleStack.pop_back();
+        if (CKelmViewApp* app = CKelmViewApp::Instance(); app && app->MainFrame() == this)
+            app->SetTitle(title);
+        else
+            setWindowTitle(title);
+    }
+    return installed;
+}
+
+QWidget* CMainFrame::InstallView(CKVFormView* view, unsigned form, bool deleteCurrent)
+{
+    if (!m_loggedOn)
+        RunLogOn();
+
+    QWidget* replaced = m_views->currentWidget();
+    QWidget* installed = FindView(form);
+    if (installed) {
+        if (view && view != installed) {
+            if (dynamic_cast<IMainView*>(view) == MainView())
+                SetMainView(dynamic_cast<IMainView*>(installed));
+            delete view;
+        }
+    } else if (view) {
+        view->SetDocument(&m_document);
+        m_views->addWidget(view);
+        view->OnInitialUpdate();
+        installed = view;
+    } else {
+        // Popping requires the hidden view of the form below.
+        return nullptr;
+    }
+
+    if (m_loggedOn && m_commandLineLogOn && form == IDD_MAIN_VIEW) {
+        m_commandLineLogOn = false;
+        if (IMainView* mainView = MainView())
+            mainView->StartUnattendedSession(m_customer, m_site, m_camera, m_view, m_save, m_reconnect, m_histStart,
+                                             m_histEnd);
+    }
+
+    m_views->setCurrentWidget(installed);
+    if (replaced && replaced != installed) {
+        SetViewId(replaced, m_currentForm);
+        SetViewId(installed, AFX_IDW_PANE_FIRST);
+    }
+    m_currentForm = form;
+
+    if (deleteCurrent && replaced && replaced != installed && replaced != m_firstView) {
+        m_views->removeWidget(replaced);
+        if (dynamic_cast<IMainView*>(replaced) == MainView())
+            SetMainView(nullptr);
+        // The view may be running the handler that popped it.
+        replaced->deleteLater();
+    }
+
+    UpdateTitle();
+    m_router->UpdateCommands();
+    if (!m_loggedOn)
+        close();
+    return installed;
+}
+
+void CMainFrame::RunLogOn()
+{
+    if (m_users.GetCount() == 0) {
+        m_loggedOn = LogOnFirstUser();
+        return;
+    }
+    for (int attempt = 1; !m_loggedOn; ++attempt) {
+        UpdateTitle();
+        std::string name;
+        std::string password;
+        if (m_user.empty()) {
+            CPassword dialog(this);
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            name = ToCore(dialog.UserName());
+            password = ToCore(dialog.PasswordText());
+        } else {
+            name = m_user;
+            password = m_password;
+            m_user.clear();
+            m_password.clear();
+            m_commandLineLogOn = true;
+        }
+        uint32_t rights = 0;
+        if (m_users.CheckUser(name, password, rights)) {
+            m_rights.store(rights);
+            m_loggedOn = true;
+            return;
+        }
+        m_commandLineLogOn = false;
+        if (attempt == 3)
+            return;
+        ShowMessageBox(this, IDS_INCORRECT_USER, IDS_INCORRECT_USER_CAPTION, MessageButtons::Ok, MessageIcon::Warning);
+    }
+}
+
+// A new installation has no users: the first log-on creates the first user,
+// with every right, so that somebody can log on and add the others.
+bool CMainFrame::LogOnFirstUser()
+{
+    UpdateTitle();
+    m_user.clear();
+    m_password.clear();
+    CPassword dialog(this, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    m_users.AddUser();
+    m_users.SetUserName(ToCore(dialog.UserName()));
+    m_users.SetPassword(ToCore(dialog.PasswordText()));
+    m_users.SetRights(RIGHT_ALL);
+    if (!m_users.Save())
+        ShowMessageBox(this,
+                       tr("The user list could not be written to %1.\nThe new user can log on until the program ends.")
+                           .arg(QString::fromStdString(CPasswordListData::FilePath())),
+                       QString(), MessageButtons::Ok, MessageIcon::Warning);
+    m_rights.store(RIGHT_ALL);
+    return true;
+}
+
+void CMainFrame::SetCommandLineOptions(const std::string& user, const std::string& password,
+                                       const std::string& customer, const std::string& site,
+                                       const std::string& camera, const std::string& view, const std::string& save,
+                                       const std::string& reconnect, const std::string& connection,
+                                       const std::string& reconnectTime, const std::string& maxConnTime,
+                                       const std::string& histStart, const std::string& histEnd,
+                                       const std::string& limitCamView)
+{
+    m_user = user;
+    m_password = password;
+    m_customer = customer;
+    m_site = site;
+    m_camera = camera;
+    m_view = view;
+    m_save = save;
+    m_reconnect = reconnect;
+    m_connection = connection;
+    m_reconnectTime = reconnectTime;
+    m_maxConnTime = maxConnTime;
+    m_histStart = histStart;
+    m_histEnd = histEnd;
+    m_limitCamView = limitCamView;
+}
+
+std::string CMainFrame::GetDialUpEntryName() const
+{
+    return m_connection.empty() ? std::string("Linux") : m_connection;
+}
+
+void CMainFrame::SetImageSaveOptions(const std::string& cropLeft, const std::string& cropRight,
+                                     const std::string& cropTop, const std::string& cropBottom,
+                                     const std::string& scale, const std::string& thumb, const std::string& prename,
+                                     const std::string& saveCT, const std::string& jpegQuality)
+{
+    m_cropLeft = OptionNumber(cropLeft);
+    m_cropRight = OptionNumber(cropRight);
+    m_cropTop = OptionNumber(cropTop);
+    m_cropBottom = OptionNumber(cropBottom);
+    OptionSize(scale, m_scaleWidth, m_scaleHeight);
+    OptionSize(thumb, m_thumbWidth, m_thumbHeight);
+    m_prename = prename;
+    m_saveCT = saveCT;
+    m_jpegQuality = std::clamp(OptionNumber(jpegQuality), 0, 100);
+}
+
+void CMainFrame::GetImageSaveOptions(int& cropLeft, int& cropRight, int& cropTop, int& cropBottom, int& scaleWidth,
+                                     int& scaleHeight, int& thumbWidth, int& thumbHeight, std::string& prename,
+                                     std::string& saveCT, int& jpegQuality) const
+{
+    cropLeft = m_cropLeft;
+    cropRight = m_cropRight;
+    cropTop = m_cropTop;
+    cropBottom = m_cropBottom;
+    scaleWidth = m_scaleWidth;
+    scaleHeight = m_scaleHeight;
+    thumbWidth = m_thumbWidth;
+    thumbHeight = m_thumbHeight;
+    prename = m_prename;
+    saveCT = m_saveCT;
+    jpegQuality = m_jpegQuality;
+}
+
+void CMainFrame::SetFtpOptions(const std::vector<std::string>& addresses, const std::string& folder,
+                               const std::string& user, const std::string& password)
+{
+    m_ftpAddresses = addresses;
+    m_ftpFolder = folder;
+    m_ftpUser = user;
+    m_ftpPassword = password;
+}
+
+void CMainFrame::GetFtpOptions(std::vector<std::string>& addresses, std::string& folder, std::string& user,
+                               std::string& password) const
+{
+    addresses = m_ftpAddresses;
+    folder = m_ftpFolder;
+    user = m_ftpUser;
+    password = m_ftpPassword;
+}
+
+int CMainFrame::GetLimitCamView() const
+{
+    return OptionNumber(m_limitCamView);
+}

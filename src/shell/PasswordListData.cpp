@@ -1,0 +1,239 @@
+#include "shell/PasswordListData.h"
+
+#include "platform/DataRoot.h"
+#include "protocol/PasswordScrambler.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kHeaderText = "KelmView Password List File V";
+constexpr const char* kVersion = "1.00";
+
+int LeadingNumber(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min(value * 10 + (text[i] - '0'), 1LL << 32);
+    return static_cast<int>(negative ? -value : value);
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
+        if (written <= 0)
+            return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string CPasswordListData::FilePath()
+{
+    return ProgramFolder() + "/" + kFileName;
+}
+
+bool CPasswordListData::Load()
+{
+    m_users.clear();
+    m_current = -1;
+    std::ifstream file(FilePath(), std::ios::binary);
+    if (!file)
+        return false;
+    std::string line;
+    if (!std::getline(file, line))
+        return true;
+    const auto unscramble = [](std::string& text) {
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        CPasswordScrambler::UnscramblePassword(text);
+    };
+    unscramble(line);
+    if (line.find(kHeaderText) == std::string::npos)
+        return true;
+    while (std::getline(file, line)) {
+        unscramble(line);
+        ParseLine(line, '\t');
+    }
+    return true;
+}
+
+bool CPasswordListData::Save() const
+{
+    std::string contents;
+    std::string line = std::string(kHeaderText) + kVersion;
+    CPasswordScrambler::ScramblePassword(line);
+    contents += line + "\r\n";
+    for (const auto& user : m_users) {
+        FormatLine(user.get(), line, '\t');
+        CPasswordScrambler::ScramblePassword(line);
+        contents += line + "\r\n";
+    }
+
+    const std::string path = FilePath();
+    if (!MakeFolders(ProgramFolder()))
+        return false;
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CPasswordListData::CheckUser(const std::string& name, const std::string& password, uint32_t& rights) const
+{
+    rights = 0;
+    for (const auto& user : m_users) {
+        if (user->name != name)
+            continue;
+        if (user->password != password)
+            return false;
+        rights = user->rights;
+        return true;
+    }
+    return false;
+}
+
+bool CPasswordListData::ParseLine(const std::string& line, char separator)
+{
+    const size_t first = line.find(separator);
+    if (first == std::string::npos)
+        return false;
+    const size_t second = line.find(separator, first + 1);
+    if (second == std::string::npos)
+        return false;
+    auto user = std::make_unique<SPasswordData>();
+    user->name = line.substr(0, first);
+    user->rights = static_cast<uint32_t>(LeadingNumber(line.substr(first + 1, second - first - 1)));
+    const std::string rest = line.substr(second + 1);
+    const size_t third = rest.find(separator);
+    user->password = third != std::string::npos && third > 0 ? rest.substr(0, third) : rest;
+    m_users.push_back(std::move(user));
+    return true;
+}
+
+bool CPasswordListData::FormatLine(const SPasswordData* user, std::string& line, char separator)
+{
+    line.clear();
+    if (!user)
+        return false;
+    line = user->name + separator + std::to_string(static_cast<int32_t>(user->rights)) + separator + user->password;
+    return true;
+}
+
+bool CPasswordListData::AddUser()
+{
+    m_users.push_back(std::make_unique<SPasswordData>());
+    m_current = GetCount() - 1;
+    return true;
+}
+
+const CPasswordListData::SPasswordData* CPasswordListData::At(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_users[static_cast<size_t>(index)].get() : nullptr;
+}
+
+CPasswordListData::SPasswordData* CPasswordListData::Current()
+{
+    return m_current >= 0 && m_current < GetCount() ? m_users[static_cast<size_t>(m_current)].get() : nullptr;
+}
+
+bool CPasswordListData::GetUserName(int index, std::string& name) const
+{
+    name.clear();
+    const SPasswordData* user = At(index);
+    if (user)
+        name = user->name;
+    return user != nullptr;
+}
+
+bool CPasswordListData::GetPassword(int index, std::string& password) const
+{
+    password.clear();
+    const SPasswordData* user = At(index);
+    if (user)
+        password = user->password;
+    return user != nullptr;
+}
+
+bool CPasswordListData::GetRights(int index, uint32_t& rights) const
+{
+    rights = 0;
+    const SPasswordData* user = At(index);
+    if (user)
+        rights = user->rights;
+    return user != nullptr;
+}
+
+int CPasswordListData::FindUser(const std::string& name)
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (m_users[static_cast<size_t>(i)]->name == name) {
+            m_current = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool CPasswordListData::SetCurrentUser(int index)
+{
+    if (!At(index)) {
+        m_current = -1;
+        return false;
+    }
+    m_current = index;
+    return true;
+}
+
+bool CPasswordListData::SetUserName(const std::string& name)
+{
+    SPasswordData* user = Current();
+    if (user)
+        user->name = name;
+    return user != nullptr;
+}
+
+bool CPasswordListData::SetPassword(const std::string& password)
+{
+    SPasswordData* user = Current();
+    if (user)
+        user->password = password;
+    return user != nullptr;
+}
+
+bool CPasswordListData::SetRights(uint32_t rights)
+{
+    SPasswordData* user = Current();
+    if (user)
+        user->rights = rights;
+    return user != nullptr;
+}
+
+bool CPasswordListData::DeleteUser(int index)
+{
+    if (!At(index))
+        return false;
+    m_users.erase(m_users.begin() + index);
+    if (m_current >= GetCount())
+        m_current = -1;
+    return true;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Rights bits of a user.
+enum UserRights : uint32_t {
+    RIGHT_VIEWING = 1,
+    RIGHT_EDIT_SITE_LIST = 2,
+    RIGHT_EDIT_CONFIGURATION = 4,
+    RIGHT_EDIT_USER_LIST = 8,
+    RIGHT_ALL = 15,
+};
+
+// The program's own list of users, kept in "Password.DAT" in the program's
+// folder: every line (the header "KelmView Password List File V1.00", then
+// name TAB rights TAB password per user) stored scrambled, with CR LF ends.
+class CPasswordListData {
+public:
+    struct SPasswordData {
+        std::string name;
+        uint32_t rights = 0;
+        std::string password;
+    };
+
+    static constexpr const char* kFileName = "Password.DAT";
+    static std::string FilePath();
+
+    // Replaces the list with the file's users. False when the file cannot be
+    // opened; a file without the header gives an empty list and true.
+    bool Load();
+    // Writes the list to a temporary file readable by its owner only and
+    // renames it over the file, so a failed write leaves the old list.
+    bool Save() const;
+
+    bool CheckUser(const std::string& name, const std::string& password, uint32_t& rights) const;
+    bool ParseLine(const std::string& line, char separator);
+    static bool FormatLine(const SPasswordData* user, std::string& line, char separator);
+
+    bool AddUser();
+    bool GetUserName(int index, std::string& name) const;
+    bool GetPassword(int index, std::string& password) const;
+    bool GetRights(int index, uint32_t& rights) const;
+    int FindUser(const std::string& name);
+    bool SetCurrentUser(int index);
+    int CurrentUser() const { return m_current; }
+    bool SetUserName(const std::string& name);
+    bool SetPassword(const std::string& password);
+    bool SetRights(uint32_t rights);
+    bool DeleteUser(int index);
+    int GetCount() const { return static_cast<int>(m_users.size()); }
+
+private:
+    const SPasswordData* At(int index) const;
+    SPasswordData* Current();
+
+    std::vector<std::unique_ptr<SPasswordData>> m_users;
+    int m_current = -1;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's own command-line options. The option text is split into
+// tokens at blanks, with double quotes grouping blanks into a token (the
+// quotes themselves are dropped); a key counts only at the start of a token,
+// and its value is the rest of that token.
+
+std::vector<std::string> SplitOptionTokens(const std::string& text);
+// Joins arguments into an option text, quoting those that hold blanks.
+std::string JoinArguments(const std::vector<std::string>& arguments);
+
+// The value of the first token that starts with the key; false without one
+// (the value is then empty).
+bool GetOption(const std::string& text, const std::string& key, std::string& value);
+// The values of every token that starts with the key; false without one.
+bool GetOptionList(const std::string& text, const std::string& key, std::vector<std::string>& values);
+
+// Reads an optionally signed decimal number from the start of the text
+// (leading blanks skipped; no digits reads as 0; clamped to 32 bits).
+int OptionNumber(const std::string& text);
+// "width*height": both 0 unless both are above 0.
+void OptionSize(const std::string& text, int& width, int& height);
+
+struct SProgramOptions {
+    // Handed to CMainFrame::SetCommandLineOptions, in this order.
+    std::string user, password, customer, site, camera, view, save, reconnect, connection, reconnectTime,
+        maxConnTime, histStart, histEnd, limitCamView;
+    // Handed to CMainFrame::SetImageSaveOptions, as texts.
+    std::string cropLeft, cropRight, cropTop, cropBottom, scale, thumb, prename, saveCT, jpegQuality;
+    // Handed to CMainFrame::SetFtpOptions.
+    std::vector<std::string> ftpAddresses;
+    std::string ftpFolder, ftpUser, ftpPassword;
+};
+
+// The option text after "/ParamFile:" is applied: the lines of the named file
+// joined, each followed by a blank, when it opens and is not empty; the text
+// itself otherwise.
+std::string EffectiveOptionText(const std::string& text);
+
+// Reads the options from the effective text. False, with nothing read, when
+// it holds no "/User:".
+bool ParseProgramOptions(const std::string& text, SProgramOptions& options);

@@ -1,0 +1,161 @@
+#include "controls/HalvekCalendar.h"
+#include "controls/KelmProgressCtrl.h"
+#include "controls/SECMaskEditHex.h"
+#include "controls/TumbixLog.h"
+#include "framework/WindowMessage.h"
+#include "support/TempHome.h"
+
+#include <QAbstractItemView>
+#include <QTest>
+#include <QTextCharFormat>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct SReport {
+    WPARAM selected;
+    CDateTime date;
+};
+
+// Clicks the cell of the day in the calendar's month view.
+void ClickDay(CHalvekCalendar& calendar, const QDate& day)
+{
+    auto* view = calendar.findChild<QAbstractItemView*>();
+    ASSERT_NE(view, nullptr);
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            const QModelIndex index = view->model()->index(row, column);
+            if (row > 0 && column > 0 && view->model()->data(index).toInt() == day.day()
+                && (day.day() < 15 ? row < 4 : row > 2)) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+                return;
+            }
+        }
+    }
+    FAIL() << "day not shown";
+}
+
+} // namespace
+
+TEST(HalvekCalendar, ReportsNewlyClickedDaysToItsParent)
+{
+    QWidget parent;
+    CMessageMap messages(&parent);
+    std::vector<SReport> reports;
+    messages.On("HalvekCalendarDateSelected", [&](WPARAM w, LPARAM l) {
+        reports.push_back({w, *reinterpret_cast<const CDateTime*>(l)});
+        return LRESULT(0);
+    });
+    auto* calendar = new CHalvekCalendar(&parent);
+    calendar->setSelectedDate(QDate(2024, 3, 1));
+    calendar->setCurrentPage(2024, 3);
+    parent.resize(400, 300);
+    calendar->resize(400, 300);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    ClickDay(*calendar, QDate(2024, 3, 12));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].selected, 1u);
+    EXPECT_EQ(reports[0].date.GetYear(), 2024);
+    EXPECT_EQ(reports[0].date.GetMonth(), 3);
+    EXPECT_EQ(reports[0].date.GetDay(), 12);
+
+    ClickDay(*calendar, QDate(2024, 3, 12));
+    EXPECT_EQ(reports.size(), 1u) << "the selected day again is not reported";
+
+    ClickDay(*calendar, QDate(2024, 3, 20));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].date.GetDay(), 20);
+}
+
+TEST(HalvekCalendar, MarksDaysInBold)
+{
+    CHalvekCalendar calendar;
+    calendar.SetMarkedDays({QDate(2024, 3, 5), QDate(2024, 3, 9)});
+    EXPECT_TRUE(calendar.IsMarked(QDate(2024, 3, 5)));
+    EXPECT_FALSE(calendar.IsMarked(QDate(2024, 3, 6)));
+    EXPECT_EQ(calendar.dateTextFormat(QDate(2024, 3, 9)).fontWeight(), QFont::Bold);
+    calendar.SetMarkedDays({QDate(2024, 3, 6)});
+    EXPECT_NE(calendar.dateTextFormat(QDate(2024, 3, 9)).fontWeight(), QFont::Bold);
+    EXPECT_EQ(calendar.dateTextFormat(QDate(2024, 3, 6)).fontWeight(), QFont::Bold);
+}
+
+TEST(SECMaskEditHex, MaskCharactersTestWhatIsTyped)
+{
+    SECMaskEditHex edit;
+    edit.SetMask("HH-hh P");
+    EXPECT_TRUE(edit.InsertMode());
+    EXPECT_EQ(edit.text(), "__-__ _");
+    edit.setFocus();
+
+    QTest::keyClicks(&edit, "a");
+    EXPECT_EQ(edit.text(), "A_-__ _") << "H shows upper case";
+    QTest::keyClicks(&edit, "G");
+    EXPECT_EQ(edit.text(), "A_-__ _") << "G is no hexadecimal digit";
+    QTest::keyClicks(&edit, "9");
+    QTest::keyClicks(&edit, "B");
+    EXPECT_EQ(edit.text(), "A9-b_ _") << "h shows lower case, the literal is skipped";
+    QTest::keyClicks(&edit, "f(");
+    EXPECT_EQ(edit.text(), "A9-bf (") << "( is a telephone character";
+    EXPECT_EQ(edit.Data(), "A9bf(");
+
+    QChar c = u'x';
+    EXPECT_FALSE(edit.IsValidChar(c, 2)) << "a literal position takes nothing";
+    EXPECT_FALSE(edit.IsValidChar(c, 40)) << "nor a position outside the mask";
+    for (QChar phone : QStringLiteral("0 ()+-")) {
+        QChar test = phone;
+        EXPECT_TRUE(edit.IsValidChar(test, 6)) << QString(phone).toStdString();
+    }
+    QChar letter = u'a';
+    EXPECT_FALSE(edit.IsValidChar(letter, 6));
+    EXPECT_TRUE(edit.IsMaskChar(u'H'));
+    EXPECT_TRUE(edit.IsMaskChar(u'#'));
+    EXPECT_FALSE(edit.IsMaskChar(u'-'));
+}
+
+TEST(SECMaskEditHex, InsertModePushesAndOverwriteReplaces)
+{
+    SECMaskEditHex edit;
+    edit.SetMask("HHHH");
+    edit.SetData("12");
+    EXPECT_EQ(edit.text(), "12__");
+    edit.setCursorPosition(0);
+    QTest::keyClicks(&edit, "a");
+    EXPECT_EQ(edit.text(), "A12_");
+    QTest::keyClick(&edit, Qt::Key_Insert);
+    EXPECT_FALSE(edit.InsertMode());
+    QTest::keyClicks(&edit, "b");
+    EXPECT_EQ(edit.text(), "AB2_");
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "A_2_");
+}
+
+TEST(KelmProgressCtrl, WindowTextIsAFormatForItsOwnText)
+{
+    CKelmProgressCtrl bar;
+    bar.setRange(0, 200);
+    bar.setValue(50);
+    EXPECT_EQ(bar.text(), "25%");
+    bar.SetWindowText("Loading %s done");
+    EXPECT_EQ(bar.text(), "Loading 25% done");
+}
+
+TEST(TumbixLog, WritesOnlyWhileItsFileIsOpen)
+{
+    TempHome home;
+    CTumbixLog log;
+    EXPECT_EQ(log.Path(), home.Path() + "/Tumbix/Tumbix.log");
+    log.WriteLine("unseen\n");
+    EXPECT_FALSE(std::filesystem::exists(log.Path()));
+    ASSERT_TRUE(log.Open());
+    log.WriteLine("seen\n");
+    std::ifstream file(log.Path());
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(line, "seen");
+}

@@ -1,0 +1,145 @@
+#include "platform/TcpSocket.h"
+#include "platform/Tick.h"
+#include "protocol/CommandSocket.h"
+#include "protocol/LogOnDefaults.h"
+#include "support/UnitSim.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSimAddress = 0x7F000002; // 127.0.0.2
+const std::string kSimHost = "127.0.0.2";
+
+class LogOn : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Shortens the log-on's long waits; nothing here should wait them out.
+        setenv("KELMVIEW_TIMEOUT_PERCENT", "10", 1);
+        // The client binds the port a unit hands it; the unit lives on
+        // 127.0.0.2, so the client binds 127.0.0.1.
+        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    }
+
+    bool StartSim(std::vector<std::string> extra)
+    {
+        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--user", "op", "--password", "pw"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return m_sim.Start(args);
+    }
+
+    UnitSim m_sim;
+    CCommandSocket m_socket;
+};
+
+bool PingAnswered(CCommandSocket& socket)
+{
+    const uint8_t ping[] = {0x01, 0x00, 0x00, 0x01};
+    if (socket.SendFrame(ping, sizeof ping) <= 0)
+        return false;
+    uint8_t reply[64];
+    const int n = socket.ReceiveFrame(reply, sizeof reply, 2000);
+    return n >= 2 && reply[0] == 0x01 && reply[1] == 0x00;
+}
+
+} // namespace
+
+TEST_F(LogOn, PlainSplitAndTogetherPromptsAllLogOn)
+{
+    for (const std::vector<std::string>& variant :
+         {std::vector<std::string>{}, {"--split-prompts"}, {"--prompts-together"}}) {
+        UnitSim sim;
+        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--user", "op", "--password", "pw"};
+        args.insert(args.end(), variant.begin(), variant.end());
+        ASSERT_TRUE(sim.Start(args));
+        CCommandSocket socket;
+        const uint32_t start = GetTickCount();
+        ASSERT_TRUE(socket.ConnectAndLogOn(kSimAddress, sim.Port(), "op", "pw", false, false, false))
+            << (variant.empty() ? "plain" : variant[0]);
+        EXPECT_LT(TicksSince(start), 3000u);
+        EXPECT_TRUE(PingAnswered(socket));
+    }
+}
+
+TEST_F(LogOn, WrongPasswordFailsCleanlyAndQuickly)
+{
+    ASSERT_TRUE(StartSim({}));
+    const uint32_t start = GetTickCount();
+    EXPECT_FALSE(m_socket.ConnectAndLogOn(kSimAddress, m_sim.Port(), "op", "wrong", false, false, false));
+    EXPECT_LT(TicksSince(start), 2000u);
+    EXPECT_FALSE(m_socket.IsConnected());
+}
+
+TEST_F(LogOn, MissingCredentialsUseTheLogOnDefaults)
+{
+    ASSERT_TRUE(m_sim.Start({"--listen", kSimHost + ":0", "--user", "fallback", "--password", "secret"}));
+    InstallLogOnDefaultsReader([] { return LogOnDefaults{"fallback", "secret"}; });
+    const bool ok = m_socket.ConnectAndLogOn(kSimAddress, m_sim.Port(), "", "", false, false, false);
+    InstallLogOnDefaultsReader({});
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(LogOn, PortSwitchReconnectsFromTheAnnouncedPort)
+{
+    const uint16_t newPort = FreePort(kSimHost);
+    ASSERT_NE(newPort, 0);
+    ASSERT_TRUE(StartSim({"--open-port", std::to_string(newPort)}));
+    ASSERT_TRUE(m_socket.ConnectAndLogOn(kSimAddress, m_sim.Port(), "op", "pw", false, false, false));
+    EXPECT_TRUE(PingAnswered(m_socket));
+}
+
+TEST_F(LogOn, PortSwitchToZeroFails)
+{
+    ASSERT_TRUE(StartSim({"--open-port", "0"}));
+    EXPECT_FALSE(m_socket.ConnectAndLogOn(kSimAddress, m_sim.Port(), "op", "pw", false, false, false));
+}
+
+TEST_F(LogOn, ResetModeEndsAtTheResetNotice)
+{
+    ASSERT_TRUE(StartSim({}));
+    EXPECT_TRUE(m_socket.ConnectAndLogOn(kSimAddress, m_sim.Port(), "op", "pw", true, false, false));
+}
+
+TEST_F(LogOn, ListenModeAcceptsTheUnitsCallBack)
+{
+    const uint16_t callBack = FreePort("127.0.0.1");
+    ASSERT_NE(callBack, 0);
+    CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    UnitSim unit;
+    bool ok = false;
+    // The unit connects in once the client listens; start it a moment later.
+    std::thread caller([&] {
+        Sleep(100);
+        unit.Start({"--connect", "127.0.0.1:" + std::to_string(callBack), "--user", "op", "--password", "pw"});
+    });
+    ok = m_socket.ConnectAndLogOn(0x7F000001, callBack, "op", "pw", false, false, true);
+    caller.join();
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(PingAnswered(m_socket));
+}
+
+TEST_F(LogOn, RelayLogOnIgnoresTheInterimReply)
+{
+    for (const bool ackFirst : {false, true}) {
+        UnitSim relay;
+        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--mode", "relay", "--user", "acct",
+                                         "--password", "pw"};
+        if (ackFirst)
+            args.push_back("--relay-ack-first");
+        ASSERT_TRUE(relay.Start(args));
+        CCommandSocket socket;
+        EXPECT_TRUE(socket.RelayLogOn(kSimAddress, relay.Port(), "acct", "pw")) << ackFirst;
+    }
+    UnitSim relay;
+    ASSERT_TRUE(relay.Start({"--listen", kSimHost + ":0", "--mode", "relay", "--user", "acct", "--password", "pw"}));
+    CCommandSocket socket;
+    const uint32_t start = GetTickCount();
+    EXPECT_FALSE(socket.RelayLogOn(kSimAddress, relay.Port(), "acct", "nope"));
+    EXPECT_LT(TicksSince(start), 3000u);
+}

@@ -1,0 +1,172 @@
+#include "framework/CommandIds.h"
+#include "shell/AboutDlg.h"
+#include "shell/DesktopIntegration.h"
+#include "shell/EmptyMainView.h"
+#include "shell/KelmViewApp.h"
+#include "shell/MainFrame.h"
+#include "shell/Password.h"
+#include "support/TempHome.h"
+#include "support_gui/ModalDriver.h"
+#include "support_gui/ScriptedMessageBoxes.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class KelmViewAppTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CPasswordListData users;
+        users.ParseLine("bob\t15\tpw", '\t');
+        ASSERT_TRUE(users.Save());
+        app.SetDesktopDataFolder(home.File("data"));
+    }
+
+    TempHome home;
+    CScriptedMessageBoxes boxes;
+    CModalDriver driver;
+    CKelmViewApp app;
+};
+
+} // namespace
+
+TEST_F(KelmViewAppTest, CommandLineLogOnReachesFrameAndMainViewOnce)
+{
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw", "/Customer:Acme Ltd", "/Site:North", "/FTPAddr:ftp1",
+                                  "/JPGQuality:300", "/Connection:Office"}));
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(driver.Handled(), 0);
+    EXPECT_TRUE(frame->IsLoggedOn());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->GetDialUpEntryName(), "Office");
+    std::vector<std::string> addresses;
+    std::string folder, user, password;
+    frame->GetFtpOptions(addresses, folder, user, password);
+    EXPECT_EQ(addresses, (std::vector<std::string>{"ftp1"}));
+    auto* main = qobject_cast<CEmptyMainView*>(frame->ActiveView());
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->Sessions().size(), 1u);
+    EXPECT_EQ(main->Sessions()[0][0], "Acme Ltd");
+    EXPECT_EQ(main->Sessions()[0][1], "North");
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+TEST_F(KelmViewAppTest, FailedLogOnEndsStartUp)
+{
+    driver.Then([](QWidget* dialog) { qobject_cast<CPassword*>(dialog)->reject(); });
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_FALSE(app.MainFrame()->isVisible());
+}
+
+TEST_F(KelmViewAppTest, OfflineSettingIsSwitchedOffAndAsksAfterLogOn)
+{
+    int switched = 0;
+    app.SetOfflineSwitch([&](uint32_t& previous) {
+        ++switched;
+        previous = 1;
+        return true;
+    });
+    boxes.Answer(IDNO);
+    EXPECT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    EXPECT_EQ(switched, 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_TRUE(boxes.Shown()[0].text.startsWith("The Offline Internet Setting has been changed\n"));
+    EXPECT_EQ(boxes.Shown()[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(boxes.Shown()[0].icon, MessageIcon::Question);
+    EXPECT_EQ(boxes.Shown()[0].caption, "KelmView");
+}
+
+TEST_F(KelmViewAppTest, OfflineQuestionYesEndsTheProgram)
+{
+    app.SetOfflineSwitch([](uint32_t& previous) {
+        previous = 1;
+        return true;
+    });
+    boxes.Answer(IDYES);
+    EXPECT_FALSE(app.InitInstance({"/User:bob", "/Password:pw"}));
+}
+
+TEST_F(KelmViewAppTest, UnreadableDocumentFailsTheShellCommand)
+{
+    EXPECT_FALSE(app.InitInstance({"/User:", "nosuchfile.kvf"}));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Failed to Process Shell Command");
+
+    const std::string document = home.File("view.kvf");
+    std::ofstream(document).close();
+    CKelmViewApp second;
+    second.SetDesktopDataFolder(home.File("data"));
+    EXPECT_TRUE(second.InitInstance({document, "/User:bob", "/Password:pw"}));
+    EXPECT_EQ(second.MainFrame()->Document().GetTitle(), "view.kvf");
+}
+
+TEST_F(KelmViewAppTest, TitleRule)
+{
+    EXPECT_EQ(CKelmViewApp::TitleFor(""), "KelmView");
+    EXPECT_EQ(CKelmViewApp::TitleFor("KelmView Site"), "KelmView Site");
+    EXPECT_EQ(CKelmViewApp::TitleFor("kelmview x"), "KelmView - kelmview x");
+    EXPECT_EQ(CKelmViewApp::TitleFor("North"), "KelmView - North");
+    app.SetTitle("North");
+    EXPECT_EQ(app.GetTitle(), "") << "no main window yet";
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    app.SetTitle("North");
+    EXPECT_EQ(app.GetTitle(), "KelmView - North");
+    EXPECT_EQ(app.MainFrame()->windowTitle(), "KelmView - North");
+}
+
+TEST_F(KelmViewAppTest, RegistersTheDocumentType)
+{
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    const std::string mime = home.File("data") + "/mime/packages/kelmview.xml";
+    const std::string entry = home.File("data") + "/applications/kelmview.desktop";
+    ASSERT_TRUE(std::filesystem::exists(mime));
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    std::ifstream file(entry);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("MimeType=application/x-kelmview;"), std::string::npos);
+    EXPECT_NE(DocumentMimeXml().find("<glob pattern=\"*.kvf\"/>"), std::string::npos);
+    EXPECT_NE(DesktopEntry("/opt/a b/kelmview").find("Exec=\"/opt/a b/kelmview\" %f"), std::string::npos);
+    const auto written = std::filesystem::last_write_time(mime);
+    EXPECT_TRUE(RegisterDocumentType(home.File("data"), "x"));
+    EXPECT_EQ(std::filesystem::last_write_time(mime), written) << "an up-to-date file is left alone";
+}
+
+TEST_F(KelmViewAppTest, AboutCommandShowsTheVersionLine)
+{
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    QString shown;
+    driver.Then([&](QWidget* dialog) {
+        auto* line = dialog->findChild<QLabel*>("versionLine");
+        ASSERT_NE(line, nullptr);
+        shown = line->text();
+        qobject_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_TRUE(app.MainFrame()->Router().Execute(ID_APP_ABOUT));
+    EXPECT_TRUE(shown.startsWith("KelmView V")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(" (Linux)"));
+}
+
+TEST(AboutVersion, FormatsTheVersionParts)
+{
+    EXPECT_EQ(FormatProductVersion("2, 1, 1, 5"), "V2.1.1.5");
+    EXPECT_EQ(FormatProductVersion("2, 1, 0, 0"), "V2.1");
+    EXPECT_EQ(FormatProductVersion("2, 1, 0, 5"), "V2.1.0.5");
+    EXPECT_EQ(FormatProductVersion("2, 1, 3"), "V2.1.3");
+    EXPECT_EQ(FormatProductVersion("2"), "V2.0");
+    EXPECT_EQ(FormatProductVersion("2, 7"), "V2.7");
+    EXPECT_EQ(VersionLine(SVersionInfo{std::nullopt, "3, 2"}, "kelmview", "Linux"), "kelmview V3.2 (Linux)");
+    EXPECT_EQ(VersionLine(SVersionInfo{"KelmView", std::nullopt}, "kelmview", "Linux"), "");
+    EXPECT_EQ(VersionLine(std::nullopt, "kelmview", "Linux"), "");
+}

@@ -1,0 +1,307 @@
+#include "framework/CommandIds.h"
+#include "framework/MessageBox.h"
+#include "framework/StringTable.h"
+#include "framework/WindowMessage.h"
+#include "shell/EmptyMainView.h"
+#include "shell/KVFormView.h"
+#include "shell/MainFrame.h"
+#include "shell/Password.h"
+#include "support/TempHome.h"
+#include "support_gui/ModalDriver.h"
+#include "support_gui/ScriptedMessageBoxes.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Types into the log-on dialog and presses OK (or Cancel).
+CModalDriver::Action LogOnWith(const QString& name, const QString& password, bool ok = true)
+{
+    return [=](QWidget* dialog) {
+        auto* logOn = qobject_cast<CPassword*>(dialog);
+        ASSERT_NE(logOn, nullptr);
+        QTest::keyClicks(logOn->UserNameEdit(), name);
+        QTest::keyClicks(logOn->PasswordEdit(), password);
+        if (logOn->ConfirmEdit())
+            QTest::keyClicks(logOn->ConfirmEdit(), password);
+        logOn->Buttons()->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    };
+}
+
+class CPrintableForm : public CKVFormView {
+public:
+    CPrintableForm(unsigned form, bool print, bool save)
+        : CKVFormView(form)
+        , m_print(print)
+        , m_save(save)
+    {
+    }
+    bool CanPrint() const override { return m_print; }
+    bool CanSave() const override { return m_save; }
+
+private:
+    bool m_print;
+    bool m_save;
+};
+
+class MainFrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CPasswordListData users;
+        users.ParseLine("ann\t5\tsecret", '\t');
+        users.ParseLine("bob\t15\tpw", '\t');
+        ASSERT_TRUE(users.Save());
+    }
+
+    TempHome home;
+    CScriptedMessageBoxes boxes;
+    CModalDriver driver;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, DialogLogOnSetsRightsAndInstallsTheMainView)
+{
+    CMainFrame frame;
+    frame.show();
+    driver.Then(LogOnWith("ann", "secret"));
+    QWidget* view = frame.PushFormView(IDD_MAIN_VIEW, false);
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_TRUE(frame.IsLoggedOn());
+    EXPECT_EQ(frame.Rights(), 5u);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(frame.ActiveView(), view);
+    EXPECT_EQ(frame.CurrentForm(), unsigned(IDD_MAIN_VIEW));
+    EXPECT_NE(frame.MainView(), nullptr);
+    EXPECT_EQ(frame.windowTitle(), "KelmView");
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(MainFrameTest, CancelClosesTheFrame)
+{
+    CMainFrame frame;
+    frame.show();
+    driver.Then(LogOnWith("", "", false));
+    frame.PushFormView(IDD_MAIN_VIEW, false);
+    EXPECT_FALSE(frame.IsLoggedOn());
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(MainFrameTest, ThreeFailuresShowTwoWarningsAndClose)
+{
+    CMainFrame frame;
+    frame.show();
+    for (int i = 0; i < 3; ++i)
+        driver.Then(LogOnWith("ann", "wrong"));
+    frame.PushFormView(IDD_MAIN_VIEW, false);
+    EXPECT_EQ(driver.Handled(), 3);
+    EXPECT_FALSE(frame.IsLoggedOn());
+    EXPECT_EQ(frame.Rights(), 0u);
+    EXPECT_FALSE(frame.isVisible());
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    for (const SMessageBox& box : boxes.Shown()) {
+        EXPECT_EQ(box.textId, unsigned(IDS_INCORRECT_USER));
+        EXPECT_EQ(box.captionId, unsigned(IDS_INCORRECT_USER_CAPTION));
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+        EXPECT_EQ(box.buttons, MessageButtons::Ok);
+        EXPECT_EQ(box.owner, &frame);
+    }
+}
+
+TEST_F(MainFrameTest, WrongCaseIsAFailure)
+{
+    CMainFrame frame;
+    driver.Then(LogOnWith("Ann", "secret"));
+    driver.Then(LogOnWith("ann", "secret"));
+    frame.PushFormView(IDD_MAIN_VIEW, false);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_TRUE(frame.IsLoggedOn());
+}
+
+TEST_F(MainFrameTest, CommandLineUserLogsOnOnceWithoutDialogAndReachesMainViewOnce)
+{
+    CMainFrame frame;
+    frame.SetCommandLineOptions("bob", "pw", "Cust", "Site", "Cam", "4", "save", "1", "", "", "", "hs", "he", "3");
+    auto* main = qobject_cast<CEmptyMainView*>(frame.PushFormView(IDD_MAIN_VIEW, false));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(driver.Handled(), 0) << "no dialog";
+    EXPECT_TRUE(frame.IsLoggedOn());
+    EXPECT_EQ(frame.Rights(), 15u);
+    ASSERT_EQ(main->Sessions().size(), 1u);
+    EXPECT_EQ(main->Sessions()[0],
+              (std::vector<std::string>{"Cust", "Site", "Cam", "4", "save", "1", "hs", "he"}));
+    EXPECT_EQ(frame.GetLimitCamView(), 3);
+    EXPECT_EQ(frame.GetDialUpEntryName(), "Linux");
+
+    // Back on the main view later: the session is not handed over again.
+    frame.PushView(new CKVFormView(IDD_SITE_LIST), IDD_SITE_LIST, false);
+    frame.PopViews(true, 1);
+    EXPECT_EQ(main->Sessions().size(), 1u);
+}
+
+TEST_F(MainFrameTest, WrongCommandLinePasswordFallsBackToDialogWithoutSession)
+{
+    CMainFrame frame;
+    frame.SetCommandLineOptions("bob", "nope", "Cust", "", "", "", "", "", "", "", "", "", "", "");
+    driver.Then(LogOnWith("bob", "pw"));
+    auto* main = qobject_cast<CEmptyMainView*>(frame.PushFormView(IDD_MAIN_VIEW, false));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_TRUE(frame.IsLoggedOn());
+    EXPECT_TRUE(main->Sessions().empty());
+}
+
+TEST_F(MainFrameTest, NewInstallationCreatesTheFirstUserWithEveryRight)
+{
+    std::filesystem::remove(CPasswordListData::FilePath());
+    CMainFrame frame;
+    EXPECT_EQ(frame.Users().GetCount(), 0);
+    driver.Then([](QWidget* dialog) {
+        auto* logOn = qobject_cast<CPassword*>(dialog);
+        ASSERT_NE(logOn, nullptr);
+        ASSERT_NE(logOn->ConfirmEdit(), nullptr);
+        QPushButton* ok = logOn->Buttons()->button(QDialogButtonBox::Ok);
+        EXPECT_FALSE(ok->isEnabled());
+        QTest::keyClicks(logOn->UserNameEdit(), "admin");
+        QTest::keyClicks(logOn->PasswordEdit(), "first");
+        QTest::keyClicks(logOn->ConfirmEdit(), "firsx");
+        EXPECT_FALSE(ok->isEnabled()) << "the passwords differ";
+        QTest::keyClick(logOn->ConfirmEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(logOn->ConfirmEdit(), "t");
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    });
+    frame.PushFormView(IDD_MAIN_VIEW, false);
+    EXPECT_TRUE(frame.IsLoggedOn());
+    EXPECT_EQ(frame.Rights(), unsigned(RIGHT_ALL));
+
+    CPasswordListData stored;
+    ASSERT_TRUE(stored.Load());
+    uint32_t rights = 0;
+    EXPECT_TRUE(stored.CheckUser("admin", "first", rights));
+    EXPECT_EQ(rights, unsigned(RIGHT_ALL));
+}
+
+TEST_F(MainFrameTest, NewInstallationCancelClosesTheFrame)
+{
+    std::filesystem::remove(CPasswordListData::FilePath());
+    CMainFrame frame;
+    frame.show();
+    driver.Then(LogOnWith("", "", false));
+    frame.PushFormView(IDD_MAIN_VIEW, false);
+    EXPECT_FALSE(frame.IsLoggedOn());
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(CPasswordListData::FilePath()));
+}
+
+TEST_F(MainFrameTest, PushAndPopKeepTitlesAndReuseHiddenViews)
+{
+    CMainFrame frame;
+    driver.Then(LogOnWith("bob", "pw"));
+    QWidget* main = frame.PushFormView(IDD_MAIN_VIEW, false);
+    frame.setWindowTitle("KelmView - North");
+
+    QPointer<QWidget> siteList = frame.PushView(new CKVFormView(IDD_SITE_LIST), IDD_SITE_LIST, false);
+    EXPECT_EQ(frame.windowTitle(), "KelmView");
+    frame.setWindowTitle("KelmView - Sites");
+    QPointer<QWidget> connecting = frame.PushView(new CKVFormView(IDD_CONNECTING), IDD_CONNECTING, false);
+    EXPECT_EQ(frame.FormStack(), (std::vector<unsigned>{IDD_MAIN_VIEW, IDD_SITE_LIST, IDD_CONNECTING}));
+    EXPECT_FALSE(main->isVisible() && frame.ActiveView() == main);
+
+    // A failed connection pops one step: the very same site list comes back.
+    EXPECT_EQ(frame.PopViews(true, 1), siteList.data());
+    EXPECT_EQ(frame.ActiveView(), siteList.data());
+    EXPECT_EQ(frame.windowTitle(), "KelmView - Sites");
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(connecting.isNull()) << "the popped view is destroyed";
+
+    // Pushing a form whose hidden view exists shows that view and drops the new one.
+    QPointer<CKVFormView> duplicate = new CKVFormView(IDD_MAIN_VIEW);
+    frame.PushView(new CKVFormView(IDD_CONNECTING), IDD_CONNECTING, false);
+    EXPECT_EQ(frame.PushView(duplicate, IDD_MAIN_VIEW, false), main);
+    EXPECT_TRUE(duplicate.isNull());
+    QWidget* back = frame.PopViews(false, 1);
+    EXPECT_EQ(back, frame.FindView(AFX_IDW_PANE_FIRST)) << "the installed view carries the first-pane number";
+    EXPECT_EQ(frame.FindView(IDD_MAIN_VIEW), main) << "the hidden view carries its form number";
+
+    // A successful connection pops two steps back to the main view.
+    frame.setWindowTitle("KelmView - whatever");
+    frame.PopViews(true, 2);
+    EXPECT_EQ(frame.ActiveView(), main);
+    EXPECT_EQ(frame.windowTitle(), "KelmView - North");
+    EXPECT_EQ(frame.FormStack(), (std::vector<unsigned>{IDD_MAIN_VIEW}));
+}
+
+TEST_F(MainFrameTest, PrintAndSaveFollowTheActiveForm)
+{
+    CMainFrame frame;
+    driver.Then(LogOnWith("bob", "pw"));
+    frame.PushView(new CPrintableForm(IDD_MAIN_VIEW, true, false), IDD_MAIN_VIEW, false);
+    auto state = [&](unsigned id) { return frame.Router().State(id).enabled; };
+    EXPECT_TRUE(state(ID_FILE_PRINT));
+    EXPECT_TRUE(state(ID_FILE_PRINT_PREVIEW));
+    EXPECT_FALSE(state(ID_FILE_SAVE));
+    EXPECT_FALSE(state(ID_FILE_SAVE_AS));
+
+    auto* saving = new CPrintableForm(IDD_REQUEST_HISTORY, false, true);
+    saving->Commands().On(ID_FILE_SAVE, [] {});
+    frame.PushView(saving, IDD_REQUEST_HISTORY, false);
+    EXPECT_FALSE(state(ID_FILE_PRINT));
+    EXPECT_TRUE(state(ID_FILE_SAVE));
+
+    // A view that is no form view (the configuration editor) never prints.
+    frame.PopViews(true, 1);
+    auto* printed = qobject_cast<CKVFormView*>(frame.ActiveView());
+    ASSERT_NE(printed, nullptr);
+    int prints = 0;
+    printed->Messages().On("KelmViewMainFrameOnFilePrint", [&](WPARAM, LPARAM) {
+        ++prints;
+        return LRESULT(0);
+    });
+    frame.Router().UpdateCommands();
+    frame.findChild<QAction*>("command57607")->trigger();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prints, 1);
+
+    // Commands nobody handles are disabled; the menus carry the texts.
+    EXPECT_FALSE(state(ID_PREFERENCES));
+    EXPECT_FALSE(state(ID_EDIT_CUT));
+    EXPECT_EQ(frame.findChild<QAction*>("command57607")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(frame.findChild<QAction*>("command32775")->text(), "Edit &User List");
+}
+
+TEST_F(MainFrameTest, OptionsAreKeptAsTheFrameReadsThem)
+{
+    CMainFrame frame;
+    frame.SetImageSaveOptions("1", "2", "x", "-4", "640*480", "80", "pre", "ct", "250");
+    int l, r, t, b, sw, sh, tw, th, q;
+    std::string prename, saveCT;
+    frame.GetImageSaveOptions(l, r, t, b, sw, sh, tw, th, prename, saveCT, q);
+    EXPECT_EQ((std::vector<int>{l, r, t, b, sw, sh, tw, th, q}), (std::vector<int>{1, 2, 0, -4, 640, 480, 0, 0, 100}));
+    frame.SetImageSaveOptions("", "", "", "", "", "", "", "", "-5");
+    frame.GetImageSaveOptions(l, r, t, b, sw, sh, tw, th, prename, saveCT, q);
+    EXPECT_EQ(q, 0);
+
+    frame.SetFtpOptions({"a", "b"}, "dir", "u", "p");
+    std::vector<std::string> addresses;
+    std::string folder, user, password;
+    frame.GetFtpOptions(addresses, folder, user, password);
+    EXPECT_EQ(addresses, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(folder + user + password, "dirup");
+    frame.SetCommandLineOptions("", "", "", "", "", "", "", "", "PhoneBook", "", "", "", "", "");
+    EXPECT_EQ(frame.GetDialUpEntryName(), "PhoneBook");
+    EXPECT_EQ(frame.GetLimitCamView(), 0);
+    EXPECT_GE(frame.minimumWidth(), CMainFrame::kMinimumWidth);
+    EXPECT_GE(frame.minimumHeight(), CMainFrame::kMinimumHeight);
+}

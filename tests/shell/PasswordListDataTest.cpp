@@ -1,0 +1,174 @@
+#include "protocol/PasswordScrambler.h"
+#include "shell/PasswordListData.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+std::string Scrambled(std::string text)
+{
+    CPasswordScrambler::ScramblePassword(text);
+    return text;
+}
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::ofstream file(path, std::ios::binary);
+    for (const std::string& line : lines)
+        file << line << "\r\n";
+}
+
+std::vector<std::string> ReadPlainLines(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(file, line)) {
+        EXPECT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\r') << "lines end with CR LF";
+        line.pop_back();
+        CPasswordScrambler::UnscramblePassword(line);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(PasswordListData, LoadSkipsDamagedLines)
+{
+    TempHome home;
+    WriteLines(CPasswordListData::FilePath(),
+               {Scrambled("KelmView Password List File V1.00"), Scrambled("ann\t15\tsecret"), "not scrambled at all",
+                Scrambled("bob\t1"), Scrambled("cy\t3\tpw\textra")});
+    CPasswordListData list;
+    ASSERT_TRUE(list.Load());
+    ASSERT_EQ(list.GetCount(), 2);
+    std::string name;
+    std::string password;
+    uint32_t rights = 0;
+    EXPECT_TRUE(list.GetUserName(1, name));
+    EXPECT_EQ(name, "cy");
+    EXPECT_TRUE(list.GetPassword(1, password));
+    EXPECT_EQ(password, "pw") << "the password ends at a third TAB";
+    EXPECT_TRUE(list.GetRights(0, rights));
+    EXPECT_EQ(rights, 15u);
+    EXPECT_FALSE(list.GetUserName(2, name));
+    EXPECT_EQ(name, "");
+}
+
+TEST(PasswordListData, MissingFileOrHeaderGivesEmptyList)
+{
+    TempHome home;
+    CPasswordListData list;
+    EXPECT_FALSE(list.Load());
+    WriteLines(CPasswordListData::FilePath(), {Scrambled("Some Other File"), Scrambled("ann\t15\tsecret")});
+    EXPECT_TRUE(list.Load());
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+TEST(PasswordListData, ParseLineRules)
+{
+    CPasswordListData list;
+    EXPECT_FALSE(list.ParseLine("no separators", '\t'));
+    EXPECT_FALSE(list.ParseLine("one\tseparator", '\t'));
+    EXPECT_FALSE(list.ParseLine(CPasswordScrambler::kBadPassword, '\t'));
+    ASSERT_TRUE(list.ParseLine("ann\t 7x\t\ttail", '\t'));
+    std::string password;
+    list.GetPassword(0, password);
+    EXPECT_EQ(password, "\ttail") << "a TAB right after the rights keeps the whole rest";
+    uint32_t rights = 0;
+    list.GetRights(0, rights);
+    EXPECT_EQ(rights, 7u);
+}
+
+TEST(PasswordListData, CheckUserIsExactAndTakesTheFirstOfAName)
+{
+    CPasswordListData list;
+    list.ParseLine("ann\t15\tsecret", '\t');
+    list.ParseLine("ann\t1\tother", '\t');
+    uint32_t rights = 99;
+    EXPECT_TRUE(list.CheckUser("ann", "secret", rights));
+    EXPECT_EQ(rights, 15u);
+    EXPECT_FALSE(list.CheckUser("ann", "other", rights));
+    EXPECT_EQ(rights, 0u);
+    EXPECT_FALSE(list.CheckUser("Ann", "secret", rights));
+    EXPECT_FALSE(list.CheckUser("ann", "Secret", rights));
+    EXPECT_FALSE(list.CheckUser("nobody", "", rights));
+}
+
+TEST(PasswordListData, EditOperationsWorkOnTheCurrentUser)
+{
+    CPasswordListData list;
+    EXPECT_FALSE(list.SetUserName("x"));
+    list.AddUser();
+    EXPECT_EQ(list.CurrentUser(), 0);
+    list.SetUserName("ann");
+    list.SetRights(RIGHT_VIEWING | RIGHT_EDIT_USER_LIST);
+    list.AddUser();
+    list.SetUserName("bob");
+    EXPECT_EQ(list.FindUser("ann"), 0);
+    EXPECT_EQ(list.FindUser("zed"), -1);
+    EXPECT_EQ(list.CurrentUser(), 0);
+    EXPECT_FALSE(list.SetCurrentUser(5));
+    EXPECT_EQ(list.CurrentUser(), -1);
+    EXPECT_TRUE(list.DeleteUser(0));
+    EXPECT_FALSE(list.DeleteUser(1));
+    std::string name;
+    list.GetUserName(0, name);
+    EXPECT_EQ(name, "bob");
+}
+
+TEST(PasswordListData, SaveWritesScrambledLinesOwnerOnlyAndReadsBack)
+{
+    TempHome home;
+    CPasswordListData list;
+    list.ParseLine("ann\t15\tsecret", '\t');
+    list.ParseLine("bob\t1\t", '\t');
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(ReadPlainLines(CPasswordListData::FilePath()),
+              (std::vector<std::string>{"KelmView Password List File V1.00", "ann\t15\tsecret", "bob\t1\t"}));
+    struct stat info{};
+    ASSERT_EQ(stat(CPasswordListData::FilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    for (const auto& entry : std::filesystem::directory_iterator(home.Path()))
+        EXPECT_EQ(entry.path().filename(), "Password.DAT") << "no temporary file is left";
+
+    CPasswordListData again;
+    ASSERT_TRUE(again.Load());
+    uint32_t rights = 0;
+    EXPECT_TRUE(again.CheckUser("bob", "", rights));
+    EXPECT_EQ(rights, 1u);
+}
+
+TEST(PasswordListData, FailedSaveLeavesNoTemporaryAndReportsFalse)
+{
+    TempHome home;
+    // The rename cannot replace a folder, so the write fails at its end.
+    std::filesystem::create_directory(CPasswordListData::FilePath());
+    CPasswordListData list;
+    list.ParseLine("ann\t15\tsecret", '\t');
+    EXPECT_FALSE(list.Save());
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(PasswordListData, SaveReplacesTheOldFileWhole)
+{
+    TempHome home;
+    CPasswordListData list;
+    list.ParseLine("ann\t15\tsecret", '\t');
+    list.ParseLine("bob\t1\tpw", '\t');
+    ASSERT_TRUE(list.Save());
+    list.DeleteUser(1);
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(ReadPlainLines(CPasswordListData::FilePath()).size(), 2u);
+}

@@ -1,0 +1,122 @@
+#include "shell/ProgramOptions.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+struct SOptionCase {
+    const char* name;
+    std::string text;
+    bool present;
+    std::string user, password, site;
+    std::vector<std::string> ftp;
+};
+
+} // namespace
+
+class ProgramOptionsCases : public testing::TestWithParam<SOptionCase> {};
+
+TEST_P(ProgramOptionsCases, ParsesTheLine)
+{
+    const SOptionCase& c = GetParam();
+    SProgramOptions options;
+    EXPECT_EQ(ParseProgramOptions(c.text, options), c.present);
+    EXPECT_EQ(options.user, c.user);
+    EXPECT_EQ(options.password, c.password);
+    EXPECT_EQ(options.site, c.site);
+    EXPECT_EQ(options.ftpAddresses, c.ftp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ProgramOptionsCases,
+    testing::Values(
+        SOptionCase{"SiteWithoutUserStoresNothing", "/Site:North", false, "", "", "", {}},
+        SOptionCase{"UserStoresEverything", "/Site:North /User:ann", true, "ann", "", "North", {}},
+        // A blank after the key gives an empty value; the rest is not swallowed.
+        SOptionCase{"BlankAfterUser", "/User: /Password:pw /Site:S", true, "", "pw", "S", {}},
+        SOptionCase{"UserAtEnd", "/Site:S /User:", true, "", "", "S", {}},
+        SOptionCase{"QuotedValueHoldsBlanks", "/User:\"Ann Lee\" /Password:x", true, "Ann Lee", "x", "", {}},
+        SOptionCase{"QuotedWholeToken", "\"/User:Ann Lee\" /Password:x", true, "Ann Lee", "x", "", {}},
+        SOptionCase{"UnclosedQuoteTakesTheRest", "/Password:p /User:\"Ann /Site:S", true, "Ann /Site:S", "p", "", {}},
+        SOptionCase{"EmptyQuotedValue", "/User:\"\" /Password:p", true, "", "p", "", {}},
+        // A key inside another option's quoted value is no key.
+        SOptionCase{"KeyInsideQuotedValue", "/Site:\"a /User:mallory\" /Password:p", false, "", "", "", {}},
+        SOptionCase{"KeyInsideQuotedValueKeepsRealOne", "/Site:\"x /Password:bad\" /User:u /Password:good", true,
+                    "u", "good", "x /Password:bad", {}},
+        SOptionCase{"KeyOnlyAtTokenStart", "/User:u x/Site:S", true, "u", "", "", {}},
+        SOptionCase{"FtpTwice", "/User:u /FTPAddr:a.example /FTPAddr:b.example", true, "u", "", "", {"a.example", "b.example"}},
+        SOptionCase{"FtpAtStartOfLine", "/FTPAddr:first /User:u /FTPAddr:second", true, "u", "", "", {"first", "second"}},
+        SOptionCase{"CaseSensitiveKeys", "/user:u", false, "", "", "", {}}),
+    [](const testing::TestParamInfo<SOptionCase>& param) { return std::string(param.param.name); });
+
+TEST(ProgramOptions, NumbersAndSizes)
+{
+    EXPECT_EQ(OptionNumber("42"), 42);
+    EXPECT_EQ(OptionNumber("  -7x"), -7);
+    EXPECT_EQ(OptionNumber("x7"), 0);
+    EXPECT_EQ(OptionNumber(""), 0);
+    EXPECT_EQ(OptionNumber("99999999999"), 2147483647);
+    const struct {
+        std::string text;
+        int width, height;
+    } sizes[] = {{"640*480", 640, 480}, {"640", 0, 0}, {"0*480", 0, 0}, {"*480", 0, 0}, {"320*-1", 0, 0}};
+    for (const auto& size : sizes) {
+        int width = -1;
+        int height = -1;
+        OptionSize(size.text, width, height);
+        EXPECT_EQ(width, size.width) << size.text;
+        EXPECT_EQ(height, size.height) << size.text;
+    }
+}
+
+TEST(ProgramOptions, ArgumentsJoinWithQuotesAroundBlanks)
+{
+    const std::string text = JoinArguments({"/User:Ann Lee", "/Password:x", ""});
+    EXPECT_EQ(text, "\"/User:Ann Lee\" /Password:x \"\"");
+    EXPECT_EQ(SplitOptionTokens(text), (std::vector<std::string>{"/User:Ann Lee", "/Password:x", ""}));
+}
+
+TEST(ProgramOptions, ParameterFileReplacesTheCommandLine)
+{
+    TempHome home;
+    const std::string path = home.File("params.txt");
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "/User:fromfile /Password:pw\r\n/Site:\"Big Site\"\n";
+    }
+    SProgramOptions options;
+    ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + path + " /User:ignored /Customer:C", options));
+    EXPECT_EQ(options.user, "fromfile");
+    EXPECT_EQ(options.password, "pw");
+    EXPECT_EQ(options.site, "Big Site");
+    EXPECT_EQ(options.customer, "") << "the real command line is ignored";
+    EXPECT_EQ(EffectiveOptionText("/ParamFile:" + path), "/User:fromfile /Password:pw /Site:\"Big Site\" ");
+
+    const std::string empty = home.File("empty.txt");
+    std::ofstream(empty).close();
+    ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + empty + " /User:real", options));
+    EXPECT_EQ(options.user, "real");
+    ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + home.File("missing") + " /User:real", options));
+    EXPECT_EQ(options.user, "real");
+}
+
+TEST(ProgramOptions, EveryKeyIsRead)
+{
+    SProgramOptions o;
+    ASSERT_TRUE(ParseProgramOptions(
+        "/User:u /Password:p /Customer:cu /Site:si /Camera:ca /View:vi /Save:sa /Reconnect:1 /Connection:dial "
+        "/CropL:1 /CropR:2 /CropT:3 /CropB:4 /Scale:640*480 /Thumb:80*60 /Prename:pre /FTPAddr:f /FTPDir:d "
+        "/FTPUser:fu /FTPPwd:fp /SaveCT:ct /JPGQuality:250 /MaxConnTime:60 /ReconnectTime:5 /HistStart:hs "
+        "/HistEnd:he /LimitCamView:4",
+        o));
+    const std::vector<std::string> got = {o.customer, o.site, o.camera, o.view, o.save, o.reconnect, o.connection,
+                                          o.cropLeft, o.cropRight, o.cropTop, o.cropBottom, o.scale, o.thumb,
+                                          o.prename, o.ftpFolder, o.ftpUser, o.ftpPassword, o.saveCT, o.jpegQuality,
+                                          o.maxConnTime, o.reconnectTime, o.histStart, o.histEnd, o.limitCamView};
+    const std::vector<std::string> want = {"cu", "si", "ca", "vi", "sa", "1", "dial", "1", "2", "3", "4", "640*480",
+                                           "80*60", "pre", "d", "fu", "fp", "ct", "250", "60", "5", "hs", "he", "4"};
+    EXPECT_EQ(got, want);
+}

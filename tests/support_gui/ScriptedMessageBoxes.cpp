@@ -1,0 +1,22 @@
+#include "support_gui/ScriptedMessageBoxes.h"
+
+CScriptedMessageBoxes::CScriptedMessageBoxes()
+{
+    InstallMessageBoxPresenter(this);
+}
+
+CScriptedMessageBoxes::~CScriptedMessageBoxes()
+{
+    InstallMessageBoxPresenter(nullptr);
+}
+
+int CScriptedMessageBoxes::Show(const SMessageBox& box)
+{
+    m_shown.push_back(box);
+    if (!m_answers.empty()) {
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+    return box.buttons == MessageButtons::YesNo || box.buttons == MessageButtons::YesNoCancel ? IDYES : IDOK;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "framework/MessageBox.h"
+
+#include <deque>
+#include <vector>
+
+// Stands in for the real message boxes while it lives: records every box and
+// answers with the scripted answers in turn (IDOK, or the box's first
+// button, once the script runs out).
+class CScriptedMessageBoxes : public IMessageBoxPresenter {
+public:
+    CScriptedMessageBoxes();
+    ~CScriptedMessageBoxes() override;
+
+    void Answer(int answer) { m_answers.push_back(answer); }
+    int Show(const SMessageBox& box) override;
+
+    const std::vector<SMessageBox>& Shown() const { return m_shown; }
+
+private:
+    std::deque<int> m_answers;
+    std::vector<SMessageBox> m_shown;
+};

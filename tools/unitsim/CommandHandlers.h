@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Fields.h"
+#include "Options.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+struct CUnitDescription;
+struct SSimulator;
+class CFrameLog;
+
+// What one connection remembers between its requests: a running file
+// stream or upload.
+struct SConnectionState {
+    bool streaming = false;
+    uint8_t streamCode = 0;
+    Bytes streamFile;
+    size_t streamOffset = 0;
+    uint32_t streamBlock = 0;
+
+    bool uploading = false;
+    std::string uploadPath;
+    uint64_t uploadLength = 0;
+    Bytes uploadData;
+    uint32_t uploadBlock = 0;
+};
+
+// What a handler may see and change while it answers one request.
+struct SCommandContext {
+    CUnitDescription& unit;
+    const COptions& options;
+    CFrameLog& log;
+    int connection = 0;
+    bool closeAfterReply = false; // set by a handler to end the link
+    SConnectionState* state = nullptr;
+    SSimulator* simulator = nullptr;
+};
+
+// A handler gets the request payload (byte 0 its code) and returns the reply
+// payloads in order (byte 0 the code, byte 1 the status: 8 more follow, 0 the
+// last); no payload means no reply, as for an acknowledgement.
+using CommandHandler = std::function<std::vector<Bytes>(const Bytes& request, SCommandContext& context)>;
+
+// Status bytes every command reads alike.
+constexpr uint8_t kStatusLast = 0;
+constexpr uint8_t kStatusMore = 8;
+constexpr uint8_t kStatusFailed = 1;
+
+class CCommandRegistry {
+public:
+    void Register(uint8_t code, CommandHandler handler);
+    // The handler's replies; an unknown code gets its code and kStatusFailed.
+    std::vector<Bytes> Dispatch(const Bytes& request, SCommandContext& context) const;
+
+private:
+    std::map<uint8_t, CommandHandler> m_handlers;
+};
+
+// One function per command family, each in its own file.
+void RegisterBasicCommands(CCommandRegistry& registry);    // 0x01 to 0x04
+void RegisterRelayCommands(CCommandRegistry& registry);    // 0x20, 0x21
+void RegisterFileCommands(CCommandRegistry& registry);     // 0x05 to 0x0B, 0x40 to 0x43
+void RegisterTestAidCommands(CCommandRegistry& registry, const COptions& options); // 0xEE
+
+// The commands the mode answers: the relay service and a unit share the
+// basic commands, and the codes of their own families overlap.
+CCommandRegistry BuildRegistry(const COptions& options);
+
+// A reply of just the code and a status.
+Bytes StatusReply(uint8_t code, uint8_t status);

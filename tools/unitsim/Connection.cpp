@@ -1,0 +1,60 @@
+#include "Connection.h"
+
+#include "CommandHandlers.h"
+#include "FaultPlan.h"
+#include "FrameLink.h"
+#include "FrameLog.h"
+#include "LogOn.h"
+#include "Options.h"
+#include "platform/TcpSocket.h"
+
+namespace {
+
+bool LogOn(SSimulator& simulator, SLogOnContext& context, CFrameLink& link)
+{
+    if (simulator.options.mode == ESimMode::Relay)
+        return RunRelayLogOn(context, link);
+    return RunTextLogOn(context);
+}
+
+} // namespace
+
+void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart start)
+{
+    const int connection = ++simulator.connections;
+    CFaultPlan& faults = simulator.faults;
+    CFrameLink link(socket, connection, simulator.log, faults);
+    simulator.log.Event(connection, "connected");
+    SLogOnContext logOn{socket, simulator.options, simulator.unit, simulator.log, connection, simulator.openPortGrants};
+    bool open = start == EConnectionStart::Frames || LogOn(simulator, logOn, link);
+    if (open && faults.DropAfterLogOn()) {
+        simulator.log.Event(connection, "fault drop-after 0");
+        open = false;
+    }
+    SConnectionState state;
+    while (open) {
+        Bytes request;
+        if (link.ReadFrame(request) != CFrameLink::EReadResult::Frame)
+            break;
+        if (request.empty())
+            continue;
+        const uint64_t number = faults.NextRequest();
+        SCommandContext context{simulator.unit, simulator.options, simulator.log, connection};
+        context.state = &state;
+        context.simulator = &simulator;
+        std::vector<Bytes> replies;
+        {
+            std::lock_guard lock(simulator.commandMutex);
+            replies = simulator.registry.Dispatch(request, context);
+        }
+        if (!link.SendReplies(replies))
+            break;
+        if (faults.DropAfter(number)) {
+            simulator.log.Event(connection, "fault drop-after " + std::to_string(number));
+            break;
+        }
+        open = !context.closeAfterReply;
+    }
+    socket.Close();
+    simulator.log.Event(connection, "closed");
+}

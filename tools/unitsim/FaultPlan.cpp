@@ -1,0 +1,52 @@
+#include "FaultPlan.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool ParseNumber(const std::string& text, uint64_t& value)
+{
+    if (text.empty() || text.size() > 12)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return true;
+}
+
+} // namespace
+
+bool CFaultPlan::Add(const std::string& fault, std::string& error)
+{
+    if (fault == "join") {
+        m_join = true;
+        return true;
+    }
+    const size_t equals = fault.find('=');
+    const std::string name = fault.substr(0, equals);
+    uint64_t value = 0;
+    if (equals == std::string::npos || !ParseNumber(fault.substr(equals + 1), value)) {
+        error = "bad fault \"" + fault + "\"";
+        return false;
+    }
+    if (name == "split" && value > 0)
+        m_splitChunk = static_cast<size_t>(value);
+    else if (name == "delay" && value <= 600000)
+        m_delayMs = static_cast<uint32_t>(value);
+    else if (name == "drop-after")
+        m_dropAfter.insert(value);
+    else if (name == "wrong-code" && value > 0)
+        m_wrongCode.insert(value);
+    else if (name == "truncate" && value > 0)
+        m_truncate.insert(value);
+    else if (name == "bad-length" && value > 0)
+        m_badLength.insert(value);
+    else if (name == "garbage" && value > 0)
+        m_garbage.insert(value);
+    else {
+        error = "bad fault \"" + fault + "\"";
+        return false;
+    }
+    return true;
+}

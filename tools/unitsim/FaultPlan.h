@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <string>
+
+// The faults the simulated unit injects, from the --fault switches.
+//
+// Numbered faults name the N-th reply frame or request frame, counted from 1
+// over the whole run of the program, across connections. Log-on texts and
+// the relay log-on frames are not counted. Each numbered fault therefore
+// strikes exactly once: a client that retries or reconnects gets a sound
+// answer the next time.
+class CFaultPlan {
+public:
+    // Adds one switch value ("split=4", "join", "wrong-code=2" ...).
+    bool Add(const std::string& fault, std::string& error);
+
+    size_t SplitChunk() const { return m_splitChunk; }
+    bool Join() const { return m_join; }
+    uint32_t DelayMs() const { return m_delayMs; }
+
+    // Counts the next request (reply) frame and returns its number.
+    uint64_t NextRequest() { return ++m_requests; }
+    uint64_t NextReply() { return ++m_replies; }
+
+    bool DropAfter(uint64_t request) const { return request != 0 && m_dropAfter.count(request) != 0; }
+    // drop-after=0: true for the first log-on only.
+    bool DropAfterLogOn() { return m_dropAfter.count(0) != 0 && !m_droppedAtLogOn.exchange(true); }
+    bool WrongCode(uint64_t reply) const { return m_wrongCode.count(reply) != 0; }
+    bool Truncate(uint64_t reply) const { return m_truncate.count(reply) != 0; }
+    bool BadLength(uint64_t reply) const { return m_badLength.count(reply) != 0; }
+    bool Garbage(uint64_t reply) const { return m_garbage.count(reply) != 0; }
+
+private:
+    size_t m_splitChunk = 0;
+    bool m_join = false;
+    uint32_t m_delayMs = 0;
+    std::set<uint64_t> m_dropAfter;
+    std::set<uint64_t> m_wrongCode;
+    std::set<uint64_t> m_truncate;
+    std::set<uint64_t> m_badLength;
+    std::set<uint64_t> m_garbage;
+    std::atomic<uint64_t> m_requests{0};
+    std::atomic<uint64_t> m_replies{0};
+    std::atomic<bool> m_droppedAtLogOn{false};
+};

@@ -1,0 +1,50 @@
+#include "FrameLog.h"
+
+namespace {
+
+constexpr size_t kDumpBytes = 32;
+
+std::string Hex(uint8_t byte)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[byte >> 4], digits[byte & 0x0F]};
+}
+
+} // namespace
+
+CFrameLog::~CFrameLog()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+bool CFrameLog::Open(const std::string& path)
+{
+    m_file = std::fopen(path.c_str(), "a");
+    return m_file != nullptr;
+}
+
+void CFrameLog::Frame(const char* direction, int connection, const Bytes& payload)
+{
+    if (!m_file)
+        return;
+    std::string line = std::string(direction) + " " + std::to_string(connection) + " " +
+                       (payload.empty() ? std::string("--") : Hex(payload[0])) + " " +
+                       std::to_string(payload.size()) + " ";
+    for (size_t i = 0; i < payload.size() && i < kDumpBytes; ++i)
+        line += Hex(payload[i]);
+    Write(line);
+}
+
+void CFrameLog::Event(int connection, const std::string& text)
+{
+    if (m_file)
+        Write("EV " + std::to_string(connection) + " " + text);
+}
+
+void CFrameLog::Write(const std::string& line)
+{
+    std::lock_guard lock(m_mutex);
+    std::fputs((line + "\n").c_str(), m_file);
+    std::fflush(m_file);
+}

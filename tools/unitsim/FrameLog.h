@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Fields.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+// The --frame-log file: one line per frame and per event, flushed per line.
+//
+//   RX <connection> <code> <payload length> <first payload bytes in hex>
+//   TX <connection> <code> <payload length> <first payload bytes in hex>
+//   EV <connection> <text>
+//
+// RX is a frame the unit received, TX one it sent; the code is two hex
+// digits ("--" for an empty payload); connections are numbered from 1. A TX
+// line shows the payload as built; an EV line before it names any fault that
+// changed what went out.
+class CFrameLog {
+public:
+    CFrameLog() = default;
+    ~CFrameLog();
+    CFrameLog(const CFrameLog&) = delete;
+    CFrameLog& operator=(const CFrameLog&) = delete;
+
+    bool Open(const std::string& path);
+
+    void Frame(const char* direction, int connection, const Bytes& payload);
+    void Event(int connection, const std::string& text);
+
+private:
+    void Write(const std::string& line);
+
+    std::mutex m_mutex;
+    std::FILE* m_file = nullptr;
+};

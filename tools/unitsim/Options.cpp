@@ -1,0 +1,181 @@
+#include "Options.h"
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long& value)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::strtoul(text.c_str(), nullptr, 10);
+    return value <= max;
+}
+
+bool ParseEndpoint(const std::string& text, std::string& address, uint16_t& port)
+{
+    const size_t colon = text.rfind(':');
+    unsigned long value = 0;
+    in_addr parsed{};
+    if (colon == std::string::npos || !ParseUnsigned(text.substr(colon + 1), 65535, value))
+        return false;
+    address = text.substr(0, colon);
+    port = static_cast<uint16_t>(value);
+    return inet_pton(AF_INET, address.c_str(), &parsed) == 1;
+}
+
+} // namespace
+
+bool ParseOptions(int argc, char** argv, COptions& options, std::string& error)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    bool haveEndpoint = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        unsigned long number = 0;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--listen" || arg == "--connect") {
+            if (!value(text) || !ParseEndpoint(text, options.address, options.port)) {
+                error = error.empty() ? arg + " needs ADDR:PORT with an IPv4 address" : error;
+                return false;
+            }
+            options.listen = arg == "--listen";
+            if (!options.listen && options.port == 0) {
+                error = "--connect needs a port above 0";
+                return false;
+            }
+            haveEndpoint = true;
+        } else if (arg == "--unit") {
+            if (!value(options.unitFile))
+                return false;
+        } else if (arg == "--user") {
+            if (!value(text))
+                return false;
+            options.user = text;
+        } else if (arg == "--password") {
+            if (!value(text))
+                return false;
+            options.password = text;
+        } else if (arg == "--mode") {
+            if (!value(text))
+                return false;
+            if (text != "unit" && text != "relay") {
+                error = "--mode is unit or relay";
+                return false;
+            }
+            options.mode = text == "relay" ? ESimMode::Relay : ESimMode::Unit;
+        } else if (arg == "--open-port") {
+            if (!value(text) || !ParseUnsigned(text, 65535, number)) {
+                error = error.empty() ? "--open-port needs a port number" : error;
+                return false;
+            }
+            options.openPort = static_cast<uint16_t>(number);
+        } else if (arg == "--prompts-together") {
+            options.promptsTogether = true;
+        } else if (arg == "--split-prompts") {
+            options.splitPrompts = true;
+        } else if (arg == "--relay-ack-first") {
+            options.relayAckFirst = true;
+        } else if (arg == "--fault") {
+            if (!value(text) || !options.faults.Add(text, error))
+                return false;
+        } else if (arg == "--frame-log") {
+            if (!value(options.frameLog))
+                return false;
+        } else if (arg == "--stream") {
+            if (!value(text) || !ParseUnsigned(text, 100000, number) || number == 0) {
+                error = error.empty() ? "--stream needs a frame count above 0" : error;
+                return false;
+            }
+            options.streamFrames = static_cast<unsigned>(number);
+        } else {
+            error = "unknown argument " + arg;
+            return false;
+        }
+    }
+    if (options.help)
+        return true;
+    if (!haveEndpoint) {
+        error = "give --listen ADDR:PORT or --connect ADDR:PORT";
+        return false;
+    }
+    if (options.openPort && (!options.listen || options.mode != ESimMode::Unit)) {
+        error = "--open-port needs --listen and --mode unit";
+        return false;
+    }
+    if (options.openPort && *options.openPort != 0 && *options.openPort == options.port) {
+        error = "--open-port must differ from the listening port";
+        return false;
+    }
+    return true;
+}
+
+const char* HelpText()
+{
+    return R"(unitsim: a simulated unit (or relay service) on the command port.
+
+  --listen ADDR:PORT     listen there (PORT 0: a free port), then print
+                         "LISTENING <port>"; one connection at a time, then
+                         the next, until SIGTERM or SIGINT.
+  --connect ADDR:PORT    connect out to a listening client instead (the relay
+                         call-back), print "CONNECTED", serve that one
+                         connection and exit when it ends.
+  --unit FILE.json       the unit description (below).
+  --user U --password P  the credentials the log-on accepts (override the file).
+  --mode unit|relay      unit: the text log-on dialogue (default);
+                         relay: the relay service's framed log-on (0x10) and
+                         its commands 0x20 and 0x21.
+  --open-port N          after a good log-on answer "Open Port N" and serve
+                         frames on ADDR:N (one connection per such answer);
+                         N 0 is announced but never listened on.
+  --prompts-together     send "login: " and "Password: " in one write.
+  --split-prompts        send each prompt in two writes with a pause between.
+  --relay-ack-first      relay mode: send the frame 10 08 before 10 00.
+  --fault FAULT          inject a fault (repeatable):
+      split=N            send every reply in writes of N bytes, pausing between
+      join               send all reply frames of an exchange in one write
+      delay=MS           wait MS before the replies of every exchange
+      drop-after=N       close the link right after answering request frame N
+                         (0: right after the log-on)
+      wrong-code=N       reply frame N carries a wrong command code (code ^ 0x40)
+      truncate=N         reply frame N is cut to half its size; the rest of
+                         that exchange is not sent, the link stays open
+      bad-length=N       the length field of reply frame N claims 16 bytes more
+      garbage=N          16 bytes that are no frame go out before reply frame N
+                         Requests and reply frames are counted from 1 over the
+                         whole run, across connections, log-on excluded, so
+                         each numbered fault strikes once.
+  --frame-log FILE       append a line per frame and event:
+                         "RX|TX <conn> <code hex> <payload length> <hex bytes>",
+                         "EV <conn> <text>".
+  --stream N             test aid (N up to 100000): a request whose payload
+                         starts with 0xEE (no real command) is answered with
+                         N frames of 8192 payload bytes (EE, status 8 ...,
+                         the last with status 0), as fast as the link takes.
+  --help                 this text.
+
+The unit description is a JSON object; every key is optional:
+  {"name": "Yard", "user": "username", "password": "quibbler",
+   "systemType": "Linux" | "WinCE",
+   "defaultVersions": true,        false: start from no command at all
+   "versions": {"7A": 2, "0x04": null},
+                                   over version 1 for the 66 connect-time
+                                   codes; null removes a code (not reported)
+   "files": {"/path": "text", "/bin": {"hex": "00FF"}},
+   "sites": [{"customer": "C", "site": "S", "units": [{"number": 1,
+              "address": "127.0.0.2", "port": 5200, "viaRelay": false}]}]}
+                                   sites: what the relay service reports
+)";
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Fields.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// One unit record of a relay site, as the relay service reports it (0x20).
+struct SRelayUnit {
+    unsigned number = 0; // 1-based
+    std::string address; // dotted IPv4
+    unsigned port = 0;
+    bool viaRelay = false;
+    // The credentials the unit checks when it calls the client back.
+    std::string user = "username";
+    std::string password = "quibbler";
+};
+
+struct SRelaySite {
+    std::string customer;
+    std::string site;
+    std::vector<SRelayUnit> units;
+};
+
+// What the simulated unit (or relay service) is: read from the JSON file given
+// with --unit, every field optional.
+struct CUnitDescription {
+    std::string name = "Simulated unit";
+    std::string user = "username";
+    std::string password = "quibbler";
+    std::string systemType = "Linux"; // "Linux" or "WinCE"
+    std::map<uint8_t, unsigned> versions; // command code -> version
+    std::map<std::string, Bytes> files;   // path on the unit -> contents
+    std::vector<SRelaySite> sites;        // relay mode only
+    unsigned blockSize = 8000;            // data bytes per file stream block
+    unsigned streamStallAfter = 0;        // stop a stream after this many blocks (0: never)
+    unsigned batteryVolts = 9999;         // 9999 and 9999: no battery
+    unsigned batteryTenThousandths = 9999;
+
+    CUnitDescription();
+
+    // Reads the file over the defaults; false with a message on any fault.
+    bool Load(const std::string& path, std::string& error);
+    bool Parse(const std::string& text, std::string& error);
+};
+
+// The 66 command codes the client asks the versions of at connect time.
+extern const std::vector<uint8_t> kConnectTimeCodes;
