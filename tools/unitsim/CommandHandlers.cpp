@@ -21,8 +21,14 @@ CCommandRegistry BuildRegistry(const COptions& options)
     RegisterBasicCommands(registry);
     if (options.mode == ESimMode::Relay)
         RegisterRelayCommands(registry);
-    else
+    else {
         RegisterFileCommands(registry);
+        RegisterInputOutputCommands(registry);
+        RegisterHistoryCommands(registry);
+        RegisterImageCommands(registry);
+        RegisterEventCommands(registry);
+        RegisterConfigCommands(registry);
+    }
     RegisterTestAidCommands(registry, options);
     return registry;
 }

@@ -63,6 +63,11 @@ private:
 void RegisterBasicCommands(CCommandRegistry& registry);    // 0x01 to 0x04
 void RegisterRelayCommands(CCommandRegistry& registry);    // 0x20, 0x21
 void RegisterFileCommands(CCommandRegistry& registry);     // 0x05 to 0x0B, 0x40 to 0x43
+void RegisterInputOutputCommands(CCommandRegistry& registry); // 0x38, 0x48 to 0x4A, 0x50 to 0x5B
+void RegisterHistoryCommands(CCommandRegistry& registry);     // 0x78, 0x7A, 0x7B
+void RegisterImageCommands(CCommandRegistry& registry);       // 0x10 to 0x15
+void RegisterEventCommands(CCommandRegistry& registry);       // 0x56, 0x57, 0x60, 0x61
+void RegisterConfigCommands(CCommandRegistry& registry);      // 0x80 to 0x88
 void RegisterTestAidCommands(CCommandRegistry& registry, const COptions& options); // 0xEE
 
 // The commands the mode answers: the relay service and a unit share the

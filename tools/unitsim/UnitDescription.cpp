@@ -56,7 +56,7 @@ bool HexToBytes(const std::string& hex, Bytes& out)
     return true;
 }
 
-void CheckKeys(const json& object, std::initializer_list<const char*> allowed, const std::string& where)
+void CheckKeys(const json& object, const std::vector<const char*>& allowed, const std::string& where)
 {
     for (const auto& [key, value] : object.items()) {
         bool known = false;
@@ -122,9 +122,11 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
         const json root = json::parse(text);
         if (!root.is_object())
             throw std::runtime_error("the unit description must be a JSON object");
-        CheckKeys(root, {"name", "user", "password", "systemType", "defaultVersions", "versions", "files", "sites",
-                             "blockSize", "streamStallAfter", "battery"},
-                  "the unit description");
+        std::vector<const char*> keys = {"name",  "user",      "password",         "systemType",
+                                         "defaultVersions", "versions", "files", "sites",
+                                         "blockSize", "streamStallAfter", "battery"};
+        keys.insert(keys.end(), kUnitConfigKeys.begin(), kUnitConfigKeys.end());
+        CheckKeys(root, keys, "the unit description");
         name = root.value("name", name);
         user = root.value("user", user);
         password = root.value("password", password);
@@ -177,6 +179,7 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
                 site.units.push_back(ParseRelayUnit(unit));
             sites.push_back(std::move(site));
         }
+        ParseUnitConfig(root, config);
     } catch (const std::exception& e) {
         error = e.what();
         return false;

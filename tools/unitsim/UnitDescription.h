@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fields.h"
+#include "UnitConfig.h"
 
 #include <cstdint>
 #include <map>
@@ -38,6 +39,7 @@ struct CUnitDescription {
     unsigned streamStallAfter = 0;        // stop a stream after this many blocks (0: never)
     unsigned batteryVolts = 9999;         // 9999 and 9999: no battery
     unsigned batteryTenThousandths = 9999;
+    SUnitConfig config; // configuration and state served to the client
 
     CUnitDescription();
 
