@@ -182,13 +182,13 @@ std::vector<Bytes> SystemInfo(const Bytes&, SCommandContext& context)
 
 void RegisterConfigCommands(CCommandRegistry& registry)
 {
-    registry.Register(0x80, CommsConfig);
-    registry.Register(0x81, SetCommsConfig);
-    registry.Register(0x82, SetTimeZone);
-    registry.Register(0x83, TimeZones);
-    registry.Register(0x84, HistoryRecording);
-    registry.Register(0x85, SetHistoryRecording);
-    registry.Register(0x86, AlarmRecording);
-    registry.Register(0x87, SetAlarmRecording);
-    registry.Register(0x88, SystemInfo);
+    RegisterServed(registry, 0x80, CommsConfig);
+    RegisterServed(registry, 0x81, SetCommsConfig);
+    RegisterServed(registry, 0x82, SetTimeZone);
+    RegisterServed(registry, 0x83, TimeZones);
+    RegisterServed(registry, 0x84, HistoryRecording);
+    RegisterServed(registry, 0x85, SetHistoryRecording);
+    RegisterServed(registry, 0x86, AlarmRecording);
+    RegisterServed(registry, 0x87, SetAlarmRecording);
+    RegisterServed(registry, 0x88, SystemInfo);
 }

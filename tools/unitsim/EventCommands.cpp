@@ -71,8 +71,8 @@ std::vector<Bytes> Events(const Bytes& request, SCommandContext& context)
 
 void RegisterEventCommands(CCommandRegistry& registry)
 {
-    registry.Register(0x56, Days);
-    registry.Register(0x60, Days);
-    registry.Register(0x57, Events);
-    registry.Register(0x61, Events);
+    RegisterServed(registry, 0x56, Days);
+    RegisterServed(registry, 0x60, Days);
+    RegisterServed(registry, 0x57, Events);
+    RegisterServed(registry, 0x61, Events);
 }

@@ -65,7 +65,7 @@ std::vector<Bytes> HistoryFile(const Bytes& request, SCommandContext& context)
 
 void RegisterHistoryCommands(CCommandRegistry& registry)
 {
-    registry.Register(0x78, HistoryDays);
-    registry.Register(0x7A, HistoryFile);
-    registry.Register(0x7B, HistoryFile);
+    RegisterServed(registry, 0x78, HistoryDays);
+    RegisterServed(registry, 0x7A, HistoryFile);
+    RegisterServed(registry, 0x7B, HistoryFile);
 }

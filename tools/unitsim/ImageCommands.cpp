@@ -188,10 +188,10 @@ std::vector<Bytes> SetCameraNames(const Bytes& request, SCommandContext& context
 
 void RegisterImageCommands(CCommandRegistry& registry)
 {
-    registry.Register(0x10, ImageSettings);
-    registry.Register(0x11, SetImageSetting);
-    registry.Register(0x12, CameraSettings);
-    registry.Register(0x13, SetCameraSetting);
-    registry.Register(0x14, CameraNames);
-    registry.Register(0x15, SetCameraNames);
+    RegisterServed(registry, 0x10, ImageSettings);
+    RegisterServed(registry, 0x11, SetImageSetting);
+    RegisterServed(registry, 0x12, CameraSettings);
+    RegisterServed(registry, 0x13, SetCameraSetting);
+    RegisterServed(registry, 0x14, CameraNames);
+    RegisterServed(registry, 0x15, SetCameraNames);
 }

@@ -183,15 +183,15 @@ std::vector<Bytes> Drives(const Bytes&, SCommandContext& context)
 
 void RegisterInputOutputCommands(CCommandRegistry& registry)
 {
-    registry.Register(0x50, States);
-    registry.Register(0x51, States);
-    registry.Register(0x52, SetOutputs);
-    registry.Register(0x55, WaitForTrigger);
-    registry.Register(0x5A, InputHistory);
-    registry.Register(0x5B, IOConfig);
-    registry.Register(0x59, TriggerRecords);
-    registry.Register(0x48, UnitTime);
-    registry.Register(0x49, UnitTime);
-    registry.Register(0x4A, SetUnitTime);
-    registry.Register(0x38, Drives);
+    RegisterServed(registry, 0x50, States);
+    RegisterServed(registry, 0x51, States);
+    RegisterServed(registry, 0x52, SetOutputs);
+    RegisterServed(registry, 0x55, WaitForTrigger);
+    RegisterServed(registry, 0x5A, InputHistory);
+    RegisterServed(registry, 0x5B, IOConfig);
+    RegisterServed(registry, 0x59, TriggerRecords);
+    RegisterServed(registry, 0x48, UnitTime);
+    RegisterServed(registry, 0x49, UnitTime);
+    RegisterServed(registry, 0x4A, SetUnitTime);
+    RegisterServed(registry, 0x38, Drives);
 }

@@ -29,3 +29,11 @@ unsigned CommandVersion(const CUnitDescription& unit, uint8_t code)
     const auto it = unit.versions.find(code);
     return it == unit.versions.end() ? 0 : it->second;
 }
+
+void RegisterServed(CCommandRegistry& registry, uint8_t code, Handler handler)
+{
+    registry.Register(code, [handler](const Bytes& request, SCommandContext& context) {
+        const auto it = context.unit.config.rawReplies.find(request[0]);
+        return it != context.unit.config.rawReplies.end() ? it->second : handler(request, context);
+    });
+}

@@ -17,3 +17,10 @@ std::vector<Bytes> SplitRecords(uint8_t code, const std::vector<Bytes>& records,
 
 // The version the unit reports for a command, 0 when it reports none.
 unsigned CommandVersion(const CUnitDescription& unit, uint8_t code);
+
+class CCommandRegistry;
+struct SCommandContext;
+using Handler = std::vector<Bytes> (*)(const Bytes& request, SCommandContext& context);
+// Registers the handler so that the description's raw replies for the code,
+// when it gives any, are sent in place of what the handler answers.
+void RegisterServed(CCommandRegistry& registry, uint8_t code, Handler handler);

@@ -12,7 +12,7 @@ const std::vector<const char*> kUnitConfigKeys = {
     "cards",        "cameraSettings", "io",         "inputHistory", "alarmTriggers", "clock",
     "utcOffset",    "drives",         "historyDays", "historyFile",  "alarmDays",     "motionDays",
     "alarmEvents",  "motionEvents",   "comms",       "timeZones",    "captureDuration", "systemInfo",
-    "replyFrames"};
+    "replyFrames",  "rawReplies"};
 
 namespace {
 
@@ -219,6 +219,10 @@ void ParseUnitConfig(const json& root, SUnitConfig& config)
     config.captureDuration = Value(root, "captureDuration", config.captureDuration);
     ParseSystemInfo(Get(root, "systemInfo"), config);
     config.replyFrames = Value(root, "replyFrames", 1u);
+    for (const auto& [key, value] : Get(root, "rawReplies").items())
+        for (const json& reply : value)
+            config.rawReplies[static_cast<uint8_t>(std::stoul(key, nullptr, 16))].push_back(
+                HexBytes(reply.get<std::string>()));
     if (config.replyFrames < 1)
         throw std::runtime_error("replyFrames must be 1 or more");
 }

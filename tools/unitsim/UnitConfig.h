@@ -107,6 +107,9 @@ struct SUnitConfig {
     std::array<unsigned, 3> software = {2, 1, 7};
     // Multi-frame replies are split into up to this many frames.
     unsigned replyFrames = 1;
+    // Replies given as they stand in place of the served ones, per command:
+    // for malformed and unusual replies.
+    std::map<uint8_t, std::vector<Bytes>> rawReplies;
 };
 
 // The keys of the unit description that this part reads.
