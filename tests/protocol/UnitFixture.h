@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,19 @@ protected:
     {
         const std::vector<std::string> lines = Requests(code);
         return n < lines.size() ? lines[n].substr(lines[n].rfind(' ') + 1) : std::string();
+    }
+
+    // The payload length of the n-th such request.
+    size_t RequestLength(const std::string& code, size_t n = 0) const
+    {
+        const std::vector<std::string> lines = Requests(code);
+        if (n >= lines.size())
+            return 0;
+        std::istringstream fields(lines[n]);
+        std::string direction, connection, logged;
+        size_t length = 0;
+        fields >> direction >> connection >> logged >> length;
+        return length;
     }
 
     TempHome m_home;
