@@ -10,7 +10,6 @@ namespace {
 constexpr size_t kDayCountRecordSize = 6;
 constexpr size_t kDayRecordSize = 4;
 constexpr size_t kEventRecordSize = 14;
-constexpr size_t kDayListHeader = 5; // code, status, a byte, BCD4 count
 
 // The date of a BCD4 year, BCD2 month, BCD2 day at the reader.
 CDateTime ReadDate(CFieldReader& reader)
