@@ -18,7 +18,8 @@ extern char** environ;
 
 namespace {
 
-constexpr auto kStartWait = std::chrono::seconds(10);
+// Generous: a loaded machine running sanitizer builds starts programs slowly.
+constexpr auto kStartWait = std::chrono::seconds(30);
 constexpr auto kStopWait = std::chrono::seconds(5);
 
 // Reads the first line of the program's output, waiting at most until the deadline.
