@@ -57,7 +57,9 @@ CKelmViewPrintDialog::CKelmViewPrintDialog(bool printSetupOnly, uint32_t flags, 
     auto* properties = new QPushButton(tr("&Properties"), printerGroup);
     nameRow->addWidget(m_printerList, 1);
     nameRow->addWidget(properties);
-    printerForm->addRow(tr("&Name:"), nameRow);
+    auto* nameLabel = new QLabel(tr("&Name:"), printerGroup);
+    nameLabel->setBuddy(m_printerList);
+    printerForm->addRow(nameLabel, nameRow);
     m_status = new QLabel(printerGroup);
     m_type = new QLabel(printerGroup);
     m_where = new QLabel(printerGroup);
@@ -85,9 +87,13 @@ CKelmViewPrintDialog::CKelmViewPrintDialog(bool printSetupOnly, uint32_t flags, 
     m_to = new QSpinBox(m_rangeGroup);
     range->addWidget(m_currentImage, 0, 0, 1, 5);
     range->addWidget(m_images, 1, 0);
-    range->addWidget(new QLabel(tr("&from:"), m_rangeGroup), 1, 1);
+    auto* fromLabel = new QLabel(tr("&from:"), m_rangeGroup);
+    fromLabel->setBuddy(m_from);
+    auto* toLabel = new QLabel(tr("&to:"), m_rangeGroup);
+    toLabel->setBuddy(m_to);
+    range->addWidget(fromLabel, 1, 1);
     range->addWidget(m_from, 1, 2);
-    range->addWidget(new QLabel(tr("&to:"), m_rangeGroup), 1, 3);
+    range->addWidget(toLabel, 1, 3);
     range->addWidget(m_to, 1, 4);
     range->addWidget(m_allImages, 2, 0, 1, 5);
     lower->addWidget(m_rangeGroup);
