@@ -26,6 +26,7 @@ CCommandRegistry BuildRegistry(const COptions& options)
         RegisterRegisterCommands(registry);
         RegisterPoliceCommands(registry);
         RegisterAccessControlCommands(registry);
+        RegisterRecordAidCommands(registry);
     }
     RegisterTestAidCommands(registry, options);
     return registry;

@@ -72,6 +72,8 @@ void RegisterPoliceCommands(CCommandRegistry& registry);        // 0x90 to 0x92
 void RegisterAccessControlCommands(CCommandRegistry& registry); // 0x67 to 0x6F
 void RegisterFileCommands(CCommandRegistry& registry);     // 0x05 to 0x0B, 0x40 to 0x43
 void RegisterTestAidCommands(CCommandRegistry& registry, const COptions& options); // 0xEE
+// 0xEF, and the searches 0x34 and 0x6E wrapped; after the families they wrap.
+void RegisterRecordAidCommands(CCommandRegistry& registry);
 
 // The commands the mode answers: the relay service and a unit share the
 // basic commands, and the codes of their own families overlap.
