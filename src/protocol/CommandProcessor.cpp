@@ -322,40 +322,15 @@ int CCommandProcessor::Receive(std::vector<uint8_t>& reply, int capacity, uint32
 bool CCommandProcessor::Exchange(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
                                  const ReplyReader& read, bool multiFrame, const std::function<void()>& reset)
 {
-    if (reset)
-        reset();
-    CLockedCommand command(*this);
-    if (!command.Held() || !m_socket || request.empty())
-        return false;
-    std::vector<uint8_t> reply;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (reset)
-            reset();
-        if (!SendRequest(request))
-            continue;
-        bool ok = false;
-        for (;;) {
-            const int n = Receive(reply, capacity, timeoutMs);
-            if (n <= 1 || reply[0] != request[0])
-                break;
+    return ExchangeFrames(
+        request, capacity, timeoutMs,
+        [&](const uint8_t* reply, int length) {
             const uint8_t status = reply[1];
-            if (status != 0 && !(multiFrame && status == 8))
-                break;
-            if (read && !read(reply.data(), n))
-                break;
-            if (status == 0) {
-                ok = true;
-                break;
-            }
-        }
-        if (ok)
-            return true;
-        if (!m_socket->IsConnected())
-            break;
-    }
-    if (reset)
-        reset();
-    return false;
+            if ((status != 0 && !(multiFrame && status == 8)) || (read && !read(reply, length)))
+                return FrameVerdict::retry;
+            return status == 0 ? FrameVerdict::done : FrameVerdict::more;
+        },
+        reset);
 }
 
 // ---- ping, abort, versions, log-off ---------------------------------------------------

@@ -4,9 +4,16 @@
 #include "platform/SingleLock.h"
 #include "platform/DateTime.h"
 #include "protocol/AccessControlSettings.h"
+#include "protocol/CommsRecords.h"
+#include "protocol/ImageSettings.h"
+#include "protocol/InputOutputRecords.h"
 #include "protocol/KVUtils.h"
+#include "protocol/NestedTable.h"
+#include "protocol/RecordingRecords.h"
 #include "protocol/RegisterSettings.h"
+#include "protocol/SystemInfo.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -205,6 +212,170 @@ public:
                                 const std::vector<std::string>& descriptions,
                                 std::vector<std::vector<uint8_t>>& frames);
 
+    // ---- inputs, outputs and triggers (0x50 to 0x5B) ------------------------
+    // Per card number (index 0 stays empty), the active inputs or outputs.
+    bool GetInputStates(CNumberTable2& lists);
+    bool GetOutputStates(CNumberTable2& lists);
+    bool SetOutputStates(int card, int n, const std::vector<uint32_t>& on, const std::vector<uint32_t>& off);
+    // A null run event counts as set. inputs: in, the inputs watched; out,
+    // the inputs that triggered.
+    bool WaitForTrigger(uint32_t waitMs, const CManualResetEvent* runEvent, int n, std::vector<uint32_t>& inputs);
+    bool GetInputHistory(int card, int input, const CDateTime& since, int milliseconds,
+                         std::vector<SInputHistory>& records);
+    bool GetIOConfig(int card, uint32_t& first, uint32_t& second, CInputList& inputs, COutputList& outputs);
+    bool SupportsTriggerRecords();
+    bool GetTriggerRecords(std::vector<SAlarmTrigger>& triggers);
+
+    static bool ParseIOStatesReply(const uint8_t* reply, int length, CNumberTable2& lists);
+    static bool ParseTriggeredInputsReply(const uint8_t* reply, int length, std::vector<uint32_t>& inputs);
+    static bool ParseInputHistoryReply(const uint8_t* reply, int length, std::vector<SInputHistory>& records);
+    static bool ParseIOConfigReply(const uint8_t* reply, int length, uint32_t& first, uint32_t& second,
+                                   CInputList& inputs, COutputList& outputs);
+    static bool ParseTriggerRecordsReply(const uint8_t* reply, int length, std::vector<SAlarmTrigger>& triggers);
+    // One alarm-trigger record, inserted in order: the bytes it took, 0 when
+    // it does not fit. A record with an empty list is passed over.
+    static int ParseTriggerRecord(const uint8_t* bytes, int count, std::vector<SAlarmTrigger>& triggers);
+
+    // ---- unit time and drives (0x48 to 0x4A, 0x38) ------------------------
+    bool GetUnitTime(bool local, CDateTime& time);
+    bool SetUnitTime(const CDateTime& time);
+    bool GetDriveInfo(std::vector<uint32_t>& drives, std::vector<uint64_t>& sizes, std::vector<uint64_t>& freeSpaces,
+                      std::vector<uint64_t>& fourthValues, std::vector<uint64_t>& freeFileEntries);
+
+    static bool ParseUnitTimeReply(const uint8_t* reply, int length, CDateTime& time);
+    static bool ParseDriveInfoReply(const uint8_t* reply, int length, std::vector<uint32_t>& drives,
+                                    std::vector<uint64_t>& sizes, std::vector<uint64_t>& freeSpaces,
+                                    std::vector<uint64_t>& fourthValues, std::vector<uint64_t>& freeFileEntries);
+
+    // ---- history days and images (0x78, 0x7A, 0x7B) -----------------------
+    // What the unit reports of the file it prepared.
+    struct SHistoryFile {
+        SHistoryFile() { Clear(); }
+        // No file, no restart time (invalid, milliseconds -1), no texts.
+        void Clear();
+
+        std::string fileName;
+        uint32_t imageCount = 0;
+        uint64_t fileSize = 0;
+        CDateTime restartTime;
+        int restartMilliseconds = -1;
+        CStringTable2 texts; // [group][index]
+    };
+    // Shows a progress text while the unit gathers images.
+    using ProgressText = std::function<void(const std::string& text)>;
+
+    bool SupportsHistoryDays();
+    bool GetHistoryDays(int card, int channel, int camera, std::vector<CDateTime>& days);
+    // The "DownloadHistorySize" preference in MB, sent to units that take it.
+    void SetDownloadHistorySize(uint32_t megabytes) { m_downloadHistorySize = megabytes; }
+    // progressFormat holds one %d (images found) and one %s (the start time).
+    bool GetHistoryImageList(int card, int channel, int camera, const CDateTime& start, int startMilliseconds,
+                             const CDateTime& end, int endMilliseconds, uint32_t number, SHistoryFile& file,
+                             const CManualResetEvent* runEvent = nullptr, const ProgressText& progress = {},
+                             const std::string& progressFormat = {});
+    bool GetHistoryImage(int card, int channel, int camera, const CDateTime& time, int milliseconds,
+                         SHistoryFile& file, const CManualResetEvent* runEvent = nullptr,
+                         const ProgressText& progress = {}, const std::string& progressFormat = {});
+
+    static bool ParseHistoryDaysReply(const uint8_t* reply, int length, std::vector<CDateTime>& days);
+    // One 0x7A or 0x7B frame of status 0, 8 or 21 into file.
+    static bool ParseHistoryFileFrame(const uint8_t* reply, int length, int version, SHistoryFile& file);
+    // The format with its %d and %s filled in, every other character as it is.
+    static std::string FillProgressFormat(const std::string& format, uint32_t count, const std::string& time);
+
+    // ---- image settings and camera names (0x10 to 0x15) -------------------
+    // settings: in, what stays where the unit sends nothing; out, the values.
+    bool GetImageSettings(int card, int channel, SImageSettings& settings, bool& noSuchCard, bool& noSuchChannel);
+    bool SetImageSetting(int card, int channel, uint32_t selector, int value);
+    bool GetCameraImageSettings(int card, int channel, std::vector<uint32_t>& cameras, std::vector<uint32_t>& brightness,
+                                std::vector<uint32_t>& contrast, std::vector<uint32_t>& saturation,
+                                std::vector<uint32_t>& hue, std::vector<uint32_t>& fifth);
+    bool SetCameraImageSetting(int card, int channel, int camera, uint32_t selector, int value);
+    // Replaces the names of the card (every card for 0) only on success.
+    bool GetCameraNames(int card, int channel, int camera, CStringTable3& names, CStringTable3& captions,
+                        CStringTable3& files);
+    bool SetCameraNames(bool flag, int card, int channel, int camera, const CStringTable3& names,
+                        const CStringTable3& captions);
+    // Per-camera settings answered; cleared when the unit keeps none.
+    bool HasCameraSettings() const { return m_cameraSettingsFlag; }
+    // The unit reports a video mode.
+    bool HasVideoMode() const { return m_videoModeFlag; }
+    // The unit's cards, channels and cameras ([card][channel] camera counts)
+    // that bound the numbers in camera-name replies; taken from the system
+    // information, or set by the owner for a processor that does not ask it.
+    void SetCameraLayout(const CNumberTable2& cameraCounts);
+
+    struct SCameraNameRecord {
+        int card = 0;
+        int channel = 0;
+        int camera = 0;
+        std::string name;
+        std::string caption;
+        std::string file;
+    };
+    static constexpr int kMaxCameraIndex = 99;
+
+    static bool ParseImageSettingsReply(const uint8_t* reply, int length, int version, SImageSettings& settings,
+                                        bool& videoMode);
+    static bool ParseCameraImageSettingsReply(const uint8_t* reply, int length, int version,
+                                              std::vector<uint32_t>& cameras,
+                                              std::array<std::vector<uint32_t>, 5>& values);
+    static bool ParseCameraNamesReply(const uint8_t* reply, int length, std::vector<SCameraNameRecord>& records);
+    // The bytes the record took, 0 when it does not fit.
+    static int ParseCameraNameRecord(const uint8_t* bytes, int count, SCameraNameRecord& record);
+
+    // ---- alarm and motion days (0x56, 0x57, 0x60, 0x61) ---------------------
+    bool GetAlarmDays(int input, std::vector<CDateTime>& dates, std::vector<uint32_t>& counts);
+    bool GetMotionDays(int camera, std::vector<CDateTime>& dates, std::vector<uint32_t>& counts);
+    // Merges the day's events into starts and ends, in start order; the
+    // lists change only on success.
+    bool GetEventTimesForDay(uint8_t code, int number, const CDateTime& day, std::vector<CDateTime>& starts,
+                             std::vector<CDateTime>& ends);
+    bool GetAlarmTimesForDay(int input, const CDateTime& day, std::vector<CDateTime>& starts,
+                             std::vector<CDateTime>& ends);
+    bool GetMotionTimesForDay(int camera, const CDateTime& day, std::vector<CDateTime>& starts,
+                              std::vector<CDateTime>& ends);
+
+    // Day records (history days): 4, or 0.
+    static int ParseDayRecord(const uint8_t* bytes, int count, std::vector<CDateTime>& dates);
+    // Merges received events into the caller's start-ordered lists: after
+    // the last earlier start, so equal starts keep their order of arrival.
+    static void MergeEventTimes(const std::vector<CDateTime>& newStarts, const std::vector<CDateTime>& newEnds,
+                                std::vector<CDateTime>& starts, std::vector<CDateTime>& ends);
+    // A day list frame: code, status, a byte, BCD4 count, records.
+    static bool ParseDayCountsReply(const uint8_t* reply, int length, std::vector<CDateTime>& dates,
+                                    std::vector<uint32_t>& counts);
+    static bool ParseEventTimesReply(const uint8_t* reply, int length, std::vector<CDateTime>& starts,
+                                     std::vector<CDateTime>& ends);
+
+    // ---- unit configuration records (0x80 to 0x88) -------------------------
+    bool GetCommsConfig(std::string& timeZone, SEthernetInfo& ethernet, uint32_t& gateway, SModemInfo& modems);
+    bool SetCommsConfig(const SEthernetInfo& ethernet, uint32_t gateway, const SModemInfo& modems);
+    bool SetTimeZone(const std::string& name);
+    bool GetTimeZoneList(std::vector<std::string>& names, std::vector<int32_t>& biases);
+    bool GetHistoryRecording(uint32_t& duration, std::vector<STimedHistoryRecord>& timed,
+                             std::vector<STriggeredHistoryRecord>& triggered);
+    bool SetHistoryRecording(uint32_t duration, const std::vector<STimedHistoryRecord>& timed,
+                             const std::vector<STriggeredHistoryRecord>& triggered);
+    bool GetAlarmRecording(std::vector<SAlarmRecord>& records);
+    bool SetAlarmRecording(const std::vector<SAlarmRecord>& records);
+    bool GetSystemInfo(SSystemInfo& info);
+
+    static bool ParseCommsConfigReply(const uint8_t* reply, int length, std::string& timeZone, SEthernetInfo& ethernet,
+                                      uint32_t& gateway, SModemInfo& modems);
+    static bool ParseTimeZoneListReply(const uint8_t* reply, int length, std::vector<std::string>& names,
+                                       std::vector<int32_t>& biases);
+    static bool ParseHistoryRecordingReply(const uint8_t* reply, int length, int version, uint32_t& duration,
+                                           std::vector<STimedHistoryRecord>& timed,
+                                           std::vector<STriggeredHistoryRecord>& triggered);
+    static bool ParseAlarmRecordingReply(const uint8_t* reply, int length, std::vector<SAlarmRecord>& records);
+    static bool ParseSystemInfoReply(const uint8_t* reply, int length, int version, SSystemInfo& info);
+    // The frames of a schedule write, each with its first-frame flag.
+    static std::vector<std::vector<uint8_t>> BuildHistoryRecordingFrames(
+        uint32_t duration, int version, const std::vector<STimedHistoryRecord>& timed,
+        const std::vector<STriggeredHistoryRecord>& triggered);
+    static std::vector<std::vector<uint8_t>> BuildAlarmRecordingFrames(const std::vector<SAlarmRecord>& records);
+
     // The 66 codes asked for at connect time, in the order they are asked.
     static const std::vector<uint32_t>& ConnectTimeCodes();
 
@@ -226,6 +397,21 @@ protected:
 
     // Serialises commands: taken by Exchange and the caller-driven starts.
     class CLockedCommand;
+
+    // ---- exchanges of the unit command families --------------------------
+    // What a frame-by-frame exchange makes of a reply frame.
+    enum class FrameVerdict { more, done, retry, stop };
+    using FrameJudge = std::function<FrameVerdict(const uint8_t* reply, int length)>;
+    // As Exchange, but every frame whose code matches goes to judge, which
+    // decides from its status: read on, succeed, fail the attempt, or fail
+    // the command at once. With abortOnFailure a failed attempt sends an
+    // abort, so the unit stops sending what is left of its reply.
+    bool ExchangeFrames(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs, const FrameJudge& judge,
+                        const std::function<void()>& reset = {}, bool abortOnFailure = false);
+    // A multi-frame write: every frame acknowledged by [code, 0] before the
+    // next. A frame not acknowledged starts the write again from the first
+    // frame, whose flag tells the unit to drop what it had taken; 3 tries.
+    bool WriteFrames(const std::vector<std::vector<uint8_t>>& frames, int capacity, uint32_t timeoutMs);
 
 private:
     void DropSocket();
@@ -261,8 +447,8 @@ private:
     std::atomic<std::thread::id> m_lockHolder{};
 
     std::atomic<uint32_t> m_lastPingTime{1000};
-    bool m_imageSettingsFlag1 = false;
-    bool m_imageSettingsFlag2 = false;
+    bool m_cameraSettingsFlag = false;
+    bool m_videoModeFlag = false;
 
     std::mutex m_versionMutex;
     std::vector<uint32_t> m_versionCodes;
@@ -288,6 +474,16 @@ private:
     std::string m_relaySite;
     CCommandProcessor* m_relayProcessor = nullptr;
     std::string m_connectError;
+
+    // unit command families
+    uint32_t m_downloadHistorySize = 25;
+    std::mutex m_layoutMutex;
+    CNumberTable2 m_cameraLayout;
+    bool HistoryFileExchange(const std::vector<uint8_t>& request, int version, SHistoryFile& file,
+                             const CManualResetEvent* runEvent, const ProgressText& progress,
+                             const std::string& progressFormat, const std::string& progressTime);
+    bool GetDays(uint8_t code, int number, std::vector<CDateTime>& dates, std::vector<uint32_t>& counts);
+    bool CameraInLayout(int card, int channel, int camera);
 };
 
 // Holds the command lock and the busy flag for one command and gives them

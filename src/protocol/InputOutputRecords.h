@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DateTime.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +19,17 @@ struct SInput {
 struct SOutput {
     std::string name;
     bool state = false;
+};
+
+// One change of an input's state, as the unit's input history reports it.
+struct SInputHistory {
+    CDateTime time;
+    int milliseconds = 0;
+    bool state = false;
+    uint8_t card = 0;
+    uint16_t input = 0;
+
+    bool operator==(const SInputHistory&) const = default;
 };
 
 // Per card, the records of its inputs or outputs; record k sits at index k.

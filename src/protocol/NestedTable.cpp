@@ -201,7 +201,10 @@ void DeleteUnitStringTableEntry3(CUnitStringTable3& table, int u, int, int)
     DeleteSlotOrAll(table, u);
 }
 
-void GetTableDimensions3(const CNumberTable3& table, int& outer, int& middle, int& inner)
+namespace {
+
+template <typename Table>
+void Dimensions3(const Table& table, int& outer, int& middle, int& inner)
 {
     size_t most = 0;
     size_t mostInner = 0;
@@ -216,4 +219,16 @@ void GetTableDimensions3(const CNumberTable3& table, int& outer, int& middle, in
     outer = static_cast<int>(table.size());
     middle = static_cast<int>(most);
     inner = static_cast<int>(mostInner);
+}
+
+} // namespace
+
+void GetTableDimensions3(const CNumberTable3& table, int& outer, int& middle, int& inner)
+{
+    Dimensions3(table, outer, middle, inner);
+}
+
+void GetTableDimensions3(const CStringTable3& table, int& outer, int& middle, int& inner)
+{
+    Dimensions3(table, outer, middle, inner);
 }

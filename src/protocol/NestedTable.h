@@ -61,3 +61,4 @@ void DeleteUnitStringTableEntry3(CUnitStringTable3& table, int u, int i, int j);
 // outer: entries of the table; middle: the most entries of one of its arrays;
 // inner: the most entries of one array below those. Null slots are skipped.
 void GetTableDimensions3(const CNumberTable3& table, int& outer, int& middle, int& inner);
+void GetTableDimensions3(const CStringTable3& table, int& outer, int& middle, int& inner);

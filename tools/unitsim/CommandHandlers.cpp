@@ -26,6 +26,11 @@ CCommandRegistry BuildRegistry(const COptions& options)
         RegisterRegisterCommands(registry);
         RegisterPoliceCommands(registry);
         RegisterAccessControlCommands(registry);
+        RegisterInputOutputCommands(registry);
+        RegisterHistoryCommands(registry);
+        RegisterImageCommands(registry);
+        RegisterEventCommands(registry);
+        RegisterConfigCommands(registry);
         RegisterRecordAidCommands(registry);
     }
     RegisterTestAidCommands(registry, options);

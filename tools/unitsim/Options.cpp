@@ -177,5 +177,15 @@ The unit description is a JSON object; every key is optional:
    "sites": [{"customer": "C", "site": "S", "units": [{"number": 1,
               "address": "127.0.0.2", "port": 5200, "viaRelay": false}]}]}
                                    sites: what the relay service reports
+  Configuration and state (see UnitConfig.h for every field):
+   "cards": [{"name": "Cap1", "channels": [{"settings": [13 values],
+              "holdsSettings": true, "cameras": [{"name", "caption", "file"}]}]}],
+   "cameraSettings": true, "io": {"count", "inputStates", "outputStates",
+   "triggered", "first", "second", "inputs", "outputs"}, "inputHistory",
+   "alarmTriggers" (hex records), "clock", "utcOffset", "drives",
+   "historyDays", "historyFile", "alarmDays", "motionDays", "alarmEvents",
+   "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
+   "replyFrames": N                split multi-frame replies into N frames,
+   "rawReplies": {"56": ["5600..."]} send these payloads instead
 )";
 }

@@ -22,7 +22,7 @@ const json& Array(const json& object, const char* key)
     return *it;
 }
 
-void CheckObject(const json& object, std::initializer_list<const char*> allowed, const std::string& where)
+void CheckObject(const json& object, const std::vector<const char*>& allowed, const std::string& where)
 {
     if (!object.is_object())
         throw std::runtime_error(where + " must be an object");

@@ -159,12 +159,6 @@ std::vector<Bytes> FramedReplies(uint8_t code, const std::vector<Bytes>& records
     return frames;
 }
 
-unsigned CommandVersion(const CUnitDescription& unit, uint8_t code)
-{
-    const auto it = unit.versions.find(code);
-    return it == unit.versions.end() ? 0 : it->second;
-}
-
 bool SameDay(const CDateTime& a, const CDateTime& b)
 {
     return a.GetYear() == b.GetYear() && a.GetMonth() == b.GetMonth() && a.GetDay() == b.GetDay();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SimReplies.h"
+
 #include "CommandHandlers.h"
 #include "TransactionData.h"
 
@@ -21,9 +23,6 @@ std::vector<Bytes> DayCountRecords(const std::vector<CDateTime>& starts);
 
 // 17-byte transaction records.
 std::vector<Bytes> TransRecords(const std::vector<const STransaction*>& list);
-
-// The unit's version of a command, 0 for one it does not report.
-unsigned CommandVersion(const CUnitDescription& unit, uint8_t code);
 
 bool SameDay(const CDateTime& a, const CDateTime& b);
 

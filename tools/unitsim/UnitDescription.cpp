@@ -87,7 +87,7 @@ SRelayUnit ParseRelayUnit(const json& entry)
 
 } // namespace
 
-void CheckKeys(const json& object, std::initializer_list<const char*> allowed, const std::string& where)
+void CheckKeys(const json& object, const std::vector<const char*>& allowed, const std::string& where)
 {
     for (const auto& [key, value] : object.items()) {
         bool known = false;
@@ -122,11 +122,11 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
         const json root = json::parse(text);
         if (!root.is_object())
             throw std::runtime_error("the unit description must be a JSON object");
-        CheckKeys(root,
-                  {"name", "user", "password", "systemType", "defaultVersions", "versions", "files", "sites",
-                   "blockSize", "streamStallAfter", "streamWindow", "battery", "registers", "police", "accessControllers",
-                   "transactionOptions"},
-                  "the unit description");
+        std::vector<const char*> keys = {"name", "user", "password", "systemType", "defaultVersions", "versions",
+                                         "files", "sites", "blockSize", "streamStallAfter", "streamWindow", "battery",
+                                         "registers", "police", "accessControllers", "transactionOptions"};
+        keys.insert(keys.end(), kUnitConfigKeys.begin(), kUnitConfigKeys.end());
+        CheckKeys(root, keys, "the unit description");
         name = root.value("name", name);
         user = root.value("user", user);
         password = root.value("password", password);
@@ -183,6 +183,7 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
             sites.push_back(std::move(site));
         }
         ParseTransactionData(root, transactions);
+        ParseUnitConfig(root, config);
     } catch (const std::exception& e) {
         error = e.what();
         return false;

@@ -2,6 +2,7 @@
 
 #include "Fields.h"
 #include "TransactionData.h"
+#include "UnitConfig.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -44,6 +45,7 @@ struct CUnitDescription {
     unsigned streamWindow = 4;            // blocks of a stream sent ahead of their acknowledgements
     unsigned batteryVolts = 9999;         // 9999 and 9999: no battery
     unsigned batteryTenThousandths = 9999;
+    SUnitConfig config; // configuration and state served to the client
 
     CUnitDescription();
 
@@ -53,7 +55,7 @@ struct CUnitDescription {
 };
 
 // Throws std::runtime_error naming the first key of object that is not allowed.
-void CheckKeys(const nlohmann::json& object, std::initializer_list<const char*> allowed, const std::string& where);
+void CheckKeys(const nlohmann::json& object, const std::vector<const char*>& allowed, const std::string& where);
 
 // The 66 command codes the client asks the versions of at connect time.
 extern const std::vector<uint8_t> kConnectTimeCodes;

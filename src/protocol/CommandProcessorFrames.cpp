@@ -1,0 +1,69 @@
+// The two exchange shapes the unit command families share beyond the plain
+// exchange: replies judged frame by frame, and writes spread over frames.
+#include "protocol/CommandProcessor.h"
+#include "protocol/CommandSocket.h"
+
+namespace {
+
+constexpr int kAttempts = 3;
+
+} // namespace
+
+bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
+                                       const FrameJudge& judge, const std::function<void()>& reset,
+                                       bool abortOnFailure)
+{
+    if (reset)
+        reset();
+    CLockedCommand command(*this);
+    if (!command.Held() || !m_socket || request.empty())
+        return false;
+    std::vector<uint8_t> reply;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (reset)
+            reset();
+        if (!SendRequest(request))
+            continue;
+        FrameVerdict verdict = FrameVerdict::more;
+        while (verdict == FrameVerdict::more) {
+            const int n = Receive(reply, capacity, timeoutMs);
+            verdict = n > 1 && reply[0] == request[0] ? judge(reply.data(), n) : FrameVerdict::retry;
+        }
+        if (verdict == FrameVerdict::done)
+            return true;
+        if (abortOnFailure)
+            SendAbort();
+        if (verdict == FrameVerdict::stop || !m_socket->IsConnected())
+            break;
+    }
+    if (reset)
+        reset();
+    return false;
+}
+
+bool CCommandProcessor::WriteFrames(const std::vector<std::vector<uint8_t>>& frames, int capacity, uint32_t timeoutMs)
+{
+    CLockedCommand command(*this);
+    if (!command.Held() || !m_socket || frames.empty())
+        return false;
+    std::vector<uint8_t> reply;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        bool acknowledged = true;
+        for (const std::vector<uint8_t>& frame : frames) {
+            if (!SendRequest(frame)) {
+                acknowledged = false;
+                break;
+            }
+            const int n = Receive(reply, capacity, timeoutMs);
+            if (n < 2 || reply[0] != frame[0] || reply[1] != 0) {
+                acknowledged = false;
+                break;
+            }
+        }
+        if (acknowledged)
+            return true;
+        if (!m_socket->IsConnected())
+            break;
+    }
+    return false;
+}

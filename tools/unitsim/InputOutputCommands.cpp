@@ -1,0 +1,197 @@
+// Inputs, outputs, trigger waits, the input history and definitions, the
+// alarm-trigger list, the clock and the drives.
+#include "CommandHandlers.h"
+#include "SimReplies.h"
+#include "UnitDescription.h"
+
+#include <algorithm>
+
+namespace {
+
+Bytes Failed(const Bytes& request)
+{
+    return StatusReply(request[0], kStatusFailed);
+}
+
+// 0x50 / 0x51 -> BCD4 card count, BCD4 n, per card BCD4 card and a
+// low-first set of its active items.
+std::vector<Bytes> States(const Bytes& request, SCommandContext& context)
+{
+    const SUnitConfig& config = context.unit.config;
+    const auto& states = request[0] == 0x50 ? config.inputStates : config.outputStates;
+    Bytes reply = StatusReply(request[0], kStatusLast);
+    CFieldWriter writer(reply);
+    writer.WriteBcd(4, states.size());
+    writer.WriteBcd(4, config.ioCount);
+    for (const auto& [card, active] : states) {
+        writer.WriteBcd(4, card);
+        writer.WriteBitSet(BitOrder::lowFirst, static_cast<int>(config.ioCount), active);
+    }
+    return {reply};
+}
+
+// 0x52, BCD4 card, BCD4 n, on set, BCD4 n, off set.
+std::vector<Bytes> SetOutputs(const Bytes& request, SCommandContext& context)
+{
+    CFieldReader reader(request);
+    unsigned card = 0;
+    int n = 0, n2 = 0;
+    std::vector<uint32_t> on, off;
+    if (!reader.Seek(1) || !reader.ReadBcd(4, card) || !reader.ReadBcd(4, n) ||
+        !reader.ReadBitSet(BitOrder::lowFirst, n, on) || !reader.ReadBcd(4, n2) ||
+        !reader.ReadBitSet(BitOrder::lowFirst, n2, off) || reader.Remaining() != 0)
+        return {Failed(request)};
+    std::vector<uint32_t>& active = context.unit.config.outputStates[card];
+    for (uint32_t output : on)
+        if (std::find(active.begin(), active.end(), output) == active.end())
+            active.push_back(output);
+    std::erase_if(active, [&](uint32_t output) { return std::find(off.begin(), off.end(), output) != off.end(); });
+    std::sort(active.begin(), active.end());
+    return {StatusReply(0x52, kStatusLast)};
+}
+
+Bytes TriggeredReply(const std::vector<uint32_t>& inputs, int n)
+{
+    Bytes reply = StatusReply(0x55, kStatusLast);
+    CFieldWriter writer(reply);
+    writer.WriteBcd(4, static_cast<uint64_t>(n));
+    writer.WriteBitSet(BitOrder::highFirst, n, inputs);
+    return reply;
+}
+
+// 0x55 with a wait: "waiting", then the watched inputs that triggered, if
+// any do. The single byte 0x55 stops the wait.
+std::vector<Bytes> WaitForTrigger(const Bytes& request, SCommandContext& context)
+{
+    if (request.size() == 1)
+        return {TriggeredReply({}, 0)};
+    CFieldReader reader(request);
+    uint32_t wait = 0;
+    int n = 0;
+    std::vector<uint32_t> watched;
+    if (!reader.Seek(1) || !reader.ReadBcd(6, wait) || !reader.ReadBcd(4, n) ||
+        !reader.ReadBitSet(BitOrder::highFirst, n, watched))
+        return {Failed(request)};
+    std::vector<uint32_t> triggered;
+    for (uint32_t input : context.unit.config.triggeredInputs)
+        if (std::find(watched.begin(), watched.end(), input) != watched.end())
+            triggered.push_back(input);
+    if (triggered.empty())
+        return {StatusReply(0x55, kStatusMore)};
+    return {StatusReply(0x55, kStatusMore), TriggeredReply(triggered, n)};
+}
+
+// 0x5A, BCD4 card, BCD4 input, since -> records of 13 bytes.
+std::vector<Bytes> InputHistory(const Bytes& request, SCommandContext& context)
+{
+    CFieldReader reader(request);
+    unsigned card = 0, input = 0;
+    CDateTime since;
+    int sinceMs = 0;
+    if (!reader.Seek(1) || !reader.ReadBcd(4, card) || !reader.ReadBcd(4, input) ||
+        !reader.ReadDateTimeHundredths(since, sinceMs))
+        return {Failed(request)};
+    std::vector<Bytes> records;
+    for (const SSimInputChange& change : context.unit.config.inputHistory) {
+        if ((card != 0 && change.card != card) || (input != 0 && change.input != input) || change.time < since)
+            continue;
+        Bytes record;
+        CFieldWriter writer(record);
+        writer.WriteBcd(4, change.card);
+        writer.WriteBcd(4, change.input);
+        writer.WriteBcd(2, change.state ? 1 : 0);
+        writer.WriteDateTimeHundredths(change.time, change.milliseconds);
+        records.push_back(record);
+    }
+    return SplitRecords(0x5A, records, context.unit.config.replyFrames);
+}
+
+std::vector<Bytes> IOConfig(const Bytes&, SCommandContext& context)
+{
+    const SUnitConfig& config = context.unit.config;
+    Bytes reply = StatusReply(0x5B, kStatusLast);
+    CFieldWriter writer(reply);
+    writer.WriteBcd(4, 0);
+    writer.WriteBcd(4, config.ioFirst);
+    writer.WriteBcd(4, config.ioSecond);
+    writer.WriteBcd(4, config.inputs.size());
+    for (const SSimInput& input : config.inputs) {
+        writer.WriteBcd(2, input.state ? 1 : 0);
+        writer.WriteBcd(8, input.value);
+        writer.WriteBcd(2, input.enabled ? 1 : 0);
+        writer.WriteCountedText(input.name);
+    }
+    writer.WriteBcd(4, config.outputs.size());
+    for (const auto& [name, state] : config.outputs) {
+        writer.WriteBcd(2, state ? 1 : 0);
+        writer.WriteCountedText(name);
+    }
+    return {reply};
+}
+
+std::vector<Bytes> TriggerRecords(const Bytes&, SCommandContext& context)
+{
+    return SplitRecords(0x59, context.unit.config.alarmTriggers, context.unit.config.replyFrames,
+                        [](CFieldWriter& writer, size_t count) { writer.WriteBcd(4, count); });
+}
+
+CDateTime LocalClock(const SUnitConfig& config)
+{
+    return config.clock.IsValid() ? config.clock : CDateTime::GetCurrentTime();
+}
+
+// 0x48 local, 0x49 universal time.
+std::vector<Bytes> UnitTime(const Bytes& request, SCommandContext& context)
+{
+    const SUnitConfig& config = context.unit.config;
+    CDateTime time = LocalClock(config);
+    if (request[0] == 0x49)
+        time = time - config.utcOffsetMinutes / 1440.0;
+    Bytes reply = StatusReply(request[0], kStatusLast);
+    CFieldWriter(reply).WriteDateTime(time);
+    return {reply};
+}
+
+std::vector<Bytes> SetUnitTime(const Bytes& request, SCommandContext& context)
+{
+    CFieldReader reader(request);
+    CDateTime time;
+    if (!reader.Seek(1) || !reader.ReadDateTime(time) || !time.IsValid())
+        return {Failed(request)};
+    context.unit.config.clock = time;
+    return {StatusReply(0x4A, kStatusLast)};
+}
+
+std::vector<Bytes> Drives(const Bytes&, SCommandContext& context)
+{
+    std::vector<Bytes> records;
+    for (const SSimDrive& drive : context.unit.config.drives) {
+        Bytes record;
+        CFieldWriter writer(record);
+        writer.WriteBcd(4, drive.number);
+        writer.WriteBcd(10, drive.size);
+        writer.WriteBcd(10, drive.freeSpace);
+        writer.WriteBcd(10, drive.fourth);
+        writer.WriteBcd(10, drive.freeEntries);
+        records.push_back(record);
+    }
+    return SplitRecords(0x38, records, context.unit.config.replyFrames,
+                        [](CFieldWriter& writer, size_t count) { writer.WriteBcd(4, count); });
+}
+
+} // namespace
+
+void RegisterInputOutputCommands(CCommandRegistry& registry)
+{
+    RegisterServed(registry, 0x50, States);
+    RegisterServed(registry, 0x51, States);
+    RegisterServed(registry, 0x52, SetOutputs);
+    RegisterServed(registry, 0x55, WaitForTrigger);
+    RegisterServed(registry, 0x5A, InputHistory);
+    RegisterServed(registry, 0x5B, IOConfig);
+    RegisterServed(registry, 0x59, TriggerRecords);
+    RegisterServed(registry, 0x48, UnitTime);
+    RegisterServed(registry, 0x49, UnitTime);
+    RegisterServed(registry, 0x4A, SetUnitTime);
+    RegisterServed(registry, 0x38, Drives);
+}
