@@ -146,3 +146,13 @@ std::string WriteUnitFile(const std::string& folder, const std::string& json, co
     std::ofstream(path, std::ios::binary | std::ios::trunc) << json;
     return path;
 }
+
+std::vector<std::string> FrameLogLines(const std::string& path, const std::string& prefix)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
