@@ -115,6 +115,10 @@ private:
     // Sets the folder; on a dropped link logs on again once with the
     // fallback account (first or second) into the same slot.
     bool ChangeFolder(int unitIndex, const std::string& folder, int account, bool* timedOut);
+    // The start of a whole-file transfer: clears the timed-out flag, checks
+    // the slot, splits the path and changes folder when asked (first
+    // fallback account); false when the transfer cannot go on.
+    bool StartTransfer(int unitIndex, const std::string& path, bool changeFolder, bool* timedOut, std::string& name);
     // Reads one piece of up to 4096 bytes and appends it (under sync, when
     // given, locked within 1000 ms): 1 when a piece was taken and the run
     // event, when given, is still set; 0 at the end; -1 on a failure.

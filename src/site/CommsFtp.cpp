@@ -116,17 +116,23 @@ int CComms::ReadPiece(CInternetFile& file, CBuildFile& buffer, CCriticalSection*
     return 1;
 }
 
-bool CComms::GetFTPFile(int unitIndex, const std::string& path, CBuildFile* buffer, int sizeHint,
-                        CCriticalSection* sync, const CManualResetEvent* run, bool changeFolder, bool* timedOut)
+bool CComms::StartTransfer(int unitIndex, const std::string& path, bool changeFolder, bool* timedOut,
+                           std::string& name)
 {
     if (timedOut)
         *timedOut = false;
-    if (!FtpSlot(unitIndex) || !buffer)
+    if (!FtpSlot(unitIndex))
         return false;
     std::string folder;
-    std::string name;
     SplitPath(path, folder, name);
-    if (changeFolder && !ChangeFolder(unitIndex, folder, 1, timedOut))
+    return !changeFolder || ChangeFolder(unitIndex, folder, 1, timedOut);
+}
+
+bool CComms::GetFTPFile(int unitIndex, const std::string& path, CBuildFile* buffer, int sizeHint,
+                        CCriticalSection* sync, const CManualResetEvent* run, bool changeFolder, bool* timedOut)
+{
+    std::string name;
+    if (!buffer || !StartTransfer(unitIndex, path, changeFolder, timedOut, name))
         return false;
     int error = 0;
     std::unique_ptr<CInternetFile> file = FtpSlot(unitIndex)->OpenFile(name, error);
@@ -145,14 +151,8 @@ bool CComms::GetFTPFile(int unitIndex, const std::string& path, CBuildFile* buff
 bool CComms::PutFTPFile(int unitIndex, const std::string& path, const uint8_t* data, int length, bool changeFolder,
                         bool* timedOut)
 {
-    if (timedOut)
-        *timedOut = false;
-    if (!FtpSlot(unitIndex) || length < 0 || (!data && length > 0))
-        return false;
-    std::string folder;
     std::string name;
-    SplitPath(path, folder, name);
-    if (changeFolder && !ChangeFolder(unitIndex, folder, 1, timedOut))
+    if (length < 0 || (!data && length > 0) || !StartTransfer(unitIndex, path, changeFolder, timedOut, name))
         return false;
     // Written under a temporary name and renamed once complete: a failed
     // upload leaves the file on the unit as it was.

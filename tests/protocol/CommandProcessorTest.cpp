@@ -6,6 +6,7 @@
 #include "protocol/SoftwareUpdate.h"
 #include "protocol/UserWarning.h"
 #include "support/FakeUnitDirectory.h"
+#include "support/RandomBytes.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
 
@@ -25,15 +26,6 @@ constexpr uint32_t kSimAddress = 0x7F000002;
 // The versions a unit needs beyond the connect-time list to pass the
 // compatibility check.
 const char* kCompatibleExtras = R"("05": 1, "06": 1, "08": 1, "09": 1, "35": 1)";
-
-std::vector<uint8_t> RandomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 class CommandProcessorTest : public ::testing::Test {
 protected:

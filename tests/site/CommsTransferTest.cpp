@@ -13,6 +13,7 @@
 #include "site/Comms.h"
 #include "site/Registry.h"
 #include "site/SiteListData.h"
+#include "support/RandomBytes.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -93,15 +94,6 @@ private:
     CChildProcess m_process;
     uint16_t m_port = 0;
 };
-
-std::vector<uint8_t> RandomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 std::vector<uint8_t> ReadWhole(const std::string& path)
 {
