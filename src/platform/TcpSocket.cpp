@@ -97,6 +97,11 @@ void CTcpSocket::SetError(int error)
 
 bool CTcpSocket::Create(uint16_t localPort)
 {
+    return Create(localPort, LocalBindAddress());
+}
+
+bool CTcpSocket::Create(uint16_t localPort, const std::string& bindAddress)
+{
     Close();
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_fd < 0) {
@@ -108,7 +113,7 @@ bool CTcpSocket::Create(uint16_t localPort)
     ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     sockaddr_in address;
-    if (!MakeAddress(LocalBindAddress(), localPort, address)) {
+    if (!MakeAddress(bindAddress, localPort, address)) {
         SetError(EINVAL);
         Close();
         return false;
@@ -262,4 +267,14 @@ uint16_t CTcpSocket::LocalPort() const
     if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
         return 0;
     return ntohs(address.sin_port);
+}
+
+uint32_t CTcpSocket::PeerAddress() const
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (m_fd < 0 || ::getpeername(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        address.sin_family != AF_INET)
+        return 0;
+    return ntohl(address.sin_addr.s_addr);
 }

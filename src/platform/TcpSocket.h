@@ -29,6 +29,8 @@ public:
 
     // Creates the socket and binds it to the local port (0: any port).
     bool Create(uint16_t localPort = 0);
+    // The same, bound to the given local address instead.
+    bool Create(uint16_t localPort, const std::string& bindAddress);
     bool IsOpen() const { return m_fd >= 0; }
     void Close();
 
@@ -57,6 +59,9 @@ public:
     int LastError() const { return m_lastError; }
     int LastErrno() const { return m_lastErrno; }
     uint16_t LocalPort() const;
+    // The IPv4 address of the connected peer (first octet in the top byte),
+    // 0 when there is none.
+    uint32_t PeerAddress() const;
     int Handle() const { return m_fd; }
 
 private:

@@ -138,6 +138,12 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
             m_connectError = "The unit is reached through the relay service, which is not connected.";
             return false;
         }
+        // The address the relay service reported is the one the unit calls
+        // back from; the call-back listener takes no other.
+        if (endpoint.address == 0) {
+            m_connectError = "The relay service reported no address for the unit.";
+            return false;
+        }
         const uint16_t callBackPort = directory->CallBackPort();
         if (!relayProcessor->PellorinConnectOut(true, relayProcessor->RelayCustomer(), relayProcessor->RelaySite(),
                                                 m_serverIndex + 1, directory->CallBackAddress(), callBackPort)) {

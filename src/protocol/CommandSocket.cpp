@@ -132,7 +132,7 @@ bool CCommandSocket::CreateAndConnect(const std::string& host, uint16_t port, ui
     return result == kSocketOk;
 }
 
-bool CCommandSocket::AcceptCallBack(uint16_t port)
+bool CCommandSocket::AcceptCallBack(uint16_t port, uint32_t expectedPeer)
 {
     m_eventError = kSocketOk;
     if (!m_socket.Create(port)) {
@@ -141,15 +141,27 @@ bool CCommandSocket::AcceptCallBack(uint16_t port)
     }
     if (!m_socket.Listen(5)) {
         m_eventError = m_socket.LastError();
+        m_socket.Close();
         return false;
     }
+    // The log-on sends the site's user name and password, so only the unit
+    // the relay service named may have it; anyone else is closed unanswered
+    // and the wait goes on.
     const uint32_t wait = ScaledTimeout(30000);
     const uint32_t start = GetTickCount();
     int result;
-    do {
+    for (;;) {
         PumpMessages();
         result = m_socket.Accept(m_accepted, std::min(kWaitSlice, Remaining(start, wait)));
-    } while (result == kSocketWouldBlock && Remaining(start, wait) > 0);
+        if (result == kSocketOk && (expectedPeer == 0 || m_accepted.PeerAddress() != expectedPeer)) {
+            m_accepted.Close();
+            result = kSocketWouldBlock;
+        }
+        if (result != kSocketWouldBlock || Remaining(start, wait) == 0)
+            break;
+    }
+    // The listener lives only while the call-back is awaited.
+    m_socket.Close();
     if (result != kSocketOk) {
         m_eventError = result == kSocketWouldBlock ? kSocketFailed : result;
         return false;
@@ -212,12 +224,13 @@ bool CCommandSocket::RunDialogue(const std::string& userName, const std::string&
     return false;
 }
 
-bool CCommandSocket::AttemptLogOn(const std::string& host, uint16_t port, const std::string& userName,
+bool CCommandSocket::AttemptLogOn(uint32_t address, uint16_t port, const std::string& userName,
                                   const std::string& password, bool resetMode, uint32_t eventWait, bool listen)
 {
+    const std::string host = AddressText(address);
     Close();
     if (listen) {
-        if (!AcceptCallBack(port))
+        if (!AcceptCallBack(port, address))
             return false;
     } else if (!CreateAndConnect(host, port, 0, eventWait)) {
         return false;
@@ -236,6 +249,8 @@ bool CCommandSocket::AttemptLogOn(const std::string& host, uint16_t port, const 
     // The unit hands the session to another port: reconnect there from the
     // same local port number, as the unit expects.
     m_socket.Close();
+    m_accepted.Close();
+    m_acceptedInUse = false;
     if (resetMode)
         return true;
     if (newPort < 1 || newPort > 65535)
@@ -249,11 +264,10 @@ bool CCommandSocket::AttemptLogOn(const std::string& host, uint16_t port, const 
 bool CCommandSocket::ConnectAndLogOn(uint32_t address, uint16_t port, const std::string& userName,
                                      const std::string& password, bool resetMode, bool slowLink, bool listen)
 {
-    const std::string host = AddressText(address);
     const uint32_t eventWait = ScaledTimeout(slowLink ? 20000 : 5000);
     bool ok = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        ok = AttemptLogOn(host, port, userName, password, resetMode, eventWait, listen);
+        ok = AttemptLogOn(address, port, userName, password, resetMode, eventWait, listen);
         if (!ok)
             CloseUnlessAccepted();
         if (ok || m_eventError != kSocketAddressInUse)

@@ -18,7 +18,8 @@ public:
     CCommandSocket& operator=(const CCommandSocket&) = delete;
 
     // An empty user name or password means the site has none; the log-on
-    // defaults are sent then.
+    // defaults are sent then. In listen mode the unit calls back: only a
+    // connection from address is taken (0 takes none), on the given port.
     bool ConnectAndLogOn(uint32_t address, uint16_t port, const std::string& userName, const std::string& password,
                          bool resetMode, bool slowLink, bool listen);
     bool RelayLogOn(uint32_t address, uint16_t port, const std::string& userName, const std::string& password);
@@ -56,10 +57,10 @@ public:
     static std::string AddressText(uint32_t address);
 
 private:
-    bool AttemptLogOn(const std::string& host, uint16_t port, const std::string& userName, const std::string& password,
+    bool AttemptLogOn(uint32_t address, uint16_t port, const std::string& userName, const std::string& password,
                       bool resetMode, uint32_t eventWait, bool listen);
     bool CreateAndConnect(const std::string& host, uint16_t port, uint16_t localPort, uint32_t eventWait);
-    bool AcceptCallBack(uint16_t port);
+    bool AcceptCallBack(uint16_t port, uint32_t expectedPeer);
     bool RunDialogue(const std::string& userName, const std::string& password, uint16_t port, int& newPort);
     CTcpSocket& Active() { return m_acceptedInUse ? m_accepted : m_socket; }
     // Moves the first whole frame of the pending bytes to buffer: its payload

@@ -497,6 +497,34 @@ bool CRegistry::ReadLogOnDefaults(std::string& userName, std::string& password)
     return user && pass;
 }
 
+bool CRegistry::WriteFallbackFTPAccount(int account, const std::string& userName, const std::string& password)
+{
+    if (account != 1 && account != 2)
+        return false;
+    CGroup group(kPreferences);
+    const std::string passwordName = Numbered("FTP Password ", static_cast<uint64_t>(account));
+    const std::optional<std::string> previous = group.OptionalText(passwordName);
+    group.SetText(Numbered("FTP User Name ", static_cast<uint64_t>(account)), userName);
+    group.SetText(passwordName, StoredFormFor(password, previous));
+    return group.Finish();
+}
+
+bool CRegistry::ReadFallbackFTPAccount(int account, std::string& userName, std::string& password)
+{
+    userName = account == 2 ? "merkl" : "tolvo";
+    password.clear();
+    if (account != 1 && account != 2)
+        return false;
+    CGroup group(kPreferences);
+    const bool user = group.Text(Numbered("FTP User Name ", static_cast<uint64_t>(account)), userName);
+    std::string stored;
+    const bool pass = group.Text(Numbered("FTP Password ", static_cast<uint64_t>(account)), stored);
+    if (pass)
+        password = UnscrambledPassword(stored);
+    group.Finish();
+    return user && pass;
+}
+
 bool CRegistry::WriteCallBack(uint32_t address, uint32_t port)
 {
     CGroup group(kPreferences);

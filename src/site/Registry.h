@@ -75,6 +75,15 @@ public:
     bool WriteCallBack(uint32_t address, uint32_t port);
     bool ReadCallBack(uint32_t& address, uint32_t& port);
 
+    // The FTP accounts the connection manager logs on with again after a
+    // unit's FTP connection dropped: "FTP User Name 1"/"FTP Password 1"
+    // (file transfers, default user "tolvo") and "FTP User Name 2"/
+    // "FTP Password 2" (chunked downloads, default user "merkl") under
+    // Preferences, passwords scrambled and empty by default. Account is 1 or
+    // 2; true when both values were read.
+    bool WriteFallbackFTPAccount(int account, const std::string& userName, const std::string& password);
+    bool ReadFallbackFTPAccount(int account, std::string& userName, std::string& password);
+
     // Preferences\HC: the hidden cameras of a site, found by customer and site
     // name without regard to case.
     bool ReadHiddenCameras(const std::string& customer, const std::string& site, std::vector<uint32_t>& cameras);

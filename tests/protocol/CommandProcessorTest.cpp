@@ -6,6 +6,7 @@
 #include "protocol/SoftwareUpdate.h"
 #include "protocol/UserWarning.h"
 #include "support/FakeUnitDirectory.h"
+#include "support/RandomBytes.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
 
@@ -25,15 +26,6 @@ constexpr uint32_t kSimAddress = 0x7F000002;
 // The versions a unit needs beyond the connect-time list to pass the
 // compatibility check.
 const char* kCompatibleExtras = R"("05": 1, "06": 1, "08": 1, "09": 1, "35": 1)";
-
-std::vector<uint8_t> RandomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 class CommandProcessorTest : public ::testing::Test {
 protected:
@@ -368,7 +360,8 @@ TEST_F(CommandProcessorTest, RelayCallBackConnectsTheUnitAndDisconnectCancelsIt)
 {
     const std::string relayFile = WriteUnitFile(m_home.Path(), R"({"user": "acct", "password": "secret",
         "sites": [{"customer": "Acme", "site": "Depot", "units": [
-            {"number": 1, "address": "127.0.0.1", "port": 5200, "viaRelay": true, "user": "op", "password": "pw"},
+            {"number": 1, "address": "127.0.0.1", "port": 5200, "viaRelay": true, "user": "op", "password": "pw",
+             "callBackDelayMs": 400},
             {"number": 2, "address": "10.1.2.3", "port": 5300},
             {"number": 4, "address": "10.1.2.4", "port": 5301}]}]})",
                                                 "relay.json");
@@ -390,11 +383,41 @@ TEST_F(CommandProcessorTest, RelayCallBackConnectsTheUnitAndDisconnectCancelsIt)
     EXPECT_EQ(flags[0], 1);
 
     m_directory.callBackPort = FreePort("127.0.0.1");
-    m_directory.units = {IUnitDirectory::Endpoint{0, 0, true, true}};
     CCommandProcessor unit;
     unit.SetServerIndex(0);
-    EXPECT_FALSE(unit.Connect(false, false, false, nullptr)); // a relay unit needs the relay
-    ASSERT_TRUE(unit.Connect(false, false, false, &relayProcessor)) << unit.LastConnectError();
+    // A relay unit needs the relay, and the address the relay reported: the
+    // only one its call-back is taken from.
+    m_directory.units = {IUnitDirectory::Endpoint{addresses[0], 0, true, true}};
+    EXPECT_FALSE(unit.Connect(false, false, false, nullptr));
+    m_directory.units = {IUnitDirectory::Endpoint{0, 0, true, true}};
+    EXPECT_FALSE(unit.Connect(false, false, false, &relayProcessor));
+    m_directory.units = {IUnitDirectory::Endpoint{addresses[0], 0, true, true}};
+
+    // While the unit takes its time, a stranger reaches the call-back port
+    // first and is closed without a word.
+    std::thread stranger([port = m_directory.callBackPort] {
+        CTcpSocket socket;
+        const uint32_t start = GetTickCount();
+        bool connected = false;
+        while (!connected && TicksSince(start) < 3000) {
+            connected = socket.Create(0, "127.0.0.9") &&
+                        (socket.Connect("127.0.0.1", port) == kSocketOk || socket.WaitConnected(100) == kSocketOk);
+            if (!connected) {
+                socket.Close();
+                Sleep(5);
+            }
+        }
+        ASSERT_TRUE(connected);
+        char byte;
+        int n = -1;
+        while (n < 0 && TicksSince(start) < 6000)
+            if (socket.WaitReadable(100))
+                n = socket.Receive(&byte, 1);
+        EXPECT_EQ(n, 0);
+    });
+    const bool connected = unit.Connect(false, false, false, &relayProcessor);
+    stranger.join();
+    ASSERT_TRUE(connected) << unit.LastConnectError();
     EXPECT_TRUE(unit.Ping());
     EXPECT_TRUE(unit.Disconnect());
     bool cancelled = false;

@@ -303,6 +303,11 @@ TEST_F(UnitSimTest, RelayServiceLogsOnWithScrambledCredentials)
     ASSERT_TRUE(link.SendFrame(request));
     EXPECT_EQ(link.ReadFrame(), (Bytes{0x20, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x10, 0x00, 0x01, 0x00, 0x02,
                                        0x00, 0x03, 0x00, 0x52, 0x00, 0x01}));
+    Bytes unknown = {0x20, 0x01};
+    AppendText(unknown, "Kelm");
+    AppendText(unknown, "Elsewhere");
+    ASSERT_TRUE(link.SendFrame(unknown));
+    EXPECT_EQ(link.ReadFrame(), (Bytes{0x20, 0x01}));
 }
 
 TEST_F(UnitSimTest, SplitRepliesArriveInPiecesAndWhole)

@@ -57,18 +57,22 @@ void StartCallBack(SSimulator& relay, const SRelayUnit& record, const std::strin
     CFaultPlan& faults = relay.faults;
     CFrameLog& log = relay.log;
     const unsigned number = record.number;
-    std::thread([owned, &faults, &log, number, ticket, address, port] {
+    const std::string from = record.address;
+    const unsigned delay = record.callBackDelayMs;
+    std::thread([owned, &faults, &log, number, ticket, address, port, from, delay] {
         SSimulator simulator(owned->options, faults, owned->unit, owned->registry, log);
+        SleepUnlessStopped(delay);
         const auto giveUp = std::chrono::steady_clock::now() + kPatience;
         CTcpSocket socket;
         while (!StopRequested() && StillPending(number, ticket) && std::chrono::steady_clock::now() < giveUp) {
-            if (socket.Create() &&
+            // The unit calls from the address the relay service reports for it.
+            if (socket.Create(0, from) &&
                 (socket.Connect(address, port) == kSocketOk || socket.WaitConnected(kWaitSliceMs) == kSocketOk)) {
                 {
                     std::lock_guard lock(g_mutex);
                     g_pending.erase(number);
                 }
-                log.Event(0, "unit " + std::to_string(number) + " called back " + address);
+                log.Event(0, "unit " + std::to_string(number) + " called back " + address + " from " + from);
                 ServeConnection(simulator, socket, EConnectionStart::LogOn);
                 return;
             }

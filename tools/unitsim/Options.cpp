@@ -175,8 +175,14 @@ The unit description is a JSON object; every key is optional:
                                    codes; null removes a code (not reported)
    "files": {"/path": "text", "/bin": {"hex": "00FF"}},
    "sites": [{"customer": "C", "site": "S", "units": [{"number": 1,
-              "address": "127.0.0.2", "port": 5200, "viaRelay": false}]}]}
-                                   sites: what the relay service reports
+              "address": "127.0.0.2", "port": 5200, "viaRelay": false,
+              "user": "username", "password": "quibbler",
+              "callBackDelayMs": 0}]}]}
+                                   sites: what the relay service reports and
+                                   the accounts it holds (a request for any
+                                   other account is refused); a unit reached
+                                   through the relay calls back from its
+                                   address, after the delay, with its log-on
   Configuration and state (see UnitConfig.h for every field):
    "cards": [{"name": "Cap1", "channels": [{"settings": [13 values],
               "holdsSettings": true, "cameras": [{"name", "caption", "file"}]}]}],

@@ -24,7 +24,8 @@ const SRelaySite* FindSite(const CUnitDescription& unit, const std::string& cust
 }
 
 // 0x20, BCD2 1, customer, site -> 0x20, 0, BCD4 count, 14-byte records. An
-// account the service does not know has no units.
+// account the service does not hold is refused; one it holds may have no
+// units.
 std::vector<Bytes> SiteUnits(const Bytes& request, SCommandContext& context)
 {
     CFieldReader reader(request);
@@ -35,10 +36,14 @@ std::vector<Bytes> SiteUnits(const Bytes& request, SCommandContext& context)
     if (!reader.ReadBcd(2, one) || !reader.ReadCountedText(customer) || !reader.ReadCountedText(site))
         return {StatusReply(kSiteUnits, kStatusFailed)};
     const SRelaySite* entry = FindSite(context.unit, customer, site);
+    if (!entry) {
+        context.log.Event(context.connection, "site \"" + customer + "\" \"" + site + "\" refused");
+        return {StatusReply(kSiteUnits, kStatusFailed)};
+    }
     // Two records to a frame, so a site of several units spans frames
     // (status 8 on all but the last) as a large account does.
     constexpr size_t kRecordsPerFrame = 2;
-    const size_t units = entry ? entry->units.size() : 0;
+    const size_t units = entry->units.size();
     std::vector<Bytes> replies;
     size_t next = 0;
     do {

@@ -71,7 +71,8 @@ const json& Member(const json& object, const char* key, bool array)
 
 SRelayUnit ParseRelayUnit(const json& entry)
 {
-    CheckKeys(entry, {"number", "address", "port", "viaRelay", "user", "password"}, "a relay unit");
+    CheckKeys(entry, {"number", "address", "port", "viaRelay", "user", "password", "callBackDelayMs"},
+              "a relay unit");
     SRelayUnit unit;
     unit.number = entry.at("number").get<unsigned>();
     unit.address = entry.value("address", std::string("127.0.0.2"));
@@ -79,6 +80,7 @@ SRelayUnit ParseRelayUnit(const json& entry)
     unit.viaRelay = entry.value("viaRelay", false);
     unit.user = entry.value("user", unit.user);
     unit.password = entry.value("password", unit.password);
+    unit.callBackDelayMs = entry.value("callBackDelayMs", 0u);
     in_addr parsed{};
     if (unit.number == 0 || inet_pton(AF_INET, unit.address.c_str(), &parsed) != 1)
         throw std::runtime_error("a relay unit needs a number from 1 and an IPv4 address");

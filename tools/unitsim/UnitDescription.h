@@ -21,6 +21,8 @@ struct SRelayUnit {
     // The credentials the unit checks when it calls the client back.
     std::string user = "username";
     std::string password = "quibbler";
+    // How long the unit waits after a call-back request before it calls.
+    unsigned callBackDelayMs = 0;
 };
 
 struct SRelaySite {
