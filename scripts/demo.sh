@@ -6,7 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$build"
+# Only the program and the simulated unit: the tests are scripts/test.sh's.
+"$root/scripts/build.sh" "$build" -- kelmview unitsim
 
 unitsim="$build/tools/unitsim/unitsim"
 sim_pid=""

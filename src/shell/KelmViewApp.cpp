@@ -2,15 +2,20 @@
 
 #include "controls/TumbixLog.h"
 #include "framework/CommandIds.h"
+#include "framework/InterfaceThread.h"
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "platform/DateTime.h"
 #include "protocol/PasswordScrambler.h"
+#include "protocol/UnitDirectory.h"
+#include "protocol/UserWarning.h"
 #include "shell/AboutDlg.h"
 #include "shell/DesktopIntegration.h"
 #include "shell/MainFrame.h"
 #include "shell/ProgramOptions.h"
+#include "site/Registry.h"
+#include "site/SiteUnitDirectory.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -29,9 +34,25 @@ constexpr const char* kOfflineQuestion =
     "The Offline Internet Setting has been changed\nIf you intend to dial out to a site please\n"
     "close the application before attempting connection\n\nClose the application?";
 
+// A warning of the core, shown as a message box on the interface thread. A
+// worker does not wait for the operator: it goes on to its failure path.
+void ShowCoreWarning(const std::string& text)
+{
+    const QString message = FromCore(text);
+    const auto show = [message] {
+        CKelmViewApp* app = CKelmViewApp::Instance();
+        ShowMessageBox(app ? app->MainFrame() : nullptr, message, QString(), MessageButtons::Ok, MessageIcon::Warning);
+    };
+    if (IsInterfaceThread())
+        show();
+    else
+        RunOnInterfaceThread(QCoreApplication::instance(), show);
+}
+
 } // namespace
 
 CKelmViewApp::CKelmViewApp()
+    : m_offlineSwitch([](uint32_t& previous) { return CRegistry().SwitchOffGlobalOffline(previous); })
 {
     g_app = this;
     m_commands.On(ID_APP_ABOUT, [this] {
@@ -58,6 +79,7 @@ CKelmViewApp::CKelmViewApp()
 
 CKelmViewApp::~CKelmViewApp()
 {
+    RemoveCoreHooks();
     m_frame.reset();
     if (g_app == this)
         g_app = nullptr;
@@ -74,6 +96,7 @@ bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
 
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetApplicationCommands(&m_commands);
+    InstallCoreHooks();
     if (!ProcessShellCommand(arguments)) {
         ShowMessageBox(nullptr, QStringLiteral("Failed to Process Shell Command"), QString(), MessageButtons::Ok,
                        MessageIcon::Warning);
@@ -138,8 +161,30 @@ int CKelmViewApp::ExitInstance()
 {
     WriteLog("Closing KelmView");
     m_log.reset();
+    RemoveCoreHooks();
     m_frame.reset();
     return 0;
+}
+
+void CKelmViewApp::InstallCoreHooks()
+{
+    InstallRegistryLogOnDefaults();
+    CMainFrame* frame = m_frame.get();
+    CRegistry::InstallSiteListSource([frame] { return &frame->SiteList(); });
+    m_unitDirectory = std::make_unique<CSiteUnitDirectory>([frame] { return &frame->SiteList(); });
+    IUnitDirectory::Install(m_unitDirectory.get());
+    InstallWarningSink(&ShowCoreWarning);
+}
+
+// Before the frame goes, so that no later look-up reaches its site list;
+// only while this application's hooks are the ones in force.
+void CKelmViewApp::RemoveCoreHooks()
+{
+    if (!m_unitDirectory || IUnitDirectory::Current() != m_unitDirectory.get())
+        return;
+    InstallWarningSink(nullptr);
+    IUnitDirectory::Install(nullptr);
+    CRegistry::InstallSiteListSource(nullptr);
 }
 
 QWidget* CKelmViewApp::PushView(CKVFormView* view, unsigned form, bool deleteCurrent)

@@ -13,6 +13,7 @@
 
 class CKVFormView;
 class CMainFrame;
+class CSiteUnitDirectory;
 class CTumbixLog;
 class QWidget;
 
@@ -23,7 +24,8 @@ class CKelmViewApp {
 public:
     // Reads the system's off-line setting and switches it off; true when 0
     // was written, with the value found in previous (left unchanged when
-    // the setting is missing).
+    // the setting is missing). CRegistry::SwitchOffGlobalOffline unless
+    // replaced.
     using OfflineSwitch = std::function<bool(uint32_t& previous)>;
 
     CKelmViewApp();
@@ -69,8 +71,14 @@ public:
 
 private:
     bool ProcessShellCommand(const std::vector<std::string>& arguments);
+    // The core's upward calls: log-on defaults, the site list for the
+    // settings and the command processors, and warnings as message boxes.
+    void InstallCoreHooks();
+    void RemoveCoreHooks();
 
     std::unique_ptr<CMainFrame> m_frame;
+    // Outlives the frame: a worker may still hold it while the frame goes.
+    std::unique_ptr<CSiteUnitDirectory> m_unitDirectory;
     CSemaphore m_semaphore{1, 1};
     std::unique_ptr<CTumbixLog> m_log; // nothing creates one
     CCommandMap m_commands;

@@ -12,6 +12,7 @@
 #include "shell/MainViewInterface.h"
 #include "shell/Password.h"
 #include "shell/ProgramOptions.h"
+#include "site/Registry.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -69,6 +70,10 @@ CMainFrame::CMainFrame(QWidget* parent)
     BuildMenus();
     m_router->StartPeriodicUpdate(250);
 
+    ReadSettings();
+    // A missing or unreadable list leaves it empty; the site list form
+    // reports problems when the operator works with it.
+    m_siteList.Load();
     m_users.Load();
     for (const char* name : {kCreateProgressBar, kDestroyProgressBar, kUpdateButtons, kOnFilePrint, kOnFilePrintPreview})
         RegisterWindowMessage(name);
@@ -76,6 +81,20 @@ CMainFrame::CMainFrame(QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::ReadSettings()
+{
+    CRegistry registry;
+    bool interlace = true;
+    registry.ReadInterlace(interlace);
+    m_interlace.store(interlace);
+    bool flip = false;
+    registry.ReadFlipVideo(flip);
+    m_flipVideo.store(flip);
+    registry.ReadHistorySizes(m_localHistorySize, m_downloadHistorySize);
+    registry.ReadMinimumTextSize(m_minimumTextSize);
+    registry.ReadMinimumTextWindowWidth(m_minimumTextWindowWidth);
+}
 
 std::vector<const CCommandMap*> CMainFrame::Route() const
 {

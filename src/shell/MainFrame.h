@@ -3,6 +3,7 @@
 #include "framework/CommandRouting.h"
 #include "shell/KelmViewDoc.h"
 #include "shell/PasswordListData.h"
+#include "site/SiteListData.h"
 
 #include <QMainWindow>
 
@@ -24,8 +25,9 @@ class QStackedWidget;
 // and routes Print and Save to the active form.
 //
 // State that worker threads read (connected flag, rights, display mode,
-// interlace, flip, main view) is atomic; everything else is used on the
-// interface thread only.
+// interlace, flip, main view) is atomic; the site list is read by the
+// command processors' workers and written only by the site list form;
+// everything else is used on the interface thread only.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -78,6 +80,9 @@ public:
     const std::string& ReconnectTimeOption() const { return m_reconnectTime; }
     const std::string& MaxConnTimeOption() const { return m_maxConnTime; }
 
+    // The site list, loaded at creation. Other parts read it directly.
+    CSiteListData& SiteList() { return m_siteList; }
+
     // Users.
     CPasswordListData& Users() { return m_users; }
     bool IsLoggedOn() const { return m_loggedOn; }
@@ -91,6 +96,12 @@ public:
     bool Interlace() const { return m_interlace.load(); }
     bool FlipVideo() const { return m_flipVideo.load(); }
 
+    // Sizes from the settings, read at creation (megabytes and pixels).
+    int LocalHistorySize() const { return m_localHistorySize; }
+    int DownloadHistorySize() const { return m_downloadHistorySize; }
+    int MinimumTextSize() const { return m_minimumTextSize; }
+    int MinimumTextWindowWidth() const { return m_minimumTextWindowWidth; }
+
     CCommandRouter& Router() { return *m_router; }
     CKelmViewDoc& Document() { return m_document; }
 
@@ -98,6 +109,7 @@ public:
     static constexpr int kMinimumHeight = 455;
 
 private:
+    void ReadSettings();
     void BuildMenus();
     void BuildCommands();
     void RunLogOn();
@@ -116,6 +128,7 @@ private:
     std::vector<unsigned> m_formStack;
     std::vector<QString> m_titleStack;
 
+    CSiteListData m_siteList;
     CPasswordListData m_users;
     std::atomic<bool> m_connected{false};
     std::atomic<uint32_t> m_rights{0};
@@ -123,6 +136,10 @@ private:
     std::atomic<unsigned> m_displayMode;
     std::atomic<bool> m_interlace{true};
     std::atomic<bool> m_flipVideo{false};
+    int m_localHistorySize = 0;
+    int m_downloadHistorySize = 0;
+    int m_minimumTextSize = 0;
+    int m_minimumTextWindowWidth = 0;
 
     std::string m_user, m_password, m_customer, m_site, m_camera, m_view, m_save, m_reconnect, m_connection,
         m_reconnectTime, m_maxConnTime, m_histStart, m_histEnd, m_limitCamView;

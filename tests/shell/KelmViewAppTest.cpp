@@ -5,6 +5,12 @@
 #include "shell/KelmViewApp.h"
 #include "shell/MainFrame.h"
 #include "shell/Password.h"
+#include "platform/RegistryStore.h"
+#include "protocol/LogOnDefaults.h"
+#include "protocol/UnitDirectory.h"
+#include "protocol/UserWarning.h"
+#include "site/Registry.h"
+#include "site/SiteListData.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
@@ -17,8 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -96,6 +105,97 @@ TEST_F(KelmViewAppTest, OfflineQuestionYesEndsTheProgram)
     });
     boxes.Answer(IDYES);
     EXPECT_FALSE(app.InitInstance({"/User:bob", "/Password:pw"}));
+}
+
+TEST_F(KelmViewAppTest, StoredOfflineSettingIsSwitchedOffAndAsked)
+{
+    const RegistryKeyPath internet{"System Internet Settings", "Current User"};
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(store.CreateKey(internet));
+        ASSERT_TRUE(store.WriteNumber(internet, "GlobalUserOffline", 1));
+        ASSERT_TRUE(store.Commit());
+    }
+    boxes.Answer(IDNO);
+    EXPECT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_TRUE(boxes.Shown()[0].text.startsWith("The Offline Internet Setting has been changed\n"));
+    uint32_t value = 7;
+    EXPECT_TRUE(CRegistryStore().ReadNumber(internet, "GlobalUserOffline", value));
+    EXPECT_EQ(value, 0u);
+}
+
+TEST_F(KelmViewAppTest, StartUpConnectsTheCoreToTheFramesSiteListAndSettings)
+{
+    {
+        CSiteListData sites;
+        ASSERT_TRUE(sites.AddSite());
+        ASSERT_TRUE(sites.SetCustomer("Acme"));
+        ASSERT_TRUE(sites.SetSite("North"));
+        ASSERT_TRUE(sites.SetUnits({0x7F000002}, {5200}, {true}, "unituser", "unitpw"));
+        ASSERT_TRUE(sites.Save());
+    }
+    ASSERT_TRUE(CRegistry().WriteLogOnDefaults("fallback", "secret"));
+    EXPECT_EQ(IUnitDirectory::Current(), nullptr);
+
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    CSiteListData& sites = app.MainFrame()->SiteList();
+    ASSERT_EQ(sites.GetSiteCount(), 1);
+    ASSERT_TRUE(sites.SetCurrentSite(0));
+
+    IUnitDirectory* directory = IUnitDirectory::Current();
+    ASSERT_NE(directory, nullptr);
+    EXPECT_EQ(directory->GetUserName(), "unituser");
+    EXPECT_EQ(directory->GetPassword(), "unitpw");
+    EXPECT_EQ(CurrentLogOnDefaults().userName, "fallback");
+    EXPECT_EQ(CurrentLogOnDefaults().password, "secret");
+
+    // The settings store names the current site's keys after the frame's list.
+    ASSERT_TRUE(CRegistry().WriteMultiCamView(nullptr, nullptr, 4, {3, 1}));
+    const std::string customer = "Acme", site = "North";
+    std::vector<uint32_t> cameras;
+    EXPECT_TRUE(CRegistry().ReadMultiCamView(&customer, &site, 4, cameras));
+    EXPECT_EQ(cameras, (std::vector<uint32_t>{3, 1}));
+
+    app.ExitInstance();
+    EXPECT_EQ(IUnitDirectory::Current(), nullptr);
+    ASSERT_TRUE(CRegistry().WriteMultiCamView(nullptr, nullptr, 4, {5}));
+    EXPECT_TRUE(CRegistryStore().KeyExists({"Sites", "Cust", "Site", "MultiCam", "View4"}));
+}
+
+namespace {
+
+// Notes the thread each box is shown on.
+class CThreadNotingBoxes : public IMessageBoxPresenter {
+public:
+    int Show(const SMessageBox& box) override
+    {
+        shown.push_back(box);
+        threads.push_back(QThread::currentThread());
+        return IDOK;
+    }
+    std::vector<SMessageBox> shown;
+    std::vector<QThread*> threads;
+};
+
+} // namespace
+
+TEST_F(KelmViewAppTest, CoreWarningFromAWorkerIsAMessageBoxOnTheInterfaceThread)
+{
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    CThreadNotingBoxes noting;
+    InstallMessageBoxPresenter(&noting);
+    std::thread worker([] { ShowWarning("Response time from system is too long.\r\nIt is 2.500 seconds."); });
+    worker.join();
+    EXPECT_TRUE(noting.shown.empty()) << "the worker does not show it itself";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !noting.shown.empty(); }, 2000));
+    InstallMessageBoxPresenter(&boxes);
+    ASSERT_EQ(noting.shown.size(), 1u);
+    EXPECT_EQ(noting.threads[0], QThread::currentThread());
+    EXPECT_EQ(noting.shown[0].text, "Response time from system is too long.\r\nIt is 2.500 seconds.");
+    EXPECT_EQ(noting.shown[0].owner, app.MainFrame());
+    EXPECT_EQ(noting.shown[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(noting.shown[0].buttons, MessageButtons::Ok);
 }
 
 TEST_F(KelmViewAppTest, UnreadableDocumentFailsTheShellCommand)

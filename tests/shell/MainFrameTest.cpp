@@ -6,6 +6,8 @@
 #include "shell/KVFormView.h"
 #include "shell/MainFrame.h"
 #include "shell/Password.h"
+#include "site/Registry.h"
+#include "site/SiteListData.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
@@ -304,4 +306,44 @@ TEST_F(MainFrameTest, OptionsAreKeptAsTheFrameReadsThem)
     EXPECT_EQ(frame.GetLimitCamView(), 0);
     EXPECT_GE(frame.minimumWidth(), CMainFrame::kMinimumWidth);
     EXPECT_GE(frame.minimumHeight(), CMainFrame::kMinimumHeight);
+}
+
+TEST_F(MainFrameTest, CreationReadsTheSettingsAndTheSiteList)
+{
+    {
+        CMainFrame fresh;
+        EXPECT_TRUE(fresh.Interlace());
+        EXPECT_FALSE(fresh.FlipVideo());
+        EXPECT_EQ(fresh.LocalHistorySize(), 1000);
+        EXPECT_EQ(fresh.DownloadHistorySize(), 25);
+        EXPECT_EQ(fresh.MinimumTextSize(), 12);
+        EXPECT_EQ(fresh.MinimumTextWindowWidth(), 0);
+        EXPECT_EQ(fresh.SiteList().GetSiteCount(), 0);
+    }
+
+    CRegistry registry;
+    ASSERT_TRUE(registry.WriteInterlace(false));
+    ASSERT_TRUE(registry.WriteFlipVideo(true));
+    ASSERT_TRUE(registry.WriteHistorySizes(400, 60));
+    ASSERT_TRUE(registry.WriteMinimumTextSize(9));
+    ASSERT_TRUE(registry.WriteMinimumTextWindowWidth(320));
+    CSiteListData sites;
+    for (const char* name : {"South", "North"}) {
+        ASSERT_TRUE(sites.AddSite());
+        ASSERT_TRUE(sites.SetCustomer("Acme"));
+        ASSERT_TRUE(sites.SetSite(name));
+    }
+    ASSERT_TRUE(sites.Save());
+
+    CMainFrame frame;
+    EXPECT_FALSE(frame.Interlace());
+    EXPECT_TRUE(frame.FlipVideo());
+    EXPECT_EQ(frame.LocalHistorySize(), 400);
+    EXPECT_EQ(frame.DownloadHistorySize(), 60);
+    EXPECT_EQ(frame.MinimumTextSize(), 9);
+    EXPECT_EQ(frame.MinimumTextWindowWidth(), 320);
+    ASSERT_EQ(frame.SiteList().GetSiteCount(), 2);
+    std::string site;
+    EXPECT_TRUE(frame.SiteList().GetSite(0, site));
+    EXPECT_EQ(site, "North");
 }

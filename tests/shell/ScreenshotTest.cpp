@@ -1,7 +1,8 @@
-// Grabs the frame, the log-on dialog and the About box to PNG files in the
+// Grabs the frame, the log-on dialog, the About box and the print dialog to PNG files in the
 // build folder, to look at the layouts.
 #include "framework/CommandIds.h"
 #include "shell/AboutDlg.h"
+#include "shell/KelmViewPrintDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/Password.h"
 #include "support/TempHome.h"
@@ -45,6 +46,10 @@ TEST(Screenshots, FrameLogOnAndAbout)
 
     CAboutDlg about;
     Grab(about, "about");
+
+    CKelmViewPrintDialog print(false, PD_NOSELECTION | PD_HIDEPRINTTOFILE);
+    print.SetNumberOfImages(8);
+    Grab(print, "print");
 
     CMainFrame frame;
     CModalDriver driver;

@@ -18,7 +18,8 @@ extern char** environ;
 
 namespace {
 
-constexpr auto kStartWait = std::chrono::seconds(10);
+// Generous: a loaded machine running sanitizer builds starts programs slowly.
+constexpr auto kStartWait = std::chrono::seconds(30);
 constexpr auto kStopWait = std::chrono::seconds(5);
 
 // Reads the first line of the program's output, waiting at most until the deadline.
@@ -144,4 +145,14 @@ std::string WriteUnitFile(const std::string& folder, const std::string& json, co
     const std::string path = folder + "/" + name;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << json;
     return path;
+}
+
+std::vector<std::string> FrameLogLines(const std::string& path, const std::string& prefix)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+    return lines;
 }

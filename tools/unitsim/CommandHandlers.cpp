@@ -31,6 +31,7 @@ CCommandRegistry BuildRegistry(const COptions& options)
         RegisterImageCommands(registry);
         RegisterEventCommands(registry);
         RegisterConfigCommands(registry);
+        RegisterRecordAidCommands(registry);
     }
     RegisterTestAidCommands(registry, options);
     return registry;

@@ -77,6 +77,8 @@ void RegisterImageCommands(CCommandRegistry& registry);       // 0x10 to 0x15
 void RegisterEventCommands(CCommandRegistry& registry);       // 0x56, 0x57, 0x60, 0x61
 void RegisterConfigCommands(CCommandRegistry& registry);      // 0x80 to 0x88
 void RegisterTestAidCommands(CCommandRegistry& registry, const COptions& options); // 0xEE
+// 0xEF, and the searches 0x34 and 0x6E wrapped; after the families they wrap.
+void RegisterRecordAidCommands(CCommandRegistry& registry);
 
 // The commands the mode answers: the relay service and a unit share the
 // basic commands, and the codes of their own families overlap.

@@ -151,10 +151,12 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
                 contents.assign(s.begin(), s.end());
             } else if (value.is_object() && value.contains("localFile")) {
                 // A file of this machine, for transfers too big to write here.
-                std::ifstream in(value.at("localFile").get<std::string>(), std::ios::binary);
-                if (!in)
+                std::ifstream in(value.at("localFile").get<std::string>(), std::ios::binary | std::ios::ate);
+                const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+                contents.resize(size > 0 ? static_cast<size_t>(size) : 0);
+                in.seekg(0);
+                if (size < 0 || !in.read(reinterpret_cast<char*>(contents.data()), size))
                     throw std::runtime_error("cannot read the local file of \"" + path + "\"");
-                contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             } else if (!value.is_object() || !value.contains("hex") ||
                        !HexToBytes(value.at("hex").get<std::string>(), contents)) {
                 throw std::runtime_error("file \"" + path + "\" needs a text or {\"hex\": \"...\"}");
