@@ -127,8 +127,10 @@ const char* HelpText()
     return R"(unitsim: a simulated unit (or relay service) on the command port.
 
   --listen ADDR:PORT     listen there (PORT 0: a free port), then print
-                         "LISTENING <port>"; one connection at a time, then
-                         the next, until SIGTERM or SIGINT.
+                         "LISTENING <port>"; serves every connection at once
+                         (a client's main and settings links, several units of
+                         a site run as several processes) until SIGTERM or
+                         SIGINT.
   --connect ADDR:PORT    connect out to a listening client instead (the relay
                          call-back), print "CONNECTED", serve that one
                          connection and exit when it ends.

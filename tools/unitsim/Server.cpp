@@ -6,7 +6,10 @@
 #include "platform/TcpSocket.h"
 
 #include <chrono>
+#include <atomic>
 #include <cstdio>
+#include <list>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -26,11 +29,27 @@ bool OpenListener(CTcpSocket& listener, const std::string& address, uint16_t por
     return true;
 }
 
+// One connection being served on a thread of its own.
+struct SServedConnection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Serves every connection on its own thread, so that a client may hold
+// several at once (a unit's main and settings clients); the handlers of
+// different connections still take turns (SSimulator::commandMutex).
 void Serve(SSimulator& simulator, CTcpSocket& listener, bool openPort)
 {
+    std::list<SServedConnection> served;
     while (!StopRequested()) {
-        CTcpSocket client;
-        if (listener.Accept(client, kWaitSliceMs) != kSocketOk)
+        served.remove_if([](SServedConnection& connection) {
+            if (!connection.done->load())
+                return false;
+            connection.thread.join();
+            return true;
+        });
+        auto client = std::make_unique<CTcpSocket>();
+        if (listener.Accept(*client, kWaitSliceMs) != kSocketOk)
             continue;
         // The second port only takes the connection an "Open Port" answer
         // announced: it skips the log-on, so nobody else may use it.
@@ -41,8 +60,14 @@ void Serve(SSimulator& simulator, CTcpSocket& listener, bool openPort)
             if (grants <= 0)
                 continue;
         }
-        ServeConnection(simulator, client, openPort ? EConnectionStart::Frames : EConnectionStart::LogOn);
+        SServedConnection& connection = served.emplace_back();
+        connection.thread = std::thread([&simulator, openPort, done = connection.done, socket = std::move(client)] {
+            ServeConnection(simulator, *socket, openPort ? EConnectionStart::Frames : EConnectionStart::LogOn);
+            done->store(true);
+        });
     }
+    for (SServedConnection& connection : served)
+        connection.thread.join();
 }
 
 int Listen(SSimulator& simulator)

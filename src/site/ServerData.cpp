@@ -1,0 +1,235 @@
+#include "site/ServerData.h"
+
+#include "platform/MessagePump.h"
+#include "platform/WorkerThread.h"
+#include "protocol/CommandProcessor.h"
+#include "site/AlarmRecordData.h"
+#include "site/AutoDeviceData.h"
+#include "site/AutoPortData.h"
+#include "site/HistoryRecordData.h"
+#include "site/MakeOrNull.h"
+#include "site/SiteClock.h"
+#include "site/TimedRecordingData.h"
+#include "site/TriggerData.h"
+#include "site/UnitComms.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace {
+
+// A ping above this many milliseconds is tried again, up to three pings in all.
+constexpr uint32_t kFastPing = 20;
+constexpr int kPings = 3;
+// How often the starter of a load looks whether the load thread has ended.
+constexpr uint32_t kLoadPollMs = 5;
+
+} // namespace
+
+CServerData::CServerData()
+{
+    Reset(false);
+}
+
+CServerData::~CServerData()
+{
+    // A load thread works on this object until it has cleared the flag.
+    while (m_loading.load())
+        m_busy.Wait(50);
+    Reset(true);
+    m_settingsProcessor.reset();
+    m_processor.reset();
+}
+
+// ---- connection --------------------------------------------------------------
+
+bool CServerData::SetComms(IUnitComms* comms)
+{
+    if (!comms)
+        return false;
+    m_comms = comms;
+    return true;
+}
+
+bool CServerData::PingUntilFast(CCommandProcessor& processor)
+{
+    bool answered = processor.Ping();
+    for (int pings = 1; pings < kPings && processor.LastPingTime() > kFastPing; ++pings)
+        answered = processor.Ping();
+    return answered;
+}
+
+bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeoutMultiplier)
+{
+    m_unitIndex = unitIndex;
+    m_timeoutMultiplier = timeoutMultiplier < 1 ? 1 : timeoutMultiplier;
+    m_quiet = quiet;
+    m_processor.reset();
+    std::unique_ptr<CCommandProcessor> processor = MakeOrNull<CCommandProcessor>();
+    if (!processor)
+        return false;
+    processor->SetServerIndex(unitIndex);
+    processor->SetTimeoutMultiplier(m_timeoutMultiplier);
+    CCommandProcessor* relay = m_comms ? m_comms->GetRelayProcessor() : nullptr;
+    if (!processor->Connect(checkPing, false, quiet, relay))
+        return false;
+    m_processor = std::move(processor);
+    return PingUntilFast(*m_processor);
+}
+
+bool CServerData::OpenSettingsProcessor()
+{
+    if (m_settingsProcessor) {
+        m_settingsProcessor->AttachToCurrentThread(false);
+        m_settingsProcessor.reset();
+    }
+    std::unique_ptr<CCommandProcessor> processor = MakeOrNull<CCommandProcessor>();
+    if (processor) {
+        processor->SetServerIndex(m_unitIndex);
+        processor->SetTimeoutMultiplier(m_timeoutMultiplier);
+        if (processor->Connect(false, false, false, nullptr)) {
+            m_settingsProcessor = std::move(processor);
+            PingUntilFast(*m_settingsProcessor);
+        }
+    }
+    if (!m_settingsProcessor)
+        return false;
+    // Asked once so that the unit has the camera settings ready; the answer
+    // is not kept.
+    std::vector<uint32_t> cameras = {1, 2, 3, 4, 5, 6};
+    std::vector<uint32_t> brightness, contrast, saturation, hue, fifth;
+    m_settingsProcessor->GetCameraImageSettings(1, 1, cameras, brightness, contrast, saturation, hue, fifth);
+    return true;
+}
+
+void CServerData::Disconnect()
+{
+    if (m_processor) {
+        m_processor->AttachToCurrentThread(true);
+        m_processor->Disconnect();
+        m_processor.reset();
+    }
+    if (m_settingsProcessor) {
+        m_settingsProcessor->AttachToCurrentThread(false);
+        m_settingsProcessor.reset();
+    }
+}
+
+// ---- loading -----------------------------------------------------------------------
+
+bool CServerData::Load()
+{
+    // The check and the claim are one step, so two callers cannot both
+    // start a load of this unit.
+    bool idle = false;
+    if (!m_loading.compare_exchange_strong(idle, true))
+        return false;
+    m_loadResult = false;
+    m_busy.Reset();
+    try {
+        StartWorkerThread([this] { LoadData(); });
+    } catch (const std::system_error&) {
+        m_busy.Set();
+        m_loading = false;
+        return false;
+    }
+    while (m_loading.load()) {
+        PumpMessages();
+        m_busy.Wait(kLoadPollMs);
+    }
+    return m_loadResult;
+}
+
+bool CServerData::Supports(uint32_t code) const
+{
+    return m_processor && m_processor->GetCommandVersion(code) >= 1;
+}
+
+bool CServerData::Refresh(int maximumAgeSeconds)
+{
+    const CDateTime now = SiteClockNow();
+    if (maximumAgeSeconds > 0 && !(m_lastLoad + maximumAgeSeconds * CDateTime::kSecond < now))
+        return true;
+    m_historyDates.clear();
+    const bool result = LoadHistoryDates();
+    if (result)
+        m_lastLoad = now;
+    return result;
+}
+
+void CServerData::Reset(bool destroying)
+{
+    ResetCache();
+    m_historyDates.clear();
+    if (m_autoPorts) {
+        m_autoPorts->Clear();
+        m_autoPorts.reset();
+    }
+    if (m_autoDevices) {
+        m_autoDevices->Clear();
+        m_autoDevices.reset();
+    }
+    m_timedRecording.reset();
+    m_historyRecording.reset();
+    m_alarmRecording.reset();
+    m_triggers.reset();
+    if (!destroying) {
+        m_timedRecording = MakeOrNull<CTimedRecordingData>();
+        m_historyRecording = MakeOrNull<CHistoryRecordData>();
+        m_alarmRecording = MakeOrNull<CAlarmRecordData>();
+        m_triggers = MakeOrNull<CTriggerData>();
+    }
+    m_lastLoad = CDateTime(1900, 1, 1, 0, 0, 0);
+}
+
+// ---- unit commands -------------------------------------------------------------------
+
+// A unit that is not connected cannot have committed or reloaded anything.
+bool CServerData::CommitToFlash()
+{
+    return m_processor && m_processor->CommitToFlash();
+}
+
+bool CServerData::ReloadData()
+{
+    return m_processor && m_processor->ReloadData();
+}
+
+bool CServerData::ResetServer()
+{
+    return Supports(0x09) && m_processor->ResetSystem(10);
+}
+
+// ---- records -----------------------------------------------------------------------------
+
+const CServerData::CDateList* CServerData::GetHistoryDates() const
+{
+    return m_historyDates.empty() ? nullptr : m_historyDates.front().get();
+}
+
+bool CServerData::GetTimedRecordingData(CTimedRecordingData* copy) const
+{
+    if (!copy || !m_timedRecording)
+        return false;
+    copy->CopyFrom(*m_timedRecording);
+    return true;
+}
+
+bool CServerData::GetTriggerData(CTriggerData* copy) const
+{
+    if (!copy || !m_triggers)
+        return false;
+    copy->CopyFrom(*m_triggers);
+    return true;
+}
+
+bool CServerData::SaveHistoryRecording()
+{
+    return m_historyRecording && Supports(0x85) &&
+           m_historyRecording->Send(*m_processor, static_cast<uint32_t>(std::max(0, m_captureFileDuration)));
+}
+
+bool CServerData::SaveAlarmRecording()
+{
+    return m_alarmRecording && Supports(0x87) && m_alarmRecording->Send(*m_processor);
+}

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "platform/DateTime.h"
+#include "platform/DateTimeSpan.h"
+#include "platform/ManualResetEvent.h"
+#include "protocol/CommsRecords.h"
+#include "protocol/InputOutputRecords.h"
+#include "protocol/KVUtils.h"
+#include "protocol/NestedTable.h"
+#include "protocol/SystemInfo.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAlarmRecordData;
+class CAutoDeviceData;
+class CAutoPortData;
+class CCommandProcessor;
+class CHistoryRecordData;
+class CTimedRecordingData;
+class CTriggerData;
+class IUnitComms;
+
+// One unit of the connected site: its command-port clients, the settings
+// cache of its configuration and its data records, loaded on a thread of its
+// own. Cards, channels and cameras are 1-based; cameras run 1 to 6 within a
+// card and channel.
+class CServerData : public CKVUtils {
+public:
+    using CDateList = std::vector<CDateTime>;
+    // type, major, minor, build, extra value
+    using COSVersion = std::array<int, 5>;
+
+    static constexpr int kCamerasPerChannel = 6;
+
+    CServerData();
+    ~CServerData() override;
+    CServerData(const CServerData&) = delete;
+    CServerData& operator=(const CServerData&) = delete;
+
+    // ---- connection ----------------------------------------------------
+    bool SetComms(IUnitComms* comms);
+    bool Connect(int unitIndex, bool checkPing, bool quiet, int timeoutMultiplier);
+    bool OpenSettingsProcessor();
+    void Disconnect();
+    CCommandProcessor* GetCommandProcessor() const { return m_processor.get(); }
+    int GetUnitIndex() const { return m_unitIndex; }
+
+    // ---- loading ---------------------------------------------------------
+    // Runs the load on a thread of its own and pumps messages until it ends;
+    // false at once when a load of this unit runs already.
+    bool Load();
+    bool Refresh(int maximumAgeSeconds);
+    void Reset(bool destroying);
+    bool IsLoading() const { return m_loading.load(); }
+    const CDateTime& GetLastLoad() const { return m_lastLoad; }
+
+    // ---- unit commands -------------------------------------------------------
+    bool CommitToFlash();
+    bool ReloadData();
+    bool ResetServer();
+
+    // ---- records ---------------------------------------------------------------
+    // The first history date list, null when there is none.
+    const CDateList* GetHistoryDates() const;
+    CHistoryRecordData* GetHistoryRecordData() const { return m_historyRecording.get(); }
+    CAlarmRecordData* GetAlarmRecordData() const { return m_alarmRecording.get(); }
+    bool GetTimedRecordingData(CTimedRecordingData* copy) const;
+    bool GetTriggerData(CTriggerData* copy) const;
+    bool SaveHistoryRecording();
+    bool SaveAlarmRecording();
+    CAutoPortData* GetAutoPortData() const { return m_autoPorts.get(); }
+    CAutoDeviceData* GetAutoDeviceData() const { return m_autoDevices.get(); }
+    bool HasAutomation() const { return m_hasAutomation; }
+
+    // ---- counts -------------------------------------------------------------------
+    int GetCardCount() const { return m_systemInfo.cardCount; }
+    int GetChannelCount(int card) const;
+    int GetMaxCameraCount(int card, int channel) const;
+    int GetCameraCount(int card, int channel) const;
+
+    // ---- image settings --------------------------------------------------------
+    int GetBrightness(int card, int channel, int camera) const;
+    int GetContrast(int card, int channel, int camera) const;
+    int GetSaturation(int card, int channel, int camera) const;
+    int GetHue(int card, int channel, int camera) const;
+    bool SetBrightness(int card, int channel, int camera, int value);
+    bool SetContrast(int card, int channel, int camera, int value);
+    bool SetSaturation(int card, int channel, int camera, int value);
+    bool SetHue(int card, int channel, int camera, int value);
+    int GetQuality(int card, int channel) const;
+    bool SetQuality(int card, int channel, int quality);
+    int GetVideoMode(int card, int channel) const;
+    bool SetVideoMode(int card, int channel, int mode);
+    int GetHardwareFieldDrop(int card, int channel) const;
+    int GetSoftwareFieldDrop(int card, int channel) const;
+    bool SetFieldDrops(int card, int channel, int hardware, int software);
+    int GetTransmitSize() const { return m_transmitSize; }
+    bool SetTransmitSize(int level);
+    bool SetCameraCount(int card, int channel, int count);
+    bool GetCaptureSettings(int card, int channel, int& rate, bool& timingInSeconds, int& fileDuration) const;
+    bool SetCaptureSettings(int card, int channel, int rate, bool timingInSeconds, int fileDuration);
+    bool SendCommand(const std::string& cgiObject);
+
+    // ---- names ----------------------------------------------------------------------
+    bool GetCameraName(int card, int channel, int camera, std::string& text) const;
+    bool GetCameraNameByNumber(int number, std::string& text) const;
+    bool GetCameraCaption(int card, int channel, int camera, std::string& text) const;
+    bool GetCameraImageFile(int card, int channel, int camera, std::string& text) const;
+    bool SetCameraName(int card, int channel, int camera, const std::string& text, bool send);
+    bool SetCameraCaption(int card, int channel, int camera, const std::string& text, bool send);
+
+    // ---- configuration -------------------------------------------------------------
+    bool GetTimeZone(std::string& name) const;
+    bool SetTimeZone(const std::string& name);
+    bool GetTimeZoneList(std::vector<std::string>& texts, std::vector<std::string>& ids) const;
+    bool GetEthernetInfo(SEthernetInfo* info) const;
+    bool SetEthernetInfo(const SEthernetInfo* info, bool send);
+    uint32_t GetGatewayAddress() const { return m_gateway; }
+    bool SetGatewayAddress(uint32_t address, bool send);
+    bool GetModemInfo(SModemInfo* info) const;
+    bool SetModemInfo(const SModemInfo* info, bool send);
+    bool GetVideoOutSettings(bool& cycling, int& dwell, int& camera) const;
+    bool GetDialBackSettings(std::string& customer, std::string& site, bool& useModem, std::string& phone,
+                             int& viewerAddress, int& viewerPort, int& retries, std::string& userName,
+                             std::string& password, int& setUpDelay, int& comPort) const;
+
+    // ---- clock and system ---------------------------------------------------------
+    // Local time minus universal time of the unit.
+    CDateTimeSpan GetTimeZoneOffset() const { return m_timeZoneOffset; }
+    // PC time minus the unit's time; false, with a zero span, while unknown.
+    bool GetClockOffset(CDateTimeSpan& offset) const;
+    bool RefreshClockOffset();
+    const SSystemInfo& GetSystemInfo() const { return m_systemInfo; }
+    void GetSystemVersion(int& major, int& minor, int& build, CDateTime& packageDate, CDateTime& updateTime) const;
+    void GetOSVersion(COSVersion& version) const;
+    bool ReloadSystemInfo();
+
+    // ---- inputs -----------------------------------------------------------------------
+    int GetInputCount(int card) const;
+    bool IsInputEnabled(int card, int input) const;
+    bool GetInputName(int card, int input, std::string& text) const;
+
+private:
+    struct SDialBack {
+        std::string customer;
+        std::string site;
+        bool useModem = false;
+        std::string phone;
+        int viewerAddress = 0;
+        int viewerPort = 5100;
+        int retries = 0;
+        std::string userName;
+        std::string password;
+        int setUpDelay = 0;
+        int comPort = 1;
+    };
+
+    // The load thread's work, and its steps in order.
+    void LoadData();
+    bool Supports(uint32_t code) const;
+    bool LoadSystemInfo();
+    bool LoadCameraSettings();
+    bool LoadChannelSettings(int card, int channel, bool& noSuchCard, bool& noSuchChannel);
+    bool LoadHistoryDates();
+    bool LoadAlarmRecording();
+    bool LoadNames();
+    bool LoadConfiguration();
+    bool LoadHistoryRecording();
+    bool LoadUnitTime();
+    bool LoadInputsOutputs();
+
+    void ResetCache();
+    // Pings up to three times while the last ping took above 20 ms.
+    static bool PingUntilFast(CCommandProcessor& processor);
+    bool InRange(int card, int channel) const;
+    bool InRange(int card, int channel, int camera) const;
+    // The settings client when it exists, else the main client.
+    CCommandProcessor* SettingsClient() const;
+    bool SetCameraValue(CNumberTable3& table, uint32_t selector, int card, int channel, int camera, int value,
+                        bool cgiFallback);
+    bool SetCameraText(CStringTable3& table, int card, int channel, int camera, const std::string& text, bool send);
+    bool SendComms(const SEthernetInfo& ethernet, uint32_t gateway, const SModemInfo& modems);
+
+    // connection
+    IUnitComms* m_comms = nullptr;
+    std::unique_ptr<CCommandProcessor> m_processor;
+    std::unique_ptr<CCommandProcessor> m_settingsProcessor;
+    CManualResetEvent m_busy{true};
+    // Set from the start of a load until its thread is done with the object.
+    std::atomic<bool> m_loading{false};
+    bool m_loadResult = false;
+
+    // settings cache
+    CNumberTable3 m_brightness;
+    CNumberTable3 m_contrast;
+    CNumberTable3 m_saturation;
+    CNumberTable3 m_hue;
+    CNumberTable2 m_quality;
+    int m_transmitSize = 0;
+    CNumberTable2 m_cameraCount;
+    CNumberTable2 m_videoMode;
+    CStringTable3 m_captions;
+    CStringTable3 m_names;
+    CStringTable3 m_imageFiles;
+    CNumberTable2 m_hardwareFieldDrop;
+    CNumberTable2 m_softwareFieldDrop;
+    uint32_t m_gateway = 0;
+    bool m_videoOutCycling = true;
+    int m_videoOutDwell = 3;
+    int m_videoOutCamera = 1;
+    SDialBack m_dialBack;
+    CDateTimeSpan m_timeZoneOffset{0, 10, 0, 0};
+    CNumberTable2 m_captureRate;
+    CNumberTable2 m_captureTiming;
+    int m_captureFileDuration = 15;
+    CDateTimeSpan m_clockOffset;
+    bool m_clockKnown = false;
+    std::string m_timeZoneName;
+    SEthernetInfo m_ethernet;
+    SModemInfo m_modems;
+    SSystemInfo m_systemInfo;
+    std::vector<std::string> m_zoneIds;
+    std::vector<int32_t> m_zoneBiases;
+    CInputLists m_inputs;
+    COutputLists m_outputs;
+
+    // records
+    std::vector<std::unique_ptr<CDateList>> m_historyDates;
+    int m_unitIndex = -1;
+    std::unique_ptr<CTimedRecordingData> m_timedRecording;
+    std::unique_ptr<CTriggerData> m_triggers;
+    std::unique_ptr<CHistoryRecordData> m_historyRecording;
+    std::unique_ptr<CAlarmRecordData> m_alarmRecording;
+    bool m_hasAutomation = false;
+    std::unique_ptr<CAutoPortData> m_autoPorts;
+    std::unique_ptr<CAutoDeviceData> m_autoDevices;
+    CDateTime m_lastLoad;
+    int m_timeoutMultiplier = 1;
+    bool m_quiet = false;
+};

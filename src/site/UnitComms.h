@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+class CCommandProcessor;
+
+// What a unit object needs of the connection manager: the relay-service
+// client of a site reached through the relay service, and the cgi requests
+// to a unit. The connection manager implements it.
+class IUnitComms {
+public:
+    virtual ~IUnitComms() = default;
+    // Null unless the site is connected through the relay service.
+    virtual CCommandProcessor* GetRelayProcessor() = 0;
+    // Sends the cgi object to the unit and reads its answer; false when the
+    // unit has no HTTP connection or the request failed.
+    virtual bool SendHTTPRequest(int unitIndex, const std::string& object) = 0;
+};
