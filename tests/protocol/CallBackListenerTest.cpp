@@ -21,9 +21,9 @@ class CallBackListenerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // The listener waits 30 s unscaled; 2 % keeps a wait that nobody ends
-        // at 600 ms.
-        setenv("KELMVIEW_TIMEOUT_PERCENT", "2", 1);
+        // The listener waits 30 s unscaled; a tenth keeps a wait nobody ends
+        // at 3 s while still outlasting a simulator start on a loaded machine.
+        setenv("KELMVIEW_TIMEOUT_PERCENT", "10", 1);
         CTcpSocket::SetLocalBindAddress("127.0.0.1");
     }
 
