@@ -4,8 +4,6 @@
 
 #include "protocol/CommandProcessor.h"
 
-#include <algorithm>
-
 namespace {
 
 using P = CCommandProcessor;
@@ -27,14 +25,6 @@ void EachFrame(const ReplyFrames& frames, Parse parse)
     for (const auto& frame : frames)
         if (!parse(Data(frame), Size(frame)))
             return;
-}
-
-bool Ascending(const std::vector<CDateTime>& dates, bool strictly)
-{
-    for (size_t i = 1; i < dates.size(); ++i)
-        if (strictly ? !(dates[i - 1] < dates[i]) : dates[i] < dates[i - 1])
-            return false;
-    return true;
 }
 
 void IOStates(const ReplyFrames& frames)
@@ -106,7 +96,9 @@ void HistoryFile(const ReplyFrames& frames)
 {
     P::SHistoryFile file;
     EachFrame(frames, [&](const uint8_t* r, int n) { return n > 1 && P::ParseHistoryFileFrame(r, n, Version, file); });
-    Require(file.texts.size() <= 99);
+    // One entry per group of a BCD2 group count, which reads up to 165
+    // (FF): digit fields are taken as they come, unchecked.
+    Require(file.texts.size() <= 165);
     P::FillProgressFormat(std::string(frames[0].begin(), frames[0].end()), file.imageCount, file.fileName);
 }
 

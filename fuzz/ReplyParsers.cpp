@@ -1,5 +1,7 @@
 #include "ReplyParsers.h"
 
+#include "platform/DateTime.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -41,4 +43,12 @@ void RunReplyParser(const uint8_t* data, size_t size)
     if (frames.empty())
         frames.emplace_back();
     parser.parse(frames);
+}
+
+bool Ascending(const std::vector<CDateTime>& dates, bool strictly)
+{
+    for (size_t i = 1; i < dates.size(); ++i)
+        if (strictly ? !(dates[i - 1] < dates[i]) : dates[i] < dates[i - 1])
+            return false;
+    return true;
 }

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
+class CDateTime;
+
 using ReplyFrames = std::vector<std::vector<uint8_t>>;
 
 // One reply parser under fuzzing: it is handed the frames of one reply in
@@ -30,3 +32,6 @@ void RunReplyParser(const uint8_t* data, size_t size);
 
 // Stops the run when a parser's result breaks what it promises.
 void Require(bool condition);
+
+// Dates in ascending order, strictly or with equal neighbours allowed.
+bool Ascending(const std::vector<CDateTime>& dates, bool strictly);
