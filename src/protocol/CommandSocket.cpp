@@ -7,6 +7,8 @@
 #include "protocol/PasswordScrambler.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -328,8 +330,38 @@ int CCommandSocket::SendFrame(const uint8_t* payload, int length, int /*flags*/)
     return sent;
 }
 
+namespace {
+std::atomic<uint64_t> g_replyWaitMicroseconds{0};
+
+// Adds the time from its making to its end to the reply wait.
+class CReplyWait {
+public:
+    CReplyWait()
+        : m_start(std::chrono::steady_clock::now())
+    {
+    }
+    ~CReplyWait()
+    {
+        const auto took = std::chrono::steady_clock::now() - m_start;
+        g_replyWaitMicroseconds +=
+            static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+    }
+    CReplyWait(const CReplyWait&) = delete;
+    CReplyWait& operator=(const CReplyWait&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
+} // namespace
+
+uint64_t CCommandSocket::ReplyWaitMicroseconds()
+{
+    return g_replyWaitMicroseconds.load();
+}
+
 int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
 {
+    const CReplyWait wait;
     if (!buffer || length <= 0)
         return -1;
     std::memset(buffer, 0x55, static_cast<size_t>(length));
@@ -405,6 +437,7 @@ int CCommandSocket::TakeFrame(uint8_t* buffer, int capacity)
         return total - 8;
     }
 }
+
 
 int CCommandSocket::ReceiveFrame(uint8_t* buffer, int capacity, uint32_t timeoutMs, int /*expectedCommand*/)
 {

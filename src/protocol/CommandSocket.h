@@ -56,6 +56,11 @@ public:
 
     static std::string AddressText(uint32_t address);
 
+    // Microseconds every socket of the program has spent waiting for what
+    // the other end sends (log-on texts and reply frames): what a benchmark
+    // sets against its total time.
+    static uint64_t ReplyWaitMicroseconds();
+
 private:
     bool AttemptLogOn(uint32_t address, uint16_t port, const std::string& userName, const std::string& password,
                       bool resetMode, uint32_t eventWait, bool listen);

@@ -3,12 +3,17 @@
 #include "platform/MessagePump.h"
 #include "platform/WorkerThread.h"
 #include "protocol/CommandProcessor.h"
+#include "site/AccessControlData.h"
 #include "site/AlarmRecordData.h"
 #include "site/AutoDeviceData.h"
 #include "site/AutoPortData.h"
 #include "site/HistoryRecordData.h"
 #include "site/MakeOrNull.h"
+#include "site/MotionData.h"
+#include "site/RecordPoliceData.h"
+#include "site/RegisterData.h"
 #include "site/SiteClock.h"
+#include "site/TimeData.h"
 #include "site/TimedRecordingData.h"
 #include "site/TriggerData.h"
 #include "site/UnitComms.h"
@@ -23,6 +28,16 @@ constexpr uint32_t kFastPing = 20;
 constexpr int kPings = 3;
 // How often the starter of a load looks whether the load thread has ended.
 constexpr uint32_t kLoadPollMs = 5;
+// The registers whose transactions a refresh brings up to date.
+constexpr int kRefreshedRegisters = 24;
+
+template <typename Record>
+Record* Entry(const std::vector<std::unique_ptr<Record>>& list, int number)
+{
+    if (number < 1 || static_cast<size_t>(number) > list.size())
+        return nullptr;
+    return list[static_cast<size_t>(number) - 1].get();
+}
 
 } // namespace
 
@@ -39,6 +54,13 @@ CServerData::~CServerData()
     Reset(true);
     m_settingsProcessor.reset();
     m_processor.reset();
+    m_retiredProcessors.clear();
+}
+
+void CServerData::Retire(std::unique_ptr<CCommandProcessor> processor)
+{
+    if (processor)
+        m_retiredProcessors.push_back(std::move(processor));
 }
 
 // ---- connection --------------------------------------------------------------
@@ -64,7 +86,7 @@ bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeout
     m_unitIndex = unitIndex;
     m_timeoutMultiplier = timeoutMultiplier < 1 ? 1 : timeoutMultiplier;
     m_quiet = quiet;
-    m_processor.reset();
+    Retire(std::move(m_processor));
     std::unique_ptr<CCommandProcessor> processor = MakeOrNull<CCommandProcessor>();
     if (!processor)
         return false;
@@ -107,7 +129,7 @@ void CServerData::Disconnect()
     if (m_processor) {
         m_processor->AttachToCurrentThread(true);
         m_processor->Disconnect();
-        m_processor.reset();
+        Retire(std::move(m_processor));
     }
     if (m_settingsProcessor) {
         m_settingsProcessor->AttachToCurrentThread(false);
@@ -151,7 +173,16 @@ bool CServerData::Refresh(int maximumAgeSeconds)
     if (maximumAgeSeconds > 0 && !(m_lastLoad + maximumAgeSeconds * CDateTime::kSecond < now))
         return true;
     m_historyDates.clear();
-    const bool result = LoadHistoryDates();
+    if (!LoadHistoryDates() || !LoadAlarmTimeData() || !LoadMotionData())
+        return false;
+    bool result = true;
+    for (int n = 1; n <= kRefreshedRegisters; ++n) {
+        if (!IsRegisterEnabled(n))
+            continue;
+        std::vector<uint32_t> positions;
+        if (GetRegister(n)->UpdateTransactions(positions) < 0)
+            result = false;
+    }
     if (result)
         m_lastLoad = now;
     return result;
@@ -161,6 +192,9 @@ void CServerData::Reset(bool destroying)
 {
     ResetCache();
     m_historyDates.clear();
+    m_alarmTimeData.clear();
+    m_motionData.clear();
+    m_policeData.clear();
     if (m_autoPorts) {
         m_autoPorts->Clear();
         m_autoPorts.reset();
@@ -178,6 +212,16 @@ void CServerData::Reset(bool destroying)
         m_historyRecording = MakeOrNull<CHistoryRecordData>();
         m_alarmRecording = MakeOrNull<CAlarmRecordData>();
         m_triggers = MakeOrNull<CTriggerData>();
+    }
+    m_registers.reset();
+    m_accessControl.reset();
+    if (!destroying) {
+        m_registers = MakeOrNull<CRegisterData>(m_unitIndex);
+        m_accessControl = MakeOrNull<CAccessControlData>(m_unitIndex);
+        if (m_comms && m_registers)
+            m_registers->SetComms(m_processor.get());
+        if (m_comms && m_accessControl)
+            m_accessControl->SetComms(m_processor.get());
     }
     m_lastLoad = CDateTime(1900, 1, 1, 0, 0, 0);
 }
@@ -205,6 +249,56 @@ bool CServerData::ResetServer()
 const CServerData::CDateList* CServerData::GetHistoryDates() const
 {
     return m_historyDates.empty() ? nullptr : m_historyDates.front().get();
+}
+
+CMotionData* CServerData::GetMotionData(int camera) const
+{
+    return Entry(m_motionData, camera);
+}
+
+CTimeData* CServerData::GetAlarmTimeData(int input) const
+{
+    return Entry(m_alarmTimeData, input);
+}
+
+CRecordPoliceData* CServerData::FindPoliceData(int card, int channel, int camera) const
+{
+    for (const std::unique_ptr<CRecordPoliceData>& record : m_policeData) {
+        const bool any = record->Card() == 0 && record->Channel() == 0 && record->Camera() == 0;
+        if (any || (record->Card() == card && record->Channel() == channel && record->Camera() == camera))
+            return record.get();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<CIndividualRegData> CServerData::GetRegister(int n) const
+{
+    return m_registers ? m_registers->GetRegister(n) : nullptr;
+}
+
+bool CServerData::IsRegisterEnabled(int n) const
+{
+    const std::shared_ptr<CIndividualRegData> record = GetRegister(n);
+    if (!record)
+        return false;
+    SRegisterSettings settings;
+    record->GetSettings(settings);
+    return settings.enabled;
+}
+
+std::shared_ptr<CIndividualAccContData> CServerData::GetAccessController(int n) const
+{
+    return m_accessControl ? m_accessControl->GetController(n) : nullptr;
+}
+
+bool CServerData::IsAccessControllerEnabled(int n) const
+{
+    const std::shared_ptr<CIndividualAccContData> record = GetAccessController(n);
+    if (!record)
+        return false;
+    SAccessControlSettings settings;
+    record->GetSettings(settings);
+    return settings.enabled;
 }
 
 bool CServerData::GetTimedRecordingData(CTimedRecordingData* copy) const

@@ -16,7 +16,14 @@
 #include <string>
 #include <vector>
 
+class CAccessControlData;
 class CAlarmRecordData;
+class CIndividualAccContData;
+class CIndividualRegData;
+class CMotionData;
+class CRecordPoliceData;
+class CRegisterData;
+class CTimeData;
 class CAutoDeviceData;
 class CAutoPortData;
 class CCommandProcessor;
@@ -73,6 +80,13 @@ public:
     bool GetTriggerData(CTriggerData* copy) const;
     bool SaveHistoryRecording();
     bool SaveAlarmRecording();
+    CMotionData* GetMotionData(int camera) const;
+    CTimeData* GetAlarmTimeData(int input) const;
+    CRecordPoliceData* FindPoliceData(int card, int channel, int camera) const;
+    std::shared_ptr<CIndividualRegData> GetRegister(int n) const;
+    bool IsRegisterEnabled(int n) const;
+    std::shared_ptr<CIndividualAccContData> GetAccessController(int n) const;
+    bool IsAccessControllerEnabled(int n) const;
     CAutoPortData* GetAutoPortData() const { return m_autoPorts.get(); }
     CAutoDeviceData* GetAutoDeviceData() const { return m_autoDevices.get(); }
     bool HasAutomation() const { return m_hasAutomation; }
@@ -167,14 +181,22 @@ private:
     bool LoadCameraSettings();
     bool LoadChannelSettings(int card, int channel, bool& noSuchCard, bool& noSuchChannel);
     bool LoadHistoryDates();
+    bool LoadPoliceData();
     bool LoadAlarmRecording();
+    bool LoadAlarmTimeData();
     bool LoadNames();
     bool LoadConfiguration();
     bool LoadHistoryRecording();
     bool LoadUnitTime();
+    bool LoadRegisters();
+    bool LoadMotionData();
+    bool LoadAccessControl();
     bool LoadInputsOutputs();
 
     void ResetCache();
+    // Keeps a client that the unit no longer uses alive with the unit
+    // object: the register and controller records may still hold it.
+    void Retire(std::unique_ptr<CCommandProcessor> processor);
     // Pings up to three times while the last ping took above 20 ms.
     static bool PingUntilFast(CCommandProcessor& processor);
     bool InRange(int card, int channel) const;
@@ -190,6 +212,7 @@ private:
     IUnitComms* m_comms = nullptr;
     std::unique_ptr<CCommandProcessor> m_processor;
     std::unique_ptr<CCommandProcessor> m_settingsProcessor;
+    std::vector<std::unique_ptr<CCommandProcessor>> m_retiredProcessors;
     CManualResetEvent m_busy{true};
     // Set from the start of a load until its thread is done with the object.
     std::atomic<bool> m_loading{false};
@@ -231,15 +254,20 @@ private:
 
     // records
     std::vector<std::unique_ptr<CDateList>> m_historyDates;
+    std::vector<std::unique_ptr<CTimeData>> m_alarmTimeData;
     int m_unitIndex = -1;
     std::unique_ptr<CTimedRecordingData> m_timedRecording;
     std::unique_ptr<CTriggerData> m_triggers;
     std::unique_ptr<CHistoryRecordData> m_historyRecording;
     std::unique_ptr<CAlarmRecordData> m_alarmRecording;
+    std::unique_ptr<CRegisterData> m_registers;
     bool m_hasAutomation = false;
     std::unique_ptr<CAutoPortData> m_autoPorts;
     std::unique_ptr<CAutoDeviceData> m_autoDevices;
     CDateTime m_lastLoad;
+    std::vector<std::unique_ptr<CMotionData>> m_motionData;
+    std::vector<std::unique_ptr<CRecordPoliceData>> m_policeData;
+    std::unique_ptr<CAccessControlData> m_accessControl;
     int m_timeoutMultiplier = 1;
     bool m_quiet = false;
 };

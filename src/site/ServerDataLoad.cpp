@@ -5,10 +5,15 @@
 #include "protocol/CommandProcessor.h"
 #include "protocol/ImageSettings.h"
 #include "protocol/UserWarning.h"
+#include "site/AccessControlData.h"
 #include "site/AlarmRecordData.h"
 #include "site/HistoryRecordData.h"
 #include "site/MakeOrNull.h"
+#include "site/MotionData.h"
+#include "site/RecordPoliceData.h"
+#include "site/RegisterData.h"
 #include "site/SiteClock.h"
+#include "site/TimeData.h"
 #include "site/TriggerData.h"
 #include "site/UnitTimeZone.h"
 
@@ -23,6 +28,8 @@ constexpr char kVersionMessage[] =
 // not come after this many exchanges fails the step instead of holding the
 // load thread for ever.
 constexpr int kChannelSettingsTries = 3;
+// Access controllers are loaded by this fixed count, whatever the unit reports.
+constexpr int kAccessControllers = 6;
 // A camera code holds the card in two decimal digits and the channel in one;
 // a unit that answers for more is not walked further.
 constexpr int kMostCards = 99;
@@ -34,9 +41,11 @@ void CServerData::LoadData()
 {
     using Step = bool (CServerData::*)();
     static constexpr Step kSteps[] = {
-        &CServerData::LoadSystemInfo,     &CServerData::LoadCameraSettings, &CServerData::LoadHistoryDates,
-        &CServerData::LoadAlarmRecording, &CServerData::LoadNames,          &CServerData::LoadConfiguration,
-        &CServerData::LoadHistoryRecording, &CServerData::LoadUnitTime,     &CServerData::LoadInputsOutputs,
+        &CServerData::LoadSystemInfo,       &CServerData::LoadCameraSettings, &CServerData::LoadHistoryDates,
+        &CServerData::LoadPoliceData,       &CServerData::LoadAlarmRecording, &CServerData::LoadAlarmTimeData,
+        &CServerData::LoadNames,            &CServerData::LoadConfiguration,  &CServerData::LoadHistoryRecording,
+        &CServerData::LoadUnitTime,         &CServerData::LoadRegisters,      &CServerData::LoadMotionData,
+        &CServerData::LoadAccessControl,    &CServerData::LoadInputsOutputs,
     };
     Reset(false);
     bool result = false;
@@ -149,6 +158,68 @@ bool CServerData::LoadHistoryDates()
     CDateList& list = *days;
     m_historyDates.push_back(std::move(days));
     return m_processor->GetHistoryDays(0, 0, 0, list);
+}
+
+bool CServerData::LoadPoliceData()
+{
+    m_policeData.clear();
+    bool any = false;
+    for (int card = 1; card <= GetCardCount(); ++card)
+        for (int channel = 1; channel <= GetChannelCount(card); ++channel)
+            for (int camera = 1; camera <= GetCameraCount(card, channel); ++camera) {
+                std::unique_ptr<CRecordPoliceData> record =
+                    MakeOrNull<CRecordPoliceData>(m_unitIndex, card, channel, camera);
+                if (!record)
+                    continue;
+                CRecordPoliceData& days = *record;
+                m_policeData.push_back(std::move(record));
+                if (days.LoadDays())
+                    any = true;
+            }
+    return any;
+}
+
+bool CServerData::LoadAlarmTimeData()
+{
+    m_alarmTimeData.clear();
+    if (!m_triggers)
+        return true;
+    for (int input = 1; input <= m_triggers->GetAlarmInputCount(); ++input) {
+        std::unique_ptr<CTimeData> list = MakeOrNull<CTimeData>(m_unitIndex, CTimeData::kAlarmMode);
+        if (!list)
+            break;
+        m_alarmTimeData.push_back(std::move(list));
+    }
+    // The lists behind the first that fails keep no number and no days.
+    for (size_t i = 0; i < m_alarmTimeData.size(); ++i)
+        if (!m_alarmTimeData[i]->SetNumber(static_cast<int>(i) + 1))
+            break;
+    return true;
+}
+
+bool CServerData::LoadRegisters()
+{
+    return m_registers && m_registers->LoadAll(static_cast<int>(m_systemInfo.registerCount));
+}
+
+bool CServerData::LoadMotionData()
+{
+    m_motionData.clear();
+    for (int camera = 1; camera <= kCamerasPerChannel; ++camera) {
+        std::unique_ptr<CMotionData> list = MakeOrNull<CMotionData>(m_unitIndex);
+        if (!list)
+            break;
+        m_motionData.push_back(std::move(list));
+    }
+    for (size_t i = 0; i < m_motionData.size(); ++i)
+        if (!m_motionData[i]->SetCamera(static_cast<int>(i) + 1))
+            break;
+    return true;
+}
+
+bool CServerData::LoadAccessControl()
+{
+    return m_accessControl && m_accessControl->LoadAll(kAccessControllers);
 }
 
 bool CServerData::LoadAlarmRecording()

@@ -31,9 +31,16 @@ int CameraLimit()
 
 } // namespace
 
+CSystemData::CSystemData()
+{
+    IUnitProcessorProvider::Install(this);
+}
+
 CSystemData::~CSystemData()
 {
     DeleteUnits();
+    if (IUnitProcessorProvider::Current() == this)
+        IUnitProcessorProvider::Install(nullptr);
 }
 
 CServerData* CSystemData::Unit(int unit) const

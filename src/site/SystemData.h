@@ -2,6 +2,7 @@
 
 #include "platform/DateTimeSpan.h"
 #include "site/ServerData.h"
+#include "site/UnitProcessorProvider.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,11 +19,12 @@ constexpr uint32_t CameraCode(int unit, int card, int channel, int camera)
 // The connected site: one unit object per unit of the site, the site's
 // hidden cameras and the site-wide list of cameras. Every per-unit operation
 // takes a zero-based unit index and answers its value for a bad index (below
-// 0, not below the number of units, or a unit that could not be made).
-class CSystemData {
+// 0, not below the number of units, or a unit that could not be made). While
+// it lives it is the way from the unit data records to their units.
+class CSystemData : public IUnitProcessorProvider {
 public:
-    CSystemData() = default;
-    ~CSystemData();
+    CSystemData();
+    ~CSystemData() override;
     CSystemData(const CSystemData&) = delete;
     CSystemData& operator=(const CSystemData&) = delete;
 
@@ -100,7 +102,8 @@ public:
     bool RefreshClockOffset(int unit);
 
     // ---- records, data and clients -------------------------------------------------------
-    CCommandProcessor* GetCommandProcessor(int unit) const;
+    CCommandProcessor* GetCommandProcessor(int unit) override;
+    int GetSystemMode(int unit) override;
     const CServerData::CDateList* GetHistoryDates(int unit, int unused) const;
     CHistoryRecordData* GetHistoryRecordData(int unit) const;
     CAlarmRecordData* GetAlarmRecordData(int unit) const;
@@ -108,6 +111,13 @@ public:
     bool SaveAlarmRecording(int unit);
     bool GetTimedRecordingData(int unit, CTimedRecordingData* copy) const;
     bool GetTriggerData(int unit, CTriggerData* copy) const;
+    CMotionData* GetMotionData(int unit, int camera) const;
+    CTimeData* GetAlarmTimeData(int unit, int input) const;
+    CRecordPoliceData* FindPoliceData(int unit, int card, int channel, int camera) const;
+    std::shared_ptr<CIndividualRegData> GetRegister(int unit, int n) const;
+    bool IsRegisterEnabled(int unit, int n) const;
+    std::shared_ptr<CIndividualAccContData> GetAccessController(int unit, int n) const;
+    bool IsAccessControllerEnabled(int unit, int n) const;
     CAutoPortData* GetAutoPortData(int unit) const;
     CAutoDeviceData* GetAutoDeviceData(int unit) const;
     bool HasAutomation(int unit) const;
@@ -115,7 +125,6 @@ public:
     // ---- system information and inputs ---------------------------------------------------------
     int GetSystemType(int unit) const;
     int GetSubSystemType(int unit) const;
-    int GetSystemMode(int unit) const;
     int GetRegisterCount(int unit) const;
     int GetAccessControllerCount(int unit) const;
     bool IsWindowsCE(int unit) const;

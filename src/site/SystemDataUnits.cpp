@@ -2,6 +2,9 @@
 // answers its value for a bad one, else what the unit object answers.
 #include "site/SystemData.h"
 
+#include "site/IndividualAccContData.h"
+#include "site/IndividualRegData.h"
+
 namespace {
 
 template <typename Result, typename Call>
@@ -192,7 +195,7 @@ bool CSystemData::RefreshClockOffset(int unit)
     return OnUnit<bool>(Unit(unit), false, [](CServerData& server) { return server.RefreshClockOffset(); });
 }
 
-CCommandProcessor* CSystemData::GetCommandProcessor(int unit) const
+CCommandProcessor* CSystemData::GetCommandProcessor(int unit)
 {
     return OnUnit<CCommandProcessor*>(Unit(unit), static_cast<CCommandProcessor*>(nullptr), [](CServerData& server) { return server.GetCommandProcessor(); });
 }
@@ -262,6 +265,41 @@ bool CSystemData::GetInputName(int unit, int card, int input, std::string& text)
     return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.GetInputName(card, input, text); });
 }
 
+CMotionData* CSystemData::GetMotionData(int unit, int camera) const
+{
+    return OnUnit<CMotionData*>(Unit(unit), nullptr, [&](CServerData& server) { return server.GetMotionData(camera); });
+}
+
+CTimeData* CSystemData::GetAlarmTimeData(int unit, int input) const
+{
+    return OnUnit<CTimeData*>(Unit(unit), nullptr, [&](CServerData& server) { return server.GetAlarmTimeData(input); });
+}
+
+CRecordPoliceData* CSystemData::FindPoliceData(int unit, int card, int channel, int camera) const
+{
+    return OnUnit<CRecordPoliceData*>(Unit(unit), nullptr, [&](CServerData& server) { return server.FindPoliceData(card, channel, camera); });
+}
+
+std::shared_ptr<CIndividualRegData> CSystemData::GetRegister(int unit, int n) const
+{
+    return OnUnit<std::shared_ptr<CIndividualRegData>>(Unit(unit), nullptr, [&](CServerData& server) { return server.GetRegister(n); });
+}
+
+bool CSystemData::IsRegisterEnabled(int unit, int n) const
+{
+    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.IsRegisterEnabled(n); });
+}
+
+std::shared_ptr<CIndividualAccContData> CSystemData::GetAccessController(int unit, int n) const
+{
+    return OnUnit<std::shared_ptr<CIndividualAccContData>>(Unit(unit), nullptr, [&](CServerData& server) { return server.GetAccessController(n); });
+}
+
+bool CSystemData::IsAccessControllerEnabled(int unit, int n) const
+{
+    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.IsAccessControllerEnabled(n); });
+}
+
 // The system information members, read directly.
 int CSystemData::GetSystemType(int unit) const
 {
@@ -273,7 +311,7 @@ int CSystemData::GetSubSystemType(int unit) const
     return OnUnit<int>(Unit(unit), 0, [](CServerData& server) { return server.GetSystemInfo().subSystemType; });
 }
 
-int CSystemData::GetSystemMode(int unit) const
+int CSystemData::GetSystemMode(int unit)
 {
     return OnUnit<int>(Unit(unit), 0, [](CServerData& server) { return server.GetSystemInfo().mode; });
 }

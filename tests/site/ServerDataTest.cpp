@@ -5,12 +5,27 @@
 
 #include "protocol/CommandProcessor.h"
 #include "site/ServerData.h"
+#include "site/UnitProcessorProvider.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <thread>
 
 namespace {
+
+// The site model's part for one unit: its client and mode for the records.
+class OneUnitProvider : public IUnitProcessorProvider {
+public:
+    OneUnitProvider() { IUnitProcessorProvider::Install(this); }
+    ~OneUnitProvider() override { IUnitProcessorProvider::Install(nullptr); }
+    CCommandProcessor* GetCommandProcessor(int index) override
+    {
+        return unit && index == 0 ? unit->GetCommandProcessor() : nullptr;
+    }
+    int GetSystemMode(int) override { return unit ? static_cast<int>(unit->GetSystemInfo().mode) : 0; }
+
+    CServerData* unit = nullptr;
+};
 
 class ServerData : public SiteFixture {
 protected:
@@ -21,7 +36,10 @@ protected:
         ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit() + (extra.empty() ? "" : ", " + extra), switches));
         ASSERT_TRUE(unit.Connect(0, false, quiet, 1));
         ASSERT_NE(unit.GetCommandProcessor(), nullptr);
+        m_provider.unit = &unit;
     }
+
+    OneUnitProvider m_provider;
 
     // The codes unit 0 received from the first request of code on.
     std::vector<std::string> CodesFrom(const std::string& code) const
@@ -125,6 +143,7 @@ TEST_F(ServerData, ClockAndZoneOffsetsEastAndWestOfUtc)
         ASSERT_TRUE(site.AddUnit(SimSite::CompleteUnit() + ", \"utcOffset\": " + std::to_string(c.utcOffset)));
         CServerData unit;
         ASSERT_TRUE(unit.Connect(0, false, false, 1));
+        m_provider.unit = &unit;
         ASSERT_TRUE(unit.Load());
         const CDateTimeSpan zone = unit.GetTimeZoneOffset();
         EXPECT_EQ(zone.GetTotalSeconds(), (c.hours * 60 + c.minutes) * 60) << c.utcOffset;
@@ -132,6 +151,7 @@ TEST_F(ServerData, ClockAndZoneOffsetsEastAndWestOfUtc)
         EXPECT_TRUE(unit.GetClockOffset(clock));
         EXPECT_EQ(clock.GetTotalSeconds(), 30); // the PC is 30 s ahead of the unit's clock
         unit.Disconnect();
+        m_provider.unit = nullptr;
     }
 }
 

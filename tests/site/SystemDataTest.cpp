@@ -4,6 +4,9 @@
 #include "SiteFakes.h"
 
 #include "site/CameraCaption.h"
+#include "site/IndividualAccContData.h"
+#include "site/IndividualRegData.h"
+#include "site/RecordPoliceData.h"
 #include "site/Registry.h"
 #include "site/SystemData.h"
 
@@ -49,10 +52,16 @@ TEST_F(SystemData, ConnectsAndLoadsASiteInOrder)
 
     // Card 1 with two channels, card 2 with one: per channel the channel's
     // and the cameras' settings; a further channel and a further card answer
-    // that they do not exist. The version of 0x5B, not asked at connect
-    // time, is asked before its first use.
-    const std::vector<std::string> expected = {"88", "10", "12", "10", "12", "10", "12", "10", "78", "86",
-                                               "59", "14", "80", "83", "84", "48", "49", "03", "5B"};
+    // that they do not exist. Then history days, police days of the four
+    // cameras, alarm recording, triggers, the two alarm inputs' days, names,
+    // comms, zones, history recording, clock; register 1's settings, days
+    // and newest day, register 2's settings; six motion lists; controller
+    // 1's settings, cards, days and newest day, controllers 2 to 6 (which
+    // the unit lacks); and the inputs and outputs, whose version is asked
+    // before its first use.
+    const std::vector<std::string> expected = {"88", "10", "12", "10", "12", "10", "12", "10", "78", "90", "86",
+                                               "59", "56", "14", "80", "83", "84", "48", "49", "35", "30", "31",
+                                               "35", "60", "68", "69", "6A", "6B", "68", "03", "5B"};
     for (size_t u = 0; u < 3; ++u)
         EXPECT_EQ(LoadOrder(u), expected) << "unit " << u;
 
@@ -87,6 +96,23 @@ TEST_F(SystemData, ConnectsAndLoadsASiteInOrder)
     EXPECT_EQ(m_system.GetSystemType(0), 3);
     EXPECT_EQ(m_system.GetRegisterCount(1), 2);
     EXPECT_FALSE(m_system.IsWindowsCE(0));
+
+    ASSERT_NE(m_system.GetRegister(2, 1), nullptr);
+    EXPECT_TRUE(m_system.IsRegisterEnabled(2, 1));
+    EXPECT_FALSE(m_system.IsRegisterEnabled(2, 2));
+    EXPECT_EQ(m_system.GetRegister(2, 3), nullptr);
+    EXPECT_EQ(m_system.GetRegister(2, 1)->GetDayCount(), 1);
+    EXPECT_TRUE(m_system.IsAccessControllerEnabled(0, 1));
+    EXPECT_EQ(m_system.GetAccessController(0, 2), nullptr);
+    EXPECT_NE(m_system.GetMotionData(1, 6), nullptr);
+    EXPECT_EQ(m_system.GetMotionData(1, 0), nullptr);
+    EXPECT_EQ(m_system.GetMotionData(1, 7), nullptr);
+    EXPECT_NE(m_system.GetAlarmTimeData(1, 2), nullptr);
+    EXPECT_EQ(m_system.GetAlarmTimeData(1, 3), nullptr);
+    CRecordPoliceData* police = m_system.FindPoliceData(0, 1, 1, 1);
+    ASSERT_NE(police, nullptr);
+    EXPECT_TRUE(police->HasDays());
+    EXPECT_EQ(m_system.FindPoliceData(0, 3, 1, 1), nullptr);
 
     m_system.DisconnectAll();
     for (size_t u = 0; u < 3; ++u) {
@@ -147,6 +173,10 @@ TEST_F(SystemData, CommitReloadAndRefreshAcrossTheSite)
     m_now = m_now + 900 * CDateTime::kSecond;
     EXPECT_TRUE(m_system.RefreshAll(900));
     EXPECT_EQ(CountOf(2, "78"), 2u);
+    // The enabled register's newest transactions, the alarm and motion days again.
+    EXPECT_EQ(CountOf(2, "33"), 1u);
+    EXPECT_EQ(CountOf(2, "56"), 4u);
+    EXPECT_EQ(CountOf(2, "60"), 12u);
     EXPECT_TRUE(m_system.SetTimeZone(-1, "Eastern Standard Time"));
     std::string zone;
     EXPECT_TRUE(m_system.GetTimeZone(2, zone));

@@ -30,7 +30,16 @@ std::string SimSite::CompleteUnit(const std::string& name)
                   ["Eastern Standard Time", 300], ["Newfoundland Standard Time", 210]],
     "captureDuration": 20,
     "clock": "2024-03-05 12:00:00", "utcOffset": 600,
-    "systemInfo": {"systemType": 3, "registers": 2, "controllers": 1, "os": [1, 5, 10, 2000, 0]})";
+    "systemInfo": {"systemType": 3, "mode": 3, "registers": 2, "controllers": 1, "os": [1, 5, 10, 2000, 0]},
+    "police": [{"card": 1, "channel": 1, "camera": 1, "events": [
+        {"start": "2024-03-01 10:00:00", "end": "2024-03-01 10:05:00", "triggers": [1]}]}],
+    "registers": [
+      {"number": 1, "settings": {"enabled": true, "name": "Till"}, "transactions": [
+        {"start": "2024-03-01 10:00:00", "end": "2024-03-01 10:00:05", "value": 1, "text": "Total 4.50"}]},
+      {"number": 2, "settings": {"enabled": false, "name": "Spare"}}],
+    "accessControllers": [
+      {"number": 1, "settings": {"enabled": true, "name": "Gate"}, "cards": [{"number": "W1000123"}],
+       "transactions": [{"start": "2024-03-02 10:00:00", "end": "2024-03-02 10:00:00", "value": 1}]}])";
 }
 
 bool SimSite::AddUnit(const std::string& body, const std::vector<std::string>& extra)

@@ -1,0 +1,85 @@
+// Connects and loads a site of 16 simulated units over loopback, and sets
+// the time spent waiting for the units' replies, measured in the same run,
+// against the total: what is left is the client's own work.
+#include "platform/TcpSocket.h"
+#include "protocol/CommandSocket.h"
+#include "site/SystemData.h"
+#include "site/UnitComms.h"
+#include "support/SimSite.h"
+#include "support/TempHome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kUnits = 16;
+
+class NoRelay : public IUnitComms {
+public:
+    CCommandProcessor* GetRelayProcessor() override { return nullptr; }
+    bool SendHTTPRequest(int, const std::string&) override { return false; }
+};
+
+struct STotals {
+    double seconds = 0;
+    double waitSeconds = 0;
+    int runs = 0;
+} g_totals;
+
+void BM_ConnectAndLoadSite(benchmark::State& state)
+{
+    CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    TempHome home;
+    SimSite site(home.Path());
+    for (int u = 0; u < kUnits; ++u)
+        if (!site.AddUnit(SimSite::CompleteUnit("Unit " + std::to_string(u)))) {
+            state.SkipWithError("simulator did not start");
+            return;
+        }
+    NoRelay comms;
+    for (auto _ : state) {
+        CSystemData system;
+        system.SetComms(&comms);
+        const uint64_t waitBefore = CCommandSocket::ReplyWaitMicroseconds();
+        const auto start = std::chrono::steady_clock::now();
+        system.CreateUnits(kUnits, false, true, 1);
+        const bool loaded = system.LoadAll();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double waited = static_cast<double>(CCommandSocket::ReplyWaitMicroseconds() - waitBefore) / 1e6;
+        if (!loaded || system.GetTotalCameraCount() != kUnits * 4) {
+            state.SkipWithError("the site did not load");
+            return;
+        }
+        g_totals.seconds += took;
+        g_totals.waitSeconds += waited;
+        ++g_totals.runs;
+        state.SetIterationTime(took);
+        state.PauseTiming();
+        system.DisconnectAll();
+        state.ResumeTiming();
+    }
+    state.counters["wait_share"] = g_totals.seconds > 0 ? g_totals.waitSeconds / g_totals.seconds : 0;
+}
+BENCHMARK(BM_ConnectAndLoadSite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_totals.runs > 0) {
+        const double total = g_totals.seconds / g_totals.runs;
+        const double wait = g_totals.waitSeconds / g_totals.runs;
+        std::printf("site of %d units: %.1f ms per connect and load, %.1f ms waiting for replies, "
+                    "client's own work %.1f ms (%.1f%%)\n",
+                    kUnits, total * 1e3, wait * 1e3, (total - wait) * 1e3, 100.0 * (total - wait) / total);
+    }
+    return 0;
+}
