@@ -15,7 +15,6 @@
 #include "site/Registry.h"
 #include "site/SiteListData.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -37,7 +36,6 @@ uint32_t ReconnectDelay(const std::string& option)
 {
     if (option.empty())
         return 0;
-    errno = 0;
     const long long seconds = std::strtoll(option.c_str(), nullptr, 10);
     if (seconds < 0)
         return kNegativeDelayMs;

@@ -138,7 +138,9 @@ const char* HelpText()
   --user U --password P  the credentials the log-on accepts (override the file).
   --mode unit|relay      unit: the text log-on dialogue (default);
                          relay: the relay service's framed log-on (0x10) and
-                         its commands 0x20 and 0x21.
+                         its commands 0x20 and 0x21; a log-on other than the
+                         file's "user" and "password" is refused. Several
+                         relay servers are several processes.
   --open-port N          after a good log-on answer "Open Port N" and serve
                          frames on ADDR:N (one connection per such answer);
                          N 0 is announced but never listened on.
