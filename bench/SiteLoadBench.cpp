@@ -21,8 +21,8 @@ constexpr int kUnits = 16;
 
 class NoRelay : public IUnitComms {
 public:
-    CCommandProcessor* GetRelayProcessor() override { return nullptr; }
-    bool SendHTTPRequest(int, const std::string&) override { return false; }
+    CCommandProcessor* GetRelayClient() const override { return nullptr; }
+    bool SendCgiRequest(int, const std::string&) override { return false; }
 };
 
 struct STotals {

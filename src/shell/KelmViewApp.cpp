@@ -12,6 +12,7 @@
 #include "protocol/UserWarning.h"
 #include "shell/AboutDlg.h"
 #include "shell/DesktopIntegration.h"
+#include "shell/FrameSiteAccess.h"
 #include "shell/MainFrame.h"
 #include "shell/ProgramOptions.h"
 #include "site/Registry.h"
@@ -173,6 +174,8 @@ void CKelmViewApp::InstallCoreHooks()
     CRegistry::InstallSiteListSource([frame] { return &frame->SiteList(); });
     m_unitDirectory = std::make_unique<CSiteUnitDirectory>([frame] { return &frame->SiteList(); });
     IUnitDirectory::Install(m_unitDirectory.get());
+    m_siteAccess = std::make_unique<CFrameSiteAccess>(frame);
+    ISiteFrame::Install(m_siteAccess.get());
     InstallWarningSink(&ShowCoreWarning);
 }
 
@@ -183,6 +186,7 @@ void CKelmViewApp::RemoveCoreHooks()
     if (!m_unitDirectory || IUnitDirectory::Current() != m_unitDirectory.get())
         return;
     InstallWarningSink(nullptr);
+    ISiteFrame::Install(nullptr);
     IUnitDirectory::Install(nullptr);
     CRegistry::InstallSiteListSource(nullptr);
 }

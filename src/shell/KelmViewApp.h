@@ -13,6 +13,7 @@
 
 class CKVFormView;
 class CMainFrame;
+class CFrameSiteAccess;
 class CSiteUnitDirectory;
 class CTumbixLog;
 class QWidget;
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     // Outlives the frame: a worker may still hold it while the frame goes.
     std::unique_ptr<CSiteUnitDirectory> m_unitDirectory;
+    std::unique_ptr<CFrameSiteAccess> m_siteAccess;
     CSemaphore m_semaphore{1, 1};
     std::unique_ptr<CTumbixLog> m_log; // nothing creates one
     CCommandMap m_commands;

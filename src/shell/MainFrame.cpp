@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include "framework/CommandIds.h"
+#include "framework/InterfaceThread.h"
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
@@ -12,7 +13,10 @@
 #include "shell/MainViewInterface.h"
 #include "shell/Password.h"
 #include "shell/ProgramOptions.h"
+#include "site/Comms.h"
+#include "site/MakeOrNull.h"
 #include "site/Registry.h"
+#include "site/SystemData.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -80,7 +84,43 @@ CMainFrame::CMainFrame(QWidget* parent)
     UpdateTitle();
 }
 
-CMainFrame::~CMainFrame() = default;
+// The site model goes first: disconnecting its units still reaches the
+// connection manager's relay-service client.
+CMainFrame::~CMainFrame()
+{
+    delete m_systemData.exchange(nullptr);
+    delete m_comms.exchange(nullptr);
+}
+
+void CMainFrame::paintEvent(QPaintEvent* event)
+{
+    if (!m_comms.load())
+        CreateSiteObjects();
+    QMainWindow::paintEvent(event);
+}
+
+void CMainFrame::CreateSiteObjects()
+{
+    auto comms = std::make_unique<CComms>(&m_siteList);
+    comms->SetCommandLineOptions(m_connection, m_reconnectTime);
+    // Without a site model the connection manager is still kept.
+    if (std::unique_ptr<CSystemData> system = MakeOrNull<CSystemData>()) {
+        system->SetComms(comms.get());
+        m_systemData.store(system.release());
+    }
+    m_comms.store(comms.release());
+}
+
+bool CMainFrame::RefreshSiteData(bool force)
+{
+    CSystemData* system = m_systemData.load();
+    if ((!m_connected.load() && !force) || !system)
+        return true;
+    if (!system->LoadAll())
+        return false;
+    RunOnInterfaceThread(this, [this] { emit SiteDataRefreshed(); });
+    return true;
+}
 
 void CMainFrame::ReadSettings()
 {
@@ -416,6 +456,8 @@ void CMainFrame::SetCommandLineOptions(const std::string& user, const std::strin
     m_histStart = histStart;
     m_histEnd = histEnd;
     m_limitCamView = limitCamView;
+    if (CComms* comms = m_comms.load())
+        comms->SetCommandLineOptions(m_connection, m_reconnectTime);
 }
 
 std::string CMainFrame::GetDialUpEntryName() const

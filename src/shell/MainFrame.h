@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class CComms;
 class CKVFormView;
+class CSystemData;
 class CKelmViewView;
 class IMainView;
 class QStackedWidget;
@@ -24,8 +26,11 @@ class QStackedWidget;
 // window. It keeps the command-line options for the parts that read them,
 // and routes Print and Save to the active form.
 //
+// The connection manager and the site model are made on the first paint and
+// live until the frame goes.
+//
 // State that worker threads read (connected flag, rights, display mode,
-// interlace, flip, main view) is atomic; the site list is read by the
+// interlace, flip, main view, connection manager, site model) is atomic; the site list is read by the
 // command processors' workers and written only by the site list form;
 // everything else is used on the interface thread only.
 class CMainFrame : public QMainWindow {
@@ -102,13 +107,31 @@ public:
     int MinimumTextSize() const { return m_minimumTextSize; }
     int MinimumTextWindowWidth() const { return m_minimumTextWindowWidth; }
 
+    // Null until the first paint; the site model also when it could not be
+    // made. Read from any thread.
+    CComms* Comms() const { return m_comms.load(); }
+    CSystemData* SystemData() const { return m_systemData.load(); }
+    // Loads the hidden cameras and every unit's data when connected (or when
+    // forced) and a site model exists; false when the load failed. Called
+    // from worker threads too: SiteDataRefreshed follows a load that
+    // succeeded, emitted on the interface thread.
+    bool RefreshSiteData(bool force);
+
     CCommandRouter& Router() { return *m_router; }
     CKelmViewDoc& Document() { return m_document; }
 
     static constexpr int kMinimumWidth = 630;
     static constexpr int kMinimumHeight = 455;
 
+signals:
+    // The camera list may have changed: the camera choice refills from it.
+    void SiteDataRefreshed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void CreateSiteObjects();
     void ReadSettings();
     void BuildMenus();
     void BuildCommands();
@@ -131,6 +154,9 @@ private:
     CSiteListData m_siteList;
     CPasswordListData m_users;
     std::atomic<bool> m_connected{false};
+    // Owned; deleted by hand in the destructor, site model first.
+    std::atomic<CComms*> m_comms{nullptr};
+    std::atomic<CSystemData*> m_systemData{nullptr};
     std::atomic<uint32_t> m_rights{0};
     std::atomic<IMainView*> m_mainView{nullptr};
     std::atomic<unsigned> m_displayMode;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ManualResetEvent.h"
+#include "site/UnitComms.h"
 
 #include <atomic>
 #include <cstdint>
@@ -28,13 +29,13 @@ class IDialler;
 // the relay-service client while a relay site is connected, and offers FTP
 // transfers and cgi requests to units over per-unit connections. Every
 // operation returns a success flag and never throws.
-class CComms {
+class CComms : public IUnitComms {
 public:
     // The site list is the main frame's, not owned. The dial-up link goes
     // through NetworkManager unless SetDialler installs another dialler.
     explicit CComms(CSiteListData* siteList, const std::string& agent = "KelmView");
     // Hangs up a dial-up link still up and restores automatic dialling.
-    ~CComms();
+    ~CComms() override;
     CComms(const CComms&) = delete;
     CComms& operator=(const CComms&) = delete;
 
@@ -64,7 +65,7 @@ public:
     int GetCurrentSite() const { return m_currentSite; }
     bool IsConnectIdle() const { return m_connectIdle.IsSet(); }
     // The relay-service client while a relay site is connected, else null.
-    CCommandProcessor* GetRelayClient() const { return m_relay.get(); }
+    CCommandProcessor* GetRelayClient() const override { return m_relay.get(); }
     // Null when libcurl could not be set up.
     CInternetSession* GetSession() const { return m_session.get(); }
 
@@ -91,6 +92,7 @@ public:
     bool CopyFile(int unitIndex, const std::string& from, const std::string& to);
     bool DeleteFile(int unitIndex, const std::string& fileName, const std::string* root);
     bool SendCommand(int unitIndex, const std::string& object);
+    bool SendCgiRequest(int unitIndex, const std::string& object) override { return RunCgi(unitIndex, object, true); }
 
     // The object with its query escaped pair by pair: after the first "?",
     // every character of a name or value that is not a letter or a digit

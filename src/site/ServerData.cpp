@@ -92,7 +92,7 @@ bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeout
         return false;
     processor->SetServerIndex(unitIndex);
     processor->SetTimeoutMultiplier(m_timeoutMultiplier);
-    CCommandProcessor* relay = m_comms ? m_comms->GetRelayProcessor() : nullptr;
+    CCommandProcessor* relay = m_comms ? m_comms->GetRelayClient() : nullptr;
     if (!processor->Connect(checkPing, false, quiet, relay))
         return false;
     m_processor = std::move(processor);

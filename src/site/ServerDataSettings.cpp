@@ -273,7 +273,7 @@ bool CServerData::SetCaptureSettings(int card, int channel, int rate, bool timin
 
 bool CServerData::SendCommand(const std::string& cgiObject)
 {
-    return m_comms && m_comms->SendHTTPRequest(m_unitIndex, cgiObject);
+    return m_comms && m_comms->SendCgiRequest(m_unitIndex, cgiObject);
 }
 
 // ---- names --------------------------------------------------------------------------------------

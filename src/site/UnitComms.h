@@ -11,8 +11,8 @@ class IUnitComms {
 public:
     virtual ~IUnitComms() = default;
     // Null unless the site is connected through the relay service.
-    virtual CCommandProcessor* GetRelayProcessor() = 0;
-    // Sends the cgi object to the unit and reads its answer; false when the
-    // unit has no HTTP connection or the request failed.
-    virtual bool SendHTTPRequest(int unitIndex, const std::string& object) = 0;
+    virtual CCommandProcessor* GetRelayClient() const = 0;
+    // Sends the cgi object to the unit and reads and drops its answer; false
+    // when the unit has no HTTP connection or the request failed.
+    virtual bool SendCgiRequest(int unitIndex, const std::string& object) = 0;
 };

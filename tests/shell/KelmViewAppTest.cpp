@@ -10,6 +10,7 @@
 #include "protocol/UnitDirectory.h"
 #include "protocol/UserWarning.h"
 #include "site/Registry.h"
+#include "site/SiteFrame.h"
 #include "site/SiteListData.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
@@ -138,7 +139,7 @@ TEST_F(KelmViewAppTest, StartUpConnectsTheCoreToTheFramesSiteListAndSettings)
     ASSERT_TRUE(CRegistry().WriteLogOnDefaults("fallback", "secret"));
     EXPECT_EQ(IUnitDirectory::Current(), nullptr);
 
-    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw", "/LimitCamView:2"}));
     CSiteListData& sites = app.MainFrame()->SiteList();
     ASSERT_EQ(sites.GetSiteCount(), 1);
     ASSERT_TRUE(sites.SetCurrentSite(0));
@@ -150,6 +151,13 @@ TEST_F(KelmViewAppTest, StartUpConnectsTheCoreToTheFramesSiteListAndSettings)
     EXPECT_EQ(CurrentLogOnDefaults().userName, "fallback");
     EXPECT_EQ(CurrentLogOnDefaults().password, "secret");
 
+    // The site model sees the logged-on user, the camera limit and the list.
+    ISiteFrame* siteFrame = ISiteFrame::Current();
+    ASSERT_NE(siteFrame, nullptr);
+    EXPECT_EQ(siteFrame->UserRights(), 15);
+    EXPECT_EQ(siteFrame->CameraLimit(), 2);
+    EXPECT_EQ(siteFrame->SiteList(), &sites);
+
     // The settings store names the current site's keys after the frame's list.
     ASSERT_TRUE(CRegistry().WriteMultiCamView(nullptr, nullptr, 4, {3, 1}));
     const std::string customer = "Acme", site = "North";
@@ -159,6 +167,7 @@ TEST_F(KelmViewAppTest, StartUpConnectsTheCoreToTheFramesSiteListAndSettings)
 
     app.ExitInstance();
     EXPECT_EQ(IUnitDirectory::Current(), nullptr);
+    EXPECT_EQ(ISiteFrame::Current(), nullptr);
     ASSERT_TRUE(CRegistry().WriteMultiCamView(nullptr, nullptr, 4, {5}));
     EXPECT_TRUE(CRegistryStore().KeyExists({"Sites", "Cust", "Site", "MultiCam", "View4"}));
 }

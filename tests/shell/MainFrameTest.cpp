@@ -6,8 +6,12 @@
 #include "shell/KVFormView.h"
 #include "shell/MainFrame.h"
 #include "shell/Password.h"
+#include "platform/TcpSocket.h"
+#include "site/Comms.h"
 #include "site/Registry.h"
 #include "site/SiteListData.h"
+#include "site/SystemData.h"
+#include "support/SimSite.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
@@ -16,7 +20,12 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <cstdlib>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -346,4 +355,60 @@ TEST_F(MainFrameTest, CreationReadsTheSettingsAndTheSiteList)
     std::string site;
     EXPECT_TRUE(frame.SiteList().GetSite(0, site));
     EXPECT_EQ(site, "North");
+}
+
+TEST_F(MainFrameTest, FirstPaintMakesTheConnectionManagerAndTheSiteModelOnce)
+{
+    CMainFrame frame;
+    EXPECT_EQ(frame.Comms(), nullptr);
+    EXPECT_EQ(frame.SystemData(), nullptr);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QTRY_VERIFY(frame.Comms() != nullptr);
+    CComms* comms = frame.Comms();
+    CSystemData* system = frame.SystemData();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->GetUnitCount(), 0);
+
+    frame.repaint();
+    EXPECT_EQ(frame.Comms(), comms);
+    EXPECT_EQ(frame.SystemData(), system);
+}
+
+// The connecting view's worker refreshes the site once its units are
+// connected; the camera choice hears of it on the interface thread.
+TEST_F(MainFrameTest, RefreshSiteDataLoadsTheUnitsFromAWorker)
+{
+    setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
+    CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    SimSite site(home.Path());
+    ASSERT_TRUE(site.AddUnit(SimSite::CompleteUnit("North")));
+
+    CMainFrame frame;
+    frame.show();
+    QTRY_VERIFY(frame.SystemData() != nullptr);
+    CSystemData* system = frame.SystemData();
+    bool onInterfaceThread = false;
+    QObject::connect(&frame, &CMainFrame::SiteDataRefreshed, &frame,
+                     [&] { onInterfaceThread = QThread::currentThread() == frame.thread(); });
+    QSignalSpy refreshed(&frame, &CMainFrame::SiteDataRefreshed);
+
+    // Not connected and not forced: nothing is asked.
+    ASSERT_TRUE(system->CreateUnits(1, false, true, 1));
+    const size_t asked = site.RequestCodes(0).size();
+    EXPECT_TRUE(frame.RefreshSiteData(false));
+    EXPECT_EQ(site.RequestCodes(0).size(), asked);
+
+    EXPECT_TRUE(std::async(std::launch::async, [&] { return frame.RefreshSiteData(true); }).get());
+    QTRY_COMPARE(refreshed.count(), 1);
+    EXPECT_TRUE(onInterfaceThread);
+    EXPECT_EQ(system->GetTotalCameraCount(), 4);
+
+    // A unit that does not answer fails the load, and nothing refills.
+    site.AddDeadUnit();
+    ASSERT_TRUE(system->CreateUnits(2, false, true, 1));
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return frame.RefreshSiteData(true); }).get());
+    QTest::qWait(50);
+    EXPECT_EQ(refreshed.count(), 1);
+    unsetenv("KELMVIEW_TIMEOUT_PERCENT");
 }

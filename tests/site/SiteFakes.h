@@ -39,8 +39,8 @@ public:
 // A connection manager without relay service or HTTP connections.
 class FakeUnitComms : public IUnitComms {
 public:
-    CCommandProcessor* GetRelayProcessor() override { return nullptr; }
-    bool SendHTTPRequest(int, const std::string&) override
+    CCommandProcessor* GetRelayClient() const override { return nullptr; }
+    bool SendCgiRequest(int, const std::string&) override
     {
         ++httpRequests;
         return false;
