@@ -19,14 +19,13 @@ CCameraToolBar::CCameraToolBar(QWidget* parent)
     setWindowTitle(tr("Cameras"));
 }
 
-bool CCameraToolBar::Create(CCommandRouter& router, bool sorted)
+void CCameraToolBar::Create(CCommandRouter& router, bool sorted)
 {
     m_sorted = sorted;
     for (unsigned command : {ID_INTERLACE, ID_FLIP_VIDEO, ID_SINGLE_CAM, ID_QUAD_CAM, ID_NINE_CAM, ID_TWELVE_CAM})
         AddCommandButton(this, router, command);
     addSeparator();
     m_cameras = AddCommandCombo(this, router, ID_CAMERA_COMBO, kComboWidth);
-    return true;
 }
 
 void CCameraToolBar::SetCameras(const std::vector<std::string>& names)

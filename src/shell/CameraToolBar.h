@@ -17,7 +17,7 @@ public:
     explicit CCameraToolBar(QWidget* parent = nullptr);
 
     // sorted: the camera choice keeps its entries in alphabetical order.
-    bool Create(CCommandRouter& router, bool sorted);
+    void Create(CCommandRouter& router, bool sorted);
 
     // Empties the camera choice and adds the names (bytes as the site
     // model holds them), in alphabetical order when the choice is sorted.

@@ -18,7 +18,8 @@ namespace {
 
 constexpr int kMessagePane = 0;
 constexpr int kConnectionPane = 1;
-// Room for the indicator texts of Caps Lock, Num Lock and Scroll Lock.
+// Room for the indicator texts of Caps Lock, Num Lock and Scroll Lock. Qt
+// reports nothing of the lock keys' state, so these panes stay empty.
 constexpr const char* kIndicatorWidths[] = {"CAP", "NUM", "SCRL"};
 
 QLabel* MakePane(QWidget* parent, int index)

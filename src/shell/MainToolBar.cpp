@@ -4,6 +4,7 @@
 #include "framework/StringTable.h"
 #include "shell/ToolBarParts.h"
 
+#include <QAction>
 #include <QComboBox>
 
 namespace {
@@ -16,10 +17,11 @@ CMainToolBar::CMainToolBar(QWidget* parent)
     : QToolBar(parent)
 {
     setObjectName("mainToolBar");
-    setWindowTitle(LoadQString(IDS_MAIN_TOOLBAR).section('\n', 1));
+    setWindowTitle(tr("Main"));
+    toggleViewAction()->setStatusTip(LoadQString(IDS_MAIN_TOOLBAR).section('\n', 0, 0));
 }
 
-bool CMainToolBar::Create(CCommandRouter& router)
+void CMainToolBar::Create(CCommandRouter& router)
 {
     m_connect = AddCommandButton(this, router, ID_TB_CONNECT);
     m_disconnect = AddCommandButton(this, router, ID_TB_DISCONNECT);
@@ -41,7 +43,6 @@ bool CMainToolBar::Create(CCommandRouter& router)
     // The first update pass selects the entries.
     m_zoom->setCurrentIndex(-1);
     m_size->setCurrentIndex(-1);
-    return true;
 }
 
 void CMainToolBar::ShowDisconnect(bool connected)

@@ -14,7 +14,9 @@ class CMainToolBar : public QToolBar {
 public:
     explicit CMainToolBar(QWidget* parent = nullptr);
 
-    bool Create(CCommandRouter& router);
+    // Adds the buttons and choices; the choices have no selection until the
+    // first update pass.
+    void Create(CCommandRouter& router);
 
     // The first button is Connect while not connected, Disconnect while
     // connected.

@@ -24,7 +24,7 @@ CVideoToolBar::CVideoToolBar(QWidget* parent)
     setWindowTitle(tr("Video"));
 }
 
-bool CVideoToolBar::Create(CCommandRouter& router)
+void CVideoToolBar::Create(CCommandRouter& router)
 {
     for (unsigned command : {ID_MOVIE_FIRST, ID_MOVIE_BACK, ID_MOVIE_BACK_MULTI})
         AddCommandButton(this, router, command);
@@ -53,14 +53,12 @@ bool CVideoToolBar::Create(CCommandRouter& router)
 
     m_audio = new CCheckComboBox(this);
     m_audio->SetImageList(AudioChannelImages());
-    if (!m_audio->Create(LoadQString(IDS_AUDIO_CAPTION), tr("(None)"), QString(), ID_AUDIO_COMBO))
-        return false;
+    m_audio->Create(LoadQString(IDS_AUDIO_CAPTION), tr("(None)"), QString(), ID_AUDIO_COMBO);
     m_audio->setFixedWidth(kAudioWidth);
     AddCommandWidget(this, router, ID_AUDIO_COMBO, m_audio);
     // The click comes when the drop-down closes, with the choice made.
     connect(m_audio, &CCheckComboBox::clicked, &router, [&router] { router.Execute(ID_AUDIO_COMBO); });
     AddAudioRoot(m_audio);
-    return true;
 }
 
 void CVideoToolBar::AddAudioRoot(CCheckComboBox* combo)

@@ -14,7 +14,7 @@ class CVideoToolBar : public QToolBar {
 public:
     explicit CVideoToolBar(QWidget* parent = nullptr);
 
-    bool Create(CCommandRouter& router);
+    void Create(CCommandRouter& router);
 
     QComboBox* FramesCombo() const { return m_frames; }
     QComboBox* PlayRateCombo() const { return m_playRate; }

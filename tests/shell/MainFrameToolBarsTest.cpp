@@ -15,6 +15,7 @@
 #include "support_gui/ModalDriver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -135,8 +136,8 @@ TEST_F(MainFrameToolBarsTest, StartShowsTheHundredPercentEntriesAndTheStartingBu
     EXPECT_FALSE(Enabled(ID_ZOOM_IN));
     EXPECT_FALSE(Enabled(ID_ZOOM_OUT));
 
-    EXPECT_TRUE(Button(ID_TB_CONNECT)->isVisible() || !frame->isVisible());
-    EXPECT_FALSE(Button(ID_TB_CONNECT)->isVisible() == Button(ID_TB_DISCONNECT)->isVisible());
+    EXPECT_TRUE(Button(ID_TB_CONNECT)->isVisible());
+    EXPECT_FALSE(Button(ID_TB_DISCONNECT)->isVisible());
     EXPECT_TRUE(Enabled(ID_TB_CONNECT));
     for (unsigned id : {ID_UPDATE_DATA, ID_MOVIE_FIRST, ID_MOVIE_PLAY, ID_SINGLE_CAM})
         EXPECT_FALSE(Enabled(id)) << id;
@@ -210,6 +211,10 @@ TEST_F(MainFrameToolBarsTest, ImageStateZoomSelectsTheNextLargerEntryOnce)
     EXPECT_EQ(zoom->currentText(), "25%");
     frame->SetImageState(true, 2000);
     EXPECT_EQ(zoom->currentText(), "25%") << "no entry is large enough";
+
+    // From the image viewer's worker: the bar follows on the interface thread.
+    std::async(std::launch::async, [&] { frame->SetImageState(true, 400); }).get();
+    QTRY_COMPARE(zoom->currentText(), QString("400%"));
 }
 
 TEST_F(MainFrameToolBarsTest, SizeStepsRunTowardsTheSmallerEntries)
@@ -420,6 +425,8 @@ TEST_F(MainFrameToolBarsTest, DialogButtonsNeedTheConnectionAndTheRight)
     Click(ID_CONNECTION_INFO);
     EXPECT_EQ(settings, 1);
     EXPECT_EQ(info, 1);
+    Click(ID_UPDATE_DATA);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor goes again";
 }
 
 TEST_F(MainFrameToolBarsTest, ImageSettingsNeedTheEditConfigurationRight)
