@@ -39,6 +39,9 @@ const std::map<unsigned, const char*>& Table()
         {IDS_OPT_HIST_START, "/HistStart:"},
         {IDS_OPT_HIST_END, "/HistEnd:"},
         {IDS_OPT_LIMIT_CAM_VIEW, "/LimitCamView:"},
+        {IDS_PELLORIN_SERVER, "Server %d - %d.%d.%d.%d (%d)"},
+        {IDS_PREFERENCES, "Preferences"},
+        {IDS_SITE_LIST_FILTER, "Site List Files (*.dat)|*.dat|All Files (*.*)|*.*|"},
         {IDS_APP_NAME, "KelmView"},
     };
     return table;
