@@ -189,8 +189,9 @@ void CPreferencesGeneral::FillFiles()
 
 void CPreferencesGeneral::OnBrowseSiteListFile()
 {
-    const QString start = m_files->currentText().isEmpty() ? PathText(MapWindowsPath("C:\\KelmView\\"))
-                                                           : m_files->currentText();
+    // Stored names may still be the Windows program's, under C:\KelmView.
+    const std::string current = PathBytes(m_files->currentText());
+    const QString start = PathText(MapWindowsPath(current.empty() ? std::string("C:\\KelmView\\") : current));
     QFileDialog dialog(nullptr, QString(), start);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("dat"));

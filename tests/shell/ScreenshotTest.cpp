@@ -5,6 +5,7 @@
 #include "shell/KelmViewPrintDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/Password.h"
+#include "shell/Preferences.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 
@@ -63,4 +64,10 @@ TEST(Screenshots, FrameLogOnAndAbout)
     frame.PushFormView(IDD_MAIN_VIEW, false);
     ASSERT_TRUE(frame.IsLoggedOn());
     Grab(frame, "frame");
+
+    CPreferences preferences(frame);
+    ASSERT_TRUE(preferences.SetActivePage(0));
+    Grab(preferences, "preferences-general");
+    ASSERT_TRUE(preferences.SetActivePage(1));
+    Grab(preferences, "preferences-savehistory");
 }
