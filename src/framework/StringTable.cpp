@@ -9,6 +9,8 @@ namespace {
 const std::map<unsigned, const char*>& Table()
 {
     static const std::map<unsigned, const char*> table = {
+        {IDS_PLEASE_WAIT, "Please Wait"},
+        {IDS_SAVING_DATA, "Saving data..."},
         {IDS_INCORRECT_USER, "Incorrect User Name or Password. Please try again."},
         {IDS_INCORRECT_USER_CAPTION, "Incorrect User Or Password"},
         {IDS_OPT_USER, "/User:"},
@@ -39,6 +41,8 @@ const std::map<unsigned, const char*>& Table()
         {IDS_OPT_HIST_START, "/HistStart:"},
         {IDS_OPT_HIST_END, "/HistEnd:"},
         {IDS_OPT_LIMIT_CAM_VIEW, "/LimitCamView:"},
+        {IDS_LOADING_MOTION_TIMES, "Loading Motion Times for selected day.\r\nPlease Wait..."},
+        {IDS_UNIT_IP_ADDRESS, "Unit %d - IP Address:"},
         {IDS_PELLORIN_SERVER, "Server %d - %d.%d.%d.%d (%d)"},
         {IDS_PREFERENCES, "Preferences"},
         {IDS_SITE_LIST_FILTER, "Site List Files (*.dat)|*.dat|All Files (*.*)|*.*|"},

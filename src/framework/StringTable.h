@@ -7,6 +7,8 @@
 // The program's string table: the numbered texts of its resources, as bytes
 // the way the program's files and messages hold them.
 enum StringId : unsigned {
+    IDS_PLEASE_WAIT = 2005,
+    IDS_SAVING_DATA = 2014,
     IDS_INCORRECT_USER = 2114,
     IDS_INCORRECT_USER_CAPTION = 2115,
 
@@ -40,6 +42,8 @@ enum StringId : unsigned {
     IDS_OPT_HIST_END = 2626,
     IDS_OPT_LIMIT_CAM_VIEW = 2627,
 
+    IDS_LOADING_MOTION_TIMES = 5010,
+    IDS_UNIT_IP_ADDRESS = 5100,
     IDS_PELLORIN_SERVER = 5104,
     IDS_PREFERENCES = 7000,
     IDS_SITE_LIST_FILTER = 7001,

@@ -1,6 +1,9 @@
 #include "shell/PreferencesGeneral.h"
 
+#include "controls/ChooseDirDlg.h"
+#include "controls/DirectoryTree.h"
 #include "framework/FileDialogFilter.h"
+#include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "platform/DataRoot.h"
@@ -119,7 +122,7 @@ CPreferencesGeneral::CPreferencesGeneral(CMainFrame& frame, QWidget* parent)
     connect(m_checkPing, &QCheckBox::toggled, this, [this] { Changed(m_checkPingChanged); });
     connect(m_sortCameras, &QCheckBox::toggled, this, [this] { Changed(m_sortCamerasChanged); });
     connect(m_updateFolder, &QLineEdit::textChanged, this, [this] { Changed(m_updateFolderChanged); });
-    // BROWSE_FOLDER_PENDING
+    connect(m_browseFolder, &QPushButton::clicked, this, &CPreferencesGeneral::OnBrowseUpdateFolder);
 }
 
 void CPreferencesGeneral::Changed(bool& flag)
@@ -227,6 +230,17 @@ void CPreferencesGeneral::OnSiteListFileChange(int index)
     FillFiles();
     m_siteListFilesChanged = true;
     SetModified();
+}
+
+void CPreferencesGeneral::OnBrowseUpdateFolder()
+{
+    const QString folder = m_updateFolder->text();
+    CChooseDirDlg dialog;
+    dialog.SetInitialFolder(folder);
+    dialog.SetChosenFolder(folder);
+    dialog.Tree()->SetPath(folder);
+    if (dialog.DoModal() == IDOK && dialog.ChosenFolder() != folder)
+        m_updateFolder->setText(dialog.ChosenFolder());
 }
 
 bool CPreferencesGeneral::OnApply()

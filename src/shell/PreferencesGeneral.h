@@ -47,6 +47,7 @@ public:
 private:
     void OnBrowseSiteListFile();
     void OnSiteListFileChange(int index);
+    void OnBrowseUpdateFolder();
     void FillFiles();
     void Changed(bool& flag);
 
