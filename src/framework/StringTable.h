@@ -9,6 +9,9 @@
 enum StringId : unsigned {
     IDS_PLEASE_WAIT = 2005,
     IDS_SAVING_DATA = 2014,
+    IDS_BAR_FONT_FACE = 105,
+    IDS_MAIN_TOOLBAR = 501,
+    IDS_DISCONNECTED = 2000,
     IDS_INCORRECT_USER = 2114,
     IDS_INCORRECT_USER_CAPTION = 2115,
 
@@ -47,9 +50,36 @@ enum StringId : unsigned {
     IDS_PELLORIN_SERVER = 5104,
     IDS_PREFERENCES = 7000,
     IDS_SITE_LIST_FILTER = 7001,
+    // Play rates of the video tool bar.
+    IDS_PLAY_FULL = 2800,
+    IDS_PLAY_REAL = 2801,
+    IDS_PLAY_100MS = 2802,
+    IDS_PLAY_175MS = 2803,
+    IDS_PLAY_250MS = 2804,
+    IDS_PLAY_500MS = 2805,
+    IDS_PLAY_1S = 2806,
+    IDS_PLAY_2S = 2807,
+    IDS_PLAY_3S = 2808,
+    IDS_PLAY_5S = 2809,
+    IDS_PLAY_REAL_DIV10 = 2810,
+    IDS_PLAY_REAL_DIV5 = 2811,
+    IDS_PLAY_REAL_DIV4 = 2812,
+    IDS_PLAY_REAL_DIV3 = 2813,
+    IDS_PLAY_REAL_DIV2 = 2814,
+    IDS_PLAY_REAL_X2 = 2815,
+    IDS_PLAY_REAL_X3 = 2816,
+    IDS_PLAY_REAL_X5 = 2817,
+    IDS_PLAY_REAL_X10 = 2818,
+    // Sizes the status bar's connection pane.
+    IDS_CONNECTION_PANE = 32800,
+    IDS_AUDIO_CAPTION = 33210,
 
     IDS_APP_NAME = 57344,
+    IDS_IDLE_MESSAGE = 57345,
 };
+
+// Tool-bar buttons and menu commands also have a text under their command
+// number: the fly-by help, then after a line break the tool tip.
 
 // The text of the id, empty for an id the table does not hold.
 std::string LoadString(unsigned id);

@@ -14,3 +14,22 @@ void CEmptyMainView::StartUnattendedSession(const std::string& customer, const s
 {
     m_sessions.push_back({customer, site, camera, view, save, reconnect, histStart, histEnd});
 }
+
+bool CEmptyMainView::Disconnect(bool reset, bool keep)
+{
+    m_disconnects.emplace_back(reset, keep);
+    return false;
+}
+
+bool CEmptyMainView::SelectAudioChannels(const CNumberTable2& channels)
+{
+    std::vector<std::vector<int>> flags;
+    for (const auto& unit : channels) {
+        flags.emplace_back();
+        if (unit)
+            for (uint32_t flag : *unit)
+                flags.back().push_back(static_cast<int>(flag));
+    }
+    m_audioChoices.push_back(std::move(flags));
+    return false;
+}

@@ -7,7 +7,8 @@
 #include <vector>
 
 // Stands in for the main view (form 101) until the image viewer supplies it:
-// an empty form that keeps the unattended-session options it is handed.
+// an empty form that keeps the unattended-session options, the disconnect
+// requests and the audio channel choices it is handed.
 class CEmptyMainView : public CKVFormView, public IMainView {
     Q_OBJECT
 public:
@@ -16,10 +17,18 @@ public:
     void StartUnattendedSession(const std::string& customer, const std::string& site, const std::string& camera,
                                 const std::string& view, const std::string& save, const std::string& reconnect,
                                 const std::string& histStart, const std::string& histEnd) override;
+    bool Disconnect(bool reset, bool keep) override;
+    bool SelectAudioChannels(const CNumberTable2& channels) override;
 
     // Every session handed over, each as its eight texts in order.
     const std::vector<std::vector<std::string>>& Sessions() const { return m_sessions; }
+    // Every disconnect request as its (reset, keep) flags.
+    const std::vector<std::pair<bool, bool>>& Disconnects() const { return m_disconnects; }
+    // Every audio channel choice, each as the flags by unit, then channel.
+    const std::vector<std::vector<std::vector<int>>>& AudioChoices() const { return m_audioChoices; }
 
 private:
     std::vector<std::vector<std::string>> m_sessions;
+    std::vector<std::pair<bool, bool>> m_disconnects;
+    std::vector<std::vector<std::vector<int>>> m_audioChoices;
 };

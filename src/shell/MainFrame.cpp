@@ -10,6 +10,7 @@
 #include "shell/KVFormView.h"
 #include "shell/KelmViewApp.h"
 #include "shell/KelmViewView.h"
+#include "shell/MainFrameMessages.h"
 #include "shell/MainViewInterface.h"
 #include "shell/Password.h"
 #include "shell/Preferences.h"
@@ -23,18 +24,15 @@
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include <algorithm>
 
 namespace {
 
 constexpr const char* kViewIdProperty = "kvViewId";
-constexpr unsigned kDisplaySingle = 33102;
 
 // Names of the frame's registered messages.
-constexpr const char* kCreateProgressBar = "KelmViewMainFrameCreateProgressBar";
-constexpr const char* kDestroyProgressBar = "KelmViewMainFrameDestroyProgressBar";
-constexpr const char* kUpdateButtons = "KelmViewMainFrameUpdateButtons";
 constexpr const char* kOnFilePrint = "KelmViewMainFrameOnFilePrint";
 constexpr const char* kOnFilePrintPreview = "KelmViewMainFrameOnFilePrintPreview";
 
@@ -62,25 +60,28 @@ CMainFrame::CMainFrame(QWidget* parent)
     , m_firstView(new CKelmViewView(m_views))
     , m_router(new CCommandRouter(this, [this] { return Route(); }))
     , m_currentForm(AFX_IDW_PANE_FIRST_REPLACED)
-    , m_displayMode(kDisplaySingle)
+    , m_displayMode(ID_SINGLE_CAM)
 {
     setObjectName("mainFrame");
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setCentralWidget(m_views);
     SetViewId(m_firstView, AFX_IDW_PANE_FIRST);
     m_views->addWidget(m_firstView);
-    statusBar()->showMessage(tr("Ready"));
 
     BuildCommands();
     BuildMenus();
-    m_router->StartPeriodicUpdate(250);
-
     ReadSettings();
+    BuildToolBars();
+    BuildStatusBar();
+    m_router->StartPeriodicUpdate(250);
+    connect(this, &CMainFrame::SiteDataRefreshed, this, [this] { FillCameraCombo(); });
+
     // A missing or unreadable list leaves it empty; the site list form
     // reports problems when the operator works with it.
     m_siteList.Load();
     m_users.Load();
-    for (const char* name : {kCreateProgressBar, kDestroyProgressBar, kUpdateButtons, kOnFilePrint, kOnFilePrintPreview})
+    for (const char* name : {kCreateProgressBarMessage, kDestroyProgressBarMessage, kUpdateButtonsMessage, kOnFilePrint,
+                             kOnFilePrintPreview})
         RegisterWindowMessage(name);
     UpdateTitle();
 }
@@ -175,6 +176,9 @@ void CMainFrame::BuildCommands()
         CPreferences preferences(*this);
         preferences.DoModal();
     });
+    m_commands.On(
+        ID_VIEW_TOOLBAR, [this] { m_standardToolBar->setVisible(m_standardToolBar->isHidden()); },
+        [this](CCmdUI& state) { state.SetCheck(!m_standardToolBar->isHidden()); });
     m_commands.On(
         ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
         [this](CCmdUI& state) { state.SetCheck(statusBar()->isVisible()); });

@@ -1,20 +1,33 @@
 #pragma once
 
 #include "framework/CommandRouting.h"
+#include "framework/WindowMessage.h"
 #include "shell/KelmViewDoc.h"
 #include "shell/PasswordListData.h"
 #include "site/SiteListData.h"
 
 #include <QMainWindow>
 
+#include "protocol/NestedTable.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
+class CCameraToolBar;
 class CComms;
+class CKelmProgressCtrl;
 class CKVFormView;
+class CMainToolBar;
+class CMessageMap;
+class CVideoToolBar;
+class QComboBox;
+class QLabel;
+class QToolBar;
 class CSystemData;
 class CKelmViewView;
 class IMainView;
@@ -29,10 +42,17 @@ class QStackedWidget;
 // The connection manager and the site model are made on the first paint and
 // live until the frame goes.
 //
-// State that worker threads read (connected flag, rights, display mode,
-// interlace, flip, sizes, main view, connection manager, site model) is atomic; the site list is read by the
-// command processors' workers and written only by the site list form;
-// everything else is used on the interface thread only.
+// It carries the standard, main, camera and video tool bars and the status
+// bar with its message pane, connection pane and lock indicators; it handles
+// the tool bars' commands itself and keeps the state the views report for
+// them. Any part of the program may put a text and a progress bar into a
+// pane of the status bar.
+//
+// State that worker threads read or set (connected flag, rights, display
+// mode, interlace, flip, sizes, main view, connection manager, site model, the
+// tool-bar state) is atomic, the selected camera is under a lock; the site
+// list is read by the command processors' workers and written only by the
+// site list form; everything else is used on the interface thread only.
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
@@ -128,6 +148,71 @@ public:
     CCommandRouter& Router() { return *m_router; }
     CKelmViewDoc& Document() { return m_document; }
 
+    // ---- tool bars and status bar -----------------------------------------
+    // The record a progress request passes by address: slot is where the new
+    // progress bar goes (null for a text only), text the pane's text (null to
+    // leave it empty), gap the pixels between the text and the bar, maximum
+    // width -1 for the rest of the pane.
+    struct SProgressRequest {
+        CKelmProgressCtrl** slot;
+        const QString* text;
+        int pane;
+        int gap;
+        int maxWidth;
+        int id;
+    };
+
+    // 33001 shows the Disconnect button and sets the connected flag, 33000
+    // the Connect button and clears it; then the active view hears
+    // "KelmViewMainFrameUpdateButtons". Any other value does nothing. The
+    // setters below may be called from any thread; they store the state and
+    // have the bars updated on the interface thread.
+    void SetConnectedState(unsigned state);
+    void SetImageState(bool imageShown, int zoom);
+    void SetCameraLayoutState(bool live, int cameraCount);
+    void SetMovieState(bool stepAndPlay, bool navigation);
+    void SetImageSettingsAvailable(bool available);
+    // 33103 to 33105 stay, anything else becomes 33102; then that display
+    // mode's command.
+    void SetDisplayMode(unsigned mode);
+
+    // The camera choice; the selection may be read and changed from the
+    // live-image thread.
+    void GetSelectedCamera(std::string& name) const;
+    void SelectCamera(const std::string& name);
+    bool FindAndSelectCamera(const std::string& name);
+    // Refills the camera choice from the site model; false, leaving it as it
+    // was, when the camera list cannot be built. Interface thread only.
+    bool FillCameraCombo();
+
+    // Names of the audio channels per unit and channel, both 1-based.
+    void SetAudioChannels(const CStringTable2& names);
+
+    void ShowMainToolBars(bool show);
+    void ShowVideoToolBar(bool show);
+    void SetConnectionText(const QString& text);
+    // Send their requests to the interface thread and wait for them there.
+    void SetStatusText(const QString& text);
+    bool CreateProgressBar(CKelmProgressCtrl** slot, const QString* text, int pane, int gap, int maxWidth, int id);
+    bool DestroyProgressBar(CKelmProgressCtrl** slot);
+
+    // Builds the site list form in connect mode for the Connect button.
+    void SetConnectFormFactory(std::function<CKVFormView*()> factory) { m_connectFormFactory = std::move(factory); }
+    // What shows the dialog behind a button whose dialog lives above this
+    // library (image settings, connection information).
+    void SetCommandDialog(unsigned command, std::function<void()> show) { m_dialogs[command] = std::move(show); }
+
+    CMainToolBar* MainToolBar() const { return m_mainToolBar; }
+    CCameraToolBar* CameraToolBar() const { return m_cameraToolBar; }
+    CVideoToolBar* VideoToolBar() const { return m_videoToolBar; }
+    QToolBar* StandardToolBar() const { return m_standardToolBar; }
+    // The text of a status-bar pane; its rectangle in the status bar.
+    QString PaneText(int pane) const;
+    QRect PaneRect(int pane) const;
+
+    bool IsLive() const { return m_live.load(); }
+
+    static constexpr int kPaneCount = 5;
     static constexpr int kMinimumWidth = 630;
     static constexpr int kMinimumHeight = 455;
 
@@ -146,6 +231,35 @@ private:
     void RunLogOn();
     bool LogOnFirstUser();
     std::vector<const CCommandMap*> Route() const;
+
+    void BuildToolBars();
+    void BuildToolBarCommands();
+    void BuildCameraCommands();
+    void BuildVideoCommands();
+    void BuildStatusBar();
+    void UpdateBars();
+    void OnDisplayMode(unsigned mode);
+    void OnDisconnect();
+    void OnAudioComboClicked();
+    void PostMovieCommand(unsigned command);
+    void ShowCameraSelection(int index);
+    LRESULT OnCreateProgressBar(const SProgressRequest& request);
+    LRESULT OnDestroyProgressBar(CKelmProgressCtrl** slot);
+
+    // One of the zoom or image-size choices with its buttons: the step
+    // commands move the selection and tell the active view.
+    struct SStepCombo {
+        QComboBox* combo;
+        unsigned message;
+        std::atomic<int>* current;
+        std::atomic<bool>* notLast;  // the button towards the end of the list
+        std::atomic<bool>* notFirst; // the button towards its start
+    };
+    void Step(const SStepCombo& choice, int direction);
+    void OnStepComboChanged(const SStepCombo& choice);
+    static void SynchroniseCombo(QComboBox* combo, std::atomic<bool>& mark, int current);
+    SStepCombo ZoomChoice();
+    SStepCombo SizeChoice();
 
     QStackedWidget* m_views;
     CKelmViewView* m_firstView;
@@ -170,6 +284,41 @@ private:
     std::atomic<unsigned> m_displayMode;
     std::atomic<bool> m_interlace{true};
     std::atomic<bool> m_flipVideo{false};
+
+    // Tool-bar state.
+    std::atomic<bool> m_imageShown{false};
+    std::atomic<bool> m_zoomInPossible{true};
+    std::atomic<bool> m_zoomOutPossible{true};
+    std::atomic<int> m_currentZoom{100};
+    std::atomic<bool> m_syncZoomCombo{true};
+    std::atomic<bool> m_sizeUpPossible{false};
+    std::atomic<bool> m_sizeDownPossible{true};
+    std::atomic<int> m_currentImageSize{100};
+    std::atomic<bool> m_syncSizeCombo{true};
+    std::atomic<bool> m_live{false};
+    std::atomic<int> m_cameraCount{-1};
+    std::atomic<bool> m_singleAllowed{true};
+    std::atomic<bool> m_quadAllowed{true};
+    std::atomic<bool> m_nineAllowed{true};
+    std::atomic<bool> m_twelveAllowed{true};
+    std::atomic<bool> m_cameraComboEnabled{true};
+    std::atomic<bool> m_stepAndPlay{false};
+    std::atomic<bool> m_navigation{false};
+    std::atomic<bool> m_imageSettingsAvailable{false};
+    // The selected camera and, for the live-image thread, the names the
+    // camera choice shows, in its order.
+    mutable std::mutex m_cameraLock;
+    std::string m_selectedCamera;
+    std::vector<std::string> m_cameraEntries;
+
+    QToolBar* m_standardToolBar = nullptr;
+    CMainToolBar* m_mainToolBar = nullptr;
+    CCameraToolBar* m_cameraToolBar = nullptr;
+    CVideoToolBar* m_videoToolBar = nullptr;
+    QLabel* m_panes[kPaneCount] = {};
+    CMessageMap* m_messages = nullptr;
+    std::function<CKVFormView*()> m_connectFormFactory;
+    std::map<unsigned, std::function<void()>> m_dialogs;
     std::atomic<int> m_localHistorySize{0};
     std::atomic<int> m_downloadHistorySize{0};
     std::atomic<int> m_minimumTextSize{0};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/NestedTable.h"
+
 #include <string>
 
 // What the frame asks of the main view (form 101). The main view registers
@@ -14,4 +16,12 @@ public:
                                         const std::string& camera, const std::string& view, const std::string& save,
                                         const std::string& reconnect, const std::string& histStart,
                                         const std::string& histEnd) = 0;
+
+    // Ends the connection: stops the view's work, disconnects the units and
+    // the connection manager. reset puts the frame back to one camera and
+    // not connected; keep false lets an unattended session reconnect.
+    virtual bool Disconnect(bool reset, bool keep) = 0;
+
+    // The audio channels to play: a flag per unit and channel, both 1-based.
+    virtual bool SelectAudioChannels(const CNumberTable2& channels) = 0;
 };

@@ -1,9 +1,12 @@
-// Grabs the frame, the log-on dialog, the About box and the print dialog to PNG files in the
+// Grabs the frame with its tool bars and status bar, the log-on dialog, the About box and the print dialog to PNG files in the
 // build folder, to look at the layouts.
 #include "framework/CommandIds.h"
+#include "controls/KelmProgressCtrl.h"
 #include "shell/AboutDlg.h"
+#include "shell/CameraToolBar.h"
 #include "shell/KelmViewPrintDialog.h"
 #include "shell/MainFrame.h"
+#include "shell/MainToolBar.h"
 #include "shell/Password.h"
 #include "shell/Preferences.h"
 #include "support/TempHome.h"
@@ -12,6 +15,8 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,10 +65,29 @@ TEST(Screenshots, FrameLogOnAndAbout)
         QTest::keyClicks(dlg->PasswordEdit(), "pw");
         dlg->Buttons()->button(QDialogButtonBox::Ok)->click();
     });
-    frame.resize(800, 560);
+    frame.resize(1280, 600);
     frame.PushFormView(IDD_MAIN_VIEW, false);
     ASSERT_TRUE(frame.IsLoggedOn());
+    // Connected, live with four cameras, a movie loaded, progress shown.
+    frame.SetConnectedState(ID_TB_DISCONNECT);
+    frame.SetImageState(true, 100);
+    frame.SetCameraLayoutState(true, 4);
+    frame.SetMovieState(true, true);
+    frame.CameraToolBar()->SetCameras({"Gate", "Dock"});
+    frame.SetConnectionText("Acme - North");
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CKelmProgressCtrl* progress = nullptr;
+    const QString text = "Reading movie";
+    ASSERT_TRUE(frame.CreateProgressBar(&progress, &text, 0, 10, 200, 1));
+    ASSERT_NE(progress, nullptr);
+    progress->setValue(40);
     Grab(frame, "frame");
+    for (QToolBar* bar : {frame.StandardToolBar(), static_cast<QToolBar*>(frame.MainToolBar()),
+                          static_cast<QToolBar*>(frame.CameraToolBar())})
+        EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(frame.statusBar()->isVisible());
+    frame.DestroyProgressBar(&progress);
 
     CPreferences preferences(frame);
     ASSERT_TRUE(preferences.SetActivePage(0));
