@@ -39,7 +39,6 @@ void CDelayDialog::ShowNow()
     if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
-    raise();
     // The work that follows holds the interface thread: let the window appear
     // and paint it now.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -2,7 +2,6 @@
 
 #include "controls/LocalDrives.h"
 #include "framework/MessageBox.h"
-#include "framework/TextCodec.h"
 #include "platform/DataRoot.h"
 
 #include <QDir>
@@ -13,10 +12,12 @@ namespace {
 constexpr int OnPathRole = Qt::UserRole;
 
 // A Windows path of the program maps into the data root; a relative one
-// is taken from the current folder.
+// is taken from the current folder. Folder names are file-system names
+// (UTF-8), whatever their characters.
 QString AbsoluteFolder(const QString& path)
 {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(FromCore(MapWindowsPath(ToCore(path)))));
+    const QString mapped = path.startsWith(u'/') ? path : QString::fromStdString(MapWindowsPath(path.toStdString()));
+    return QDir::cleanPath(QDir::current().absoluteFilePath(mapped));
 }
 
 } // namespace

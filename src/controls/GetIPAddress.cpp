@@ -41,7 +41,7 @@ CGetIPAddress::CGetIPAddress(QWidget* parent)
     buttons->addWidget(m_cancel);
     buttons->addStretch();
     layout->addLayout(buttons, 2, 0, 1, 2);
-    layout->setColumnMinimumWidth(1, 160);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_ok, &QPushButton::clicked, this, &CGetIPAddress::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CGetIPAddress::reject);

@@ -24,6 +24,7 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget* parent)
         field->setFrame(false);
         field->setAlignment(Qt::AlignCenter);
         field->setValidator(validator);
+        field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 6);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i] { OnEdited(i); });
         m_fields[static_cast<size_t>(i)] = field;

@@ -3,7 +3,6 @@
 #include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,19 +14,18 @@
 
 namespace {
 
-// Types the text where the keyboard focus is, as a user would.
-void Type(const QString& text)
+// Types the text where the dialog's keyboard focus is, as a user would.
+void Type(QWidget* dialog, const QString& text)
 {
     for (const QChar c : text)
-        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(dialog->focusWidget(), c.toLatin1());
 }
 
 // Starts typing in the first address field.
 void TypeAddress(CGetIPAddress* dialog, const QString& text)
 {
-    dialog->activateWindow();
     dialog->AddressCtrl()->Field(0)->setFocus();
-    Type(text);
+    Type(dialog, text);
 }
 
 void SetPort(CGetIPAddress* dialog, const QString& text)
@@ -35,14 +33,18 @@ void SetPort(CGetIPAddress* dialog, const QString& text)
     dialog->PortEdit()->setFocus();
     dialog->PortEdit()->selectAll();
     QTest::keyClick(dialog->PortEdit(), Qt::Key_Delete);
-    Type(text);
+    Type(dialog, text);
 }
 
 // Runs the dialog with the user's actions.
 int RunDialog(CGetIPAddress& dialog, std::function<void(CGetIPAddress*)> user)
 {
     CModalDriver driver;
-    driver.Then([&](QWidget* modal) { user(qobject_cast<CGetIPAddress*>(modal)); });
+    driver.Then([&](QWidget* modal) {
+        // Keys go where the focus is once the window is active.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+        user(qobject_cast<CGetIPAddress*>(modal));
+    });
     const int answer = dialog.DoModal();
     EXPECT_EQ(driver.Remaining(), 0);
     return answer;
@@ -96,9 +98,9 @@ TEST(GetIPAddress, BackspaceInAnEmptyFieldGoesBackToTheFieldBefore)
     uint32_t port = 0;
     RunDialog(dialog, [&](CGetIPAddress* dlg) {
         TypeAddress(dlg, "10.1.");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-        Type("7.8.9");
+        QTest::keyClick(dlg->focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(dlg->focusWidget(), Qt::Key_Backspace);
+        Type(dlg, "7.8.9");
         dlg->OkButton()->click();
     });
     ASSERT_TRUE(dialog.GetAddress(address, port));
@@ -134,7 +136,7 @@ TEST(GetIPAddress, ShowsAStoredValueWithItsOwnPortAndCancelKeepsIt)
         EXPECT_EQ(dlg->PortEdit()->text(), "6000");
         EXPECT_TRUE(dlg->OkButton()->isEnabled());
         dlg->AddressCtrl()->Field(3)->setFocus();
-        Type("9");
+        Type(dlg, "9");
         SetPort(dlg, "7000");
         dlg->CancelButton()->click();
     });
@@ -157,7 +159,7 @@ TEST(GetIPAddress, RefusesPortsOutsideOneTo65535OnceAndStaysOpen)
             SetPort(dlg, typed);
             dlg->OkButton()->click();
             EXPECT_TRUE(dlg->isVisible());
-            EXPECT_EQ(QApplication::focusWidget(), dlg->PortEdit());
+            EXPECT_EQ(dlg->focusWidget(), dlg->PortEdit());
             dlg->CancelButton()->click();
         });
         EXPECT_EQ(answer, IDCANCEL);

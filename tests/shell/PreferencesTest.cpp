@@ -1,3 +1,5 @@
+#include "controls/ChooseDirDlg.h"
+#include "controls/DirectoryTree.h"
 #include "framework/CommandIds.h"
 #include "platform/DataRoot.h"
 #include "shell/MainFrame.h"
@@ -232,4 +234,43 @@ TEST_F(PreferencesTest, QuickSaveTimesAreSecondsOfTheDay)
     CRegistry().ReadSaveHistTimes(before, after);
     EXPECT_EQ(before, 125);
     EXPECT_EQ(after, 86399);
+}
+
+TEST_F(PreferencesTest, UpdateFolderComesFromTheFolderChooser)
+{
+    const QString start = QString::fromStdString(home.File("updates"));
+    const QString chosen = start + QStringLiteral("/2025");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    ASSERT_TRUE(CRegistry().WriteSoftwareUpdateDir(start.toStdString()));
+    CMainFrame frame;
+    CPreferences sheet(frame);
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    CPreferencesGeneral* general = sheet.General();
+
+    // Cancelled: nothing changes.
+    driver.Then([&](QWidget* dialog) {
+        auto* chooser = qobject_cast<CChooseDirDlg*>(dialog);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->Tree()->GetPath(), start);
+        chooser->reject();
+    });
+    general->BrowseUpdateFolderButton()->click();
+    EXPECT_EQ(general->UpdateFolderEdit()->text(), start);
+    EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
+
+    // A folder chosen in the tree becomes the setting once applied.
+    driver.Then([&](QWidget* dialog) {
+        auto* chooser = qobject_cast<CChooseDirDlg*>(dialog);
+        ASSERT_NE(chooser, nullptr);
+        chooser->Tree()->SetPath(chosen);
+        emit chooser->Tree()->PathChosen();
+        chooser->accept();
+    });
+    general->BrowseUpdateFolderButton()->click();
+    EXPECT_EQ(driver.Handled(), 2);
+    EXPECT_EQ(general->UpdateFolderEdit()->text(), chosen);
+    sheet.OkButton()->click();
+    std::string folder;
+    CRegistry().ReadSoftwareUpdateDir(folder);
+    EXPECT_EQ(folder, chosen.toStdString());
 }
