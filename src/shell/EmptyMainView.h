@@ -8,7 +8,8 @@
 
 // Stands in for the main view (form 101) until the image viewer supplies it:
 // an empty form that keeps the unattended-session options, the disconnect
-// requests and the audio channel choices it is handed.
+// requests, the audio channel choices and the automatic connections' outcomes
+// it is handed.
 class CEmptyMainView : public CKVFormView, public IMainView {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
                                 const std::string& histStart, const std::string& histEnd) override;
     bool Disconnect(bool reset, bool keep) override;
     bool SelectAudioChannels(const CNumberTable2& channels) override;
+    void OnConnectionComplete(bool connected) override { m_connectionResults.push_back(connected); }
+    // Nothing delivers incoming alarm calls to this stand-in.
+    bool GetIncomingAlarmTrigger(std::string&) const override { return false; }
 
     // Every session handed over, each as its eight texts in order.
     const std::vector<std::vector<std::string>>& Sessions() const { return m_sessions; }
@@ -26,9 +30,12 @@ public:
     const std::vector<std::pair<bool, bool>>& Disconnects() const { return m_disconnects; }
     // Every audio channel choice, each as the flags by unit, then channel.
     const std::vector<std::vector<std::vector<int>>>& AudioChoices() const { return m_audioChoices; }
+    // Every outcome of an automatic connection it was told of.
+    const std::vector<bool>& ConnectionResults() const { return m_connectionResults; }
 
 private:
     std::vector<std::vector<std::string>> m_sessions;
     std::vector<std::pair<bool, bool>> m_disconnects;
     std::vector<std::vector<std::vector<int>>> m_audioChoices;
+    std::vector<bool> m_connectionResults;
 };

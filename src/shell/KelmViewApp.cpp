@@ -11,6 +11,7 @@
 #include "protocol/UnitDirectory.h"
 #include "protocol/UserWarning.h"
 #include "shell/AboutDlg.h"
+#include "shell/ConnectionInfoDlg.h"
 #include "shell/DesktopIntegration.h"
 #include "shell/FrameSiteAccess.h"
 #include "shell/MainFrame.h"
@@ -97,6 +98,10 @@ bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
 
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetApplicationCommands(&m_commands);
+    m_frame->SetCommandDialog(ID_CONNECTION_INFO, [frame = m_frame.get()] {
+        CConnectionInfoDlg dialog(frame, frame);
+        dialog.DoModal();
+    });
     InstallCoreHooks();
     if (!ProcessShellCommand(arguments)) {
         ShowMessageBox(nullptr, QStringLiteral("Failed to Process Shell Command"), QString(), MessageButtons::Ok,

@@ -13,6 +13,7 @@
 #include "shell/MainFrameMessages.h"
 #include "shell/MainViewInterface.h"
 #include "shell/Password.h"
+#include "shell/Preferences.h"
 #include "shell/ProgramOptions.h"
 #include "site/Comms.h"
 #include "site/MakeOrNull.h"
@@ -132,9 +133,13 @@ void CMainFrame::ReadSettings()
     bool flip = false;
     registry.ReadFlipVideo(flip);
     m_flipVideo.store(flip);
-    registry.ReadHistorySizes(m_localHistorySize, m_downloadHistorySize);
-    registry.ReadMinimumTextSize(m_minimumTextSize);
-    registry.ReadMinimumTextWindowWidth(m_minimumTextWindowWidth);
+    int local = 0, download = 0, textSize = 0, textWidth = 0;
+    registry.ReadHistorySizes(local, download);
+    registry.ReadMinimumTextSize(textSize);
+    registry.ReadMinimumTextWindowWidth(textWidth);
+    SetHistorySizes(local, download);
+    SetMinimumTextSize(textSize);
+    SetMinimumTextWindowWidth(textWidth);
 }
 
 std::vector<const CCommandMap*> CMainFrame::Route() const
@@ -167,6 +172,10 @@ void CMainFrame::BuildCommands()
     m_commands.OnUpdate(ID_FILE_SAVE, savable);
     m_commands.OnUpdate(ID_FILE_SAVE_AS, savable);
     m_commands.On(ID_APP_EXIT, [this] { close(); });
+    m_commands.On(ID_PREFERENCES, [this] {
+        CPreferences preferences(*this);
+        preferences.DoModal();
+    });
     m_commands.On(
         ID_VIEW_TOOLBAR, [this] { m_standardToolBar->setVisible(m_standardToolBar->isHidden()); },
         [this](CCmdUI& state) { state.SetCheck(!m_standardToolBar->isHidden()); });

@@ -49,7 +49,7 @@ class QStackedWidget;
 // pane of the status bar.
 //
 // State that worker threads read or set (connected flag, rights, display
-// mode, interlace, flip, main view, connection manager, site model, the
+// mode, interlace, flip, sizes, main view, connection manager, site model, the
 // tool-bar state) is atomic, the selected camera is under a lock; the site
 // list is read by the command processors' workers and written only by the
 // site list form; everything else is used on the interface thread only.
@@ -121,11 +121,19 @@ public:
     bool Interlace() const { return m_interlace.load(); }
     bool FlipVideo() const { return m_flipVideo.load(); }
 
-    // Sizes from the settings, read at creation (megabytes and pixels).
-    int LocalHistorySize() const { return m_localHistorySize; }
-    int DownloadHistorySize() const { return m_downloadHistorySize; }
-    int MinimumTextSize() const { return m_minimumTextSize; }
-    int MinimumTextWindowWidth() const { return m_minimumTextWindowWidth; }
+    // Sizes from the settings (megabytes and pixels), read at creation and
+    // changed by the preferences. Read from any thread.
+    int LocalHistorySize() const { return m_localHistorySize.load(); }
+    int DownloadHistorySize() const { return m_downloadHistorySize.load(); }
+    int MinimumTextSize() const { return m_minimumTextSize.load(); }
+    int MinimumTextWindowWidth() const { return m_minimumTextWindowWidth.load(); }
+    void SetHistorySizes(int local, int download)
+    {
+        m_localHistorySize.store(local);
+        m_downloadHistorySize.store(download);
+    }
+    void SetMinimumTextSize(int size) { m_minimumTextSize.store(size); }
+    void SetMinimumTextWindowWidth(int width) { m_minimumTextWindowWidth.store(width); }
 
     // Null until the first paint; the site model also when it could not be
     // made. Read from any thread.
@@ -311,10 +319,10 @@ private:
     CMessageMap* m_messages = nullptr;
     std::function<CKVFormView*()> m_connectFormFactory;
     std::map<unsigned, std::function<void()>> m_dialogs;
-    int m_localHistorySize = 0;
-    int m_downloadHistorySize = 0;
-    int m_minimumTextSize = 0;
-    int m_minimumTextWindowWidth = 0;
+    std::atomic<int> m_localHistorySize{0};
+    std::atomic<int> m_downloadHistorySize{0};
+    std::atomic<int> m_minimumTextSize{0};
+    std::atomic<int> m_minimumTextWindowWidth{0};
 
     std::string m_user, m_password, m_customer, m_site, m_camera, m_view, m_save, m_reconnect, m_connection,
         m_reconnectTime, m_maxConnTime, m_histStart, m_histEnd, m_limitCamView;

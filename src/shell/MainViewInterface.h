@@ -24,4 +24,10 @@ public:
 
     // The audio channels to play: a flag per unit and channel, both 1-based.
     virtual bool SelectAudioChannels(const CNumberTable2& channels) = 0;
+
+    // The outcome of a connection the program started by itself.
+    virtual void OnConnectionComplete(bool connected) = 0;
+    // The trigger text when the connection was made for a unit's incoming
+    // alarm; false otherwise.
+    virtual bool GetIncomingAlarmTrigger(std::string& trigger) const = 0;
 };

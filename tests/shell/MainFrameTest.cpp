@@ -15,6 +15,7 @@
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
+#include "support_gui/WaitUntil.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -286,7 +287,7 @@ TEST_F(MainFrameTest, PrintAndSaveFollowTheActiveForm)
     EXPECT_EQ(prints, 1);
 
     // Commands nobody handles are disabled; the menus carry the texts.
-    EXPECT_FALSE(state(ID_PREFERENCES));
+    EXPECT_TRUE(state(ID_PREFERENCES));
     EXPECT_FALSE(state(ID_EDIT_CUT));
     EXPECT_EQ(frame.findChild<QAction*>("command57607")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
     EXPECT_EQ(frame.findChild<QAction*>("command32775")->text(), "Edit &User List");
@@ -364,7 +365,7 @@ TEST_F(MainFrameTest, FirstPaintMakesTheConnectionManagerAndTheSiteModelOnce)
     EXPECT_EQ(frame.SystemData(), nullptr);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    QTRY_VERIFY(frame.Comms() != nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return frame.Comms() != nullptr; }));
     CComms* comms = frame.Comms();
     CSystemData* system = frame.SystemData();
     ASSERT_NE(system, nullptr);
@@ -386,7 +387,7 @@ TEST_F(MainFrameTest, RefreshSiteDataLoadsTheUnitsFromAWorker)
 
     CMainFrame frame;
     frame.show();
-    QTRY_VERIFY(frame.SystemData() != nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return frame.SystemData() != nullptr; }));
     CSystemData* system = frame.SystemData();
     bool onInterfaceThread = false;
     QObject::connect(&frame, &CMainFrame::SiteDataRefreshed, &frame,
@@ -400,7 +401,7 @@ TEST_F(MainFrameTest, RefreshSiteDataLoadsTheUnitsFromAWorker)
     EXPECT_EQ(site.RequestCodes(0).size(), asked);
 
     EXPECT_TRUE(std::async(std::launch::async, [&] { return frame.RefreshSiteData(true); }).get());
-    QTRY_COMPARE(refreshed.count(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
     EXPECT_TRUE(onInterfaceThread);
     EXPECT_EQ(system->GetTotalCameraCount(), 4);
 

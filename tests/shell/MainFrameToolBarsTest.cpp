@@ -13,6 +13,7 @@
 #include "support/SimSite.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
+#include "support_gui/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -214,7 +215,7 @@ TEST_F(MainFrameToolBarsTest, ImageStateZoomSelectsTheNextLargerEntryOnce)
 
     // From the image viewer's worker: the bar follows on the interface thread.
     std::async(std::launch::async, [&] { frame->SetImageState(true, 400); }).get();
-    QTRY_COMPARE(zoom->currentText(), QString("400%"));
+    ASSERT_TRUE(WaitUntil([&] { return zoom->currentText() == QString("400%"); }));
 }
 
 TEST_F(MainFrameToolBarsTest, SizeStepsRunTowardsTheSmallerEntries)
@@ -385,7 +386,7 @@ TEST_F(MainFrameToolBarsTest, ConnectedStateSwapsTheFirstButtonAndDisconnectReac
     EXPECT_TRUE(std::async(std::launch::async, [&] { frame->SetConnectedState(ID_TB_DISCONNECT); }).wait_for(
                     std::chrono::seconds(5)) == std::future_status::ready);
     EXPECT_TRUE(frame->IsConnected());
-    QTRY_COMPARE(updates, 1);
+    ASSERT_TRUE(WaitUntil([&] { return updates == 1; }));
     EXPECT_TRUE(Button(ID_TB_DISCONNECT)->isVisible());
     EXPECT_FALSE(Button(ID_TB_CONNECT)->isVisible());
     EXPECT_TRUE(Enabled(ID_UPDATE_DATA));
@@ -398,7 +399,7 @@ TEST_F(MainFrameToolBarsTest, ConnectedStateSwapsTheFirstButtonAndDisconnectReac
     EXPECT_EQ(main->Disconnects(), (std::vector<std::pair<bool, bool>>{{true, false}}));
     EXPECT_EQ(frame->PaneText(1), "Disconnected");
     EXPECT_TRUE(Button(ID_TB_CONNECT)->isVisible());
-    QTRY_COMPARE(updates, 2);
+    ASSERT_TRUE(WaitUntil([&] { return updates == 2; }));
 
     // Another form installed: the connection manager disconnects instead.
     frame->SetConnectedState(ID_TB_DISCONNECT);
@@ -478,13 +479,13 @@ TEST_F(MainFrameToolBarsTest, CameraChoiceFillsFromTheSiteAndIsSelectedFromAWork
 
     Start();
     frame->show();
-    QTRY_VERIFY(frame->SystemData() != nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return frame->SystemData() != nullptr; }));
     EXPECT_TRUE(frame->CameraToolBar()->IsSorted());
     ASSERT_TRUE(frame->SystemData()->CreateUnits(1, false, true, 1));
     QComboBox* cameras = Combo(ID_CAMERA_COMBO);
     EXPECT_EQ(cameras->count(), 0);
     EXPECT_TRUE(std::async(std::launch::async, [&] { return frame->RefreshSiteData(true); }).get());
-    QTRY_COMPARE(cameras->count(), 4);
+    ASSERT_TRUE(WaitUntil([&] { return cameras->count() == 4; }));
     EXPECT_EQ(frame->CameraToolBar()->Cameras(), (std::vector<std::string>{"Camera 2", "Dock", "Gate", "Office"}));
     EXPECT_EQ(cameras->currentText(), "Camera 2");
     std::string selected;
@@ -495,7 +496,7 @@ TEST_F(MainFrameToolBarsTest, CameraChoiceFillsFromTheSiteAndIsSelectedFromAWork
     std::async(std::launch::async, [&] { frame->SelectCamera("office"); }).get();
     frame->GetSelectedCamera(selected);
     EXPECT_EQ(selected, "Office");
-    QTRY_COMPARE(cameras->currentText(), QString("Office"));
+    ASSERT_TRUE(WaitUntil([&] { return cameras->currentText() == QString("Office"); }));
     frame->SelectCamera("nobody");
     frame->GetSelectedCamera(selected);
     EXPECT_EQ(selected, "Camera 2");

@@ -1,17 +1,25 @@
-// Grabs the frame with its tool bars and status bar, the log-on dialog, the About box and the print dialog to PNG files in the
-// build folder, to look at the layouts.
-#include "framework/CommandIds.h"
+// Grabs the frame with its tool bars and status bar, the log-on dialog, the About box, the
+// print dialog, the preferences, the please-wait box, the address dialog and the folder
+// chooser to PNG files in the build folder, to look at the layouts.
+#include "controls/ChooseDirDlg.h"
+#include "controls/DelayDialog.h"
+#include "controls/DirectoryTree.h"
+#include "controls/GetIPAddress.h"
 #include "controls/KelmProgressCtrl.h"
+#include "framework/CommandIds.h"
+#include "framework/StringTable.h"
 #include "shell/AboutDlg.h"
 #include "shell/CameraToolBar.h"
 #include "shell/KelmViewPrintDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/MainToolBar.h"
 #include "shell/Password.h"
+#include "shell/Preferences.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -87,4 +95,32 @@ TEST(Screenshots, FrameLogOnAndAbout)
         EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(frame.statusBar()->isVisible());
     frame.DestroyProgressBar(&progress);
+
+    CPreferences preferences(frame);
+    ASSERT_TRUE(preferences.SetActivePage(0));
+    Grab(preferences, "preferences-general");
+    ASSERT_TRUE(preferences.SetActivePage(1));
+    Grab(preferences, "preferences-savehistory");
+}
+
+TEST(Screenshots, SmallDialogs)
+{
+    TempHome home;
+    CDelayDialog wait;
+    wait.SetText(IDS_LOADING_MOTION_TIMES, IDS_PLEASE_WAIT);
+    Grab(wait, "pleasewait");
+
+    CGetIPAddress address;
+    address.SetUnitNumber(2);
+    address.SetAddress(0xC0A80114, 5200);
+    Grab(address, "ipaddress");
+
+    for (const char* folder : {"Updates/2024", "Updates/2025", "Images"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.File(folder))));
+    CChooseDirDlg chooser;
+    const QString updates = QString::fromStdString(home.File("Updates"));
+    chooser.SetInitialFolder(updates);
+    chooser.SetChosenFolder(updates);
+    chooser.Tree()->SetPath(updates);
+    Grab(chooser, "choosedir");
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFrame>
+
+#include <array>
+#include <cstdint>
+
+class QLineEdit;
+
+// An IPv4 address typed as four fields of 0 to 255. A full field or a typed
+// "." moves on to the next one, Backspace in an empty field back to the one
+// before; a value above 255 becomes 255. A field may stay blank.
+class CIPAddressCtrl : public QFrame {
+    Q_OBJECT
+public:
+    explicit CIPAddressCtrl(QWidget* parent = nullptr);
+
+    // The first field is the high byte.
+    void SetAddress(uint32_t address);
+    // The address, blank fields as 0; the answer is the number of fields that
+    // are not blank.
+    int GetAddress(uint32_t& address) const;
+
+    QLineEdit* Field(int index) const { return m_fields[static_cast<size_t>(index)]; }
+
+signals:
+    // A field's value was changed by the user.
+    void FieldChanged(int field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnEdited(int field);
+    void MoveTo(int field, bool toEnd);
+
+    std::array<QLineEdit*, 4> m_fields{};
+};

@@ -1,0 +1,319 @@
+#include "shell/Connecting.h"
+
+#include "framework/CommandIds.h"
+#include "framework/InterfaceThread.h"
+#include "framework/MessageBox.h"
+#include "framework/StringTable.h"
+#include "framework/TextCodec.h"
+#include "framework/WindowTimers.h"
+#include "platform/ManualResetEvent.h"
+#include "platform/MessagePump.h"
+#include "platform/Tick.h"
+#include "platform/Timeouts.h"
+#include "platform/WorkerThread.h"
+#include "shell/MainFrame.h"
+#include "shell/MainViewInterface.h"
+#include "site/Comms.h"
+#include "site/CommsStatus.h"
+#include "site/Registry.h"
+#include "site/SystemData.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr const char* kUpdateStatus = "KelmViewConnectingUpdateStatus";
+constexpr const char* kConnectionComplete = "KelmViewConnectingConnectionComplete";
+// The worker's message boxes are shown on the interface thread.
+constexpr const char* kShowMessage = "KelmViewConnectingShowMessage";
+constexpr WPARAM kStatusField = 1;
+constexpr WPARAM kStatusBar = 2;
+constexpr unsigned kCloseTimer = 1;
+constexpr unsigned kCloseDelay = 50;
+constexpr uint32_t kStopWait = 60000;
+
+} // namespace
+
+// What the view and its worker share. The relay lives on the interface
+// thread and hands the worker's messages to the view while it exists.
+struct SConnectRun : ICommsStatus {
+    explicit SConnectRun(CMainFrame& owner)
+        : frame(owner)
+        , relay(new QObject)
+    {
+    }
+    ~SConnectRun() override { relay->deleteLater(); }
+
+    std::string GetText() override
+    {
+        std::lock_guard<std::mutex> hold(statusLock);
+        return statusText;
+    }
+    void SetText(const std::string& text) override { Report(kStatusField, FromCore(text)); }
+
+    void Report(WPARAM flags, const QString& text)
+    {
+        SendWindowMessage(relay, RegisterWindowMessage(kUpdateStatus), flags, reinterpret_cast<LPARAM>(&text));
+    }
+    void Report(WPARAM flags, unsigned textId) { Report(flags, LoadQString(textId)); }
+
+    CMainFrame& frame;
+    QObject* relay;
+    QPointer<CConnecting> view; // interface thread only
+    int siteIndex = -1;
+    bool automatic = false;
+    bool reconnect = false;
+    bool unattended = false;
+    QString siteTitle;
+    CManualResetEvent idle{true};
+    CManualResetEvent running{true};
+    std::atomic<bool> workerActive{false};
+    std::mutex statusLock;
+    std::string statusText;
+};
+
+CConnecting::CConnecting(CMainFrame& frame, QWidget* parent)
+    : CKVFormView(IDD_CONNECTING, parent)
+    , m_frame(frame)
+    , m_status(new QLineEdit(this))
+    , m_customer(new QLineEdit(this))
+    , m_siteName(new QLineEdit(this))
+    , m_address(new QPlainTextEdit(this))
+    , m_phone(new QLineEdit(this))
+    , m_fax(new QLineEdit(this))
+    , m_contact(new QLineEdit(this))
+    , m_button(new QPushButton(this))
+    , m_timers(new CWindowTimers(this, [this](unsigned id) {
+        if (id != kCloseTimer)
+            return;
+        m_timers->KillTimer(kCloseTimer);
+        m_closeTimer = false;
+        OnDisconnect();
+    }))
+    , m_run(std::make_shared<SConnectRun>(frame))
+{
+    for (QLineEdit* field : {m_status, m_customer, m_siteName, m_phone, m_fax, m_contact})
+        field->setReadOnly(true);
+    m_address->setReadOnly(true);
+    m_address->setFixedHeight(48);
+
+    // The fields as one block in the middle, the button below them.
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    form->addRow(LoadQString(IDS_LABEL_STATUS), m_status);
+    form->addItem(new QSpacerItem(0, 16));
+    form->addRow(LoadQString(IDS_LABEL_CUSTOMER), m_customer);
+    form->addRow(LoadQString(IDS_LABEL_SITE), m_siteName);
+    form->addRow(LoadQString(IDS_LABEL_ADDRESS), m_address);
+    form->addRow(LoadQString(IDS_LABEL_CONTACT_PHONE), m_phone);
+    form->addRow(LoadQString(IDS_LABEL_CONTACT_FAX), m_fax);
+    form->addRow(LoadQString(IDS_LABEL_CONTACT_NAME), m_contact);
+    auto* block = new QWidget(this);
+    block->setLayout(form);
+    block->setFixedWidth(420);
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    layout->addWidget(block, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    layout->addWidget(m_button, 0, Qt::AlignHCenter);
+    m_button->setText(LoadQString(IDS_BUTTON_DISCONNECT));
+    connect(m_button, &QPushButton::clicked, this, &CConnecting::OnDisconnect);
+}
+
+CConnecting::~CConnecting()
+{
+    // A worker that outlived the stop wait finds no view behind the relay.
+    m_run->view = nullptr;
+}
+
+void CConnecting::SetSiteIndex(int site)
+{
+    m_siteIndex = site;
+}
+
+void CConnecting::SetAutomatic(bool automatic, bool reconnect, bool unattended)
+{
+    m_automatic = automatic;
+    m_reconnect = reconnect;
+    m_unattended = unattended;
+}
+
+bool CConnecting::IsRunning() const
+{
+    return m_run->workerActive.load();
+}
+
+void CConnecting::OnInitialUpdate()
+{
+    m_run->view = this;
+    auto* relay = new CMessageMap(m_run->relay);
+    relay->On(kUpdateStatus, [run = m_run.get()](WPARAM flags, LPARAM text) -> LRESULT {
+        return run->view ? run->view->OnUpdateStatus(flags, reinterpret_cast<const QString*>(text)) : 0;
+    });
+    relay->On(kConnectionComplete, [run = m_run.get()](WPARAM connected, LPARAM) -> LRESULT {
+        if (run->view)
+            run->view->FinishConnection(connected == 1);
+        return 0;
+    });
+    relay->On(kShowMessage, [run = m_run.get()](WPARAM, LPARAM) -> LRESULT {
+        ShowMessageBox(run->view, IDS_NO_PROCESSOR_TEXT, IDS_NO_PROCESSOR_CAPTION, MessageButtons::Ok,
+                       MessageIcon::None);
+        return 0;
+    });
+
+    const CSiteListData& sites = m_frame.SiteList();
+    std::string customer;
+    if (!sites.GetCustomer(m_siteIndex, customer)) {
+        m_status->setText(LoadQString(IDS_SITE_MISSING));
+        FinishConnection(false);
+        return;
+    }
+    m_customer->setText(FromCore(customer));
+    QString title = FromCore(customer);
+    std::string text;
+    if (sites.GetSite(m_siteIndex, text)) {
+        m_siteName->setText(FromCore(text));
+        title += QStringLiteral(", ") + FromCore(text);
+    }
+    if (sites.GetAddress(m_siteIndex, text))
+        m_address->setPlainText(FromCore(text));
+    if (sites.GetContactPhone(m_siteIndex, text))
+        m_phone->setText(FromCore(text));
+    if (sites.GetContactFax(m_siteIndex, text))
+        m_fax->setText(FromCore(text));
+    if (sites.GetContactName(m_siteIndex, text))
+        m_contact->setText(FromCore(text));
+
+    if (!m_run->idle.IsSet())
+        return;
+    m_run->siteIndex = m_siteIndex;
+    m_run->automatic = m_automatic;
+    m_run->reconnect = m_reconnect;
+    m_run->unattended = m_unattended;
+    m_run->siteTitle = title;
+    m_run->idle.Reset();
+    m_run->workerActive = true;
+    StartWorkerThread([run = m_run] {
+        RunConnect(run);
+        // The very last step: the stop wait ends on it.
+        run->workerActive = false;
+    });
+}
+
+bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
+{
+    CMainFrame& frame = run->frame;
+    bool result = false;
+    bool checkPing = false;
+    CRegistry().ReadCheckPing(checkPing);
+    run->Report(kStatusField, IDS_STATUS_CONNECTING);
+    run->Report(kStatusBar, LoadQString(IDS_CONNECTING_TO) + run->siteTitle);
+
+    CComms* comms = frame.Comms();
+    CSystemData* system = frame.SystemData();
+    if (system)
+        system->DeleteUnits();
+    if (comms && system) {
+        comms->SaveAutodial();
+        bool notDialUp = false;
+        int unitCount = 0;
+        if (comms->Connect(run->siteIndex, notDialUp, unitCount, run.get(), run->automatic, run->reconnect)) {
+            system->CreateUnits(unitCount, checkPing, run->unattended, 1);
+            bool everyUnit = true;
+            for (int unit = 0; unit < unitCount && everyUnit; ++unit)
+                everyUnit = system->GetCommandProcessor(unit) != nullptr;
+            if (everyUnit) {
+                run->Report(kStatusField, IDS_STATUS_GETTING_CONFIGURATION);
+                // Every unit object is made and connected anew before the load.
+                system->CreateUnits(unitCount, checkPing, run->unattended, 1);
+                result = frame.RefreshSiteData(true);
+                if (!result) {
+                    run->Report(kStatusField, IDS_STATUS_CONFIGURATION_PROBLEM);
+                    system->DeleteUnits();
+                }
+            } else {
+                system->DeleteUnits();
+                run->Report(kStatusField, IDS_STATUS_NO_PROCESSOR);
+                if (!run->unattended && !run->automatic)
+                    SendWindowMessage(run->relay, RegisterWindowMessage(kShowMessage), 0, 0);
+            }
+        }
+    }
+    if (!run->running.IsSet())
+        result = false;
+    SendWindowMessage(run->relay, RegisterWindowMessage(kConnectionComplete), result ? 1 : 0, 0);
+    if (result) {
+        run->Report(kStatusField, IDS_STATUS_CONNECTED);
+        run->Report(kStatusBar, LoadQString(IDS_CONNECTED_TO) + run->siteTitle);
+    } else {
+        if (comms)
+            comms->RestoreAutodial();
+        run->Report(kStatusBar, IDS_DISCONNECTED);
+    }
+    run->idle.Set();
+    return result;
+}
+
+LRESULT CConnecting::OnUpdateStatus(WPARAM flags, const QString* text)
+{
+    if (!text)
+        return 0;
+    if (flags & kStatusField) {
+        m_status->setText(*text);
+        std::lock_guard<std::mutex> hold(m_run->statusLock);
+        m_run->statusText = ToCore(*text);
+    }
+    if (flags & kStatusBar)
+        m_frame.SetConnectionText(*text);
+    return 0;
+}
+
+void CConnecting::FinishConnection(bool connected)
+{
+    m_frame.SetConnectedState(connected ? ID_TB_DISCONNECT : ID_TB_CONNECT);
+    m_button->setText(LoadQString(IDS_BUTTON_OK));
+    m_result = connected;
+    m_popCount = connected ? 2 : 1;
+    if (m_automatic) {
+        if (m_unattended)
+            m_popCount = 2;
+        m_closeTimer = true;
+        m_timers->SetTimer(kCloseTimer, kCloseDelay);
+    }
+}
+
+void CConnecting::OnDisconnect()
+{
+    if (m_closeTimer) {
+        m_timers->KillTimer(kCloseTimer);
+        m_closeTimer = false;
+    }
+    if (m_run->workerActive.load())
+        if (CComms* comms = m_frame.Comms())
+            comms->Disconnect();
+    if (!m_run->idle.IsSet())
+        m_run->running.Reset();
+    m_button->setEnabled(false);
+    // The worker sends to this thread while it ends: wait pumping.
+    const uint32_t start = GetTickCount();
+    const uint32_t limit = ScaledTimeout(kStopWait);
+    while (m_run->workerActive.load() && TicksSince(start) < limit)
+        PumpMessagesFor(10);
+    if (m_popCount == 2) {
+        m_frame.ShowMainToolBars(true);
+        m_frame.ShowVideoToolBar(true);
+        if (m_automatic)
+            if (IMainView* main = m_frame.MainView())
+                main->OnConnectionComplete(m_result);
+    }
+    m_frame.PopViews(true, m_popCount);
+}

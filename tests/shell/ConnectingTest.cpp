@@ -1,0 +1,206 @@
+// The connection view over simulated units: the connect sequence on its
+// worker, what it shows, and which views it returns to.
+#include "framework/CommandIds.h"
+#include "framework/StringTable.h"
+#include "platform/TcpSocket.h"
+#include "protocol/UnitDirectory.h"
+#include "shell/Connecting.h"
+#include "shell/EmptyMainView.h"
+#include "shell/MainFrame.h"
+#include "shell/MainToolBar.h"
+#include "shell/VideoToolBar.h"
+#include "shell/PasswordListData.h"
+#include "site/SiteUnitDirectory.h"
+#include "site/SystemData.h"
+#include "support/SimSite.h"
+#include "support/TempHome.h"
+#include "support_gui/ScriptedMessageBoxes.h"
+#include "support_gui/WaitUntil.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kConnectionPane = 1;
+constexpr int kLoadWait = 30000;
+
+class ConnectingTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
+        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    }
+    static void TearDownTestSuite() { unsetenv("KELMVIEW_TIMEOUT_PERCENT"); }
+
+    void SetUp() override
+    {
+        CPasswordListData users;
+        users.ParseLine("bob\t15\tpw", '\t');
+        ASSERT_TRUE(users.Save());
+    }
+
+    void TearDown() override
+    {
+        m_frame.reset();
+        IUnitDirectory::Install(nullptr);
+    }
+
+    // The frame logged on with the main view below a stand-in for the site
+    // list form, and the site list's units as the units to connect.
+    void StartFrame()
+    {
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->SetCommandLineOptions("bob", "pw", "", "", "", "", "", "", "", "", "", "", "", "");
+        m_frame->show();
+        ASSERT_TRUE(WaitUntil([&] { return m_frame->SystemData() != nullptr; }));
+        m_frame->PushFormView(IDD_MAIN_VIEW, false);
+        ASSERT_TRUE(m_frame->IsLoggedOn());
+        m_main = qobject_cast<CEmptyMainView*>(m_frame->ActiveView());
+        ASSERT_NE(m_main, nullptr);
+        m_siteList = new CKVFormView(IDD_SITE_LIST);
+        m_frame->PushView(m_siteList, IDD_SITE_LIST, false);
+        m_directory = std::make_unique<CSiteUnitDirectory>([this] { return &m_frame->SiteList(); });
+        IUnitDirectory::Install(m_directory.get());
+    }
+
+    // A network site of the simulated units; its index.
+    int AddSite(const std::string& siteName = "North")
+    {
+        CSiteListData& sites = m_frame->SiteList();
+        sites.AddSite();
+        sites.SetCustomer("Acme");
+        sites.SetSite(siteName);
+        sites.SetAddress("1 Dock Road\r\nPort Town");
+        sites.SetContactName("Ann");
+        sites.SetConnectionType(2);
+        std::vector<uint32_t> addresses, ports;
+        for (const IUnitDirectory::Endpoint& unit : m_site.Directory().units) {
+            addresses.push_back(unit.address);
+            ports.push_back(unit.port);
+        }
+        sites.SetUnits(addresses, ports, std::vector<bool>(addresses.size(), true), "op", "pw");
+        return sites.GetCurrentSite();
+    }
+
+    CConnecting* Connect(int site, bool automatic = false, bool unattended = false)
+    {
+        auto* view = new CConnecting(*m_frame);
+        view->SetSiteIndex(site);
+        view->SetAutomatic(automatic, automatic, unattended);
+        m_frame->PushView(view, IDD_CONNECTING, false);
+        return view;
+    }
+
+    static bool Finished(const CConnecting* view) { return view->Button()->text() == "OK" && !view->IsRunning(); }
+
+    TempHome m_home;
+    CScriptedMessageBoxes m_boxes;
+    SimSite m_site{m_home.Path()};
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CSiteUnitDirectory> m_directory;
+    CEmptyMainView* m_main = nullptr;
+    CKVFormView* m_siteList = nullptr;
+};
+
+} // namespace
+
+TEST_F(ConnectingTest, MissingSiteShowsItAtOnceAndOkReturnsToTheSiteList)
+{
+    StartFrame();
+    CConnecting* view = Connect(-1);
+    EXPECT_EQ(view->StatusEdit()->text(), "The site does not exist.");
+    EXPECT_EQ(view->Button()->text(), "OK");
+    EXPECT_FALSE(view->IsRunning());
+    EXPECT_FALSE(m_frame->IsConnected());
+    view->Button()->click();
+    EXPECT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_SITE_LIST));
+    EXPECT_EQ(m_frame->ActiveView(), m_siteList);
+}
+
+TEST_F(ConnectingTest, OperatorConnectLoadsTheSiteAndOkReturnsToTheMainView)
+{
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North")));
+    StartFrame();
+    CConnecting* view = Connect(AddSite());
+    EXPECT_EQ(view->CustomerEdit()->text(), "Acme");
+    EXPECT_EQ(view->SiteEdit()->text(), "North");
+    EXPECT_EQ(view->AddressEdit()->toPlainText(), "1 Dock Road\nPort Town");
+    EXPECT_EQ(view->ContactEdit()->text(), "Ann");
+    ASSERT_TRUE(WaitUntil([&] { return Finished(view); }, kLoadWait));
+
+    EXPECT_EQ(view->StatusEdit()->text(), "Connected");
+    EXPECT_EQ(m_frame->PaneText(kConnectionPane), "Connected: Acme, North");
+    EXPECT_TRUE(m_frame->IsConnected());
+    EXPECT_EQ(m_frame->SystemData()->GetTotalCameraCount(), 4);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    // Waits for the operator.
+    QTest::qWait(100);
+    EXPECT_EQ(m_frame->ActiveView(), view);
+
+    m_frame->ShowMainToolBars(false);
+    view->Button()->click();
+    EXPECT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_MAIN_VIEW));
+    EXPECT_EQ(m_frame->FormStack().size(), 1u);
+    EXPECT_TRUE(m_frame->MainToolBar()->isVisible());
+    EXPECT_TRUE(m_frame->VideoToolBar()->isVisible());
+    // The site stays connected.
+    EXPECT_EQ(m_frame->SystemData()->GetUnitCount(), 1);
+}
+
+TEST_F(ConnectingTest, UnitWithoutCommandPortFailsWithABoxOnlyForTheOperator)
+{
+    m_site.AddDeadUnit();
+    StartFrame();
+    const int site = AddSite("");
+    CConnecting* view = Connect(site);
+    ASSERT_TRUE(WaitUntil([&] { return Finished(view); }, kLoadWait));
+    EXPECT_EQ(view->StatusEdit()->text(), "No Command Processor");
+    EXPECT_EQ(m_frame->PaneText(kConnectionPane), "Disconnected");
+    EXPECT_FALSE(m_frame->IsConnected());
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].textId, static_cast<unsigned>(IDS_NO_PROCESSOR_TEXT));
+    EXPECT_EQ(m_boxes.Shown()[0].captionId, static_cast<unsigned>(IDS_NO_PROCESSOR_CAPTION));
+    EXPECT_EQ(m_frame->SystemData()->GetUnitCount(), 0);
+    view->Button()->click();
+    EXPECT_EQ(m_frame->ActiveView(), m_siteList);
+
+    // An automatic connection that is not unattended shows no box and goes
+    // back to the site list by itself, without telling the main view.
+    Connect(site, true, false);
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_siteList; }, kLoadWait));
+    EXPECT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_TRUE(m_main->ConnectionResults().empty());
+}
+
+TEST_F(ConnectingTest, UnattendedFailureReturnsToTheMainViewAndTellsIt)
+{
+    m_site.AddDeadUnit();
+    StartFrame();
+    Connect(AddSite(), true, true);
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_main; }, kLoadWait));
+    EXPECT_EQ(m_main->ConnectionResults(), std::vector<bool>{false});
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    EXPECT_EQ(m_frame->FormStack().size(), 1u);
+}
+
+TEST_F(ConnectingTest, DisconnectDuringTheConnectWaitsForTheWorkerAndReturnsToTheSiteList)
+{
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North")));
+    StartFrame();
+    CConnecting* view = Connect(AddSite());
+    EXPECT_EQ(view->Button()->text(), "Disconnect");
+    view->Button()->click();
+    EXPECT_FALSE(view->IsRunning());
+    EXPECT_EQ(m_frame->ActiveView(), m_siteList);
+    EXPECT_FALSE(m_frame->IsConnected());
+    EXPECT_EQ(m_frame->PaneText(kConnectionPane), "Disconnected");
+}
