@@ -11,6 +11,9 @@
 namespace {
 
 constexpr int kItemDataRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kStateImageRole = Qt::UserRole + 2;
+constexpr int kSmallImageSize = 16;
 
 bool IsChildOf(const QWidget* other, const QWidget* window)
 {
@@ -230,9 +233,64 @@ QRect CSortedListCtrl::GetItemRect(int row) const
 QRect CSortedListCtrl::GetLabelRect(int row) const
 {
     QRect rect = GetItemRect(row);
-    if (!rect.isNull())
-        rect.setWidth(GetColumnWidth(0));
+    if (rect.isNull())
+        return rect;
+    rect.setWidth(GetColumnWidth(0));
+    rect.setLeft(rect.left() + m_nStateImageWidth + (m_smallImages.isEmpty() ? 0 : kSmallImageSize));
     return rect;
+}
+
+void CSortedListCtrl::SetImageList(const QList<QPixmap>& images, ImageList kind)
+{
+    if (kind == ImageList::State) {
+        m_stateImages = images;
+        m_nStateImageWidth = images.isEmpty() ? 0 : images.front().width();
+    } else {
+        m_smallImages = images;
+    }
+    viewport()->update();
+}
+
+bool CSortedListCtrl::SetItemImage(int row, int image)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return false;
+    item->setData(0, kImageRole, image);
+    item->setIcon(0, image >= 0 && image < m_smallImages.size() ? QIcon(m_smallImages[image]) : QIcon());
+    return true;
+}
+
+bool CSortedListCtrl::SetItemStateImage(int row, int number)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item || number < 0 || number > 15)
+        return false;
+    item->setData(0, kStateImageRole, number);
+    viewport()->update(GetItemRect(row));
+    return true;
+}
+
+void CSortedListCtrl::DrawRowImages(QPainter* painter, int row, bool selected) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    const QRect bounds = GetItemRect(row);
+    const int number = item->data(0, kStateImageRole).toInt();
+    if (number > 0 && number <= m_stateImages.size())
+        painter->drawPixmap(bounds.topLeft(), m_stateImages[number - 1]);
+    const QVariant image = item->data(0, kImageRole);
+    if (m_smallImages.isEmpty() || bounds.width() <= 1 || !image.isValid() || image.toInt() < 0
+        || image.toInt() >= m_smallImages.size())
+        return;
+    QPixmap icon = m_smallImages[image.toInt()].scaled(kSmallImageSize, kSmallImageSize);
+    if (selected) {
+        QPainter blend(&icon);
+        blend.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        QColor highlight = palette().color(QPalette::Highlight);
+        highlight.setAlpha(128);
+        blend.fillRect(icon.rect(), highlight);
+    }
+    painter->drawPixmap(bounds.left() + m_nStateImageWidth, bounds.top(), icon);
 }
 
 void CSortedListCtrl::SetTextColor(const QColor& colour)
@@ -351,13 +409,16 @@ void CSortedListCtrl::DrawItem(QPainter* painter, int row) const
     const SRowInfo info = RowInfo(row, m_bSelectToClientWidth);
     const int offset = 2 * painter->fontMetrics().horizontalAdvance(QLatin1Char(' '));
     painter->fillRect(info.allLabels, info.selected ? palette().color(QPalette::Highlight) : m_crTextBack);
+    DrawRowImages(painter, row, info.selected);
     painter->setPen(palette().color(info.selected ? QPalette::HighlightedText : QPalette::Text));
     const int flags = Qt::AlignVCenter | Qt::TextSingleLine;
-    QRect cell = info.label;
-    cell.setRight(cell.right() - m_nStateImageWidth);
+    QRect cell = info.label.adjusted(0, 0, -m_nStateImageWidth, 0);
+    int x = info.label.right() + 1;
     for (int column = 0; column < columnCount(); ++column) {
-        if (column > 0)
-            cell = QRect(cell.right() + 1, info.bounds.top(), GetColumnWidth(column), info.bounds.height());
+        if (column > 0) {
+            cell = QRect(x, info.bounds.top(), GetColumnWidth(column), info.bounds.height());
+            x += cell.width();
+        }
         const QString text = GetItemText(row, column);
         if (text.isEmpty())
             continue;

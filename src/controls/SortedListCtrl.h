@@ -61,6 +61,13 @@ public:
     QRect GetItemRect(int row) const;
     QRect GetLabelRect(int row) const;
 
+    // Images before a row's first cell: the state image (numbers 1 to 15,
+    // 0 for none) and, after it, the row's 16 x 16 small image.
+    enum class ImageList { Small, State };
+    void SetImageList(const QList<QPixmap>& images, ImageList kind);
+    bool SetItemImage(int row, int image);
+    bool SetItemStateImage(int row, int number);
+
     void SetTextColor(const QColor& colour);
     void SetTextBkColor(const QColor& colour);
     void SetBkColor(const QColor& colour);
@@ -97,6 +104,9 @@ protected:
     SRowInfo RowInfo(int row, bool toClientWidth) const;
     // Draws a row while the list is owner-drawn.
     virtual void DrawItem(QPainter* painter, int row) const;
+    // Draws the row's state and small images; a selected row's small image
+    // is blended half with the highlight colour.
+    void DrawRowImages(QPainter* painter, int row, bool selected) const;
     // Whether focus changes repaint the selected rows.
     virtual bool RepaintsSelectionOnFocus() const { return m_bFullRowSelect; }
     // Draws the vertical grid lines down to bottom; returns where the last
@@ -129,4 +139,6 @@ private:
     bool m_showSelectionAlways = false;
     bool m_checkBoxes = false;
     std::map<intptr_t, std::unique_ptr<CListItemObject>> m_objects;
+    QList<QPixmap> m_smallImages;
+    QList<QPixmap> m_stateImages;
 };

@@ -433,10 +433,10 @@ void CTumbixListCtrl::DrawItem(QPainter* painter, int row) const
                           row % 2 == 0 ? kEvenRowColour : m_crTextBack);
         painter->setPen(palette().color(QPalette::Text));
     }
+    DrawRowImages(painter, row, selected);
     const QFontMetrics metrics = painter->fontMetrics();
     const int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
-    QRect cell = info.label;
-    cell.setRight(cell.right() - m_nStateImageWidth);
+    QRect cell = info.label.adjusted(0, 0, -m_nStateImageWidth, 0);
     const QRect first = cell.adjusted(2, 0, -2, 0);
     if (IsCheckColumn(0)) {
         const QPixmap& box = CheckBitmap(GetItemData(row) != 0);
@@ -445,6 +445,8 @@ void CTumbixListCtrl::DrawItem(QPainter* painter, int row) const
     } else {
         painter->drawText(first, flags | Qt::AlignLeft, ShortenText(metrics, GetItemText(row, 0), cell.width(), 4));
     }
+    // Further cells follow the first column's whole width.
+    cell = info.label;
     for (int column = 1; column < GetColumnCount(); ++column) {
         cell = QRect(cell.right() + 1, info.bounds.top(), GetColumnWidth(column), info.bounds.height());
         const QString text = GetItemText(row, column);

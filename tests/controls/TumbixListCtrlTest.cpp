@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -193,6 +192,31 @@ TEST_F(TumbixList, RowsTheListViewDrawsMarkOddCellsOrCheckedRows)
     EXPECT_EQ(cellBack(2, 0), red);
     EXPECT_EQ(cellBack(2, 2), red);
     EXPECT_NE(cellBack(1, 1), red) << "a check-box list marks checked rows only";
+}
+
+TEST_F(TumbixList, StateAndSmallImagesStandBeforeTheLabel)
+{
+    Fill(2);
+    QPixmap state(12, 12);
+    state.fill(QColor(0, 160, 0));
+    QPixmap small(16, 16);
+    small.fill(QColor(200, 0, 0));
+    list->SetImageList({state}, CSortedListCtrl::ImageList::State);
+    list->SetImageList({small}, CSortedListCtrl::ImageList::Small);
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_TRUE(list->SetItemStateImage(row, 1));
+        ASSERT_TRUE(list->SetItemImage(row, 0));
+    }
+    EXPECT_FALSE(list->SetItemStateImage(0, 16));
+    list->m_nMarkedItem = 1;
+    const QRect bounds = list->GetItemRect(0);
+    EXPECT_EQ(list->GetLabelRect(0).left(), bounds.left() + 28);
+    const QImage shown = Shown();
+    EXPECT_EQ(shown.pixelColor(bounds.left() + 3, bounds.top() + 3), QColor(0, 160, 0));
+    EXPECT_EQ(shown.pixelColor(bounds.left() + 20, bounds.top() + 3), QColor(200, 0, 0));
+    const QColor blended = shown.pixelColor(bounds.left() + 20, list->GetItemRect(1).top() + 3);
+    EXPECT_NE(blended, QColor(200, 0, 0)) << "a selected row's image is blended with the highlight";
+    EXPECT_GT(blended.red(), 40);
 }
 
 TEST_F(TumbixList, CheckColumnClickTogglesTheBoxAndReportsBeforeTheSelection)
@@ -480,7 +504,7 @@ TEST_F(TumbixList, DestroyingTheListWithAnOpenEditorEndsQuietly)
     EXPECT_TRUE(parent.entries.empty());
 }
 
-TEST_F(TumbixList, Screenshot)
+TEST_F(TumbixList, PopulatedListShowsBoxesMarkedRowAndCutTexts)
 {
     list->SetCheckColumn(0);
     list->SetColumns({"", "Site", "Address", "Port"}, {8, 37, 35, 20});
@@ -493,11 +517,20 @@ TEST_F(TumbixList, Screenshot)
     }
     list->m_nMarkedItem = 2;
     Pump();
-    QTemporaryDir dir;
-    dir.setAutoRemove(false);
-    const QString file = dir.filePath("list.png");
-    ASSERT_TRUE(list->grab().save(file));
-    std::printf("screenshot: %s\n", qPrintable(file));
+    const QImage shown = list->grab().toImage();
+    // KELMVIEW_SCREENSHOTS names a folder to keep a picture of the list in.
+    const QString folder = qEnvironmentVariable("KELMVIEW_SCREENSHOTS");
+    if (!folder.isEmpty())
+        shown.save(folder + "/tumbix-list.png");
+    const QPoint origin = list->viewport()->mapTo(list, QPoint(0, 0));
+    auto at = [&](int row, int column, int dx) {
+        return shown.pixelColor(origin + QPoint(Cell(row, column).x() + dx, list->GetItemRect(row).top() + 3));
+    };
+    EXPECT_EQ(at(2, 2, 60), list->palette().color(QPalette::Highlight));
+    EXPECT_EQ(at(4, 2, 60), QColor(255, 255, 200));
+    EXPECT_EQ(at(5, 2, 60), list->GetTextBkColor());
+    EXPECT_EQ(shown.pixelColor(origin + Cell(3, 0)), QColor(Qt::black)) << "ticked box";
+    EXPECT_EQ(shown.pixelColor(origin + Cell(1, 0)), QColor(Qt::white)) << "empty box";
 }
 
 } // namespace
