@@ -122,12 +122,29 @@ CCheckList::SCheckItem* CCheckList::AddItem(const QString& text, SCheckItem* par
     item->selectedTextColour = selectedTextColour;
     item->selectedBackColour = selectedBackColour;
     item->level = parent ? parent->level + 1 : 1;
-    item->textWidth = QFontMetrics(m_font).horizontalAdvance(text);
-    item->width = item->level * m_indent + item->textWidth + 5;
+    SetWidths(*item);
     SCheckItem* added = item.get();
     (parent ? parent->children : m_items).push_back(std::move(item));
     Rebuild();
     return added;
+}
+
+void CCheckList::SetWidths(SCheckItem& item) const
+{
+    item.textWidth = QFontMetrics(m_font).horizontalAdvance(item.text);
+    item.width = item.level * m_indent + item.textWidth + 5;
+}
+
+bool CCheckList::SetItem(int index, const QString& text, int state)
+{
+    SCheckItem* item = GetItem(index);
+    if (!item || state < 0 || state > 2)
+        return false;
+    item->text = text;
+    item->state = state;
+    SetWidths(*item);
+    Rebuild();
+    return true;
 }
 
 int CCheckList::DeleteItem(int index)

@@ -47,6 +47,8 @@ public:
     SCheckItem* AddItem(const QString& text, SCheckItem* parent, int state, int itemData, const QColor& textColour,
                         const QColor& selectedTextColour, const QColor& selectedBackColour);
     int DeleteItem(int index);
+    // A new text and state for the item at the index; false without one.
+    bool SetItem(int index, const QString& text, int state);
     void ResetContent();
     int GetCount() const { return int(m_flat.size()); }
     SCheckItem* GetItem(int index) const;
@@ -73,6 +75,7 @@ protected:
 
 private:
     void Rebuild();
+    void SetWidths(SCheckItem& item) const;
 
     std::vector<std::unique_ptr<SCheckItem>> m_items;
     std::vector<SCheckItem*> m_flat; // every item by flat index

@@ -77,7 +77,7 @@ TEST_F(PreferencesTest, GeneralPageShowsTheSettingsClampedAndFixesAnUnknownTextS
         auto* sheet = qobject_cast<CPreferences*>(dialog);
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->windowTitle(), "Preferences");
-        EXPECT_EQ(sheet->GetPageCount(), 2);
+        EXPECT_EQ(sheet->GetPageCount(), 3);
         CPreferencesGeneral* general = sheet->General();
         EXPECT_EQ(Entries(general->SiteListFiles()), (QStringList{"/sites/a.dat", "/sites/b.dat"}));
         EXPECT_EQ(general->SiteListFiles()->currentIndex(), 0);
@@ -110,11 +110,20 @@ TEST_F(PreferencesTest, OkWithoutChangesWritesNothing)
     CRegistry registry;
     ASSERT_TRUE(registry.WriteSiteListFiles({"/sites/a.dat"}));
     ASSERT_TRUE(registry.WriteMinimumTextSize(14));
+    ASSERT_TRUE(registry.WritePellorinServers("u", "p", {0x0A000001}, {5201}, {true}));
     CMainFrame frame;
+    // Reading some groups makes their keys; only values count here.
+    {
+        CPreferences first(frame);
+        for (int page = 0; page < first.GetPageCount(); ++page)
+            ASSERT_TRUE(first.SetActivePage(page));
+        first.CancelButton()->click();
+    }
     const std::string before = SettingsText();
     CPreferences sheet(frame);
     ASSERT_TRUE(sheet.SetActivePage(0));
     ASSERT_TRUE(sheet.SetActivePage(1));
+    ASSERT_TRUE(sheet.SetActivePage(2));
     sheet.OkButton()->click();
     EXPECT_EQ(SettingsText(), before);
 }

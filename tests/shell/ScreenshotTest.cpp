@@ -101,6 +101,8 @@ TEST(Screenshots, FrameLogOnAndAbout)
     Grab(preferences, "preferences-general");
     ASSERT_TRUE(preferences.SetActivePage(1));
     Grab(preferences, "preferences-savehistory");
+    ASSERT_TRUE(preferences.SetActivePage(2));
+    Grab(preferences, "preferences-pellorin");
 }
 
 TEST(Screenshots, SmallDialogs)
