@@ -30,4 +30,4 @@ SDibHandle* DecompressDIB(int reserved);
 
 void FreeDibHandle(SDibHandle* handle);
 
-constexpr size_t kMaxLoadedBytes = size_t{64} << 20;
+constexpr size_t kMaxLoadedBytes = size_t{32} << 20;

@@ -52,6 +52,10 @@ int QuantiserStep(int quality, int plane, const SSubband& band)
     if (plane > 0)
         step *= 1.5;
     step /= std::sqrt(SubbandWeight(band));
+    // The low-pass band is a few hundred samples; fine steps there keep
+    // flat areas from shifting in brightness.
+    if (band.kind == kBandLL)
+        step = std::min(step, 2.0);
     return static_cast<int>(std::clamp(std::lround(step), 1L, static_cast<long>(kMaxStep)));
 }
 
