@@ -9,55 +9,86 @@ namespace {
 constexpr int kMaxLevels = kMaxWaveletLevels;
 constexpr int kMinLowPass = 8;
 
-// One level along a line of n samples, every step samples apart; the
-// results are written de-interleaved into out (low-pass first).
-void ForwardLine(int32_t* x, int n, ptrdiff_t step, int32_t* out)
+// One level along n positions, lineStep apart; each position holds count
+// samples, sampleStep apart, that are lifted together (a whole row when the
+// transform runs down the columns). work takes n x count samples.
+struct SLines {
+    int32_t* base;
+    int n;
+    ptrdiff_t lineStep;
+    int count;
+    ptrdiff_t sampleStep;
+
+    int32_t* Line(int i) const { return base + i * lineStep; }
+};
+
+// target[k] op= (a[k] + b[k] + bias) >> shift for every sample of a position.
+template <int Sign, int Shift>
+void Lift(const SLines& l, int32_t* target, const int32_t* a, const int32_t* b, ptrdiff_t step)
 {
-    if (n < 2) {
-        return;
+    constexpr int32_t bias = Shift == 2 ? 2 : 0;
+    for (int k = 0; k < l.count; ++k) {
+        const ptrdiff_t at = k * step;
+        target[at] += Sign * ((a[at] + b[at] + bias) >> Shift);
     }
-    const int nl = (n + 1) / 2;
-    const int nh = n / 2;
-    auto at = [&](int i) -> int32_t& { return x[i * step]; };
-    for (int i = 0; i < nh; ++i) {
-        const int32_t right = 2 * i + 2 < n ? at(2 * i + 2) : at(2 * i);
-        at(2 * i + 1) -= (at(2 * i) + right) >> 1;
-    }
-    for (int i = 0; i < nl; ++i) {
-        const int32_t left = at(i > 0 ? 2 * i - 1 : 1);
-        const int32_t right = at(i < nh ? 2 * i + 1 : 2 * nh - 1);
-        at(2 * i) += (left + right + 2) >> 2;
-    }
-    for (int i = 0; i < nl; ++i)
-        out[i] = at(2 * i);
-    for (int i = 0; i < nh; ++i)
-        out[nl + i] = at(2 * i + 1);
-    for (int i = 0; i < n; ++i)
-        at(i) = out[i];
 }
 
-void InverseLine(int32_t* x, int n, ptrdiff_t step, int32_t* work)
+// Moves the samples between the interleaved order and low-pass first, by way
+// of work.
+void Reorder(const SLines& l, int32_t* work, bool toBands)
 {
-    if (n < 2)
+    const int nl = (l.n + 1) / 2;
+    for (int i = 0; i < l.n; ++i) {
+        const int band = i % 2 == 0 ? i / 2 : nl + i / 2;
+        const int32_t* from = toBands ? l.Line(i) : l.Line(band);
+        int32_t* to = work + static_cast<ptrdiff_t>(toBands ? band : i) * l.count;
+        for (int k = 0; k < l.count; ++k)
+            to[k] = from[k * l.sampleStep];
+    }
+    for (int i = 0; i < l.n; ++i) {
+        const int32_t* from = work + static_cast<ptrdiff_t>(i) * l.count;
+        int32_t* to = l.Line(i);
+        for (int k = 0; k < l.count; ++k)
+            to[k * l.sampleStep] = from[k];
+    }
+}
+
+void ForwardLines(const SLines& l, int32_t* work)
+{
+    if (l.n < 2)
         return;
-    const int nl = (n + 1) / 2;
-    const int nh = n / 2;
-    auto at = [&](int i) -> int32_t& { return x[i * step]; };
-    for (int i = 0; i < nl; ++i)
-        work[2 * i] = at(i);
+    const int nl = (l.n + 1) / 2;
+    const int nh = l.n / 2;
     for (int i = 0; i < nh; ++i)
-        work[2 * i + 1] = at(nl + i);
-    for (int i = 0; i < nl; ++i) {
-        const int32_t left = work[i > 0 ? 2 * i - 1 : 1];
-        const int32_t right = work[i < nh ? 2 * i + 1 : 2 * nh - 1];
-        work[2 * i] -= (left + right + 2) >> 2;
-    }
-    for (int i = 0; i < nh; ++i) {
-        const int32_t right = 2 * i + 2 < n ? work[2 * i + 2] : work[2 * i];
-        work[2 * i + 1] += (work[2 * i] + right) >> 1;
-    }
-    for (int i = 0; i < n; ++i)
-        at(i) = work[i];
+        Lift<-1, 1>(l, l.Line(2 * i + 1), l.Line(2 * i), l.Line(2 * i + 2 < l.n ? 2 * i + 2 : 2 * i), l.sampleStep);
+    for (int i = 0; i < nl; ++i)
+        Lift<1, 2>(l, l.Line(2 * i), l.Line(i > 0 ? 2 * i - 1 : 1), l.Line(i < nh ? 2 * i + 1 : 2 * nh - 1), l.sampleStep);
+    Reorder(l, work, true);
+}
+
+void InverseLines(const SLines& l, int32_t* work)
+{
+    if (l.n < 2)
+        return;
+    const int nl = (l.n + 1) / 2;
+    const int nh = l.n / 2;
+    Reorder(l, work, false);
+    for (int i = 0; i < nl; ++i)
+        Lift<-1, 2>(l, l.Line(2 * i), l.Line(i > 0 ? 2 * i - 1 : 1), l.Line(i < nh ? 2 * i + 1 : 2 * nh - 1), l.sampleStep);
+    for (int i = 0; i < nh; ++i)
+        Lift<1, 1>(l, l.Line(2 * i + 1), l.Line(2 * i), l.Line(2 * i + 2 < l.n ? 2 * i + 2 : 2 * i), l.sampleStep);
+}
+
+// A level down the columns of a region runs on whole rows; across the rows
+// it runs one row at a time.
+SLines Columns(int32_t* plane, int stride, int width, int height)
+{
+    return {plane, height, stride, width, 1};
+}
+
+SLines Row(int32_t* plane, int stride, int width, int y)
+{
+    return {plane + static_cast<ptrdiff_t>(y) * stride, width, 1, 1, 0};
 }
 
 // The region sizes level by level: sizes[0] is the whole plane.
@@ -90,19 +121,18 @@ int WaveletLevels(int width, int height)
 
 void ForwardWavelet(int32_t* plane, int width, int height, int levels)
 {
-    std::vector<int32_t> work(static_cast<size_t>(std::max(width, height)));
+    std::vector<int32_t> work(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int level = 0; level < levels; ++level) {
         const SRegion r = RegionAt(width, height, level);
         for (int y = 0; y < r.height; ++y)
-            ForwardLine(plane + static_cast<ptrdiff_t>(y) * width, r.width, 1, work.data());
-        for (int x = 0; x < r.width; ++x)
-            ForwardLine(plane + x, r.height, width, work.data());
+            ForwardLines(Row(plane, width, r.width, y), work.data());
+        ForwardLines(Columns(plane, width, r.width, r.height), work.data());
     }
 }
 
 void InverseWavelet(int32_t* plane, int width, int height, int levels)
 {
-    std::vector<int32_t> work(static_cast<size_t>(std::max(width, height)));
+    std::vector<int32_t> work(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int level = levels - 1; level >= 0; --level) {
         const SRegion r = RegionAt(width, height, level);
         for (int y = 0; y < r.height; ++y) {
@@ -110,10 +140,9 @@ void InverseWavelet(int32_t* plane, int width, int height, int levels)
             for (int x = 0; x < r.width; ++x)
                 row[x] = std::clamp(row[x], -kWaveletLimit, kWaveletLimit);
         }
-        for (int x = 0; x < r.width; ++x)
-            InverseLine(plane + x, r.height, width, work.data());
+        InverseLines(Columns(plane, width, r.width, r.height), work.data());
         for (int y = 0; y < r.height; ++y)
-            InverseLine(plane + static_cast<ptrdiff_t>(y) * width, r.width, 1, work.data());
+            InverseLines(Row(plane, width, r.width, y), work.data());
     }
 }
 
@@ -158,7 +187,7 @@ double SubbandWeight(const SSubband& band)
                 const int lw = (region + 1) / 2;
                 line[static_cast<size_t>(high ? lw + (region - lw) / 2 : lw / 2)] = unit;
                 for (int l = level - 1; l >= 0; --l)
-                    InverseLine(line.data(), RegionAt(n, n, l).width, 1, work.data());
+                    InverseLines(Row(line.data(), n, RegionAt(n, n, l).width, 0), work.data());
                 double energy = 0;
                 for (int32_t v : line)
                     energy += static_cast<double>(v) * v;
