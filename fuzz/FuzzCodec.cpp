@@ -5,6 +5,7 @@
 // reaches the inner decoding instead of stopping at the check.
 #include "codec/BitmapHeaders.h"
 #include "codec/Crc32.h"
+#include "codec/LittleEndian.h"
 #include "codec/MWHeader.h"
 #include "codec/WaveletFrame.h"
 #include "codec/WaveletLibrary.h"
@@ -50,11 +51,8 @@ void Decode(const std::vector<uint8_t>& frame)
         return;
     SDibHandle* dib = DecompressDIB(0);
     if (dib) {
-        const auto word = [&](size_t at) {
-            return static_cast<uint32_t>(dib->bytes[at] | dib->bytes[at + 1] << 8 | dib->bytes[at + 2] << 16) |
-                   static_cast<uint32_t>(dib->bytes[at + 3]) << 24;
-        };
-        Require(dib->bytes.size() == kInfoHeaderSize + static_cast<size_t>(word(4)) * word(8) * 3);
+        const uint8_t* info = dib->bytes.data();
+        Require(dib->bytes.size() == kInfoHeaderSize + static_cast<size_t>(Get32(info + 4)) * Get32(info + 8) * 3);
     }
     FreeDibHandle(dib);
     BuildFile(nullptr, 0);
@@ -69,11 +67,8 @@ void DecodeChecked(std::vector<uint8_t> frame)
             const size_t covered = frame.size() - stream - kStreamHeaderSize;
             uint8_t* at = &frame[stream];
             const uint32_t payload = static_cast<uint32_t>(covered - std::min<size_t>(covered, 6u * at[11]));
-            for (int i = 0; i < 4; ++i)
-                at[12 + i] = static_cast<uint8_t>(payload >> (8 * i));
-            const uint32_t crc = Crc32(at + kStreamHeaderSize, covered);
-            for (int i = 0; i < 4; ++i)
-                at[kStreamCrcOffset + i] = static_cast<uint8_t>(crc >> (8 * i));
+            Put32(at + 12, payload);
+            Put32(at + kStreamCrcOffset, Crc32(at + kStreamHeaderSize, covered));
         }
     }
     Decode(frame);

@@ -1,5 +1,7 @@
 #include "codec/BitmapHeaders.h"
 
+#include "codec/LittleEndian.h"
+
 #include <cstring>
 
 namespace {
@@ -8,41 +10,23 @@ constexpr uint32_t kPixelsPerMetre = 3000;
 constexpr uint32_t kImportantColours = 16777216;
 constexpr uint8_t kCompression[4] = {'A', 'D', 'V', '1'};
 
-void Put16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value)
-{
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
-uint32_t Get32(const uint8_t* in)
-{
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-           static_cast<uint32_t>(in[3]) << 24;
-}
-
 // The info header from biSize to biClrImportant.
 void PutInfoHeader(std::vector<uint8_t>& out, int width, int height, const uint8_t* compression, uint32_t imageBytes)
 {
-    Put32(out, kInfoHeaderSize);
-    Put32(out, static_cast<uint32_t>(width));
-    Put32(out, static_cast<uint32_t>(height));
-    Put16(out, 1);
-    Put16(out, 24);
+    Append32(out, kInfoHeaderSize);
+    Append32(out, static_cast<uint32_t>(width));
+    Append32(out, static_cast<uint32_t>(height));
+    Append16(out, 1);
+    Append16(out, 24);
     if (compression)
         out.insert(out.end(), compression, compression + 4);
     else
-        Put32(out, 0);
-    Put32(out, imageBytes);
-    Put32(out, kPixelsPerMetre);
-    Put32(out, kPixelsPerMetre);
-    Put32(out, 0);
-    Put32(out, kImportantColours);
+        Append32(out, 0);
+    Append32(out, imageBytes);
+    Append32(out, kPixelsPerMetre);
+    Append32(out, kPixelsPerMetre);
+    Append32(out, 0);
+    Append32(out, kImportantColours);
 }
 
 } // namespace
@@ -51,9 +35,9 @@ void AppendFrameHeaders(std::vector<uint8_t>& out, int width, int height, uint32
 {
     out.push_back('B');
     out.push_back('M');
-    Put32(out, static_cast<uint32_t>(kFrameHeadersSize) + fieldBytes);
-    Put32(out, 0);
-    Put32(out, kFrameHeadersSize);
+    Append32(out, static_cast<uint32_t>(kFrameHeadersSize) + fieldBytes);
+    Append32(out, 0);
+    Append32(out, kFrameHeadersSize);
     PutInfoHeader(out, width, height, kCompression, fieldBytes);
 }
 

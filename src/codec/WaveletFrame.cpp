@@ -1,15 +1,10 @@
 #include "codec/WaveletFrame.h"
 
 #include "codec/BitmapHeaders.h"
+#include "codec/LittleEndian.h"
 #include "codec/WaveletStream.h"
 
 namespace {
-
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 void PadToWord(std::vector<uint8_t>& out)
 {
@@ -24,15 +19,15 @@ std::vector<uint8_t> EncodeWaveletField(const SRgbImage& image, int quality, con
     if (stream.empty())
         return {};
     std::vector<uint8_t> field(kFieldPrefixSize);
-    Put32(field, 0, kFieldMark);
-    Put32(field, 4, info.letter);
-    Put32(field, 8, info.timeLow);
-    Put32(field, 12, info.timeHigh);
+    Put32(&field[0], kFieldMark);
+    Put32(&field[4], info.letter);
+    Put32(&field[8], info.timeLow);
+    Put32(&field[12], info.timeHigh);
     field.insert(field.end(), stream.begin(), stream.end());
     PadToWord(field);
     if (!info.extraBlocks.empty()) {
         const size_t chain = field.size();
-        Put32(field, 16, static_cast<uint32_t>(-static_cast<int64_t>(chain)));
+        Put32(&field[16], static_cast<uint32_t>(-static_cast<int64_t>(chain)));
         field.resize(chain + 4, 0); // the chain's header value
         field.insert(field.end(), info.extraBlocks.begin(), info.extraBlocks.end());
         PadToWord(field);

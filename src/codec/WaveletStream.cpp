@@ -2,6 +2,7 @@
 
 #include "codec/CoefficientCoder.h"
 #include "codec/Crc32.h"
+#include "codec/LittleEndian.h"
 #include "codec/RangeCoder.h"
 #include "codec/WaveletTransform.h"
 
@@ -18,28 +19,6 @@ constexpr int kPlanes = 3;
 constexpr int kMaxStep = 65535;
 
 using Plane = std::vector<int32_t>;
-
-void Put16(uint8_t* out, uint32_t value)
-{
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(uint8_t* out, uint32_t value)
-{
-    Put16(out, value & 0xFFFF);
-    Put16(out + 2, value >> 16);
-}
-
-uint32_t Get16(const uint8_t* in)
-{
-    return static_cast<uint32_t>(in[0] | in[1] << 8);
-}
-
-uint32_t Get32(const uint8_t* in)
-{
-    return Get16(in) | Get16(in + 2) << 16;
-}
 
 // Coarser steps for lower quality; the step halves every 12.5 quality
 // points. Each band's step is scaled by how much its errors weigh in the

@@ -1,3 +1,4 @@
+#include "codec/LittleEndian.h"
 #include "codec/WaveletFrame.h"
 #include "codec/WaveletStream.h"
 #include "TestImages.h"
@@ -123,10 +124,7 @@ TEST(WaveletCodec, FieldCarriesTheUnitPrefixAndEndsOnAWord)
     info.timeHigh = 250000;
     const std::vector<uint8_t> field = EncodeWaveletField(TestPicture(13, 7), 80, info);
     ASSERT_GE(field.size(), kFieldPrefixSize);
-    auto word = [&](size_t at) {
-        return static_cast<uint32_t>(field[at] | field[at + 1] << 8 | field[at + 2] << 16) |
-               static_cast<uint32_t>(field[at + 3]) << 24;
-    };
+    auto word = [&](size_t at) { return Get32(&field[at]); };
     EXPECT_EQ(word(0), kFieldMark);
     EXPECT_EQ(word(4), kFieldB);
     EXPECT_EQ(word(8), info.timeLow);
@@ -146,8 +144,7 @@ TEST(WaveletCodec, ExtraDataChainFollowsThePicture)
     const std::vector<uint8_t> field = EncodeWaveletField(image, 100, info);
     ASSERT_FALSE(field.empty());
     EXPECT_EQ(field.size() % 4, 0u);
-    const auto pointer = static_cast<int32_t>(static_cast<uint32_t>(field[16] | field[17] << 8 | field[18] << 16) |
-                                              static_cast<uint32_t>(field[19]) << 24);
+    const auto pointer = static_cast<int32_t>(Get32(&field[16]));
     ASSERT_LT(pointer, 0);
     const size_t chain = static_cast<size_t>(-static_cast<int64_t>(pointer));
     EXPECT_EQ(chain % 4, 0u);

@@ -1,5 +1,6 @@
 #include "codec/BitmapHeaders.h"
 #include "codec/Crc32.h"
+#include "codec/LittleEndian.h"
 #include "codec/WaveletFrame.h"
 #include "codec/WaveletLibrary.h"
 #include "codec/WaveletStream.h"
@@ -35,21 +36,18 @@ constexpr size_t kStream = kFrameHeadersSize + kFieldPrefixSize;
 
 void Put16(Bytes& b, size_t at, uint32_t v)
 {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
+    ::Put16(&b[at], v);
 }
 
 void Put32(Bytes& b, size_t at, uint32_t v)
 {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
+    ::Put32(&b[at], v);
 }
 
 // Rewrites the stream's check so that a change behind it is decoded.
 void Recheck(Bytes& b)
 {
-    const uint32_t payload = static_cast<uint32_t>(b[kStream + 12] | b[kStream + 13] << 8 | b[kStream + 14] << 16) |
-                             static_cast<uint32_t>(b[kStream + 15]) << 24;
+    const uint32_t payload = Get32(&b[kStream + 12]);
     const size_t steps = 3 * b[kStream + 11] * 2;
     const size_t covered = std::min(b.size() - kStream - kStreamHeaderSize, steps + payload);
     Put32(b, kStream + kStreamCrcOffset, Crc32(b.data() + kStream + kStreamHeaderSize, covered));

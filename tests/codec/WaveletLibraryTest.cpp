@@ -1,4 +1,5 @@
 #include "codec/BitmapHeaders.h"
+#include "codec/LittleEndian.h"
 #include "codec/WaveletFrame.h"
 #include "codec/WaveletLibrary.h"
 #include "TestImages.h"
@@ -16,12 +17,12 @@ using Dib = std::unique_ptr<SDibHandle, DibDeleter>;
 
 uint32_t Word(const std::vector<uint8_t>& b, size_t at)
 {
-    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | static_cast<uint32_t>(b[at + 3]) << 24;
+    return Get32(&b[at]);
 }
 
-uint16_t Half(const std::vector<uint8_t>& b, size_t at)
+uint32_t Half(const std::vector<uint8_t>& b, size_t at)
 {
-    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+    return Get16(&b[at]);
 }
 
 Dib Decode(const std::vector<uint8_t>& frame)
@@ -47,8 +48,8 @@ TEST(WaveletLibrary, FrameHeadersNameTheCompression)
     EXPECT_EQ(Word(frame, 14), 40u);
     EXPECT_EQ(Word(frame, 18), 720u);
     EXPECT_EQ(Word(frame, 22), 288u);
-    EXPECT_EQ(Half(frame, 26), 1);
-    EXPECT_EQ(Half(frame, 28), 24);
+    EXPECT_EQ(Half(frame, 26), 1u);
+    EXPECT_EQ(Half(frame, 28), 24u);
     EXPECT_EQ(std::string(frame.begin() + 30, frame.begin() + 34), "ADV1");
     EXPECT_EQ(Word(frame, 34), field);
     EXPECT_EQ(Word(frame, 38), 3000u);
@@ -67,8 +68,8 @@ TEST(WaveletLibrary, DecodesIntoAPackedBitmapWithRowsFromTheTop)
     EXPECT_EQ(Word(b, 0), 40u);
     EXPECT_EQ(Word(b, 4), 37u);
     EXPECT_EQ(Word(b, 8), 11u);
-    EXPECT_EQ(Half(b, 12), 1);
-    EXPECT_EQ(Half(b, 14), 24);
+    EXPECT_EQ(Half(b, 12), 1u);
+    EXPECT_EQ(Half(b, 14), 24u);
     EXPECT_EQ(Word(b, 16), 0u);
     EXPECT_EQ(Word(b, 20), 37u * 11 * 3);
     EXPECT_EQ(Word(b, 36), 16777216u);
