@@ -13,7 +13,7 @@ constexpr int kClasses = 8;
 constexpr int kLengthContexts = kMaxMagnitudeBits + 1;
 
 struct SBandModels {
-    std::array<CBitModel, kClasses> zero;
+    std::array<std::array<CBitModel, 3>, kClasses> zero;
     std::array<CBitModel, 9> sign;
     std::array<std::array<CBitModel, kLengthContexts>, kClasses> length;
     std::array<CBitModel, kLengthContexts> mantissa;
@@ -44,17 +44,44 @@ struct SBandView {
     int32_t Near(int x, int y) const { return x >= 0 && x < width && y >= 0 ? At(x, y) : 0; }
 };
 
+// The band one level coarser of the same kind, whose sample at (x / 2,
+// y / 2) lies over the same place of the picture; coded before the band.
+struct SParentView {
+    const int32_t* origin = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
+
+    SParentView(const int32_t* plane, int planeStride, const SSubband* parent)
+    {
+        if (!parent)
+            return;
+        origin = plane + static_cast<ptrdiff_t>(parent->y) * planeStride + parent->x;
+        stride = planeStride;
+        width = parent->width;
+        height = parent->height;
+    }
+    // 0, 1 or 2 for a parent of magnitude 0, 1 or more.
+    int Class(int x, int y) const
+    {
+        if (!origin)
+            return 0;
+        const int32_t v = origin[static_cast<ptrdiff_t>(std::min(y / 2, height - 1)) * stride + std::min(x / 2, width - 1)];
+        return v == 0 ? 0 : (v == 1 || v == -1 ? 1 : 2);
+    }
+};
+
 // One coder for both directions: the encoder side hands in the value and
 // writes it, the decoder side reads the decisions and returns the value.
 template <class Io>
-int32_t CodeValue(Io& io, SBandModels& m, const SBandView& view, int x, int y, int32_t value)
+int32_t CodeValue(Io& io, SBandModels& m, const SBandView& view, int parent, int x, int y, int32_t value)
 {
     const int32_t left = view.Near(x - 1, y);
     const int32_t up = view.Near(x, y - 1);
     const int32_t activity = 2 * (std::abs(left) + std::abs(up)) + std::abs(view.Near(x - 1, y - 1)) +
                              std::abs(view.Near(x + 1, y - 1));
     const int cls = ClassOf(activity);
-    if (!io.Bit(m.zero[static_cast<size_t>(cls)], value != 0))
+    if (!io.Bit(m.zero[static_cast<size_t>(cls)][static_cast<size_t>(parent)], value != 0))
         return 0;
     const bool negative = io.Bit(m.sign[static_cast<size_t>(SignOf(left) * 3 + SignOf(up))], value < 0);
     // The magnitude is coded as n = |value|, n >= 1: first the position e of
@@ -118,7 +145,7 @@ int32_t Predict(const SBandView& v, int x, int y)
 
 } // namespace
 
-void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band)
+void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, const SSubband* parent)
 {
     // The encoder codes a copy, so that the low-pass band can be turned into
     // residuals without touching the caller's plane.
@@ -131,21 +158,23 @@ void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SS
         for (int y = band.height - 1; y >= 0; --y)
             for (int x = band.width - 1; x >= 0; --x)
                 view.At(x, y) -= Predict(view, x, y);
+    const SParentView parents(plane, stride, parent);
     auto models = std::make_unique<SBandModels>();
     SEncodeIo io{coder};
     for (int y = 0; y < band.height; ++y)
         for (int x = 0; x < band.width; ++x)
-            CodeValue(io, *models, view, x, y, view.At(x, y));
+            CodeValue(io, *models, view, parents.Class(x, y), x, y, view.At(x, y));
 }
 
-void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband& band)
+void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband& band, const SSubband* parent)
 {
     const SBandView view{plane + static_cast<ptrdiff_t>(band.y) * stride + band.x, stride, band.width};
+    const SParentView parents(plane, stride, parent);
     auto models = std::make_unique<SBandModels>();
     SDecodeIo io{coder};
     for (int y = 0; y < band.height; ++y)
         for (int x = 0; x < band.width; ++x)
-            view.At(x, y) = CodeValue(io, *models, view, x, y, 0);
+            view.At(x, y) = CodeValue(io, *models, view, parents.Class(x, y), x, y, 0);
     if (band.kind == kBandLL)
         for (int y = 0; y < band.height; ++y)
             for (int x = 0; x < band.width; ++x)

@@ -48,6 +48,19 @@ void ForBand(Plane& plane, int stride, const SSubband& band, Visit visit)
     }
 }
 
+// The band of the same kind one level coarser, coded before it; none for the
+// low-pass band and the coarsest level's detail bands.
+const SSubband* Parent(const std::vector<SSubband>& bands, size_t index)
+{
+    const SSubband& band = bands[index];
+    if (band.kind == kBandLL)
+        return nullptr;
+    for (size_t i = 0; i < index; ++i)
+        if (bands[i].kind == band.kind && bands[i].level == band.level + 1)
+            return &bands[i];
+    return nullptr;
+}
+
 int32_t Dequantise(int32_t q, int step)
 {
     if (q == 0)
@@ -111,8 +124,9 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
             Put16(&out[kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2], static_cast<uint32_t>(step));
             if (step > 1)
                 ForBand(plane, w, bands[b], [step](int32_t& v) { v /= step; });
-            EncodeBand(coder, plane.data(), w, bands[b]);
         }
+        for (size_t b = 0; b < bands.size(); ++b)
+            EncodeBand(coder, plane.data(), w, bands[b], Parent(bands, b));
     }
     coder.Finish();
     Put32(&out[12], static_cast<uint32_t>(out.size() - payloadStart));
@@ -143,11 +157,12 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
     for (int p = 0; p < kPlanes; ++p) {
         Plane& plane = planes[static_cast<size_t>(p)];
         plane.assign(count, 0);
+        for (size_t b = 0; b < bands.size(); ++b)
+            DecodeBand(coder, plane.data(), w, bands[b], Parent(bands, b));
         for (size_t b = 0; b < bands.size(); ++b) {
             const int step = static_cast<int>(Get16(data + kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2));
             if (step < 1)
                 return false;
-            DecodeBand(coder, plane.data(), w, bands[b]);
             ForBand(plane, w, bands[b], [step](int32_t& v) { v = Dequantise(v, step); });
         }
         InverseWavelet(plane.data(), w, h, levels);
