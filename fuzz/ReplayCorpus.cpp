@@ -1,13 +1,15 @@
-// Runs the parsers over saved inputs without libFuzzer, so an input that
+// Runs a fuzz target over saved inputs without libFuzzer, so an input that
 // once found a fault keeps being checked: every file named, and every file
-// in every folder named.
-#include "ReplyParsers.h"
+// in every folder named. It is linked with the target's entry.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -15,7 +17,7 @@ void Replay(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    RunReplyParser(bytes.data(), bytes.size());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -36,6 +38,6 @@ int main(int argc, char** argv)
             ++count;
         }
     }
-    std::printf("%zu inputs replayed through %zu parsers\n", count, ReplyParsers().size());
+    std::printf("%zu inputs replayed\n", count);
     return 0;
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The reversible integer 5/3 wavelet, by lifting with symmetric extension at
+// the edges, on a plane of width x height samples stored row by row. Each
+// level splits the low-pass region left by the level before into four
+// subbands: low-pass samples go to the top and left of the region, high-pass
+// to the bottom and right.
+void ForwardWavelet(int32_t* plane, int width, int height, int levels);
+
+// Undoes ForwardWavelet. Samples are held within +-kWaveletLimit after every
+// level, so that coefficients from damaged data cannot overflow; the
+// coefficients of any 8-bit image stay far inside that bound.
+void InverseWavelet(int32_t* plane, int width, int height, int levels);
+
+constexpr int32_t kWaveletLimit = 1 << 20;
+constexpr int kMaxWaveletLevels = 5;
+
+// The number of levels used for a plane of this size.
+int WaveletLevels(int width, int height);
+
+enum ESubbandKind { kBandLL, kBandHL, kBandLH, kBandHH };
+
+struct SSubband {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int level = 0; // 1 the finest
+    ESubbandKind kind = kBandLL;
+};
+
+// The subbands of a transformed plane in coding order: the low-pass band of
+// the coarsest level, then for each level from the coarsest to the finest
+// its HL, LH and HH bands. Empty bands are left out.
+std::vector<SSubband> Subbands(int width, int height, int levels);
+
+// The energy of the picture a unit coefficient of the band adds when the
+// transform is undone: how much an error in that band weighs in the image.
+double SubbandWeight(const SSubband& band);

@@ -1,0 +1,160 @@
+#include "codec/LittleEndian.h"
+#include "codec/WaveletFrame.h"
+#include "codec/WaveletStream.h"
+#include "TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+SRgbImage RoundTrip(const SRgbImage& image, int quality, size_t* bytes = nullptr)
+{
+    const std::vector<uint8_t> frame = EncodeWaveletFrame(image, quality);
+    EXPECT_FALSE(frame.empty());
+    if (bytes)
+        *bytes = frame.size();
+    SRgbImage decoded;
+    EXPECT_TRUE(DecodeWaveletFrame(frame.data(), frame.size(), decoded));
+    return decoded;
+}
+
+} // namespace
+
+TEST(WaveletCodec, TopQualityIsLosslessAtEverySize)
+{
+    struct Size {
+        int width;
+        int height;
+    };
+    for (const Size s : {Size{1, 1}, Size{2, 1}, Size{1, 7}, Size{3, 3}, Size{7, 5}, Size{8, 8}, Size{9, 17},
+                         Size{33, 1}, Size{1, 40}, Size{101, 77}, Size{720, 288}, Size{721, 243}}) {
+        const SRgbImage image = TestPicture(s.width, s.height, static_cast<unsigned>(s.width * 31 + s.height));
+        const SRgbImage decoded = RoundTrip(image, kMaxQuality);
+        EXPECT_EQ(decoded, image) << s.width << " x " << s.height;
+    }
+}
+
+TEST(WaveletCodec, LowerQualityGivesSmallerFramesWithBoundedError)
+{
+    const SRgbImage image = TestPicture(720, 288);
+    struct Level {
+        int quality;
+        double minPsnr;
+    };
+    size_t previous = SIZE_MAX;
+    for (const Level level : {Level{99, 45}, Level{90, 42}, Level{75, 38}, Level{45, 31}, Level{20, 24},
+                              Level{1, 15}}) {
+        size_t bytes = 0;
+        const SRgbImage decoded = RoundTrip(image, level.quality, &bytes);
+        ASSERT_EQ(decoded.width, image.width);
+        ASSERT_EQ(decoded.height, image.height);
+        const double psnr = Psnr(image, decoded);
+        std::printf("quality %3d: %7zu bytes, %5.1f dB, largest error %d\n", level.quality, bytes, psnr,
+                    MaxError(image, decoded));
+        EXPECT_GE(psnr, level.minPsnr) << "quality " << level.quality;
+        EXPECT_LT(bytes, previous) << "quality " << level.quality;
+        previous = bytes;
+    }
+}
+
+TEST(WaveletCodec, NearTopQualityKeepsEverySampleClose)
+{
+    const SRgbImage image = TestPicture(97, 61, 5);
+    EXPECT_LE(MaxError(image, RoundTrip(image, 99)), 6);
+}
+
+TEST(WaveletCodec, LargeFrame)
+{
+    const SRgbImage image = TestPicture(1920, 1080, 3);
+    size_t bytes = 0;
+    const SRgbImage decoded = RoundTrip(image, 60, &bytes);
+    EXPECT_GE(Psnr(image, decoded), 33);
+    EXPECT_LT(bytes, image.pixels.size() / 10);
+}
+
+TEST(WaveletCodec, FlatAndExtremePicturesSurvive)
+{
+    for (const uint8_t value : {uint8_t{0}, uint8_t{255}, uint8_t{128}}) {
+        SRgbImage image;
+        image.width = 45;
+        image.height = 19;
+        image.pixels.assign(45 * 19 * 3, value);
+        EXPECT_EQ(RoundTrip(image, 100), image);
+        EXPECT_LE(MaxError(image, RoundTrip(image, 10)), 2) << int{value};
+    }
+    // Full-scale chequerboard: the largest coefficients the transform makes.
+    SRgbImage board;
+    board.width = 64;
+    board.height = 64;
+    for (int i = 0; i < 64 * 64; ++i) {
+        const uint8_t v = ((i % 64 + i / 64) % 2) ? 255 : 0;
+        board.pixels.insert(board.pixels.end(), {v, static_cast<uint8_t>(255 - v), v});
+    }
+    EXPECT_EQ(RoundTrip(board, 100), board);
+}
+
+TEST(WaveletCodec, EncoderRefusesWhatItCannotCode)
+{
+    SRgbImage image = TestPicture(16, 16);
+    EXPECT_TRUE(EncodeWaveletFrame(image, 0).empty());
+    EXPECT_TRUE(EncodeWaveletFrame(image, 101).empty());
+    image.pixels.pop_back();
+    EXPECT_TRUE(EncodeWaveletFrame(image, 50).empty());
+    SRgbImage empty;
+    EXPECT_TRUE(EncodeWaveletFrame(empty, 50).empty());
+    SRgbImage wide;
+    wide.width = kMaxDimension + 1;
+    wide.height = 1;
+    wide.pixels.resize(wide.RowBytes());
+    EXPECT_TRUE(EncodeWaveletFrame(wide, 50).empty());
+    SRgbImage huge;
+    huge.width = kMaxDimension;
+    huge.height = static_cast<int>(kMaxPixels / kMaxDimension) + 1;
+    huge.pixels.resize(huge.RowBytes() * static_cast<size_t>(huge.height));
+    EXPECT_TRUE(EncodeWaveletFrame(huge, 50).empty());
+}
+
+TEST(WaveletCodec, FieldCarriesTheUnitPrefixAndEndsOnAWord)
+{
+    SFieldInfo info;
+    info.letter = kFieldB;
+    info.timeLow = 1765790000;
+    info.timeHigh = 250000;
+    const std::vector<uint8_t> field = EncodeWaveletField(TestPicture(13, 7), 80, info);
+    ASSERT_GE(field.size(), kFieldPrefixSize);
+    auto word = [&](size_t at) { return Get32(&field[at]); };
+    EXPECT_EQ(word(0), kFieldMark);
+    EXPECT_EQ(word(4), kFieldB);
+    EXPECT_EQ(word(8), info.timeLow);
+    EXPECT_EQ(word(12), info.timeHigh);
+    EXPECT_EQ(word(16), 0u);
+    EXPECT_EQ(field.size() % 4, 0u);
+    SRgbImage decoded;
+    EXPECT_TRUE(DecodeWaveletField(field.data(), field.size(), decoded));
+}
+
+TEST(WaveletCodec, ExtraDataChainFollowsThePicture)
+{
+    const std::vector<uint8_t> blocks = {0, 0, 0, 0, 5, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'};
+    SFieldInfo info;
+    info.extraBlocks = blocks;
+    const SRgbImage image = TestPicture(30, 20);
+    const std::vector<uint8_t> field = EncodeWaveletField(image, 100, info);
+    ASSERT_FALSE(field.empty());
+    EXPECT_EQ(field.size() % 4, 0u);
+    const auto pointer = static_cast<int32_t>(Get32(&field[16]));
+    ASSERT_LT(pointer, 0);
+    const size_t chain = static_cast<size_t>(-static_cast<int64_t>(pointer));
+    EXPECT_EQ(chain % 4, 0u);
+    ASSERT_LE(chain + 4 + blocks.size(), field.size());
+    EXPECT_EQ(std::vector<uint8_t>(field.begin() + static_cast<ptrdiff_t>(chain), field.begin() + static_cast<ptrdiff_t>(chain) + 4),
+              std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(std::vector<uint8_t>(field.begin() + static_cast<ptrdiff_t>(chain) + 4,
+                                   field.begin() + static_cast<ptrdiff_t>(chain + 4 + blocks.size())),
+              blocks);
+    SRgbImage decoded;
+    ASSERT_TRUE(DecodeWaveletField(field.data(), field.size(), decoded));
+    EXPECT_EQ(decoded, image);
+}
