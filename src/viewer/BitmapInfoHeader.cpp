@@ -1,6 +1,6 @@
 #include "viewer/BitmapInfoHeader.h"
 
-#include "viewer/LittleEndian.h"
+#include "viewer/ByteOrder.h"
 
 BITMAPINFOHEADER BITMAPINFOHEADER::Load(const uint8_t* p)
 {

@@ -1,7 +1,7 @@
 #include "viewer/Dib.h"
 
 #include "viewer/ImageLimits.h"
-#include "viewer/LittleEndian.h"
+#include "viewer/ByteOrder.h"
 
 #include <algorithm>
 #include <cstdlib>

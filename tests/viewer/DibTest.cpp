@@ -1,5 +1,5 @@
 #include "viewer/Dib.h"
-#include "viewer/LittleEndian.h"
+#include "viewer/ByteOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
 #include <string>
 
 // Reading and writing the little-endian integers of bitmap headers and of
-// the units' image data, independent of the host's byte order.
+// the units' image data (and the big-endian ones of some image formats),
+// independent of the host's byte order.
 inline uint16_t GetLE16(const uint8_t* p)
 {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -24,6 +25,16 @@ inline int16_t GetLE16Signed(const uint8_t* p)
 inline int32_t GetLE32Signed(const uint8_t* p)
 {
     return static_cast<int32_t>(GetLE32(p));
+}
+
+inline uint16_t GetBE16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+inline uint32_t GetBE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 inline void PutLE16(uint8_t* p, uint16_t value)
