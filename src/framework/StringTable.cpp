@@ -39,6 +39,9 @@ const std::map<unsigned, const char*>& Table()
         {IDS_OPT_HIST_START, "/HistStart:"},
         {IDS_OPT_HIST_END, "/HistEnd:"},
         {IDS_OPT_LIMIT_CAM_VIEW, "/LimitCamView:"},
+        {IDS_TELEMETRY_BRAKE, "Brake"},
+        {IDS_TELEMETRY_ACCEL, "Accel"},
+        {IDS_TELEMETRY_SPEED, "Speed"},
         {IDS_APP_NAME, "KelmView"},
     };
     return table;

@@ -40,6 +40,11 @@ enum StringId : unsigned {
     IDS_OPT_HIST_END = 2626,
     IDS_OPT_LIMIT_CAM_VIEW = 2627,
 
+    // Labels of the telemetry picture.
+    IDS_TELEMETRY_BRAKE = 3500,
+    IDS_TELEMETRY_ACCEL = 3501,
+    IDS_TELEMETRY_SPEED = 3503,
+
     IDS_APP_NAME = 57344,
 };
 
