@@ -137,7 +137,8 @@ ISResult DecodePicture(const uint8_t* data, size_t size, int type, int page, QIm
     if (data == nullptr || size == 0)
         return IS_BAD_DATA;
     if (const char* format = QtFormat(type)) {
-        const ISResult result = DecodeWithQt(data, size, format, page, picture);
+        const bool tiff = type == IFT_TIFF || type == IFT_TIFF_8 || type == IFT_TIFF_1;
+        const ISResult result = DecodeWithQt(data, size, format, tiff ? page : 0, picture);
         // Qt reads only uncompressed true-colour TGA images.
         if (result != IS_BAD_DATA || (type != IFT_TGA && type != IFT_TGA_8))
             return result;

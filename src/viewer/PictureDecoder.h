@@ -17,7 +17,7 @@ enum ISResult : int {
 };
 
 // Decodes the bytes as a picture of the given type (any ImageFileType but
-// WMF, EMF and IFT_GUESS; the TIFF page from 0). BMP, JPEG, PNG, TIFF, TGA
+// WMF, EMF and IFT_GUESS; the page counts from 0 and only for TIFF). BMP, JPEG, PNG, TIFF, TGA
 // and WBMP go through Qt's readers, PCX, PSD, PCD (at 768 x 512) and the
 // TGA images Qt cannot read through ImageMagick. Pictures over the viewer's
 // size limits are refused before their pixels are decoded.

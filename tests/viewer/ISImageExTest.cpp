@@ -2,6 +2,9 @@
 #include "viewer/ImageFileType.h"
 #include "viewer/ByteOrder.h"
 
+#include "support/RandomBytes.h"
+#include "viewer/ImageLimits.h"
+
 #include <Magick++.h>
 
 #include <QBuffer>
@@ -320,6 +323,38 @@ TEST(ISImageExTest, TiffWithUnequalResolutionsIsStretchedToItsAspect)
     }
 }
 
+TEST(ISImageExTest, TiffPagesAreReadWithTheirOwnResolution)
+{
+    std::vector<Magick::Image> pages;
+    for (const QImage& picture : {Bands(16, 8), Bands(24, 10)}) {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+        pages.emplace_back(static_cast<size_t>(rgb.width()), static_cast<size_t>(rgb.height()), "RGB",
+                           Magick::CharPixel, rgb.bits());
+        pages.back().resolutionUnits(Magick::PixelsPerInchResolution);
+        pages.back().magick("TIFF");
+    }
+    pages[0].density(Magick::Geometry(100, 100));
+    pages[1].density(Magick::Geometry(200, 100));
+    Magick::Blob blob;
+    Magick::writeImages(pages.begin(), pages.end(), &blob, true);
+    const auto* data = static_cast<const uint8_t*>(blob.data());
+
+    CISImageEx first;
+    ASSERT_EQ(first.ReadFromMemory(data, blob.length(), IFT_GUESS, 0), IS_OK);
+    EXPECT_EQ(first.Width, 16);
+    EXPECT_EQ(first.Height, 8);
+    EXPECT_EQ(first.Page, 0);
+    CISImageEx second;
+    ASSERT_EQ(second.ReadFromMemory(data, blob.length(), IFT_TIFF, 1), IS_OK);
+    EXPECT_EQ(second.Page, 1);
+    EXPECT_EQ(second.Width, 24);
+    EXPECT_EQ(second.HorizontalResolution, 200);
+    EXPECT_EQ(second.Height, 20) << "stretched to its aspect";
+    CISImageEx missing;
+    EXPECT_NE(missing.ReadFromMemory(data, blob.length(), IFT_TIFF, 5), IS_OK);
+    EXPECT_FALSE(missing.HasImage());
+}
+
 TEST(ISImageExTest, UnreadableAndUnknownBytes)
 {
     CISImageEx image;
@@ -357,6 +392,32 @@ TEST(ISImageExTest, TruncatedFilesFailOrGiveTheWholeSize)
             } else {
                 EXPECT_FALSE(image.HasImage());
                 EXPECT_EQ(image.Width, 0);
+            }
+        }
+    }
+}
+
+TEST(ISImageExTest, DamagedFilesNeverGiveAnInconsistentImage)
+{
+    unsigned seed = 1;
+    for (const Sample& sample : Samples()) {
+        const std::string bytes = sample.make();
+        for (int round = 0; round < 200; ++round, ++seed) {
+            // A few bytes overwritten, most often in the headers.
+            std::string damaged = bytes;
+            const std::vector<uint8_t> noise = RandomBytes(12, seed);
+            for (size_t i = 0; i + 2 < noise.size(); i += 3) {
+                const size_t limit = round % 2 ? damaged.size() : std::min<size_t>(damaged.size(), 64);
+                damaged[(noise[i] | noise[i + 1] << 8) % limit] = static_cast<char>(noise[i + 2]);
+            }
+            SCOPED_TRACE(std::string(sample.name) + " seed " + std::to_string(seed));
+            CISImageEx image;
+            if (Read(image, damaged) == IS_OK) {
+                EXPECT_TRUE(ImageSizeAllowed(image.Width, image.Height));
+                EXPECT_EQ(image.Buffer.size(), size_t(image.RowBytes()) * size_t(image.Height));
+                EXPECT_LE(image.ColourCount, 256);
+            } else {
+                EXPECT_FALSE(image.HasImage());
             }
         }
     }
