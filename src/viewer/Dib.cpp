@@ -127,8 +127,9 @@ size_t CDib::Read(std::string_view source, bool hasFileHeader, bool reverseRows)
         return 0;
 
     // What the header block lacks of the colour table stays black.
-    m_colours.assign(tableBytes, 0);
-    std::memcpy(m_colours.data(), data + tableStart, std::min(tableBytes, bitsOffset - tableStart));
+    const size_t tableRead = std::min(tableBytes, bitsOffset - tableStart);
+    m_colours.assign(data + tableStart, data + tableStart + tableRead);
+    m_colours.resize(tableBytes, 0);
 
     const size_t available = length - bitsOffset;
     const size_t rowBytes = RowBytes(info.biWidth, info.biBitCount);
@@ -169,8 +170,8 @@ size_t CDib::Write(std::string& target, bool withFileHeader) const
         AppendLE32(target, offBits);
     }
     m_info.AppendTo(target);
-    target.append(reinterpret_cast<const char*>(m_colours.data()), m_colours.size());
-    target.append(reinterpret_cast<const char*>(m_bits.data()), m_bits.size());
+    target.insert(target.end(), m_colours.begin(), m_colours.end());
+    target.insert(target.end(), m_bits.begin(), m_bits.end());
     return target.size() - before;
 }
 

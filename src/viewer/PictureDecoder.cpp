@@ -42,6 +42,9 @@ const char* QtFormat(int type)
     }
 }
 
+// Only these formats may go to ImageMagick: its TIFF coder, once loaded,
+// replaces libtiff's process-wide error handlers with its own, and Qt's TIFF
+// reader then fails inside them.
 const char* MagickFormat(int type)
 {
     switch (type) {
@@ -143,6 +146,9 @@ ISResult DecodePicture(const uint8_t* data, size_t size, int type, int page, QIm
         if (result != IS_BAD_DATA || (type != IFT_TGA && type != IFT_TGA_8))
             return result;
     }
+    // TIFF bytes never reach ImageMagick, whatever type they are read as.
+    if (RecogniseImageFormat(data, size) == IFT_TIFF)
+        return IS_BAD_DATA;
     if (const char* format = MagickFormat(type))
         return DecodeWithMagick(data, size, format, picture);
     return IS_NOT_READABLE;

@@ -113,6 +113,55 @@ std::string Tga(int width, int height, bool colourMapped)
     return file;
 }
 
+struct TiffPage {
+    QImage picture;
+    uint32_t horizontal, vertical; // pixels per inch
+};
+
+// An uncompressed little-endian RGB TIFF with one image directory a page.
+std::string TiffPages(const std::vector<TiffPage>& pages)
+{
+    std::string file = "II";
+    AppendLE16(file, 42);
+    AppendLE32(file, 8);
+    constexpr uint16_t kEntries = 12;
+    constexpr size_t kDirectory = 2 + kEntries * 12 + 4;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const QImage rgb = pages[i].picture.convertToFormat(QImage::Format_RGB888);
+        const auto width = static_cast<uint32_t>(rgb.width()), height = static_cast<uint32_t>(rgb.height());
+        const auto base = static_cast<uint32_t>(file.size());
+        const uint32_t bits = base + kDirectory, xres = bits + 6, yres = xres + 8, pixels = yres + 8;
+        const uint32_t next = i + 1 < pages.size() ? pixels + width * height * 3 : 0;
+        AppendLE16(file, kEntries);
+        auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+            AppendLE16(file, tag);
+            AppendLE16(file, type);
+            AppendLE32(file, count);
+            AppendLE32(file, value);
+        };
+        entry(256, 4, 1, width);
+        entry(257, 4, 1, height);
+        entry(258, 3, 3, bits);
+        entry(259, 3, 1, 1);      // no compression
+        entry(262, 3, 1, 2);      // RGB
+        entry(273, 4, 1, pixels); // one strip
+        entry(277, 3, 1, 3);
+        entry(278, 4, 1, height);
+        entry(279, 4, 1, width * height * 3);
+        entry(282, 5, 1, xres);
+        entry(283, 5, 1, yres);
+        entry(296, 3, 1, 2); // per inch
+        AppendLE32(file, next);
+        for (int b = 0; b < 3; ++b)
+            AppendLE16(file, 8);
+        for (uint32_t value : {pages[i].horizontal, 1u, pages[i].vertical, 1u})
+            AppendLE32(file, value);
+        for (uint32_t y = 0; y < height; ++y)
+            file.append(reinterpret_cast<const char*>(rgb.constScanLine(static_cast<int>(y))), width * 3);
+    }
+    return file;
+}
+
 int Read(CISImageEx& image, const std::string& bytes, int type = IFT_GUESS)
 {
     return image.ReadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), type, 0);
@@ -325,33 +374,23 @@ TEST(ISImageExTest, TiffWithUnequalResolutionsIsStretchedToItsAspect)
 
 TEST(ISImageExTest, TiffPagesAreReadWithTheirOwnResolution)
 {
-    std::vector<Magick::Image> pages;
-    for (const QImage& picture : {Bands(16, 8), Bands(24, 10)}) {
-        const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-        pages.emplace_back(static_cast<size_t>(rgb.width()), static_cast<size_t>(rgb.height()), "RGB",
-                           Magick::CharPixel, rgb.bits());
-        pages.back().resolutionUnits(Magick::PixelsPerInchResolution);
-        pages.back().magick("TIFF");
-    }
-    pages[0].density(Magick::Geometry(100, 100));
-    pages[1].density(Magick::Geometry(200, 100));
-    Magick::Blob blob;
-    Magick::writeImages(pages.begin(), pages.end(), &blob, true);
-    const auto* data = static_cast<const uint8_t*>(blob.data());
+    const std::string file = TiffPages({{Bands(16, 8), 100, 100}, {Bands(24, 10), 200, 100}});
+    const auto* data = reinterpret_cast<const uint8_t*>(file.data());
 
     CISImageEx first;
-    ASSERT_EQ(first.ReadFromMemory(data, blob.length(), IFT_GUESS, 0), IS_OK);
+    ASSERT_EQ(first.ReadFromMemory(data, file.size(), IFT_GUESS, 0), IS_OK);
     EXPECT_EQ(first.Width, 16);
     EXPECT_EQ(first.Height, 8);
     EXPECT_EQ(first.Page, 0);
+    EXPECT_EQ(Pixel24(first, 15, 0), qRgb(255, 255, 255));
     CISImageEx second;
-    ASSERT_EQ(second.ReadFromMemory(data, blob.length(), IFT_TIFF, 1), IS_OK);
+    ASSERT_EQ(second.ReadFromMemory(data, file.size(), IFT_TIFF, 1), IS_OK);
     EXPECT_EQ(second.Page, 1);
     EXPECT_EQ(second.Width, 24);
     EXPECT_EQ(second.HorizontalResolution, 200);
     EXPECT_EQ(second.Height, 20) << "stretched to its aspect";
     CISImageEx missing;
-    EXPECT_NE(missing.ReadFromMemory(data, blob.length(), IFT_TIFF, 5), IS_OK);
+    EXPECT_NE(missing.ReadFromMemory(data, file.size(), IFT_TIFF, 5), IS_OK);
     EXPECT_FALSE(missing.HasImage());
 }
 
@@ -372,8 +411,10 @@ TEST(ISImageExTest, UnreadableAndUnknownBytes)
 
     // Bytes of one format read as another fail cleanly.
     EXPECT_NE(Read(image, Encode(Bands(8, 8), "png"), IFT_JPEG), IS_OK);
+    EXPECT_EQ(Read(image, Encode(Bands(8, 8), "tiff"), IFT_PSD), IS_BAD_DATA);
     EXPECT_FALSE(image.HasImage());
     EXPECT_EQ(image.RGBToBGR(), 0);
+    EXPECT_EQ(Read(image, Encode(Bands(8, 8), "tiff"), IFT_TIFF), IS_OK) << "TIFF still reads after that";
 }
 
 TEST(ISImageExTest, TruncatedFilesFailOrGiveTheWholeSize)
