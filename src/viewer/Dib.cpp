@@ -90,7 +90,10 @@ bool CDib::Create(int width, int height)
     m_info.biYPelsPerMeter = kPixelsPerMetre;
     m_info.biClrUsed = 0;
     m_info.biClrImportant = kTrueColours;
-    m_bits.assign(m_info.biSizeImage, 0);
+    if (!TryAllocate(m_bits, m_info.biSizeImage)) {
+        DropPixels();
+        return false;
+    }
     m_hasBitmap = true;
     return true;
 }
@@ -136,14 +139,16 @@ size_t CDib::Read(std::string_view source, bool hasFileHeader, bool reverseRows)
     const size_t rows = static_cast<size_t>(std::abs(int64_t(info.biHeight)));
     const size_t needed = rowBytes * rows;
     size_t bitsRead = 0;
+    if (!TryAllocate(m_bits, reverseRows ? needed : std::max(available, needed))) {
+        Free();
+        return 0;
+    }
     if (reverseRows) {
-        m_bits.assign(needed, 0);
         const size_t rowsRead = std::min(rows, available / rowBytes);
         for (size_t i = 0; i < rowsRead; ++i)
             std::memcpy(m_bits.data() + (rows - 1 - i) * rowBytes, data + bitsOffset + i * rowBytes, rowBytes);
         bitsRead = rowsRead * rowBytes;
     } else {
-        m_bits.assign(std::max(available, needed), 0);
         std::memcpy(m_bits.data(), data + bitsOffset, available);
         bitsRead = available;
     }

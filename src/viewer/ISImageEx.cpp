@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -78,7 +79,10 @@ int CISImageEx::ReadFromSource(const uint8_t* data, size_t size, int type, int p
     const ISResult result = DecodePicture(data, size, type, page, picture);
     if (result != IS_OK)
         return result;
-    TakePixels(picture, type);
+    if (!TakePixels(picture, type)) {
+        Free();
+        return IS_OUT_OF_MEMORY;
+    }
 
     const ImageResolution resolution = ReadImageResolution(data, size, type, page);
     HorizontalResolution = ReadHorizontalResolution = resolution.horizontal;
@@ -92,7 +96,7 @@ int CISImageEx::ReadFromSource(const uint8_t* data, size_t size, int type, int p
     return IS_OK;
 }
 
-void CISImageEx::TakePixels(const QImage& picture, int type)
+bool CISImageEx::TakePixels(const QImage& picture, int type)
 {
     Width = picture.width();
     Height = picture.height();
@@ -135,7 +139,8 @@ void CISImageEx::TakePixels(const QImage& picture, int type)
     }
 
     const int rowBytes = RowBytes();
-    Buffer.assign(size_t(rowBytes) * size_t(Height), 0);
+    if (rows.isNull() || !TryAllocate(Buffer, size_t(rowBytes) * size_t(Height)))
+        return false;
     // Bits past the width in a row's last byte stay clear.
     const int spare = BitsPerPixel == 1 ? (8 - Width % 8) % 8 : 0;
     const uint8_t lastMask = static_cast<uint8_t>(0xFF << spare);
@@ -149,6 +154,7 @@ void CISImageEx::TakePixels(const QImage& picture, int type)
                 target[i] = static_cast<uint8_t>(~target[i]);
         target[rowBytes - 1] &= lastMask;
     }
+    return true;
 }
 
 void CISImageEx::CorrectTiffAspect()
@@ -193,7 +199,9 @@ int CISImageEx::Resize(const CISImageEx& source, int width, int height)
 
     std::vector<uint8_t> pixels;
     if (sameSize) {
-        pixels = source.Buffer;
+        if (!TryAllocate(pixels, source.Buffer.size()))
+            return IS_OUT_OF_MEMORY;
+        std::copy(source.Buffer.begin(), source.Buffer.end(), pixels.begin());
     } else {
         const bool trueColour = source.BitsPerPixel == 24;
         QImage view(source.Buffer.data(), source.Width, source.Height, source.RowBytes(),
@@ -211,7 +219,8 @@ int CISImageEx::Resize(const CISImageEx& source, int width, int height)
         if (scaled.isNull())
             return IS_OUT_OF_MEMORY;
         const size_t rowBytes = trueColour ? size_t(width) * 3 : size_t(width);
-        pixels.resize(rowBytes * size_t(height));
+        if (!TryAllocate(pixels, rowBytes * size_t(height)))
+            return IS_OUT_OF_MEMORY;
         for (int y = 0; y < height; ++y)
             std::memcpy(pixels.data() + y * rowBytes, scaled.constScanLine(y), rowBytes);
     }

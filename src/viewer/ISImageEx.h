@@ -56,6 +56,6 @@ public:
 
 private:
     int ReadFromSource(const uint8_t* data, size_t size, int type, int page);
-    void TakePixels(const QImage& picture, int type);
+    bool TakePixels(const QImage& picture, int type);
     void CorrectTiffAspect();
 };

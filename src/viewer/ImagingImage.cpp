@@ -184,21 +184,32 @@ bool ImagingImage::SetDisplayRect(const QRect& rect)
 
 void ImagingImage::Paint(QPainter& painter) const
 {
-    QRect target = m_deviceRect;
+    PaintWith(painter, m_display, m_deviceRect);
+}
+
+void ImagingImage::PaintOnPage(QPainter& painter, const QRect& page) const
+{
+    DisplayAttributes onPaper = m_display;
+    onPaper.background = Qt::white;
+    PaintWith(painter, onPaper, page);
+}
+
+void ImagingImage::PaintWith(QPainter& painter, const DisplayAttributes& display, QRect target) const
+{
     if (target.isNull() && painter.device() != nullptr)
         target = QRect(0, 0, painter.device()->width(), painter.device()->height());
-    painter.fillRect(target, m_display.background);
+    painter.fillRect(target, display.background);
     const QRect source = DisplayRect();
     if (source.isEmpty() || target.isEmpty())
         return;
     QRect placed = target;
-    if (m_display.keepAspect) {
+    if (display.keepAspect) {
         const QSize fitted = source.size().scaled(target.size(), Qt::KeepAspectRatio);
         placed = QRect(QPoint(0, 0), fitted);
         placed.moveCenter(target.center());
     }
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_display.smooth);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, display.smooth);
     painter.drawImage(placed, m_picture, source);
     painter.restore();
 }

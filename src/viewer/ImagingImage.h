@@ -98,6 +98,9 @@ public:
     // Fills the device rectangle with the background and draws the display
     // rectangle of the image into it.
     void Paint(QPainter& painter) const;
+    // Paints as Paint does, but on white and into the page rectangle (a
+    // printer's page); the image's own settings stay as they are.
+    void PaintOnPage(QPainter& painter, const QRect& page) const;
 
 private:
     explicit ImagingImage(QImage picture)
@@ -105,6 +108,7 @@ private:
     {
     }
     bool Encode(const char* format, std::string& bytes) const;
+    void PaintWith(QPainter& painter, const DisplayAttributes& display, QRect target) const;
 
     QImage m_picture;
     DisplayAttributes m_display;

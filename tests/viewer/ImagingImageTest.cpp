@@ -178,3 +178,21 @@ TEST(ImagingImageTest, PaintFillsTheDeviceRectangleAndKeepsTheAspectWhenAsked)
     EXPECT_EQ(page.pixel(10, 90), qRgb(0, 0, 255));
     EXPECT_EQ(page.pixel(90, 10), qRgb(255, 0, 0));
 }
+
+TEST(ImagingImageTest, PaintOnPagePrintsOnWhiteAndKeepsTheScreenSettings)
+{
+    ImageHandle image = ImagingImage::Create(40, 20); // black
+    image->SetDisplay({Qt::blue, true, true});
+    image->SetDeviceRect(QRect(0, 0, 10, 10));
+    QImage page(100, 200, QImage::Format_RGB32);
+    page.fill(Qt::green);
+    {
+        QPainter painter(&page);
+        image->PaintOnPage(painter, QRect(0, 100, 100, 100));
+    }
+    EXPECT_EQ(page.pixel(50, 50), qRgb(0, 255, 0)) << "outside the page rectangle";
+    EXPECT_EQ(page.pixel(50, 110), qRgb(255, 255, 255)) << "white around the picture";
+    EXPECT_EQ(page.pixel(50, 150), qRgb(0, 0, 0));
+    EXPECT_EQ(image->Display().background, QColor(Qt::blue));
+    EXPECT_EQ(image->DeviceRect(), QRect(0, 0, 10, 10));
+}
