@@ -16,10 +16,10 @@ using ImageHandle = std::unique_ptr<ImagingImage>;
 // File formats of ImagingImage::Save, numbered as the viewer's callers pass them.
 enum class ImageFileFormat { Bmp = 2, Jpeg = 21 };
 
-// Row order of the pixel rows handed to PutPixels: bottom row first (as in
-// a bitmap) or top row first (as a decoder delivers them). Each row is
-// width x 3 bytes, blue, green, red, without padding.
-enum class PixelRows { BottomUp = 1, TopDown = 2 };
+// Row order of the pixel rows handed to PutPixels: top row first (as the
+// image file decoder delivers them) or bottom row first (as in a bitmap).
+// Each row is width x 3 bytes, blue, green, red, without padding.
+enum class PixelRows { TopDown = 1, BottomUp = 2 };
 
 // How Paint fills and fits: the colour around the picture, whether the
 // picture keeps its aspect inside the device rectangle (else it is
