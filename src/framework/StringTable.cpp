@@ -127,6 +127,9 @@ const std::map<unsigned, const char*>& Table()
         {ID_PLAY_RATE_COMBO, "Play rate\nPlay Rate"},
         {ID_MOVIE_PLAY, "Play the movie\nPlay"},
         {ID_AUDIO_COMBO, "Audio channels to play\nAudio Channels"},
+        {IDS_TELEMETRY_BRAKE, "Brake"},
+        {IDS_TELEMETRY_ACCEL, "Accel"},
+        {IDS_TELEMETRY_SPEED, "Speed"},
         {IDS_APP_NAME, "KelmView"},
         {IDS_IDLE_MESSAGE, "Ready"},
     };

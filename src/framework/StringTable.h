@@ -92,6 +92,10 @@ enum StringId : unsigned {
     // Sizes the status bar's connection pane.
     IDS_CONNECTION_PANE = 32800,
     IDS_AUDIO_CAPTION = 33210,
+    // Labels of the telemetry picture.
+    IDS_TELEMETRY_BRAKE = 3500,
+    IDS_TELEMETRY_ACCEL = 3501,
+    IDS_TELEMETRY_SPEED = 3503,
 
     IDS_APP_NAME = 57344,
     IDS_IDLE_MESSAGE = 57345,

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// Bounds on the size of any image the viewer accepts from a file, a unit or
+// a decoder, so that a hostile header cannot make it allocate without limit.
+// The largest real picture (a full frame of the units' cameras) is far
+// below them.
+constexpr int kMaxImageDimension = 16384;
+constexpr int64_t kMaxImagePixels = int64_t(64) * 1024 * 1024;
+
+// true when width x height lies within the bounds above.
+constexpr bool ImageSizeAllowed(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= kMaxImageDimension && height <= kMaxImageDimension &&
+           width * height <= kMaxImagePixels;
+}
+
+// Makes buffer size zero bytes long; false (and buffer empty) when memory
+// runs out, so that no allocation failure leaves the image code as an
+// exception.
+template <typename Buffer>
+bool TryAllocate(Buffer& buffer, size_t size)
+{
+    try {
+        buffer.assign(size, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        buffer.clear();
+        return false;
+    }
+}
