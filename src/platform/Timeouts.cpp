@@ -4,6 +4,10 @@
 
 namespace {
 
+// A shortened wait never drops below this (or the wait itself, when shorter):
+// a loaded test machine can hold a reply back that long.
+constexpr uint32_t kShortestScaled = 400;
+
 uint32_t Percent()
 {
     const char* text = std::getenv("KELMVIEW_TIMEOUT_PERCENT");
@@ -21,5 +25,6 @@ uint32_t ScaledTimeout(uint32_t milliseconds)
     if (milliseconds == 0)
         return 0;
     const uint64_t scaled = static_cast<uint64_t>(milliseconds) * percent / 100;
-    return scaled == 0 ? 1 : static_cast<uint32_t>(scaled);
+    const uint64_t floor = milliseconds < kShortestScaled ? milliseconds : kShortestScaled;
+    return static_cast<uint32_t>(scaled < floor ? floor : scaled);
 }

@@ -11,12 +11,14 @@ const bool g_percentSet = setenv("KELMVIEW_TIMEOUT_PERCENT", "10", 1) == 0;
 
 } // namespace
 
-TEST(Timeouts, ScaledByThePercentageButNeverToZero)
+TEST(Timeouts, ScaledByThePercentageButNeverBelowTheFloor)
 {
     ASSERT_TRUE(g_percentSet);
     struct Case {
         uint32_t milliseconds, scaled;
     };
-    for (const Case c : {Case{30000, 3000}, Case{5000, 500}, Case{15, 1}, Case{5, 1}, Case{0, 0}, Case{UINT32_MAX, 429496729}})
+    // 400 ms is the floor; a shorter wait keeps its own length.
+    for (const Case c : {Case{30000, 3000}, Case{5000, 500}, Case{3000, 400}, Case{1000, 400}, Case{400, 400},
+                         Case{150, 150}, Case{5, 5}, Case{0, 0}, Case{UINT32_MAX, 429496729}})
         EXPECT_EQ(ScaledTimeout(c.milliseconds), c.scaled) << c.milliseconds;
 }
