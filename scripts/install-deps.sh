@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev python3-pyftpdlib
   qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core
   libmagick++-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 )
 
 missing=()
