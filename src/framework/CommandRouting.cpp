@@ -4,6 +4,12 @@
 #include <QMenu>
 #include <QTimer>
 
+namespace {
+
+constexpr const char* kHiddenByRule = "kvHiddenByRule";
+
+} // namespace
+
 void CCommandMap::On(unsigned id, Handler handler, UpdateRule update)
 {
     m_entries[id] = Entry{std::move(handler), std::move(update)};
@@ -98,6 +104,12 @@ void CCommandRouter::UpdateCommands()
     for (const auto& [action, id] : m_actions) {
         const CCmdUI state = State(id);
         action->setEnabled(state.enabled);
+        // Only what a rule hid is shown again: the tool bars hide buttons themselves.
+        if (state.visibilitySet || action->property(kHiddenByRule).toBool()) {
+            const bool hide = state.visibilitySet && !state.visible;
+            action->setVisible(!hide);
+            action->setProperty(kHiddenByRule, hide);
+        }
         if (state.checkable) {
             action->setCheckable(true);
             action->setChecked(state.checked);

@@ -15,8 +15,17 @@ struct CCmdUI {
     bool enabled = true;
     bool checkable = false;
     bool checked = false;
+    bool visible = true;
+    bool visibilitySet = false;
 
     void Enable(bool on) { enabled = on; }
+    // A command the active window does not offer leaves the menus; it comes
+    // back once no rule hides it.
+    void Show(bool on)
+    {
+        visible = on;
+        visibilitySet = true;
+    }
     void SetCheck(bool on)
     {
         checkable = true;

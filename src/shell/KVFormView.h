@@ -21,6 +21,8 @@ public:
     virtual bool CanSave() const { return false; }
     // Runs once, after the frame has created the view's window.
     virtual void OnInitialUpdate() {}
+    // Runs each time the frame makes the view the active one.
+    virtual void OnActivateView() {}
 
     CCommandMap& Commands() { return m_commands; }
     const CCommandMap& Commands() const { return m_commands; }

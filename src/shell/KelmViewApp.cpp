@@ -15,7 +15,9 @@
 #include "shell/DesktopIntegration.h"
 #include "shell/FrameSiteAccess.h"
 #include "shell/MainFrame.h"
+#include "shell/MainViewInterface.h"
 #include "shell/ProgramOptions.h"
+#include "shell/SiteList.h"
 #include "site/Registry.h"
 #include "site/SiteUnitDirectory.h"
 
@@ -92,6 +94,30 @@ CKelmViewApp* CKelmViewApp::Instance()
     return g_app;
 }
 
+// The site list form's commands, for as long as the main view does not
+// handle them itself: only from the main view, and the tool bar's Connect.
+void CKelmViewApp::InstallSiteListCommands()
+{
+    CMainFrame* frame = m_frame.get();
+    const auto push = [frame](bool connect, bool autoTest) {
+        if (frame->CurrentForm() != IDD_MAIN_VIEW)
+            return;
+        auto* form = new CSiteList(*frame);
+        form->SetConnectMode(connect);
+        if (autoTest)
+            form->SetAutoTestMode(true, dynamic_cast<QObject*>(frame->MainView()));
+        frame->PushView(form, IDD_SITE_LIST, false);
+    };
+    m_commands.On(ID_EDIT_SITE_LIST, [push] { push(false, false); });
+    m_commands.On(ID_CONNECT, [push] { push(true, false); });
+    m_commands.On(ID_AUTO_TEST, [push] { push(false, true); });
+    frame->SetConnectFormFactory([frame]() -> CKVFormView* {
+        auto* form = new CSiteList(*frame);
+        form->SetConnectMode(true);
+        return form;
+    });
+}
+
 bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
 {
     RegisterDocumentType(m_desktopFolder, QCoreApplication::applicationFilePath().toStdString());
@@ -102,6 +128,7 @@ bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
         CConnectionInfoDlg dialog(frame, frame);
         dialog.DoModal();
     });
+    InstallSiteListCommands();
     InstallCoreHooks();
     if (!ProcessShellCommand(arguments)) {
         ShowMessageBox(nullptr, QStringLiteral("Failed to Process Shell Command"), QString(), MessageButtons::Ok,

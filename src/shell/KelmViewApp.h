@@ -76,6 +76,7 @@ private:
     // settings and the command processors, and warnings as message boxes.
     void InstallCoreHooks();
     void RemoveCoreHooks();
+    void InstallSiteListCommands();
 
     std::unique_ptr<CMainFrame> m_frame;
     // Outlives the frame: a worker may still hold it while the frame goes.

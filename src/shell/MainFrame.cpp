@@ -383,8 +383,12 @@ QWidget* CMainFrame::InstallView(CKVFormView* view, unsigned form, bool deleteCu
 
     UpdateTitle();
     m_router->UpdateCommands();
-    if (!m_loggedOn)
+    if (!m_loggedOn) {
         close();
+        return installed;
+    }
+    if (auto* active = qobject_cast<CKVFormView*>(installed))
+        active->OnActivateView();
     return installed;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/PreferencesPellorin.h"
 
+#include "controls/AddressEntryText.h"
 #include "controls/CheckList.h"
 #include "controls/GetIPAddress.h"
 #include "framework/MessageBox.h"
@@ -16,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -77,13 +77,7 @@ CPreferencesPellorin::CPreferencesPellorin(QWidget* parent)
 
 QString CPreferencesPellorin::ServerText(size_t index) const
 {
-    const uint32_t address = m_addresses[index];
-    char text[96];
-    std::snprintf(text, sizeof text, LoadString(IDS_PELLORIN_SERVER).c_str(), static_cast<int>(index + 1),
-                  static_cast<int>(address >> 24 & 0xFF), static_cast<int>(address >> 16 & 0xFF),
-                  static_cast<int>(address >> 8 & 0xFF), static_cast<int>(address & 0xFF),
-                  static_cast<int>(m_ports[index]));
-    return QString::fromLatin1(text);
+    return AddressEntryText(IDS_PELLORIN_SERVER, static_cast<int>(index + 1), m_addresses[index], m_ports[index]);
 }
 
 void CPreferencesPellorin::OnInitDialog()
