@@ -33,6 +33,12 @@ enum StringId : unsigned {
     IDS_LABEL_STATUS = 25006,
     IDS_INCORRECT_USER = 2114,
     IDS_INCORRECT_USER_CAPTION = 2115,
+    IDS_SAVE_USER = 2116,
+    IDS_USER_CHANGED_CAPTION = 2117,
+    IDS_SAVE_USER_LIST = 2118,
+    IDS_USER_LIST_CHANGED_CAPTION = 2119,
+    IDS_DISCARD_USER = 2120,
+    IDS_DISCARD_USER_LIST = 2121,
 
     // Keys of the command-line options, in the order they are read.
     IDS_OPT_USER = 2600,

@@ -13,6 +13,7 @@
 #include "shell/MainFrameMessages.h"
 #include "shell/MainViewInterface.h"
 #include "shell/Password.h"
+#include "shell/PasswordList.h"
 #include "shell/Preferences.h"
 #include "shell/ProgramOptions.h"
 #include "site/Comms.h"
@@ -199,6 +200,7 @@ void CMainFrame::BuildMenus()
             action->setObjectName(QStringLiteral("command%1").arg(entry.id));
             m_router->Bind(action, entry.id);
         }
+        return menu;
     };
     addMenu(tr("&File"), {
                              {ID_FILE_OPEN, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)},
@@ -227,7 +229,7 @@ void CMainFrame::BuildMenus()
                                {ID_AUTO_TEST, "&Auto Test"},
                                {ID_RESET_SYSTEM, "&Reset System"},
                            });
-    addMenu(tr("&View"), {
+    QMenu* viewMenu = addMenu(tr("&View"), {
                              {ID_LIVE_IMAGES, "&Live Images"},
                              {ID_HISTORY_IMAGES, "&History Images"},
                              {ID_SAVE_HISTORY_IMAGES, "&Save History Images"},
@@ -239,6 +241,11 @@ void CMainFrame::BuildMenus()
                              {ID_IO_STATUS, "&I/O Status"},
                              {ID_INPUT_HISTORY, "I&nput History"},
                          });
+    // The list forms have no police files to save.
+    connect(viewMenu, &QMenu::aboutToShow, this, [this] {
+        if (auto* police = findChild<QAction*>(QStringLiteral("command%1").arg(ID_SAVE_POLICE_FILES)))
+            police->setVisible(m_currentForm != IDD_SITE_LIST && m_currentForm != IDD_PASSWORD_LIST);
+    });
     addMenu(tr("&Tools"), {{ID_SYSTEM_VERSION, "System &Version"}});
     addMenu(tr("&Help"), {
                              {ID_HELP_FINDER, "&Help Topics"},
@@ -305,14 +312,29 @@ QWidget* CMainFrame::PushView(CKVFormView* view, unsigned form, bool deleteCurre
 
 QWidget* CMainFrame::PushFormView(unsigned form, bool deleteCurrent)
 {
+    if (!MayOpenForm(form))
+        return nullptr;
     m_formStack.push_back(form);
     m_titleStack.push_back(windowTitle());
     return CreateFormView(form, deleteCurrent);
 }
 
+// The user list is only for a user with the right to edit it, whatever
+// asks for it.
+bool CMainFrame::MayOpenForm(unsigned form) const
+{
+    return form != IDD_PASSWORD_LIST || (m_rights.load() & RIGHT_EDIT_USER_LIST) != 0;
+}
+
 QWidget* CMainFrame::CreateFormView(unsigned form, bool deleteCurrent)
 {
-    CKVFormView* view = m_formFactory ? m_formFactory(form) : nullptr;
+    if (!MayOpenForm(form))
+        return nullptr;
+    CKVFormView* view = nullptr;
+    if (form == IDD_PASSWORD_LIST)
+        view = new CPasswordList(*this);
+    else if (m_formFactory)
+        view = m_formFactory(form);
     if (!view)
         view = new CEmptyMainView;
     if (auto* mainView = dynamic_cast<IMainView*>(view))

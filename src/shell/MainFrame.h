@@ -70,6 +70,8 @@ public:
     // View stack.
     QWidget* PushView(CKVFormView* view, unsigned form, bool deleteCurrent);
     QWidget* PushFormView(unsigned form, bool deleteCurrent);
+    // The user list form (142) is refused to a user without the Edit User
+    // List right: nothing is pushed and the answer is null.
     QWidget* CreateFormView(unsigned form, bool deleteCurrent);
     QWidget* PopViews(bool deleteCurrent, int count);
     QWidget* InstallView(CKVFormView* view, unsigned form, bool deleteCurrent);
@@ -225,6 +227,7 @@ protected:
 
 private:
     void CreateSiteObjects();
+    bool MayOpenForm(unsigned form) const;
     void ReadSettings();
     void BuildMenus();
     void BuildCommands();

@@ -1,11 +1,12 @@
 // Grabs the frame with its tool bars and status bar, the log-on dialog, the About box, the
-// print dialog, the preferences, the please-wait box, the address dialog and the folder
+// print dialog, the preferences, the user list, the please-wait box, the address dialog and the folder
 // chooser to PNG files in the build folder, to look at the layouts.
 #include "controls/ChooseDirDlg.h"
 #include "controls/DelayDialog.h"
 #include "controls/DirectoryTree.h"
 #include "controls/GetIPAddress.h"
 #include "controls/KelmProgressCtrl.h"
+#include "controls/TumbixListCtrl.h"
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 #include "shell/AboutDlg.h"
@@ -14,9 +15,11 @@
 #include "shell/MainFrame.h"
 #include "shell/MainToolBar.h"
 #include "shell/Password.h"
+#include "shell/PasswordList.h"
 #include "shell/Preferences.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
+#include "support_gui/WaitUntil.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -48,6 +51,7 @@ TEST(Screenshots, FrameLogOnAndAbout)
     TempHome home;
     CPasswordListData users;
     users.ParseLine("bob\t15\tpw", '\t');
+    users.ParseLine("ann\t5\tsecret", '\t');
     ASSERT_TRUE(users.Save());
 
     CPassword logOn;
@@ -103,6 +107,13 @@ TEST(Screenshots, FrameLogOnAndAbout)
     Grab(preferences, "preferences-savehistory");
     ASSERT_TRUE(preferences.SetActivePage(2));
     Grab(preferences, "preferences-pellorin");
+
+    auto* userList = qobject_cast<CPasswordList*>(frame.PushFormView(IDD_PASSWORD_LIST, false));
+    ASSERT_NE(userList, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return userList->FirstPaintDone(); }));
+    QTest::mouseClick(userList->List()->viewport(), Qt::LeftButton, {}, userList->List()->GetItemRect(0).center());
+    ASSERT_TRUE(WaitUntil([&] { return userList->SelectedIndex() == 0; }));
+    Grab(frame, "userlist");
 }
 
 TEST(Screenshots, SmallDialogs)
