@@ -94,8 +94,9 @@ CKelmViewApp* CKelmViewApp::Instance()
     return g_app;
 }
 
-// The site list form's commands, for as long as the main view does not
-// handle them itself: only from the main view, and the tool bar's Connect.
+// The site list and user list forms' commands, for as long as the main view
+// does not handle them itself: only from the main view, and the tool bar's
+// Connect.
 void CKelmViewApp::InstallSiteListCommands()
 {
     CMainFrame* frame = m_frame.get();
@@ -111,6 +112,11 @@ void CKelmViewApp::InstallSiteListCommands()
     m_commands.On(ID_EDIT_SITE_LIST, [push] { push(false, false); });
     m_commands.On(ID_CONNECT, [push] { push(true, false); });
     m_commands.On(ID_AUTO_TEST, [push] { push(false, true); });
+    // The frame itself refuses the user list to a user without the right.
+    m_commands.On(ID_EDIT_USER_LIST, [frame] {
+        if (frame->CurrentForm() == IDD_MAIN_VIEW)
+            frame->PushFormView(IDD_PASSWORD_LIST, false);
+    });
     frame->SetConnectFormFactory([frame]() -> CKVFormView* {
         auto* form = new CSiteList(*frame);
         form->SetConnectMode(true);

@@ -279,3 +279,15 @@ TEST(AboutVersion, FormatsTheVersionParts)
     EXPECT_EQ(VersionLine(SVersionInfo{"KelmView", std::nullopt}, "kelmview", "Linux"), "");
     EXPECT_EQ(VersionLine(std::nullopt, "kelmview", "Linux"), "");
 }
+
+TEST_F(KelmViewAppTest, EditUserListOpensTheUserListFromTheMainViewOnly)
+{
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    CMainFrame* frame = app.MainFrame();
+    EXPECT_TRUE(frame->Router().Execute(ID_EDIT_USER_LIST));
+    EXPECT_EQ(frame->CurrentForm(), static_cast<unsigned>(IDD_PASSWORD_LIST));
+    // Not a second time on top of itself.
+    frame->Router().Execute(ID_EDIT_USER_LIST);
+    EXPECT_EQ(frame->FormStack().size(), 2u);
+    app.ExitInstance();
+}
