@@ -1,5 +1,7 @@
 // The connection view over simulated units: the connect sequence on its
 // worker, what it shows, and which views it returns to.
+#include "FrameFixture.h"
+
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 #include "platform/TcpSocket.h"
@@ -30,46 +32,17 @@
 namespace {
 
 constexpr int kConnectionPane = 1;
-constexpr int kLoadWait = 30000;
 
-class ConnectingTest : public testing::Test {
+class ConnectingTest : public FrameFixture {
 protected:
-    static void SetUpTestSuite()
+    // The frame with a stand-in for the site list form above the main view.
+    void StartFrameOnSiteList()
     {
-        setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
-    }
-    static void TearDownTestSuite() { unsetenv("KELMVIEW_TIMEOUT_PERCENT"); }
-
-    void SetUp() override
-    {
-        CPasswordListData users;
-        users.ParseLine("bob\t15\tpw", '\t');
-        ASSERT_TRUE(users.Save());
-    }
-
-    void TearDown() override
-    {
-        m_frame.reset();
-        IUnitDirectory::Install(nullptr);
-    }
-
-    // The frame logged on with the main view below a stand-in for the site
-    // list form, and the site list's units as the units to connect.
-    void StartFrame()
-    {
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->SetCommandLineOptions("bob", "pw", "", "", "", "", "", "", "", "", "", "", "", "");
-        m_frame->show();
-        ASSERT_TRUE(WaitUntil([&] { return m_frame->SystemData() != nullptr; }));
-        m_frame->PushFormView(IDD_MAIN_VIEW, false);
-        ASSERT_TRUE(m_frame->IsLoggedOn());
-        m_main = qobject_cast<CEmptyMainView*>(m_frame->ActiveView());
-        ASSERT_NE(m_main, nullptr);
+        StartFrame();
+        if (HasFatalFailure())
+            return;
         m_siteList = new CKVFormView(IDD_SITE_LIST);
         m_frame->PushView(m_siteList, IDD_SITE_LIST, false);
-        m_directory = std::make_unique<CSiteUnitDirectory>([this] { return &m_frame->SiteList(); });
-        IUnitDirectory::Install(m_directory.get());
     }
 
     // A network site of the simulated units; its index.
@@ -102,12 +75,8 @@ protected:
 
     static bool Finished(const CConnecting* view) { return view->Button()->text() == "OK" && !view->IsRunning(); }
 
-    TempHome m_home;
     CScriptedMessageBoxes m_boxes;
     SimSite m_site{m_home.Path()};
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CSiteUnitDirectory> m_directory;
-    CEmptyMainView* m_main = nullptr;
     CKVFormView* m_siteList = nullptr;
 };
 
@@ -115,7 +84,7 @@ protected:
 
 TEST_F(ConnectingTest, MissingSiteShowsItAtOnceAndOkReturnsToTheSiteList)
 {
-    StartFrame();
+    StartFrameOnSiteList();
     CConnecting* view = Connect(-1);
     EXPECT_EQ(view->StatusEdit()->text(), "The site does not exist.");
     EXPECT_EQ(view->Button()->text(), "OK");
@@ -129,7 +98,7 @@ TEST_F(ConnectingTest, MissingSiteShowsItAtOnceAndOkReturnsToTheSiteList)
 TEST_F(ConnectingTest, OperatorConnectLoadsTheSiteAndOkReturnsToTheMainView)
 {
     ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North")));
-    StartFrame();
+    StartFrameOnSiteList();
     CConnecting* view = Connect(AddSite());
     EXPECT_EQ(view->CustomerEdit()->text(), "Acme");
     EXPECT_EQ(view->SiteEdit()->text(), "North");
@@ -159,7 +128,7 @@ TEST_F(ConnectingTest, OperatorConnectLoadsTheSiteAndOkReturnsToTheMainView)
 TEST_F(ConnectingTest, UnitWithoutCommandPortFailsWithABoxOnlyForTheOperator)
 {
     m_site.AddDeadUnit();
-    StartFrame();
+    StartFrameOnSiteList();
     const int site = AddSite("");
     CConnecting* view = Connect(site);
     ASSERT_TRUE(WaitUntil([&] { return Finished(view); }, kLoadWait));
@@ -184,7 +153,7 @@ TEST_F(ConnectingTest, UnitWithoutCommandPortFailsWithABoxOnlyForTheOperator)
 TEST_F(ConnectingTest, UnattendedFailureReturnsToTheMainViewAndTellsIt)
 {
     m_site.AddDeadUnit();
-    StartFrame();
+    StartFrameOnSiteList();
     Connect(AddSite(), true, true);
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_main; }, kLoadWait));
     EXPECT_EQ(m_main->ConnectionResults(), std::vector<bool>{false});
@@ -195,7 +164,7 @@ TEST_F(ConnectingTest, UnattendedFailureReturnsToTheMainViewAndTellsIt)
 TEST_F(ConnectingTest, DisconnectDuringTheConnectWaitsForTheWorkerAndReturnsToTheSiteList)
 {
     ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North")));
-    StartFrame();
+    StartFrameOnSiteList();
     CConnecting* view = Connect(AddSite());
     EXPECT_EQ(view->Button()->text(), "Disconnect");
     view->Button()->click();

@@ -1,6 +1,8 @@
 // The site list form on the frame, through its widgets: editing sites and
 // units, leaving with or without saving, connecting (chosen, at once, and
 // automatic) to simulated units, the auto-test mode and the customer filter.
+#include "FrameFixture.h"
+
 #include "controls/CheckControl.h"
 #include "controls/CheckList.h"
 #include "controls/GetIPAddress.h"
@@ -41,53 +43,13 @@
 
 namespace {
 
-constexpr int kLoadWait = 30000;
-
 struct SUnit {
     std::string address;
     bool enabled;
 };
 
-class SiteListTest : public testing::Test {
+class SiteListTest : public FrameFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
-    }
-    static void TearDownTestSuite() { unsetenv("KELMVIEW_TIMEOUT_PERCENT"); }
-
-    void SetUp() override
-    {
-        CPasswordListData users;
-        users.ParseLine("bob\t15\tpw", '\t');
-        ASSERT_TRUE(users.Save());
-    }
-
-    void TearDown() override
-    {
-        if (m_frame)
-            if (auto* view = qobject_cast<CConnecting*>(m_frame->ActiveView()))
-                WaitUntil([&] { return !view->IsRunning(); }, kLoadWait);
-        m_frame.reset();
-        IUnitDirectory::Install(nullptr);
-    }
-
-    void StartFrame()
-    {
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->SetCommandLineOptions("bob", "pw", "", "", "", "", "", "", "", "", "", "", "", "");
-        m_frame->resize(900, 700);
-        m_frame->show();
-        ASSERT_TRUE(WaitUntil([&] { return m_frame->SystemData() != nullptr; }));
-        m_frame->PushFormView(IDD_MAIN_VIEW, false);
-        ASSERT_TRUE(m_frame->IsLoggedOn());
-        m_main = qobject_cast<CEmptyMainView*>(m_frame->ActiveView());
-        ASSERT_NE(m_main, nullptr);
-        m_directory = std::make_unique<CSiteUnitDirectory>([this] { return &m_frame->SiteList(); });
-        IUnitDirectory::Install(m_directory.get());
-    }
-
     CSiteListData& Sites() { return m_frame->SiteList(); }
 
     void AddSite(const std::string& customer, const std::string& site, int type, const std::vector<SUnit>& units,
@@ -233,14 +195,10 @@ protected:
         return ids;
     }
 
-    TempHome m_home;
     CScriptedMessageBoxes m_boxes;
     CModalDriver m_driver;
     SimSite m_sim{m_home.Path()};
     QObject m_autoTestWindow;
-    std::unique_ptr<CMainFrame> m_frame;
-    std::unique_ptr<CSiteUnitDirectory> m_directory;
-    CEmptyMainView* m_main = nullptr;
 };
 
 } // namespace
