@@ -106,6 +106,18 @@ bool ImagingImage::GetPixels(const QRect& rect, uint8_t* buffer, size_t size) co
     return true;
 }
 
+bool ImagingImage::CopyFrom(const ImagingImage& source, int x, int y)
+{
+    const QRect placed = QRect(QPoint(x, y), source.m_picture.size()) & Bounds();
+    if (placed.isEmpty())
+        return false;
+    const size_t rowBytes = size_t(placed.width()) * 3;
+    for (int row = placed.top(); row <= placed.bottom(); ++row)
+        std::memcpy(m_picture.scanLine(row) + placed.left() * 3,
+                    source.m_picture.constScanLine(row - y) + (placed.left() - x) * 3, rowBytes);
+    return true;
+}
+
 bool ImagingImage::Crop(const QRect& rect)
 {
     if (!Inside(rect, Bounds()))

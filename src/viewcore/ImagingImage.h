@@ -70,6 +70,10 @@ public:
     size_t PixelsSize(const QRect& rect) const;
     bool GetPixels(const QRect& rect, uint8_t* buffer, size_t size) const;
 
+    // Copies the source's pixels with its top left corner at (x, y); what
+    // falls outside this image is left out. false when nothing overlaps.
+    bool CopyFrom(const ImagingImage& source, int x, int y);
+
     bool Crop(const QRect& rect);
     bool Resize(int width, int height);
     void FlipVertical();

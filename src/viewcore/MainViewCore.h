@@ -1,0 +1,301 @@
+#pragma once
+
+#include "framework/WindowMessage.h"
+#include "platform/DateTime.h"
+#include "platform/DateTimeSpan.h"
+#include "platform/ManualResetEvent.h"
+#include "platform/Semaphore.h"
+#include "protocol/BuildFile.h"
+#include "protocol/NestedTable.h"
+#include "viewcore/CameraLayouts.h"
+#include "viewcore/CompositionGeometry.h"
+#include "viewcore/Dib.h"
+#include "viewcore/ExtraData.h"
+#include "viewcore/MainViewButtons.h"
+#include "viewcore/MainViewFrame.h"
+#include "viewcore/MovieHost.h"
+#include "viewcore/MWFBuildFile.h"
+#include "viewcore/RegisterTransaction.h"
+#include "viewcore/ViewWorker.h"
+
+#include <QObject>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CComms;
+class CSystemData;
+
+// What a composition leaves for the view's windows to do (the view applies
+// it on the interface thread after the image lock is released).
+struct SCompositionResult {
+    bool composed = false;       // the composite holds the new picture
+    SCompositionGeometry geometry;
+    // Place the image window at geometry.picture; with showTextPanel the
+    // text panel goes from geometry.textLeft to the area's right edge over
+    // the area's height, else it is hidden.
+    bool placeWindows = false;
+    bool showTextPanel = false;
+    // Hand the composite to the image window again (new or resized).
+    bool attachImage = false;
+    // The first image's text lines joined with "\r\n" when it shows them.
+    bool hasText = false;
+    std::string text;
+    // The first picture since a worker started: the buttons are updated.
+    bool firstImage = false;
+};
+
+// The main view's display-free half: every member the image parts share
+// (workers and their events, the image and download locks, the buffers, the
+// movie, the field images, the display state, the layouts), the start and
+// the orderly end of its workers, and the composition of the field images
+// into the picture the image window shows. The widget view (CMainView)
+// derives from it and adds the controls.
+//
+// Threads: workers run on CViewWorker threads started through StartWorker;
+// everything else runs on the interface thread unless it says otherwise. The
+// field images (m_dibField1, m_dibField2, their captions, times and text
+// lines), m_extraData and m_transactions are written and read only while
+// m_semImage is held; the single display values are atomic. The view's
+// destruction cancels every worker and joins it before any member goes.
+//
+// How the workers plug in:
+// - A worker procedure is installed with SetWorkerProc (the viewer's form
+//   factory does it) and started with StartWorker(kind); StartWorker checks
+//   the worker's idle event, resets it and sets the run event before the
+//   thread runs, and after the procedure returns sets the idle event and
+//   posts "UpdateButtons" itself.
+// - The procedure loops while its run event (m_evLiveRun ...) is set and
+//   passes that event as the cancel event of its fetches; it writes the
+//   field images under m_semImage (kImageLockWait), then posts (live) or
+//   sends (playback, history) "DiaplayImage" with the EDisplayImage kind
+//   through PostToView / SendToView.
+// - Frame state goes through Frame(); the "Frame Status" line through
+//   SetFrameStatusText.
+class CMainViewCore : public CMovieHost {
+public:
+    static constexpr uint32_t kImageLockWait = 1000;
+    static constexpr uint32_t kDownloadLockWait = 1000;
+    static constexpr uint32_t kDisconnectWait = 5000;
+
+    using WorkerProc = std::function<void(CMainViewCore& view)>;
+
+    // window: where the view's messages go (the view's widget); frame: the
+    // main frame as the view sees it. Both outlive this object.
+    CMainViewCore(QObject* window, IMainViewFrame& frame);
+    // Cancels and joins every worker first.
+    ~CMainViewCore() override;
+    CMainViewCore(const CMainViewCore&) = delete;
+    CMainViewCore& operator=(const CMainViewCore&) = delete;
+
+    // The first update: registers the view's messages, takes the site model
+    // and connection manager, makes the blank cell image, empties the
+    // "Frame Status" line and starts the keep-alive worker when one is
+    // installed and idle.
+    void FirstUpdate();
+
+    IMainViewFrame& Frame() const { return m_frame; }
+    QObject* Window() const { return m_window; }
+    // The site model and connection manager; taken from the frame at the
+    // first update, or as soon as the frame has them.
+    CSystemData* System();
+    CComms* Comms();
+    // The logged-on user may view live and history images (Viewing right).
+    // Every start of live or history viewing checks it.
+    bool MayViewImages() const;
+
+    // ---- messages to the view's window (any thread) ------------------------
+    bool PostToView(unsigned message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    LRESULT SendToView(unsigned message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    void PostUpdateButtons() const;
+
+    // ---- workers ---------------------------------------------------------------
+    void SetWorkerProc(EViewWorker kind, WorkerProc proc);
+    bool HasWorkerProc(EViewWorker kind) const;
+    // Starts the installed procedure (or the given one) on a new thread;
+    // false while that worker runs, while its idle event is reset, without
+    // a procedure, or while the view is closing. Interface thread.
+    bool StartWorker(EViewWorker kind);
+    bool StartWorker(EViewWorker kind, WorkerProc proc);
+    // The worker's idle event is reset (for the single-file download: its
+    // thread has not ended).
+    bool IsWorkerRunning(EViewWorker kind) const;
+    // A thread of that worker exists and has not ended.
+    bool WorkerExists(EViewWorker kind) const;
+    // Joins the threads that have ended; interface thread.
+    void ReapWorkers();
+    // Resets the run events of the live, history, playback and single-file
+    // workers (and of the keep-alive worker when asked).
+    void CancelWorkers(bool keepAliveToo);
+    // Waits, handling the interface thread's messages, until the live,
+    // history and playback workers are idle and no single-file download
+    // runs, at most the (scaled) time; true when they are. The ended threads
+    // are joined.
+    bool WaitForWorkers(uint32_t milliseconds);
+    // Marks the view as closing, cancels every worker and joins them all,
+    // handling messages meanwhile (a worker may be sending to the view).
+    // Called first by the view's destructor; afterwards no worker starts.
+    void StopAndJoinWorkers();
+    bool IsClosing() const { return m_closing.load(); }
+
+    // ---- buttons, Stop and Record ---------------------------------------------
+    SMainViewState ButtonState() const;
+    // Resets the run event of the first running worker of live, history and
+    // playback, and returns it. Ends a recording (with the "Frame %d of %d"
+    // status when one was in progress), tells the frame a loaded movie may be
+    // stepped and played, closes the telemetry text file.
+    std::optional<EViewWorker> StopWorkers();
+    // Starts a recording: only the buttons and the Stop text change.
+    void StartRecording() { m_evNotRecording.Reset(); }
+
+    // ---- the "Frame Status" line (any thread) -----------------------------------------
+    void SetFrameStatusText(const std::string& text);
+    std::string FrameStatusText() const;
+
+    // ---- layouts ---------------------------------------------------------------
+    // Rebuilds the layout table from the settings store (live worker start).
+    bool LoadCameraLayouts();
+    // The name of the camera in the cell of the layout of the view mode.
+    bool GetCellCameraName(int cell, int viewMode, std::string& name);
+    // Puts the named camera into the cell of the current layout
+    // (m_nViewMode), swapping with the cell that showed it, and stores the
+    // layout. Always false, as the image window expects.
+    bool SetCellCamera(int cell, const std::string& name);
+
+    // ---- composition (interface thread, image lock held) ------------------------
+    // Composes the first (and second) field image into its cell of the
+    // composite m_hImage, fitted into the saved image area. Nothing is
+    // composed without a first image, without an image window, or while the
+    // image area has no size.
+    SCompositionResult ComposeImage(CDib& first, CDib& second, bool haveWindow);
+
+    // ---- CMovieHost --------------------------------------------------------------
+    int LocalHistorySize() const override;
+    void BeginProgress(const std::string& caption) override;
+    void SetProgress(int range, int position) override;
+    void EndProgress() override;
+
+    // ================================================================
+    // Members shared by the image parts. Events are manual-reset and start
+    // set; "idle" events are set while the worker does not run, "run"
+    // events while it may go on (resetting one asks it to stop).
+    CManualResetEvent m_evLiveIdle{true};
+    CManualResetEvent m_evHistoryIdle{true};
+    CManualResetEvent m_evPlaybackIdle{true};
+    CManualResetEvent m_evLiveRun{true};     // also the live fetches' cancel event
+    CManualResetEvent m_evHistoryRun{true};
+    CManualResetEvent m_evPlaybackRun{true};
+    CManualResetEvent m_evFileRun{true};     // single-file download
+    CManualResetEvent m_evNotRecording{true};
+    CManualResetEvent m_evKeepAliveIdle{true};
+    CManualResetEvent m_evKeepAliveRun{true};
+    CManualResetEvent m_evAutoTestStep{true};
+    // The download lock guards m_bufLive while a history file is appended;
+    // the image lock guards the field images and their texts. Both are taken
+    // with a 1000 ms time-out.
+    CSemaphore m_semDownload{1, 1};
+    CSemaphore m_semImage{1, 1};
+
+    CSystemData* m_pSystem = nullptr;
+    CComms* m_pComms = nullptr;
+
+    // The composite picture the image window shows (interface thread only).
+    ImageHandle m_hImage;
+
+    CBuildFile m_bufLive;   // the last file fetched from a unit
+    CBuildFile m_bufField1; // the last live image's fields as movie frames
+    CBuildFile m_bufField2;
+    CMWFBuildFile m_movie;
+    CStringTable2 m_tableTexts; // the movie's text table
+    CDib m_dibBlank;            // black 720 x 279: an empty cell
+    CDib m_dibField1;           // first field, or the whole still image
+    CDib m_dibField2;           // second field, possibly empty
+    CExtraData m_extraData;     // of the last live image
+    // Register, access-control and a third kind of transactions of the
+    // camera shown or of the movie.
+    std::array<CTransactionList, 3> m_transactions;
+    CCameraLayouts m_layouts;
+
+    // Display state.
+    std::atomic<int> m_nViewMode{33102};  // layout of the current image
+    std::atomic<int> m_nCell{0};          // its cell, 0-based
+    std::atomic<bool> m_bFieldImage{true}; // wavelet fields, not one still frame
+    std::atomic<int> m_nTransmitLevel{0};  // size level asked of the units
+    std::atomic<bool> m_bLayoutChanged{false};
+    std::atomic<bool> m_bFirstImage{true}; // nothing shown since the worker started
+    std::atomic<int> m_nFrame{0};          // current movie frame, 1-based
+    std::atomic<int> m_nZoom{100};
+    std::atomic<int> m_nPlayRate{0};
+    std::atomic<bool> m_bFetchLive{true};
+    std::atomic<bool> m_bRecordAtStart{false};
+    std::atomic<int> m_nImageKB{0};
+    // The computer's time-zone bias (UTC minus local time), added to image
+    // times; zero when the zone is not known.
+    CDateTimeSpan m_spanLocalBias;
+
+    // Command-line image options and the derived scale flag.
+    SImageSaveOptions m_saveOptions;
+    bool m_bScale = false;
+
+    // The auto test's ticked sites while a test runs; a scan-only save of
+    // history images.
+    std::vector<uint32_t> m_autoTestSites;
+    std::atomic<bool> m_bSaveScanOnly{false};
+    // The telemetry rows written while an AVI file is exported.
+    std::unique_ptr<std::ofstream> m_telemetryFile;
+
+    // Composition state: the image area (set when the image window is
+    // made, and again when the view is resized), the image window is new,
+    // the last image's time and caption, a picture has been composed.
+    SEdges m_rcImageArea;
+    bool m_bImageAreaValid = false;
+    bool m_bNewWindow = false;
+    CDateTime m_timeLastImage;
+    std::string m_strLastCaption;
+    bool m_bImageShown = false;
+
+protected:
+    // Hooks of the composition for the parts that export what is shown.
+    // Called with the work image filled, before it is fitted to its cell:
+    // the AVI frame writer's point.
+    virtual void OnWorkImageFilled(const CDib& first, const CDib* second, ImagingImage& work);
+    // The unattended export's copy of the work image (made only with the
+    // scale option, for a non-blank image), after the cell is placed.
+    virtual void OnUnattendedCopy(ImageHandle copy);
+    // The "Frame Status" text changed (on the thread that changed it).
+    virtual void OnFrameStatusChanged();
+
+private:
+    struct SWorkerSlot {
+        std::unique_ptr<CViewWorker> thread;
+        WorkerProc proc;
+    };
+    SWorkerSlot& Slot(EViewWorker kind);
+    const SWorkerSlot& Slot(EViewWorker kind) const;
+    CManualResetEvent* IdleEvent(EViewWorker kind);
+    const CManualResetEvent* IdleEvent(EViewWorker kind) const;
+    CManualResetEvent& RunEvent(EViewWorker kind);
+    bool AnyWorkerBusy() const;
+    void FillWorkImage(ImagingImage& work, CDib& first, CDib& second, const SCompositionGeometry& g, bool flip);
+
+    QObject* m_window;
+    IMainViewFrame& m_frame;
+    std::array<SWorkerSlot, 5> m_workers;
+    std::atomic<bool> m_closing{false};
+    mutable std::mutex m_statusLock;
+    std::string m_frameStatus;
+};
+
+// The computer's time-zone bias for a UTC offset in seconds (east of UTC
+// positive): minus the offset, in minutes; zero without an offset.
+CDateTimeSpan TimeZoneBias(std::optional<long> utcOffsetSeconds);
+// The offset of the computer's zone now; none when it cannot be read.
+std::optional<long> LocalUtcOffset();

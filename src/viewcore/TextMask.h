@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+// The faces the overlay texts are drawn in: a proportional face where the
+// texts were designed for a sans-serif one, and a fixed-pitch face for the
+// transaction texts. Both come from the packaged DejaVu fonts.
+inline constexpr const char* kProportionalFace = "DejaVu Sans";
+inline constexpr const char* kFixedFace = "DejaVu Sans Mono";
+
+// A font of the face whose lines are the given number of pixels high (ascent
+// plus descent, as a font height is meant here), drawn without smoothing so
+// that every glyph pixel is either set or not.
+QFont TextFont(const char* face, int cellHeight);
+
+// A one-bit picture of text: each pixel is either a glyph pixel or
+// background. The overlays draw text into a mask and copy it into the
+// picture pixel by pixel.
+class CTextMask {
+public:
+    // All background; an empty mask for a size that is not allowed.
+    CTextMask(int width, int height);
+
+    bool IsValid() const { return !m_image.isNull(); }
+    int Width() const { return m_image.width(); }
+    int Height() const { return m_image.height(); }
+
+    // Draws the text into the rectangle with the Qt alignment flags; false
+    // when nothing could be drawn.
+    bool Draw(const QRect& rect, const QFont& font, int flags, const QString& text);
+
+    // false outside the mask.
+    bool IsGlyph(int x, int y) const;
+    void SetGlyph(int x, int y, bool glyph);
+
+private:
+    QImage m_image; // grey: 0 glyph, 255 background
+};
