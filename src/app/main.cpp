@@ -1,8 +1,10 @@
-// The kelmview program: the application object runs start-up, then the
-// interface thread's event loop runs until the main window closes.
+// The kelmview program: the application object runs start-up with the
+// viewer's forms, then the interface thread's event loop runs until the main
+// window closes.
 #include "framework/InterfaceThread.h"
 #include "framework/TextCodec.h"
 #include "shell/KelmViewApp.h"
+#include "viewer/ViewerForms.h"
 
 #include <QApplication>
 
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
         arguments.push_back(ToCore(list[i]));
 
     CKelmViewApp app;
+    app.SetFormFactory(&CreateViewerForm);
     int result = 0;
     if (app.InitInstance(arguments))
         result = QApplication::exec();

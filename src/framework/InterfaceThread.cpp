@@ -35,6 +35,14 @@ void RunOnInterfaceThread(QObject* context, std::function<void()> work)
         QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
 }
 
+void RunNowOrOnInterfaceThread(QObject* context, std::function<void()> work)
+{
+    if (IsInterfaceThread())
+        work();
+    else
+        RunOnInterfaceThread(context, std::move(work));
+}
+
 void PumpMessagesFor(uint32_t milliseconds)
 {
     if (!IsInterfaceThread()) {

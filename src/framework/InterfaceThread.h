@@ -17,6 +17,9 @@ void InstallInterfaceMessagePump();
 // loop (or the next message pump there). Worker threads change widgets only
 // this way. Dropped when the context goes away first.
 void RunOnInterfaceThread(QObject* context, std::function<void()> work);
+// Runs the function at once on the interface thread, else queues it there as
+// RunOnInterfaceThread does.
+void RunNowOrOnInterfaceThread(QObject* context, std::function<void()> work);
 
 // Handles window messages until the given time has passed. On the interface
 // thread it waits for events rather than spinning; a quit request ends the

@@ -15,6 +15,8 @@ const std::map<unsigned, const char*>& Table()
         {IDS_BAR_FONT_FACE, "MS Sans Serif"},
         {IDS_MAIN_TOOLBAR, "Show or hide the Main tool bar.\nToggle Main tool bar"},
         {IDS_DISCONNECTED, "Disconnected"},
+        {IDS_VIEW_AS_SINGLE_IMAGE, "View As &Single Image"},
+        {IDS_SAVE_HISTORY_IMAGES, "&Save History Images"},
         {IDS_CONNECTED_TO, "Connected: "},
         {IDS_CONNECTING_TO, "Connecting to "},
         {IDS_SITE_MISSING, "The site does not exist."},

@@ -115,6 +115,9 @@ enum StringId : unsigned {
     // Sizes the status bar's connection pane.
     IDS_CONNECTION_PANE = 32800,
     IDS_AUDIO_CAPTION = 33210,
+    // The full-image window's popup menu.
+    IDS_VIEW_AS_SINGLE_IMAGE = 21000,
+    IDS_SAVE_HISTORY_IMAGES = 24000,
     // Labels of the telemetry picture.
     IDS_TELEMETRY_BRAKE = 3500,
     IDS_TELEMETRY_ACCEL = 3501,

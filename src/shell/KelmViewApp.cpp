@@ -130,6 +130,8 @@ bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
 
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetApplicationCommands(&m_commands);
+    if (m_formFactory)
+        m_frame->SetFormFactory([this](unsigned form) { return m_formFactory(*m_frame, form); });
     m_frame->SetCommandDialog(ID_CONNECTION_INFO, [frame = m_frame.get()] {
         CConnectionInfoDlg dialog(frame, frame);
         dialog.DoModal();

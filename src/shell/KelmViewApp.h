@@ -42,6 +42,10 @@ public:
     int ExitInstance();
 
     void SetOfflineSwitch(OfflineSwitch offlineSwitch) { m_offlineSwitch = std::move(offlineSwitch); }
+    // Builds the view of a form number for the frame (the libraries above
+    // the shell supply their forms through it); set before InitInstance.
+    using FormFactory = std::function<CKVFormView*(CMainFrame& frame, unsigned form)>;
+    void SetFormFactory(FormFactory factory) { m_formFactory = std::move(factory); }
     // Where ".kvf" is registered; the user's data folder when empty.
     void SetDesktopDataFolder(const std::string& folder) { m_desktopFolder = folder; }
 
@@ -86,5 +90,6 @@ private:
     std::unique_ptr<CTumbixLog> m_log; // nothing creates one
     CCommandMap m_commands;
     OfflineSwitch m_offlineSwitch;
+    FormFactory m_formFactory;
     std::string m_desktopFolder;
 };

@@ -87,10 +87,20 @@ CMainFrame::CMainFrame(QWidget* parent)
     UpdateTitle();
 }
 
-// The site model goes first: disconnecting its units still reaches the
-// connection manager's relay-service client.
+// The views go first, while everything they use is still here: the main
+// view stops its workers and disconnects the site. Then the site model:
+// disconnecting its units still reaches the connection manager's
+// relay-service client.
 CMainFrame::~CMainFrame()
 {
+    for (int i = m_views->count() - 1; i >= 0; --i) {
+        QWidget* view = m_views->widget(i);
+        if (view == m_firstView)
+            continue;
+        m_views->removeWidget(view);
+        delete view;
+    }
+    SetMainView(nullptr);
     delete m_systemData.exchange(nullptr);
     delete m_comms.exchange(nullptr);
 }

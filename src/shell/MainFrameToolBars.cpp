@@ -27,15 +27,6 @@
 
 namespace {
 
-// Runs the work at once on the interface thread, else queues it there.
-void OnInterfaceThread(QObject* context, std::function<void()> work)
-{
-    if (IsInterfaceThread())
-        work();
-    else
-        RunOnInterfaceThread(context, std::move(work));
-}
-
 // Stores the value; true when it differs from what was there.
 template <typename T>
 bool Change(std::atomic<T>& member, T value)
@@ -208,7 +199,7 @@ void CMainFrame::BuildVideoCommands()
 
 void CMainFrame::UpdateBars()
 {
-    OnInterfaceThread(this, [this] { m_router->UpdateCommands(); });
+    RunNowOrOnInterfaceThread(this, [this] { m_router->UpdateCommands(); });
 }
 
 void CMainFrame::SetConnectedState(unsigned state)
@@ -217,7 +208,7 @@ void CMainFrame::SetConnectedState(unsigned state)
         return;
     const bool connected = state == ID_TB_DISCONNECT;
     m_connected.store(connected);
-    OnInterfaceThread(this, [this, connected] {
+    RunNowOrOnInterfaceThread(this, [this, connected] {
         m_mainToolBar->ShowDisconnect(connected);
         if (QWidget* view = ActiveView())
             PostWindowMessage(view, RegisterWindowMessage(kUpdateButtonsMessage), 0, 0);
@@ -421,7 +412,7 @@ void CMainFrame::SelectCamera(const std::string& name)
             return;
         m_selectedCamera = m_cameraEntries[static_cast<size_t>(index)];
     }
-    OnInterfaceThread(this, [this, index] { m_cameraToolBar->CameraCombo()->setCurrentIndex(index); });
+    RunNowOrOnInterfaceThread(this, [this, index] { m_cameraToolBar->CameraCombo()->setCurrentIndex(index); });
 }
 
 bool CMainFrame::FindAndSelectCamera(const std::string& name)
@@ -436,7 +427,7 @@ bool CMainFrame::FindAndSelectCamera(const std::string& name)
             return false;
         m_selectedCamera = name;
     }
-    OnInterfaceThread(this, [this, index] { m_cameraToolBar->CameraCombo()->setCurrentIndex(index); });
+    RunNowOrOnInterfaceThread(this, [this, index] { m_cameraToolBar->CameraCombo()->setCurrentIndex(index); });
     return true;
 }
 

@@ -141,7 +141,9 @@ SCompositionResult CMainViewCore::ComposeImage(CDib& first, CDib& second, bool h
                 m_hImage->CopyFrom(*work, single ? 0 : g.cellX, single ? 0 : g.cellY);
         }
     }
-    result.attachImage = relayout && m_hImage != nullptr;
+    // Also when the new composite could not be made: the window then shows
+    // nothing rather than the composite just freed.
+    result.attachImage = relayout;
 
     if (first.ShowTextLines) {
         result.hasText = true;

@@ -41,12 +41,13 @@ std::optional<long> LocalUtcOffset()
     return local.tm_gmtoff;
 }
 
-CMainViewCore::CMainViewCore(QObject* window, IMainViewFrame& frame)
+CMainViewCore::CMainViewCore(QObject* window, std::unique_ptr<IMainViewFrame> frame)
     : m_movie(this)
     , m_window(window)
-    , m_frame(frame)
+    , m_frameLink(std::move(frame))
+    , m_frame(*m_frameLink)
 {
-    m_saveOptions = frame.ImageSaveOptions();
+    m_saveOptions = m_frame.ImageSaveOptions();
     m_bScale = m_saveOptions.scaleWidth != 0 && m_saveOptions.scaleHeight != 0;
     // 0 (not given) restores the default quality of 75.
     ImagingImage::SetJpegQuality(m_saveOptions.jpegQuality);

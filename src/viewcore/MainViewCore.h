@@ -44,7 +44,8 @@ struct SCompositionResult {
     // the area's height, else it is hidden.
     bool placeWindows = false;
     bool showTextPanel = false;
-    // Hand the composite to the image window again (new or resized).
+    // Hand m_hImage (possibly null) to the image window again: the composite
+    // it showed was replaced.
     bool attachImage = false;
     // The first image's text lines joined with "\r\n" when it shows them.
     bool hasText = false;
@@ -88,9 +89,9 @@ public:
 
     using WorkerProc = std::function<void(CMainViewCore& view)>;
 
-    // window: where the view's messages go (the view's widget); frame: the
-    // main frame as the view sees it. Both outlive this object.
-    CMainViewCore(QObject* window, IMainViewFrame& frame);
+    // window: where the view's messages go (the view's widget), which
+    // outlives this object; frame: the main frame as the view sees it.
+    CMainViewCore(QObject* window, std::unique_ptr<IMainViewFrame> frame);
     // Cancels and joins every worker first.
     ~CMainViewCore() override;
     CMainViewCore(const CMainViewCore&) = delete;
@@ -287,6 +288,7 @@ private:
     void FillWorkImage(ImagingImage& work, CDib& first, CDib& second, const SCompositionGeometry& g, bool flip);
 
     QObject* m_window;
+    std::unique_ptr<IMainViewFrame> m_frameLink;
     IMainViewFrame& m_frame;
     std::array<SWorkerSlot, 5> m_workers;
     std::atomic<bool> m_closing{false};

@@ -34,6 +34,7 @@ enum EUpdateButtons : WPARAM { kButtonsOnly = 0, kButtonsLinkLost = 1 };
 // (7) and the history worker (8) send theirs, so the frame is on screen
 // before they go on.
 enum EDisplayImage : WPARAM {
+    kDisplayRefresh = 0, // the view composes what it holds again (after a resize)
     kDisplayEmptyCell = 1,
     kDisplayLiveImage = 3,
     kDisplayMovieFrame = 7,

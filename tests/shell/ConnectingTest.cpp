@@ -45,23 +45,15 @@ protected:
         m_frame->PushView(m_siteList, IDD_SITE_LIST, false);
     }
 
-    // A network site of the simulated units; its index.
+    // A network site of the simulated units with an address and a contact;
+    // its index.
     int AddSite(const std::string& siteName = "North")
     {
+        const int site = AddNetworkSite(m_site.Directory(), "Acme", siteName);
         CSiteListData& sites = m_frame->SiteList();
-        sites.AddSite();
-        sites.SetCustomer("Acme");
-        sites.SetSite(siteName);
         sites.SetAddress("1 Dock Road\r\nPort Town");
         sites.SetContactName("Ann");
-        sites.SetConnectionType(2);
-        std::vector<uint32_t> addresses, ports;
-        for (const IUnitDirectory::Endpoint& unit : m_site.Directory().units) {
-            addresses.push_back(unit.address);
-            ports.push_back(unit.port);
-        }
-        sites.SetUnits(addresses, ports, std::vector<bool>(addresses.size(), true), "op", "pw");
-        return sites.GetCurrentSite();
+        return site;
     }
 
     CConnecting* Connect(int site, bool automatic = false, bool unattended = false)

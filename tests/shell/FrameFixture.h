@@ -11,6 +11,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PasswordListData.h"
 #include "site/SiteUnitDirectory.h"
+#include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
 #include "support_gui/WaitUntil.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 class FrameFixture : public testing::Test {
 protected:
@@ -48,9 +50,14 @@ protected:
         IUnitDirectory::Install(nullptr);
     }
 
-    void StartFrame()
+    // With a form factory the frame's forms come from it (and m_main stays
+    // null unless it makes the empty main view).
+    void StartFrame(CMainFrame::FormFactory factory = {})
     {
         m_frame = std::make_unique<CMainFrame>();
+        const bool ownForms = static_cast<bool>(factory);
+        if (ownForms)
+            m_frame->SetFormFactory(std::move(factory));
         m_frame->SetCommandLineOptions("bob", "pw", "", "", "", "", "", "", "", "", "", "", "", "");
         m_frame->resize(900, 700);
         m_frame->show();
@@ -58,9 +65,29 @@ protected:
         m_frame->PushFormView(IDD_MAIN_VIEW, false);
         ASSERT_TRUE(m_frame->IsLoggedOn());
         m_main = qobject_cast<CEmptyMainView*>(m_frame->ActiveView());
-        ASSERT_NE(m_main, nullptr);
+        if (!ownForms) {
+            ASSERT_NE(m_main, nullptr);
+        }
         m_directory = std::make_unique<CSiteUnitDirectory>([this] { return &m_frame->SiteList(); });
         IUnitDirectory::Install(m_directory.get());
+    }
+
+    // A network site of the units of the directory, with their log-on
+    // "op"/"pw", made the current site; its index.
+    int AddNetworkSite(const FakeUnitDirectory& units, const std::string& customer, const std::string& siteName)
+    {
+        CSiteListData& sites = m_frame->SiteList();
+        sites.AddSite();
+        sites.SetCustomer(customer);
+        sites.SetSite(siteName);
+        sites.SetConnectionType(2);
+        std::vector<uint32_t> addresses, ports;
+        for (const IUnitDirectory::Endpoint& unit : units.units) {
+            addresses.push_back(unit.address);
+            ports.push_back(unit.port);
+        }
+        sites.SetUnits(addresses, ports, std::vector<bool>(addresses.size(), true), "op", "pw");
+        return sites.GetCurrentSite();
     }
 
     TempHome m_home;

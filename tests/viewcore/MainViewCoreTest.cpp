@@ -71,9 +71,10 @@ protected:
         Fill(m_core.m_dibField1, width, height, [height](int s) { return s < height / 2 ? kBlue : kRed; });
     }
 
-    CFakeViewFrame m_frame;
     QObject m_window;
-    CMainViewCore m_core{&m_window, m_frame};
+    std::unique_ptr<CFakeViewFrame> m_frameOwner = std::make_unique<CFakeViewFrame>();
+    CFakeViewFrame& m_frame = *m_frameOwner;
+    CMainViewCore m_core{&m_window, std::move(m_frameOwner)};
 };
 
 } // namespace
@@ -164,9 +165,8 @@ TEST_F(MainViewCoreTest, DisconnectWaitIsBoundedAndTheWorkerIsJoinedLater)
 // goes (under the sanitizers a late write would be a use after free).
 TEST(MainViewCoreLifetime, DestroyingTheViewWhileAWorkerRunsJoinsItFirst)
 {
-    CFakeViewFrame frame;
     QObject window;
-    CMainViewCore* core = new CMainViewCore(&window, frame);
+    CMainViewCore* core = new CMainViewCore(&window, std::make_unique<CFakeViewFrame>());
     core->m_rcImageArea = {0, 0, 200, 100};
     core->m_bImageAreaValid = true;
     std::atomic<int> composed{0};
@@ -377,18 +377,19 @@ TEST(MainViewCoreCreation, CaptionBiasAndJpegQuality)
     EXPECT_EQ(TimeZoneBias(36000).GetTotalSeconds(), -36000);
     EXPECT_EQ(TimeZoneBias(-18000).GetTotalSeconds(), 18000);
 
-    CFakeViewFrame frame;
     QObject window;
-    frame.saveOptions.jpegQuality = 0;
+    auto frame = std::make_unique<CFakeViewFrame>();
+    frame->saveOptions.jpegQuality = 0;
     {
-        CMainViewCore core(&window, frame);
+        CMainViewCore core(&window, std::move(frame));
         EXPECT_EQ(ImagingImage::JpegQuality(), 75);
         EXPECT_FALSE(core.m_bScale);
     }
-    frame.saveOptions.jpegQuality = 40;
-    frame.saveOptions.scaleWidth = 320;
-    frame.saveOptions.scaleHeight = 240;
-    CMainViewCore core(&window, frame);
+    frame = std::make_unique<CFakeViewFrame>();
+    frame->saveOptions.jpegQuality = 40;
+    frame->saveOptions.scaleWidth = 320;
+    frame->saveOptions.scaleHeight = 240;
+    CMainViewCore core(&window, std::move(frame));
     EXPECT_EQ(ImagingImage::JpegQuality(), 40);
     EXPECT_TRUE(core.m_bScale);
     ImagingImage::SetJpegQuality(0);

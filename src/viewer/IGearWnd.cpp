@@ -1,0 +1,179 @@
+#include "viewer/IGearWnd.h"
+
+#include "controls/PopupMenu.h"
+#include "framework/StringTable.h"
+#include "framework/TextCodec.h"
+#include "site/Registry.h"
+#include "site/SystemData.h"
+#include "viewcore/MainViewCore.h"
+#include "viewcore/MainViewMessages.h"
+#include "viewcore/PaneGrid.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned kSingleCamera = 33102;
+
+// The names in the order the menu lists them: as given, or, with the Sort
+// Cameras preference, each before the first listed name that sorts after
+// it, ignoring case.
+std::vector<std::string> MenuOrder(const std::vector<std::string>& names, bool sort)
+{
+    if (!sort)
+        return names;
+    std::vector<std::string> ordered;
+    for (const std::string& name : names) {
+        const QString text = FromCore(name);
+        auto at = ordered.begin();
+        while (at != ordered.end() && QString::compare(FromCore(*at), text, Qt::CaseInsensitive) <= 0)
+            ++at;
+        ordered.insert(at, name);
+    }
+    return ordered;
+}
+
+} // namespace
+
+CIGearWnd::CIGearWnd(CMainViewCore& view, QWidget* parent)
+    : QWidget(parent)
+    , m_view(view)
+{
+    setWindowTitle(QStringLiteral("Full Image"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    for (const char* name : {kIGearWndSaveHistoryImages, kIGearWndAutoImmCmdExecute})
+        RegisterWindowMessage(name);
+}
+
+void CIGearWnd::SetImage(const ImagingImage* image)
+{
+    m_image = image;
+    update();
+}
+
+void CIGearWnd::SetPanes(int paneCount, int displayMode)
+{
+    m_paneCount = paneCount;
+    m_displayMode = displayMode;
+}
+
+void CIGearWnd::Zoom(int percent)
+{
+    if (percent <= 0)
+        return;
+    m_zoom = percent;
+    if (percent <= 100)
+        m_centre = QPointF(-1, -1);
+    update();
+}
+
+QRectF CIGearWnd::Placement() const
+{
+    if (!m_image)
+        return QRectF();
+    const double scale = m_zoom / 100.0;
+    const QPointF centre = m_centre.x() < 0 ? QPointF(m_image->Width() / 2.0, m_image->Height() / 2.0) : m_centre;
+    const QPointF windowCentre(width() / 2.0, height() / 2.0);
+    return QRectF(windowCentre - centre * scale, QSizeF(m_image->Width() * scale, m_image->Height() * scale));
+}
+
+void CIGearWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!m_image)
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom != 100);
+    painter.drawImage(Placement(), m_image->Picture());
+}
+
+int CIGearWnd::PaneAt(const QPoint& point) const
+{
+    return ::PaneAt(m_paneCount, width(), height(), point.x(), point.y());
+}
+
+void CIGearWnd::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && m_image && m_zoom > 100) {
+        // The clicked point of the picture comes to the middle.
+        const QRectF placed = Placement();
+        const double scale = m_zoom / 100.0;
+        m_centre = QPointF(std::clamp((point.x() - placed.left()) / scale, 0.0, double(m_image->Width())),
+                           std::clamp((point.y() - placed.top()) / scale, 0.0, double(m_image->Height())));
+        update();
+    } else if (event->button() == Qt::RightButton) {
+        if (QMenu* menu = BuildPopupMenu(point))
+            RunCommand(ExecPopupMenu(*menu, mapToGlobal(point)));
+    }
+    QWidget::mousePressEvent(event);
+}
+
+QMenu* CIGearWnd::BuildPopupMenu(const QPoint& point)
+{
+    delete m_popup;
+    m_popup = new QMenu(this);
+    m_clickPoint = point;
+    m_menuCameras.clear();
+    const auto add = [this](int id, const QString& text) {
+        QAction* action = m_popup->addAction(text);
+        action->setData(id);
+        return action;
+    };
+    if (m_live.load()) {
+        add(ID_VIEW_AS_SINGLE_IMAGE, LoadQString(IDS_VIEW_AS_SINGLE_IMAGE))->setEnabled(m_paneCount >= 2);
+        m_popup->addSeparator();
+        std::vector<std::string> names;
+        std::vector<uint32_t> codes;
+        if (CSystemData* system = m_view.System(); system && system->GetCameraList(names, codes)) {
+            bool sort = false;
+            CRegistry().ReadSortCameras(sort);
+            m_menuCameras = MenuOrder(names, sort);
+            const size_t room = size_t(ID_LAST_CAMERA - ID_FIRST_CAMERA + 1);
+            if (m_menuCameras.size() > room)
+                m_menuCameras.resize(room);
+            for (size_t i = 0; i < m_menuCameras.size(); ++i) {
+                QString text = FromCore(m_menuCameras[i]);
+                add(ID_FIRST_CAMERA + int(i), text.replace('&', QStringLiteral("&&")));
+            }
+        }
+    } else if (m_paneCount == 1 && m_view.Frame().IsConnected()) {
+        add(ID_SAVE_HISTORY_IMAGES, LoadQString(IDS_SAVE_HISTORY_IMAGES));
+    }
+    if (m_popup->actions().isEmpty()) {
+        delete m_popup;
+        m_popup = nullptr;
+    }
+    return m_popup;
+}
+
+void CIGearWnd::RunCommand(int id)
+{
+    if (id == ID_VIEW_AS_SINGLE_IMAGE)
+        OnViewAsSingleImage();
+    else if (id >= ID_FIRST_CAMERA && id <= ID_LAST_CAMERA && size_t(id - ID_FIRST_CAMERA) < m_menuCameras.size())
+        OnSelectCamera(m_menuCameras[size_t(id - ID_FIRST_CAMERA)]);
+    else if (id == ID_SAVE_HISTORY_IMAGES)
+        m_view.PostToView(RegisterWindowMessage(kIGearWndSaveHistoryImages), 0, 0);
+}
+
+void CIGearWnd::OnViewAsSingleImage()
+{
+    std::string name;
+    if (!m_view.GetCellCameraName(PaneAt(m_clickPoint), m_displayMode, name))
+        return;
+    m_view.Frame().FindAndSelectCamera(name);
+    m_view.Frame().SetDisplayMode(kSingleCamera);
+}
+
+void CIGearWnd::OnSelectCamera(const std::string& name)
+{
+    if (m_paneCount > 1)
+        m_view.SetCellCamera(PaneAt(m_clickPoint), name);
+    else
+        m_view.Frame().FindAndSelectCamera(name);
+}

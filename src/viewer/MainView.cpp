@@ -1,0 +1,401 @@
+#include "viewer/MainView.h"
+
+#include "framework/CommandIds.h"
+#include "framework/InterfaceThread.h"
+#include "framework/StringTable.h"
+#include "framework/TextCodec.h"
+#include "shell/MainFrame.h"
+#include "shell/MainFrameMessages.h"
+#include "site/Comms.h"
+#include "site/SystemData.h"
+#include "viewcore/MainViewMessages.h"
+#include "viewcore/TextMask.h"
+#include "viewcore/ZoomAndSize.h"
+#include "viewer/IGearWnd.h"
+#include "viewer/MainViewFrameLink.h"
+#include "viewer/ViewerBitmaps.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// 5 dialog units of the form's font.
+constexpr int kMargin = 8;
+constexpr int kPanelFontHeight = 20;
+
+QString ControlName(unsigned id)
+{
+    return QStringLiteral("control%1").arg(id);
+}
+
+QRect RectOf(const SEdges& e)
+{
+    return QRect(e.left, e.top, e.Width(), e.Height());
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 2;
+    }
+}
+
+} // namespace
+
+CMainView::CMainView(CMainFrame& frame, QWidget* parent)
+    : CKVFormView(IDD_MAIN_VIEW, parent)
+    , CMainViewCore(this, std::make_unique<CMainViewFrameLink>(frame, this))
+    , m_mainFrame(frame)
+    , m_picture(new QLabel(this))
+    , m_viewLive(new QPushButton(QStringLiteral("View Live Images"), this))
+    , m_viewHistory(new QPushButton(QStringLiteral("View History Images"), this))
+    , m_record(new QPushButton(QIcon(LoadViewerBitmap(IDB_RECORD)), QStringLiteral("Record"), this))
+    , m_stop(new QPushButton(QIcon(LoadViewerBitmap(IDB_STOP)), QStringLiteral("Stop"), this))
+    , m_waitForTrigger(new QPushButton(QStringLiteral("Wait For Trigger"), this))
+    , m_frameStatus(new QLabel(this))
+    , m_imageArea(new QGroupBox(this))
+    , m_textPanel(new QPlainTextEdit(this))
+    , m_scanList(new QListWidget(this))
+{
+    setObjectName(QStringLiteral("mainView"));
+    const std::pair<QWidget*, unsigned> controls[] = {
+        {m_picture, IDC_MAIN_LOGO}, {m_viewLive, IDC_VIEW_LIVE},           {m_viewHistory, IDC_VIEW_HISTORY},
+        {m_record, IDC_RECORD},     {m_stop, IDC_STOP},                     {m_waitForTrigger, IDC_WAIT_FOR_TRIGGER},
+        {m_frameStatus, IDC_FRAME_STATUS}, {m_imageArea, IDC_IMAGE_AREA}, {m_textPanel, IDC_TEXT_PANEL},
+        {m_scanList, IDC_SCAN_LIST},
+    };
+    for (const auto& [control, id] : controls)
+        control->setObjectName(ControlName(id));
+    m_frameStatus->setAlignment(Qt::AlignCenter);
+    m_textPanel->setReadOnly(true);
+    m_textPanel->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_textPanel->setEnabled(false);
+    m_textPanel->hide();
+    m_waitForTrigger->setEnabled(false);
+    m_waitForTrigger->hide();
+    m_scanList->setEnabled(false);
+    m_scanList->hide();
+
+    connect(m_viewLive, &QPushButton::clicked, this, [this] { OnViewLive(); });
+    // The history request belongs to whoever handles its menu command.
+    connect(m_viewHistory, &QPushButton::clicked, this, [this] { m_mainFrame.Router().Execute(ID_HISTORY_IMAGES); });
+    connect(m_record, &QPushButton::clicked, this, [this] { OnRecord(); });
+    connect(m_stop, &QPushButton::clicked, this, [this] { OnStop(); });
+    Commands().On(ID_LIVE_IMAGES, [this] { OnViewLive(); },
+                  [this](CCmdUI& state) { state.Enable(MainViewButtonRules(ButtonState()).viewLive); });
+    BuildMessageMap();
+}
+
+// Every worker is cancelled and joined before any member goes; then the
+// site is disconnected as Disconnect does, without resetting the frame.
+CMainView::~CMainView()
+{
+    StopAndJoinWorkers();
+    Disconnect(false, true);
+    if (m_pImageWnd)
+        m_pImageWnd->SetImage(nullptr);
+    m_hImage.reset();
+    if (m_mainFrame.MainView() == static_cast<IMainView*>(this))
+        m_mainFrame.SetMainView(nullptr);
+}
+
+void CMainView::BuildMessageMap()
+{
+    CMessageMap& messages = Messages();
+    messages.On(kMainViewUpdateButtons, [this](WPARAM reason, LPARAM) { return OnUpdateButtonsMessage(reason); });
+    messages.On(kUpdateButtonsMessage, [this](WPARAM, LPARAM) { return OnUpdateButtonsMessage(kButtonsOnly); });
+    messages.On(kMainViewDisplayImage, [this](WPARAM kind, LPARAM) { return OnDisplayImageMessage(kind); });
+    messages.On(ID_ZOOM_COMBO, [this](WPARAM percent, LPARAM) { return OnZoom(percent); });
+    messages.On(ID_SIZE_COMBO, [this](WPARAM percent, LPARAM) { return OnImageSize(percent); });
+}
+
+void CMainView::OnInitialUpdate()
+{
+    FirstUpdate();
+    m_mainFrame.SetMainView(this);
+    m_picture->setPixmap(LoadViewerBitmap(IDB_LOGO));
+    Frame().SetConnectionText(LoadString(IDS_DISCONNECTED));
+    LayOutControls();
+    m_font = TextFont(kFixedFace, kPanelFontHeight);
+    m_textPanel->setFont(m_font);
+    UpdateButtons();
+}
+
+void CMainView::OnActivateView()
+{
+    UpdateButtons();
+}
+
+// ---- IMainView --------------------------------------------------------------------
+
+void CMainView::StartUnattendedSession(const std::string& customer, const std::string& site,
+                                       const std::string& camera, const std::string& view, const std::string& save,
+                                       const std::string& reconnect, const std::string& histStart,
+                                       const std::string& histEnd)
+{
+    m_strCmdCustomer = customer;
+    m_strCmdSite = site;
+    m_strCmdCamera = camera;
+    m_strCmdView = view;
+    m_strCmdSave = save;
+    m_strCmdReconnect = reconnect;
+    m_strCmdHistoryStart = histStart;
+    m_strCmdHistoryEnd = histEnd;
+    m_bUnattended = !customer.empty();
+}
+
+bool CMainView::Disconnect(bool reset, bool)
+{
+    OnStop();
+    // Every image worker, not only the one Stop stops.
+    CancelWorkers(false);
+    WaitForWorkers(kDisconnectWait);
+    m_layouts.Clear();
+    if (CSystemData* system = System())
+        system->DisconnectAll();
+    if (CComms* comms = Comms())
+        comms->Disconnect();
+    if (reset) {
+        Frame().SetDisplayMode(ID_SINGLE_CAM);
+        Frame().SetConnectedState(ID_TB_CONNECT);
+        UpdateButtons();
+    }
+    return false;
+}
+
+bool CMainView::SelectAudioChannels(const CNumberTable2&)
+{
+    return false;
+}
+
+void CMainView::OnConnectionComplete(bool connected)
+{
+    m_bConnectDone = true;
+    m_bConnectOk = connected;
+}
+
+bool CMainView::GetIncomingAlarmTrigger(std::string&) const
+{
+    return false;
+}
+
+// ---- buttons, Stop and Record -------------------------------------------------------
+
+void CMainView::UpdateButtons()
+{
+    ReapWorkers();
+    const SMainViewButtons buttons = MainViewButtonRules(ButtonState());
+    m_viewLive->setEnabled(buttons.viewLive);
+    m_viewHistory->setEnabled(buttons.viewHistory);
+    m_record->setEnabled(buttons.record);
+    m_stop->setEnabled(buttons.stop);
+    m_waitForTrigger->setEnabled(buttons.waitForTrigger);
+    m_waitForTrigger->setVisible(buttons.waitForTrigger);
+    m_scanList->setEnabled(buttons.scanList);
+    m_scanList->setVisible(buttons.scanList);
+}
+
+void CMainView::OnViewLive()
+{
+    if (!MayViewImages() || IsClosing())
+        return;
+    if (StartWorker(EViewWorker::Live))
+        UpdateButtons();
+}
+
+void CMainView::OnStop()
+{
+    if (IsClosing())
+        return;
+    if (StopWorkers()) {
+        m_stop->setEnabled(false);
+        m_record->setEnabled(false);
+    }
+}
+
+void CMainView::OnRecord()
+{
+    StartRecording();
+    UpdateButtons();
+}
+
+LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
+{
+    if (IsClosing())
+        return 0;
+    if (reason == kButtonsLinkLost) {
+        if (CSystemData* system = System())
+            system->ResetServers();
+        Disconnect(true, false);
+    }
+    UpdateButtons();
+    return 0;
+}
+
+void CMainView::OnFrameStatusChanged()
+{
+    RunNowOrOnInterfaceThread(this, [this] { m_frameStatus->setText(FromCore(FrameStatusText())); });
+}
+
+// ---- the image window -------------------------------------------------------------------
+
+void CMainView::paintEvent(QPaintEvent* event)
+{
+    if (m_bCreateWindow) {
+        m_bCreateWindow = false;
+        CreateImageWindow();
+    }
+    CKVFormView::paintEvent(event);
+}
+
+void CMainView::CreateImageWindow()
+{
+    if (m_pImageWnd)
+        m_pImageWnd->SetImage(nullptr);
+    m_hImage.reset();
+    delete m_pImageWnd;
+    m_pImageWnd = nullptr;
+
+    SEdges area = m_rcImageArea;
+    if (!m_bImageAreaValid && m_imageArea) {
+        const QRect box = m_imageArea->geometry();
+        area = SEdges{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
+    }
+    if (m_imageArea) {
+        m_imageArea->setEnabled(false);
+        m_imageArea->hide();
+        delete m_imageArea;
+        m_imageArea = nullptr;
+    }
+    m_rcImageArea = area;
+    m_bImageAreaValid = true;
+
+    m_pImageWnd = new CIGearWnd(*this, this);
+    m_pImageWnd->setObjectName(ControlName(IDC_IMAGE_AREA));
+    m_pImageWnd->setGeometry(RectOf(area));
+    m_pImageWnd->show();
+    m_bNewWindow = true;
+}
+
+void CMainView::resizeEvent(QResizeEvent* event)
+{
+    CKVFormView::resizeEvent(event);
+    LayOutControls();
+    // The image area follows the view: the next picture is fitted afresh,
+    // and one already shown is composed again at once.
+    if (m_pImageWnd) {
+        const SEdges area = ImageAreaRect();
+        if (!(area == m_rcImageArea)) {
+            m_rcImageArea = area;
+            m_bLayoutChanged = true;
+            if (m_bImageShown)
+                PostToView(DisplayImageMessage(), kDisplayRefresh);
+            else
+                m_pImageWnd->setGeometry(RectOf(area));
+        }
+    }
+    update();
+}
+
+SEdges CMainView::ImageAreaRect() const
+{
+    const int top = kMargin + std::max(m_picture->sizeHint().height(), m_viewLive->sizeHint().height()) + kMargin;
+    return SEdges{kMargin, top, width() - kMargin, height() - kMargin};
+}
+
+void CMainView::LayOutControls()
+{
+    const QSize logo = m_picture->sizeHint();
+    m_picture->setGeometry(kMargin, kMargin, logo.width(), logo.height());
+    int x = kMargin + logo.width() + kMargin;
+    for (QPushButton* button : {m_viewLive, m_viewHistory, m_record, m_stop, m_waitForTrigger}) {
+        if (button->isHidden())
+            continue;
+        const QSize size = button->sizeHint();
+        button->setGeometry(x, kMargin, size.width(), size.height());
+        x += size.width() + kMargin;
+    }
+    m_frameStatus->setGeometry(x, kMargin, std::max(0, width() - x - kMargin), m_viewLive->sizeHint().height());
+    const SEdges area = ImageAreaRect();
+    if (m_imageArea)
+        m_imageArea->setGeometry(RectOf(area));
+    m_scanList->setGeometry(area.right - area.Width() / 3, area.top, area.Width() / 3, area.Height());
+}
+
+LRESULT CMainView::OnDisplayImageMessage(WPARAM)
+{
+    if (IsClosing() || !m_semImage.Lock(kImageLockWait))
+        return 0;
+    const SCompositionResult result = ComposeImage(m_dibField1, m_dibField2, m_pImageWnd != nullptr);
+    m_semImage.Unlock();
+    ApplyComposition(result);
+    return 0;
+}
+
+void CMainView::ApplyComposition(const SCompositionResult& result)
+{
+    if (!result.composed || !m_pImageWnd)
+        return;
+    const SCompositionGeometry& g = result.geometry;
+    m_pImageWnd->SetPanes(g.paneCount, m_nViewMode.load());
+    if (result.placeWindows) {
+        m_pImageWnd->setGeometry(RectOf(g.picture));
+        const bool panel = result.showTextPanel && g.area.right > g.textLeft;
+        if (panel)
+            m_textPanel->setGeometry(g.textLeft, g.area.top, g.area.right - g.textLeft, g.area.Height());
+        m_textPanel->setEnabled(panel);
+        m_textPanel->setVisible(panel);
+    }
+    if (result.attachImage)
+        m_pImageWnd->SetImage(m_hImage.get());
+    if (result.hasText)
+        ShowText(result.text);
+    m_pImageWnd->update();
+    if (result.firstImage)
+        PostUpdateButtons();
+}
+
+void CMainView::ShowText(const std::string& text)
+{
+    if (text == m_panelText)
+        return;
+    m_panelText = text;
+    const std::vector<std::string> lines = SplitLines(text);
+    const int height = TextPanelFontHeight(m_textPanel->contentsRect().width(), lines, Frame().MinimumTextSize());
+    m_font = TextFont(kFixedFace, height);
+    m_textPanel->setFont(m_font);
+    std::string shown;
+    for (size_t i = 0; i < lines.size(); ++i)
+        shown += (i ? "\n" : "") + lines[i];
+    m_textPanel->setPlainText(FromCore(shown));
+}
+
+LRESULT CMainView::OnZoom(WPARAM percent)
+{
+    if (!m_pImageWnd || !m_hImage)
+        return 0;
+    const std::vector<int> steps = ZoomSteps(static_cast<int>(percent));
+    for (int step : steps)
+        m_pImageWnd->Zoom(step);
+    m_nZoom = steps.back();
+    return 0;
+}
+
+LRESULT CMainView::OnImageSize(WPARAM percent)
+{
+    m_nTransmitLevel = TransmitLevelForSize(static_cast<int>(percent));
+    m_bLayoutChanged = true;
+    return 0;
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "shell/KVFormView.h"
+#include "shell/MainViewInterface.h"
+#include "viewcore/MainViewCore.h"
+
+#include <QFont>
+
+#include <string>
+
+class CIGearWnd;
+class CMainFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+// The controls of form 101.
+enum MainViewControlId : unsigned {
+    IDC_MAIN_LOGO = 1001,
+    IDC_IMAGE_AREA = 1016, // the group box, then the image window in its place
+    IDC_VIEW_LIVE = 1021,
+    IDC_RECORD = 1022,
+    IDC_STOP = 1023,
+    IDC_VIEW_HISTORY = 1024,
+    IDC_WAIT_FOR_TRIGGER = 1025,
+    IDC_FRAME_STATUS = 1041,
+    IDC_TEXT_PANEL = 1154,
+    IDC_SCAN_LIST = 1276,
+};
+
+// The main view (form 101): the operator's screen after log-on. It shows the
+// composed picture of live images, history images and movies in the
+// "Full Image" window and owns every worker that fetches or plays them
+// (CMainViewCore holds the members those workers share). Its buttons follow
+// the button rules; Stop stops the first running worker, Record only marks a
+// recording. The frame reaches it through IMainView and routes the zoom
+// (33004) and image size (33007) messages and the video tool bar's commands
+// to it. Each control's object name is "control<id>".
+//
+// Messages handled: "KelmViewMainViewUpdateButtons" (wParam 1: a unit's link
+// was lost, the view disconnects), the frame's "KelmViewMainFrameUpdateButtons",
+// "KelmViewMainViewDiaplayImage" (any EDisplayImage kind: the field images
+// are composed under the image lock; dropped when the lock is not had within
+// 1000 ms or while the view closes), 33004 and 33007.
+//
+// Destruction cancels and joins every worker before anything else, then
+// disconnects the site as Disconnect does.
+class CMainView : public CKVFormView, public IMainView, public CMainViewCore {
+    Q_OBJECT
+public:
+    explicit CMainView(CMainFrame& frame, QWidget* parent = nullptr);
+    ~CMainView() override;
+
+    // ---- CKVFormView ---------------------------------------------------------
+    void OnInitialUpdate() override;
+    void OnActivateView() override;
+
+    // ---- IMainView -----------------------------------------------------------
+    void StartUnattendedSession(const std::string& customer, const std::string& site, const std::string& camera,
+                                const std::string& view, const std::string& save, const std::string& reconnect,
+                                const std::string& histStart, const std::string& histEnd) override;
+    // Stop, then every image worker cancelled and waited for at most 5 s
+    // (handling messages), the layouts emptied, the units and the connection
+    // manager disconnected; with reset the frame goes back to one camera and
+    // not connected. Always false.
+    bool Disconnect(bool reset, bool keep) override;
+    // The view makes no audio player: false.
+    bool SelectAudioChannels(const CNumberTable2& channels) override;
+    void OnConnectionComplete(bool connected) override;
+    // Nothing delivers alarm calls: false.
+    bool GetIncomingAlarmTrigger(std::string& trigger) const override;
+
+    // ---- operations ----------------------------------------------------------
+    void UpdateButtons();
+    // "View Live Images" (1021) and "&Live Images" (32783): starts the live
+    // worker when the user may view images and it is idle.
+    void OnViewLive();
+    void OnStop();
+    void OnRecord();
+    // Replaces the image area's group box by the image window (first paint).
+    void CreateImageWindow();
+    LRESULT OnDisplayImageMessage(WPARAM kind);
+    LRESULT OnUpdateButtonsMessage(WPARAM reason);
+    LRESULT OnZoom(WPARAM percent);
+    LRESULT OnImageSize(WPARAM percent);
+
+    CMainFrame& MainFrameWindow() const { return m_mainFrame; }
+    CIGearWnd* ImageWindow() const { return m_pImageWnd; }
+    QPushButton* ViewLiveButton() const { return m_viewLive; }
+    QPushButton* ViewHistoryButton() const { return m_viewHistory; }
+    QPushButton* RecordButton() const { return m_record; }
+    QPushButton* StopButton() const { return m_stop; }
+    QPushButton* WaitForTriggerButton() const { return m_waitForTrigger; }
+    QLabel* FrameStatus() const { return m_frameStatus; }
+    QPlainTextEdit* TextPanel() const { return m_textPanel; }
+    QListWidget* ScanList() const { return m_scanList; }
+
+    // The unattended session's command-line values.
+    std::string m_strCmdCustomer, m_strCmdSite, m_strCmdCamera, m_strCmdView, m_strCmdSave, m_strCmdReconnect,
+        m_strCmdHistoryStart, m_strCmdHistoryEnd;
+    bool m_bUnattended = false;
+    // The last connect attempt has ended; it succeeded.
+    bool m_bConnectDone = false;
+    bool m_bConnectOk = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void OnFrameStatusChanged() override;
+
+private:
+    void BuildMessageMap();
+    void LayOutControls();
+    // The image area as the layout places it: 5 units in from the left,
+    // right and bottom, 5 below the picture control.
+    SEdges ImageAreaRect() const;
+    void ApplyComposition(const SCompositionResult& result);
+    void ShowText(const std::string& text);
+
+    CMainFrame& m_mainFrame;
+    QLabel* m_picture;
+    QPushButton* m_viewLive;
+    QPushButton* m_viewHistory;
+    QPushButton* m_record;
+    QPushButton* m_stop;
+    QPushButton* m_waitForTrigger;
+    QLabel* m_frameStatus;
+    QGroupBox* m_imageArea;
+    QPlainTextEdit* m_textPanel;
+    QListWidget* m_scanList;
+    CIGearWnd* m_pImageWnd = nullptr;
+    QFont m_font;
+    std::string m_panelText;
+    bool m_bCreateWindow = true;
+};

@@ -1,0 +1,13 @@
+#include "viewer/ViewerForms.h"
+
+#include "framework/CommandIds.h"
+#include "viewer/MainView.h"
+
+// The main view's workers are installed here as they come (SetWorkerProc),
+// so that every main view the program makes has them.
+CKVFormView* CreateViewerForm(CMainFrame& frame, unsigned form)
+{
+    if (form == IDD_MAIN_VIEW)
+        return new CMainView(frame);
+    return nullptr;
+}
