@@ -2,14 +2,10 @@
 
 std::string FillCameraCaption(const std::string& caption, const std::string& text)
 {
-    std::string filled;
-    for (size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '%' && i + 1 < caption.size() && caption[i + 1] == 's') {
-            filled += text;
-            ++i;
-        } else {
-            filled += caption[i];
-        }
-    }
+    const size_t at = caption.find("%s");
+    if (at == std::string::npos)
+        return caption;
+    std::string filled = caption;
+    filled.replace(at, 2, text);
     return filled;
 }

@@ -43,13 +43,14 @@ TEST(UnitTimeZone, ZonesGoInDescendingBiasThenById)
     EXPECT_EQ(ids, (std::vector<std::string>{"b", "a", "C"}));
 }
 
-TEST(CameraCaption, PlaceholderIsReplacedAndEverythingElseStays)
+TEST(CameraCaption, FirstPlaceholderIsReplacedAndEverythingElseStays)
 {
     EXPECT_EQ(FillCameraCaption("%s Camera 8", "Site"), "Site Camera 8");
     EXPECT_EQ(FillCameraCaption("%s at 100% %d %n %", "Yard"), "Yard at 100% %d %n %");
     EXPECT_EQ(FillCameraCaption("%%s", "x"), "%x");
     EXPECT_EQ(FillCameraCaption("no placeholder", "x"), "no placeholder");
     EXPECT_EQ(FillCameraCaption("%s/%s", "%s"), "%s/%s");
+    EXPECT_EQ(FillCameraCaption("Gate %s %s", "10:20:30"), "Gate 10:20:30 %s");
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 // The main view's display-free half: its workers' start, Stop, the bounded
 // disconnect wait and the join before anything is freed; the composition of
-// field images into the composite; the caption filling, the time-zone bias
-// and the JPEG quality taken at creation.
+// field images into the composite; the time-zone bias and the JPEG quality
+// taken at creation.
 #include "FakeViewFrame.h"
 
 #include "platform/Tick.h"
 #include "support_gui/WaitUntil.h"
-#include "viewcore/ImageCaption.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewMessages.h"
 
@@ -361,18 +360,8 @@ TEST_F(MainViewCoreTest, TextLinesReachThePanel)
     EXPECT_EQ(result.geometry.textLeft, 406);
 }
 
-TEST(MainViewCoreCreation, CaptionBiasAndJpegQuality)
+TEST(MainViewCoreCreation, TimeZoneBiasAndJpegQuality)
 {
-    const std::pair<const char*, const char*> captions[] = {
-        {"%s Camera 2", "01/02/2026 10:20:30 Camera 2"},
-        {"Gate %s %s", "Gate 01/02/2026 10:20:30 %s"},
-        {"100%d %n %x", "100%d %n %x"},
-        {"Yard", "Yard"},
-        {"%%s", "%01/02/2026 10:20:30"},
-    };
-    for (const auto& [caption, filled] : captions)
-        EXPECT_EQ(FormatImageCaption(caption, "01/02/2026 10:20:30"), filled) << caption;
-
     EXPECT_EQ(TimeZoneBias(std::nullopt).GetTotalSeconds(), 0);
     EXPECT_EQ(TimeZoneBias(36000).GetTotalSeconds(), -36000);
     EXPECT_EQ(TimeZoneBias(-18000).GetTotalSeconds(), 18000);
