@@ -15,9 +15,10 @@ endfunction()
 # One test program per *Test.cpp in a folder under tests/, each linked with the
 # library it tests and the shared test support. MAIN names a library that
 # brings its own main() (the screen tests start a QApplication); without it
-# GoogleTest's own main is used.
+# GoogleTest's own main is used. ENVIRONMENT sets variables for every test of
+# the folder.
 function(kv_tests folder)
-  cmake_parse_arguments(ARG "" "MAIN" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN GTest::gtest_main)
   endif()
@@ -27,6 +28,10 @@ function(kv_tests folder)
     set(_target ${folder}_${_name})
     add_executable(${_target} ${_src})
     target_link_libraries(${_target} PRIVATE ${ARG_DEPS} kv_test_support GTest::gtest GTest::gmock ${ARG_MAIN})
-    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    if(ARG_ENVIRONMENT)
+      gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
+    else()
+      gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    endif()
   endforeach()
 endfunction()

@@ -1,0 +1,166 @@
+#include "viewcore/AVIFile.h"
+
+#include "viewcore/DibFromBitmap.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kLongestFixedPeriodMs = 249;
+
+bool FixedPeriod(int32_t framePeriodMs)
+{
+    return framePeriodMs >= 1 && framePeriodMs <= kLongestFixedPeriodMs;
+}
+
+} // namespace
+
+CAVIFile::CAVIFile(std::string fileName, int width, int height, uint32_t sizeLimit, CodecChooser chooser)
+    : m_fileName(std::move(fileName))
+    , m_width(width)
+    , m_height(height)
+    , m_sizeLimit(std::min(sizeLimit, kMaxSizeLimit))
+    , m_chooser(std::move(chooser))
+{
+}
+
+CAVIFile::~CAVIFile()
+{
+    Close();
+}
+
+int CAVIFile::RateFor(int32_t framePeriodMs)
+{
+    return FixedPeriod(framePeriodMs) ? 999 / framePeriodMs + 1 : kTimeRate;
+}
+
+std::string CAVIFile::NumberedName(const std::string& fileName, int number)
+{
+    if (number <= 1)
+        return fileName;
+    const size_t slash = fileName.find_last_of('/');
+    size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = fileName.size();
+    return fileName.substr(0, dot) + "_" + std::to_string(number) + fileName.substr(dot);
+}
+
+bool CAVIFile::Fail(std::string reason)
+{
+    m_ok = false;
+    m_error = std::move(reason);
+    DiscardFile();
+    return false;
+}
+
+void CAVIFile::DiscardFile()
+{
+    m_output.reset();
+    if (!m_tempName.empty())
+        std::remove(m_tempName.c_str());
+    m_tempName.clear();
+}
+
+bool CAVIFile::OpenFile(int32_t framePeriodMs)
+{
+    if (!m_codec) {
+        const std::vector<SAVICodec> codecs = AvailableAVICodecs(m_width, m_height);
+        if (codecs.empty())
+            return Fail("no video encoder available for AVI files");
+        m_codec = m_chooser ? m_chooser(codecs) : std::nullopt;
+        if (!m_codec)
+            return Fail("no codec chosen");
+    }
+    const std::string name = NumberedName(m_fileName, m_fileNumber);
+    // The file is made under a name of its own beside the final one, so
+    // that an export that fails leaves no half-written movie behind.
+    std::string temp = name + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return Fail("cannot create a file beside " + name + ": " + std::strerror(errno));
+    fchmod(fd, 0644);
+    close(fd);
+    m_tempName = temp;
+    m_output = std::make_unique<AVIEncoder>();
+    std::string error;
+    if (!m_output->Open(m_tempName, *m_codec, m_width, m_height, RateFor(framePeriodMs), error))
+        return Fail(error);
+    return true;
+}
+
+bool CAVIFile::CloseFile()
+{
+    std::string error;
+    if (!m_output->Finish(m_bytesWritten, error))
+        return Fail(error);
+    m_output.reset();
+    const std::string name = NumberedName(m_fileName, m_fileNumber);
+    if (std::rename(m_tempName.c_str(), name.c_str()) != 0)
+        return Fail("cannot rename the movie to " + name + ": " + std::strerror(errno));
+    m_tempName.clear();
+    m_files.push_back(name);
+    return true;
+}
+
+bool CAVIFile::Close()
+{
+    if (m_output)
+        CloseFile();
+    return m_ok;
+}
+
+bool CAVIFile::AddFrame(const CDib& frame, const CDateTime& time, int32_t milliseconds, int32_t framePeriodMs)
+{
+    if (!m_ok)
+        return false;
+    CDib bits;
+    if (!DIBFromBitmap(frame, bits))
+        return false;
+    if ((m_width >= 0 && bits.Width() != m_width) || (m_height >= 0 && bits.Height() != m_height))
+        return false;
+    m_width = bits.Width();
+    m_height = bits.Height();
+
+    if (m_output && m_sizeLimit != 0 && m_bytesWritten >= m_sizeLimit) {
+        if (!CloseFile())
+            return false;
+        ++m_fileNumber;
+        // A file of that name from an older export is no part of this one.
+        std::remove(NumberedName(m_fileName, m_fileNumber).c_str());
+        m_bytesWritten = 0;
+        m_samplePosition = 0;
+    }
+    if (!m_output) {
+        // The first frame of a file sits at its start.
+        m_lastTime = time;
+        m_lastMilliseconds = milliseconds;
+        if (!OpenFile(framePeriodMs))
+            return false;
+    }
+
+    int64_t step = 0;
+    if (framePeriodMs > 0)
+        step = framePeriodMs;
+    else if (m_lastTime <= time)
+        step = std::llround((time - m_lastTime) / CDateTime::kSecond) * 1000 + milliseconds - m_lastMilliseconds;
+    m_lastTime = time;
+    m_lastMilliseconds = milliseconds;
+
+    // A repeat, or a frame older than the one before, has no place of its own.
+    if (m_samplePosition > 0 && step <= 0)
+        return true;
+    if (!FixedPeriod(framePeriodMs))
+        m_samplePosition += (step - 30) / 40;
+    std::string error;
+    if (!m_output->Write(bits, m_samplePosition, m_bytesWritten, error))
+        return Fail(error);
+    ++m_samplePosition;
+    return true;
+}

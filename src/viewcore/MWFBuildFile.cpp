@@ -1,0 +1,452 @@
+#include "viewcore/MWFBuildFile.h"
+
+#include "codec/MWHeader.h"
+#include "codec/WaveletLibrary.h"
+#include "platform/MessagePump.h"
+#include "platform/ReplacingFile.h"
+#include "protocol/BuildFile.h"
+#include "protocol/FieldCodec.h"
+#include "viewcore/ImageLimits.h"
+#include "viewcore/MovieChunks.h"
+#include "viewcore/MovieHost.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum ChunkType { frameChunk = 1, listChunk0 = 2, textTableChunk = 5, continuationChunk = 6 };
+
+constexpr int kLinkDigits = 10;
+constexpr int kDefaultLocalHistorySize = 1000;
+constexpr size_t kCopyBlock = 0x8000;
+constexpr uint32_t kContinuationLength = 4;
+
+bool WriteAt(int fd, const void* data, size_t count, int64_t offset)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// The bytes read, fewer than count only at the end of the file or on an error.
+size_t ReadAt(int fd, void* data, size_t count, int64_t offset)
+{
+    char* bytes = static_cast<char*>(data);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+int64_t FileLength(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+bool PatchLink(int fd, int64_t chunk, int64_t link)
+{
+    uint8_t field[5];
+    IntToBcd(static_cast<uint64_t>(link), field, kLinkDigits);
+    return WriteAt(fd, field, sizeof field, chunk);
+}
+
+// A header for a chunk this movie makes itself.
+SMWHeader MadeHeader(int type, uint32_t dataLength, const CDateTime& time)
+{
+    SMWHeader header;
+    header.type = type;
+    header.dataLength = dataLength;
+    header.year = time.GetYear();
+    header.month = time.GetMonth();
+    header.day = time.GetDay();
+    header.hour = time.GetHour();
+    header.minute = time.GetMinute();
+    header.second = time.GetSecond();
+    return header;
+}
+
+// Writes a list or table chunk: its link is its own length.
+bool WriteInfoChunk(CReplacingFile& target, int type, const CBuildFile& data)
+{
+    if (data.Length() > 99999999u)
+        return true; // its length does not fit the header; the chunk is left out
+    SMWHeader header = MadeHeader(type, data.Length(), CDateTime(2000, 1, 1, 0, 0, 0));
+    header.headerLength = 40;
+    uint8_t buffer[400];
+    if (WriteMWHeader(buffer, sizeof buffer, &header) == 0)
+        return true;
+    header.link = static_cast<uint64_t>(header.headerLength) + data.Length();
+    const int length = WriteMWHeader(buffer, sizeof buffer, &header);
+    return target.Write(buffer, static_cast<size_t>(length)) && target.Write(data.Data(), data.Length());
+}
+
+bool CopySegment(int fd, CReplacingFile& target)
+{
+    std::vector<uint8_t> block(kCopyBlock);
+    for (int64_t offset = 0;;) {
+        const size_t n = ReadAt(fd, block.data(), block.size(), offset);
+        if (n == 0)
+            return true;
+        if (!target.Write(block.data(), n))
+            return false;
+        offset += static_cast<int64_t>(n);
+    }
+}
+
+} // namespace
+
+CMWFBuildFile::CMWFBuildFile(CMovieHost* host)
+    : m_host(host)
+{
+}
+
+CMWFBuildFile::~CMWFBuildFile()
+{
+    Reset();
+}
+
+void CMWFBuildFile::Reset()
+{
+    BuildFile(nullptr, 0);
+    DropCache();
+    // Temporary segment files are unlinked when created, so closing them
+    // deletes them; a file opened for reading is only closed.
+    for (const int fd : m_segments)
+        if (fd >= 0)
+            ::close(fd);
+    m_segments.clear();
+    m_index.clear();
+    m_segment = 0;
+    m_reading = false;
+    m_lastChunk = -1;
+}
+
+void CMWFBuildFile::DropCache()
+{
+    m_cache.clear();
+    m_cache.shrink_to_fit();
+    m_cachedFrame = 0;
+}
+
+int CMWFBuildFile::SegmentFile(int segment) const
+{
+    return segment >= 0 && static_cast<size_t>(segment) < m_segments.size() ? m_segments[static_cast<size_t>(segment)]
+                                                                             : -1;
+}
+
+int64_t CMWFBuildFile::SegmentLimit() const
+{
+    const int megabytes = m_host ? m_host->LocalHistorySize() : kDefaultLocalHistorySize;
+    return int64_t{megabytes > 0 ? megabytes : 0} * 1048576;
+}
+
+bool CMWFBuildFile::CreateSegmentFile()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        return false;
+    std::string name = (folder / "MWFXXXXXX").string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Unlinked at once: the file lives as long as it is open, and no crash
+    // leaves it behind.
+    ::unlink(name.c_str());
+    if (m_segments.size() <= static_cast<size_t>(m_segment))
+        m_segments.resize(static_cast<size_t>(m_segment) + 1, -1);
+    m_segments[static_cast<size_t>(m_segment)] = fd;
+    m_reading = false;
+    m_lastChunk = -1;
+    return true;
+}
+
+bool CMWFBuildFile::AppendChunk(const uint8_t* chunk, size_t length, int64_t& offset)
+{
+    const int fd = SegmentFile(m_segment);
+    offset = FileLength(fd);
+    if (offset < 0)
+        return false;
+    if (!WriteAt(fd, chunk, length, offset)) {
+        // Cut off what part of the chunk went in. Should that fail too, no
+        // link points at the remains: the next chunk's offset lies behind
+        // them.
+        const int trimmed = ::ftruncate(fd, static_cast<off_t>(offset));
+        static_cast<void>(trimmed);
+        return false;
+    }
+    if (m_lastChunk >= 0 && offset != 0 && !PatchLink(fd, m_lastChunk, offset))
+        return false;
+    m_lastChunk = offset;
+    return true;
+}
+
+bool CMWFBuildFile::CloseSegment()
+{
+    SMWHeader header = MadeHeader(continuationChunk, kContinuationLength, CDateTime::GetCurrentTime());
+    uint8_t buffer[100];
+    if (WriteMWHeader(buffer, sizeof buffer, &header) == 0)
+        return false;
+    const int length = WriteMWHeader(buffer, sizeof buffer - kContinuationLength, &header);
+    IntToBcd(static_cast<uint64_t>(m_segment) + 1, buffer + length, 8);
+    int64_t offset = 0;
+    if (!AppendChunk(buffer, static_cast<size_t>(length) + kContinuationLength, offset))
+        return false;
+    ++m_segment;
+    m_lastChunk = -1;
+    return true;
+}
+
+bool CMWFBuildFile::AddImage(const uint8_t* chunk, int length, const char* caption)
+{
+    if (m_reading || !chunk || length <= 0)
+        return false;
+    SMWHeader header;
+    const int oldHeaderLength = ReadMWHeader(chunk, length, &header);
+    if (oldHeaderLength == 0 || uint64_t{header.dataLength} > static_cast<uint64_t>(length - oldHeaderLength))
+        return false;
+    header.link = 0;
+    if (caption && *caption)
+        header.caption = caption;
+
+    std::vector<uint8_t> bytes;
+    const size_t room = kMWHeaderPrefix + header.caption.size() + 1 + 20;
+    if (!TryAllocate(bytes, room + header.dataLength))
+        return false;
+    const int headerLength = WriteMWHeader(bytes.data(), static_cast<int>(room), &header);
+    if (headerLength == 0)
+        return false;
+    std::memcpy(bytes.data() + headerLength, chunk + oldHeaderLength, header.dataLength);
+    const size_t total = static_cast<size_t>(headerLength) + header.dataLength;
+
+    if (!m_segments.empty()) {
+        const int fd = SegmentFile(m_segment);
+        if (fd >= 0 && FileLength(fd) > SegmentLimit() && !CloseSegment())
+            return false;
+    }
+    if (SegmentFile(m_segment) < 0 && !CreateSegmentFile())
+        return false;
+
+    int64_t offset = 0;
+    if (!AppendChunk(bytes.data(), total, offset))
+        return false;
+    SImageOffset entry;
+    entry.offset = offset;
+    entry.segment = m_segment;
+    entry.length = static_cast<int>(total);
+    entry.time = CDateTime(header.year, header.month, header.day, header.hour, header.minute, header.second);
+    entry.milliseconds = header.milliseconds;
+    m_index.push_back(entry);
+    return true;
+}
+
+void CMWFBuildFile::RemoveFrame(int n)
+{
+    if (n < 1 || n > GetFrameCount())
+        return;
+    m_index.erase(m_index.begin() + (n - 1));
+    DropCache();
+}
+
+const uint8_t* CMWFBuildFile::GetFrame(int n)
+{
+    if (n < 1 || n > GetFrameCount())
+        return nullptr;
+    if (n == m_cachedFrame && !m_cache.empty())
+        return m_cache.data();
+    DropCache();
+    const SImageOffset& entry = m_index[static_cast<size_t>(n - 1)];
+    const int fd = SegmentFile(entry.segment);
+    if (entry.length <= 0 || fd < 0 || !TryAllocate(m_cache, static_cast<size_t>(entry.length)))
+        return nullptr;
+    if (ReadAt(fd, m_cache.data(), m_cache.size(), entry.offset) != m_cache.size()) {
+        DropCache();
+        return nullptr;
+    }
+    m_cachedFrame = n;
+    return m_cache.data();
+}
+
+int CMWFBuildFile::GetFrameLength(int n) const
+{
+    if (n <= 0)
+        return static_cast<int>(m_cache.size());
+    return n <= GetFrameCount() ? m_index[static_cast<size_t>(n - 1)].length : 0;
+}
+
+void CMWFBuildFile::GetFrameTime(int n, CDateTime& time, int& milliseconds) const
+{
+    if (n < 1 || n > GetFrameCount())
+        return;
+    time = m_index[static_cast<size_t>(n - 1)].time;
+    milliseconds = m_index[static_cast<size_t>(n - 1)].milliseconds;
+}
+
+std::string CMWFBuildFile::SegmentFileName(const std::string& moviePath, int n)
+{
+    std::filesystem::path path(moviePath);
+    path.replace_extension();
+    return path.string() + "_" + std::to_string(n) + ".mwe";
+}
+
+bool CMWFBuildFile::WriteFile(const std::string& path, const CTransactionList& list0, const CTransactionList& list1,
+                              const CTransactionList& list2, const CStringTable2& table)
+{
+    CReplacingFile target;
+    if (!target.Open(path))
+        return false;
+    bool ok = true;
+    const CTransactionList* lists[] = {&list0, &list1, &list2};
+    for (int kind = 0; ok && kind < 3; ++kind) {
+        if (lists[kind]->empty())
+            continue;
+        CBuildFile data;
+        ok = EncodeTransactionList(*lists[kind], data) && WriteInfoChunk(target, listChunk0 + kind, data);
+    }
+    if (ok && !table.empty()) {
+        CBuildFile data;
+        ok = EncodeTextTable(table, data) && WriteInfoChunk(target, textTableChunk, data);
+    }
+    int copied = 0;
+    for (size_t n = 0; ok && n < m_segments.size(); ++n) {
+        if (m_segments[n] < 0)
+            continue;
+        if (n == 0) {
+            ok = CopySegment(m_segments[n], target);
+        } else {
+            CReplacingFile segment;
+            ok = segment.Open(SegmentFileName(path, static_cast<int>(n))) && CopySegment(m_segments[n], segment) &&
+                 segment.Commit();
+        }
+        ++copied;
+    }
+    // The movie file goes in place last, once all its segment files are.
+    return ok && target.Commit() && copied > 0;
+}
+
+bool CMWFBuildFile::ReadFile(const std::string& path, CTransactionList& list0, CTransactionList& list1,
+                             CTransactionList& list2, CStringTable2& table, const char* progressCaption)
+{
+    CTransactionList* lists[3] = {&list0, &list1, &list2};
+    for (CTransactionList* list : lists)
+        list->clear();
+    table.clear();
+    Reset();
+    const bool progress = progressCaption && m_host;
+    if (progress)
+        m_host->BeginProgress(progressCaption);
+
+    bool result = false;
+    int file = 0;
+    do {
+        CMWFBuildFile reader;
+        int next = 0;
+        const ReadResult read =
+            reader.ReadSegmentFile(file == 0 ? path : SegmentFileName(path, file), lists, table, next);
+        if (read == ReadResult::missing)
+            break;
+        result = read == ReadResult::whole;
+        const int count = reader.GetFrameCount();
+        for (int i = 1; i <= count; ++i) {
+            if (const uint8_t* frame = reader.GetFrame(i))
+                AppendFrame(frame, reader.GetFrameLength(0));
+            if (progress) {
+                m_host->SetProgress(count, i);
+                PumpMessages();
+            }
+        }
+        // Files are numbered upwards; a continuation naming this file or
+        // an earlier one would read for ever.
+        if (next <= file)
+            break;
+        file = next;
+    } while (file > 0);
+
+    if (progress)
+        m_host->EndProgress();
+    return result;
+}
+
+CMWFBuildFile::ReadResult CMWFBuildFile::ReadSegmentFile(const std::string& path, CTransactionList* lists[3],
+                                                         CStringTable2& table, int& next)
+{
+    next = 0;
+    Reset();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ReadResult::missing;
+    m_segments.assign(1, fd);
+    m_reading = true;
+    const int64_t size = FileLength(fd);
+
+    // List and table chunks link to themselves plus their own length, frame
+    // and continuation chunks count from the first frame chunk, which follows
+    // the others: the next chunk lies at the link plus the length of the
+    // non-frame chunks before this one.
+    int64_t position = 0;
+    int64_t before = 0;
+    std::vector<uint8_t> data;
+    while (position + kMWHeaderPrefix <= size) {
+        uint8_t prefix[kMWHeaderPrefix];
+        if (ReadAt(fd, prefix, sizeof prefix, position) != sizeof prefix)
+            break;
+        const int64_t link = static_cast<int64_t>(BcdToInt(prefix, kLinkDigits));
+        const int type = static_cast<int>(BcdToInt(prefix + 5, 4));
+        const int64_t headerLength = static_cast<int64_t>(BcdToInt(prefix + 7, 4));
+        const int64_t dataLength = static_cast<int64_t>(BcdToInt(prefix + 9, 8));
+        const int64_t length = headerLength + dataLength;
+        // A chunk running past the end of the file was cut short.
+        if (headerLength < kMWHeaderPrefix || position + length > size)
+            return ReadResult::damaged;
+
+        if (type == frameChunk) {
+            SImageOffset entry;
+            entry.offset = position;
+            entry.length = static_cast<int>(length);
+            entry.time = ReadDateTimeField(prefix + 13);
+            entry.milliseconds = (prefix[20] >> 4) * 100 + (prefix[20] & 0x0F) * 10;
+            m_index.push_back(entry);
+        } else if (type >= listChunk0 && type <= continuationChunk) {
+            if (!TryAllocate(data, static_cast<size_t>(dataLength)) ||
+                ReadAt(fd, data.data(), data.size(), position + headerLength) != data.size())
+                return ReadResult::damaged;
+            if (type == textTableChunk)
+                DecodeTextTable(data.data(), data.size(), table);
+            else if (type == continuationChunk)
+                next = data.size() >= kContinuationLength ? static_cast<int>(BcdToInt(data.data(), 8)) : 0;
+            else
+                DecodeTransactionList(data.data(), data.size(), *lists[type - listChunk0]);
+        }
+        if (link == 0)
+            break;
+        const int64_t following = link + before;
+        if (type >= listChunk0 && type <= continuationChunk)
+            before += length;
+        // A link that does not lead forward would read the same chunks again.
+        if (following <= position)
+            return ReadResult::damaged;
+        position = following;
+    }
+    return ReadResult::whole;
+}
