@@ -203,9 +203,12 @@ bool CSiteList::EditorIsStorable()
     QWidget* culprit = nullptr;
     for (const SField& field : fields)
         if (!field.storable) {
-            refusal = field.editor == m_password
-                          ? QStringLiteral("The password is too long.")
-                          : QStringLiteral("The %1 cannot hold a TAB or a line break.").arg(QLatin1String(field.name));
+            if (field.editor == m_password)
+                refusal = QStringLiteral("The password is too long.");
+            else if (field.editor == m_address)
+                refusal = QStringLiteral("The address cannot hold a TAB or the text \\n.");
+            else
+                refusal = QStringLiteral("The %1 cannot hold a TAB or a line break.").arg(QLatin1String(field.name));
             culprit = field.editor;
             break;
         }

@@ -656,6 +656,8 @@ TEST_F(SiteListTest, AFieldTheFileCannotHoldIsRefusedAndTheSiteKeepsWhatItHeld)
          "contact phone cannot hold a TAB"},
         {"a line break in the user name", false, [](CSiteList* f) { f->UserNameEdit()->setText("op\nx"); },
          "user name cannot hold"},
+        {"a TAB in the address, which takes line breaks", false,
+         [](CSiteList* f) { f->AddressEdit()->setPlainText("1 Dock Road\nPort\tTown"); }, "address cannot hold a TAB"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
