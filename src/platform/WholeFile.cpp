@@ -39,6 +39,20 @@ bool WriteAll(int fd, const std::string& bytes)
 
 } // namespace
 
+bool NextTextLine(const std::string& text, size_t& start, std::string& line)
+{
+    if (start >= text.size())
+        return false;
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+        end = text.size();
+    line.assign(text, start, end - start);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    start = end + 1;
+    return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error)
 {
     bytes.clear();

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Reads the whole file into bytes; false (with the reason in error) when it
 // cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error = nullptr);
+
+// The next line of text from start, as a text-mode read gives it: without
+// its LF and a CR before that. start moves past the line; false at the end.
+bool NextTextLine(const std::string& text, size_t& start, std::string& line);
 
 // Replaces the file by bytes without ever leaving a half-written file: the
 // bytes go to a temporary file in the same folder, created with the given

@@ -164,8 +164,18 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
     }
     m_resetMode = resetMode;
     if (!connected) {
+        switch (m_socket->LogOnFailure()) {
+        case CCommandSocket::ELogOnFailure::Refused:
+            m_connectError = "The unit refused the connection.";
+            break;
+        case CCommandSocket::ELogOnFailure::LogOnRefused:
+            m_connectError = "The unit refused the log-on (user name or password).";
+            break;
+        default:
+            m_connectError = listen ? "The unit did not call back." : "The unit did not answer.";
+            break;
+        }
         DropSocket();
-        m_connectError = "The unit did not accept the log-on.";
         return false;
     }
     if (resetMode) {
@@ -460,18 +470,33 @@ int CCommandProcessor::GetCommandVersion(uint32_t code)
     return static_cast<int>(versions[0]);
 }
 
+namespace {
+
+bool VersionSupported(int version, int highestVersion, bool optional)
+{
+    return (version > 0 || (optional && version == 0)) && version <= highestVersion;
+}
+
+} // namespace
+
 bool CCommandProcessor::IsCommandVersionSupported(uint32_t code, int highestVersion, bool optional)
 {
-    const int version = GetCommandVersion(code);
-    return (version > 0 || (optional && version == 0)) && version <= highestVersion;
+    return VersionSupported(GetCommandVersion(code), highestVersion, optional);
 }
 
 bool CCommandProcessor::IsCompatible()
 {
-    for (const CompatibilityRow& row : CompatibilityTable())
-        if (!IsCommandVersionSupported(row.code, row.highest, row.optional))
-            return false;
-    return true;
+    return CheckCompatibility() == ECompatibility::Compatible;
+}
+
+CCommandProcessor::ECompatibility CCommandProcessor::CheckCompatibility()
+{
+    for (const CompatibilityRow& row : CompatibilityTable()) {
+        const int version = GetCommandVersion(row.code);
+        if (!VersionSupported(version, row.highest, row.optional))
+            return version > row.highest ? ECompatibility::UnitTooNew : ECompatibility::UnitTooOld;
+    }
+    return ECompatibility::Compatible;
 }
 
 bool CCommandProcessor::LogOff()

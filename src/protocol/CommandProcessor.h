@@ -82,6 +82,11 @@ public:
     int GetCommandVersion(uint32_t code);
     bool IsCommandVersionSupported(uint32_t code, int highestVersion, bool optional);
     bool IsCompatible();
+    // Which way the first unsupported row of the compatibility table points:
+    // the unit lacks a command (older than this program needs) or speaks a
+    // version above the highest this program knows (newer).
+    enum class ECompatibility { Compatible, UnitTooOld, UnitTooNew };
+    ECompatibility CheckCompatibility();
     bool LogOff();
 
     // ---- files and unit control (0x05 to 0x0B, 0x40 to 0x43) -------------

@@ -7,6 +7,7 @@
 #include "protocol/PasswordScrambler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -226,25 +227,39 @@ bool CCommandSocket::RunDialogue(const std::string& userName, const std::string&
     return false;
 }
 
+bool CCommandSocket::FailLogOn(ELogOnFailure why)
+{
+    m_logOnFailure = why;
+    return false;
+}
+
+CCommandSocket::ELogOnFailure CCommandSocket::ConnectFailure() const
+{
+    return m_eventError == kSocketFailed && m_socket.LastErrno() == ECONNREFUSED ? ELogOnFailure::Refused
+                                                                                 : ELogOnFailure::NoAnswer;
+}
+
 bool CCommandSocket::AttemptLogOn(uint32_t address, uint16_t port, const std::string& userName,
                                   const std::string& password, bool resetMode, uint32_t eventWait, bool listen)
 {
     const std::string host = AddressText(address);
     Close();
+    m_logOnFailure = ELogOnFailure::None;
     if (listen) {
         if (!AcceptCallBack(port, address))
-            return false;
+            return FailLogOn(ELogOnFailure::NoAnswer);
     } else if (!CreateAndConnect(host, port, 0, eventWait)) {
-        return false;
+        return FailLogOn(ConnectFailure());
     }
 
     const char* opening = resetMode ? "Reset System" : "Open Command Socket";
     if (Active().Send(opening, std::strlen(opening)) < 0)
-        return false;
+        return FailLogOn(ELogOnFailure::LogOnRefused);
 
     int newPort = 0;
+    // A unit that refuses the log-on closes the link; silence is no answer.
     if (!RunDialogue(userName, password, port, newPort))
-        return false;
+        return FailLogOn(m_broken ? ELogOnFailure::LogOnRefused : ELogOnFailure::NoAnswer);
     if (newPort == port)
         return true;
 
@@ -256,11 +271,13 @@ bool CCommandSocket::AttemptLogOn(uint32_t address, uint16_t port, const std::st
     if (resetMode)
         return true;
     if (newPort < 1 || newPort > 65535)
-        return false;
+        return FailLogOn(ELogOnFailure::LogOnRefused);
     Sleep(50);
     Sleep(50);
     m_pending.clear();
-    return CreateAndConnect(host, static_cast<uint16_t>(newPort), static_cast<uint16_t>(newPort), eventWait);
+    if (!CreateAndConnect(host, static_cast<uint16_t>(newPort), static_cast<uint16_t>(newPort), eventWait))
+        return FailLogOn(ConnectFailure());
+    return true;
 }
 
 bool CCommandSocket::ConnectAndLogOn(uint32_t address, uint16_t port, const std::string& userName,

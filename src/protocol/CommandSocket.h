@@ -17,6 +17,11 @@ public:
     CCommandSocket(const CCommandSocket&) = delete;
     CCommandSocket& operator=(const CCommandSocket&) = delete;
 
+    // Why the last ConnectAndLogOn failed: the unit refused the connection,
+    // did not answer in time (no connection, no call-back or no end of the
+    // log-on), or closed the link during the log-on.
+    enum class ELogOnFailure { None, Refused, NoAnswer, LogOnRefused };
+
     // An empty user name or password means the site has none; the log-on
     // defaults are sent then. In listen mode the unit calls back: only a
     // connection from address is taken (0 takes none), on the given port.
@@ -53,6 +58,7 @@ public:
     // The error code of the last connect, listen or bind (kSocketOk, or
     // kSocketAddressInUse, ...).
     int EventError() const { return m_eventError; }
+    ELogOnFailure LogOnFailure() const { return m_logOnFailure; }
 
     static std::string AddressText(uint32_t address);
 
@@ -68,6 +74,9 @@ private:
     bool AcceptCallBack(uint16_t port, uint32_t expectedPeer);
     bool RunDialogue(const std::string& userName, const std::string& password, uint16_t port, int& newPort);
     CTcpSocket& Active() { return m_acceptedInUse ? m_accepted : m_socket; }
+    // Notes why the log-on attempt failed; false.
+    bool FailLogOn(ELogOnFailure why);
+    ELogOnFailure ConnectFailure() const;
     // Moves the first whole frame of the pending bytes to buffer: its payload
     // length, or 0 when none is whole yet.
     int TakeFrame(uint8_t* buffer, int capacity);
@@ -78,6 +87,7 @@ private:
     // Set once a read or write found the link closed or failed.
     bool m_broken = false;
     int m_eventError = 0;
+    ELogOnFailure m_logOnFailure = ELogOnFailure::None;
     int m_multiplier = 1;
     // Bytes received and not yet handed out: the rest of a frame still
     // arriving, and frames that came behind the one returned.

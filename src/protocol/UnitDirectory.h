@@ -28,5 +28,8 @@ public:
 
     // The directory in force, or null when there is no site list.
     static IUnitDirectory* Current();
+    // The unit as the operator knows it: "Unit <n>" (n from 1) and, when the
+    // directory in force gives it, its address and port.
+    static std::string DescribeUnit(int unitIndex);
     static void Install(IUnitDirectory* directory);
 };

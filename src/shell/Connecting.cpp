@@ -11,6 +11,7 @@
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
 #include "platform/WorkerThread.h"
+#include "protocol/UnitDirectory.h"
 #include "shell/MainFrame.h"
 #include "shell/MainViewInterface.h"
 #include "site/Comms.h"
@@ -40,6 +41,19 @@ constexpr WPARAM kStatusBar = 2;
 constexpr unsigned kCloseTimer = 1;
 constexpr unsigned kCloseDelay = 50;
 constexpr uint32_t kStopWait = 60000;
+
+// A line per unit without a command client: which unit and why.
+QString FailedUnits(CSystemData& system, int unitCount)
+{
+    QString lines;
+    for (int unit = 0; unit < unitCount; ++unit)
+        if (!system.GetCommandProcessor(unit)) {
+            const std::string problem = system.GetUnitProblem(unit);
+            lines += QStringLiteral("\n\n") + FromCore(IUnitDirectory::DescribeUnit(unit)) + QStringLiteral(": ") +
+                     (problem.empty() ? QStringLiteral("It could not be made.") : FromCore(problem));
+        }
+    return lines;
+}
 
 } // namespace
 
@@ -164,9 +178,9 @@ void CConnecting::OnInitialUpdate()
             run->view->FinishConnection(connected == 1);
         return 0;
     });
-    relay->On(kShowMessage, [run = m_run.get()](WPARAM, LPARAM) -> LRESULT {
-        ShowMessageBox(run->view, IDS_NO_PROCESSOR_TEXT, IDS_NO_PROCESSOR_CAPTION, MessageButtons::Ok,
-                       MessageIcon::None);
+    relay->On(kShowMessage, [run = m_run.get()](WPARAM, LPARAM units) -> LRESULT {
+        ShowMessageBox(run->view, LoadQString(IDS_NO_PROCESSOR_TEXT) + *reinterpret_cast<const QString*>(units),
+                       LoadQString(IDS_NO_PROCESSOR_CAPTION), MessageButtons::Ok, MessageIcon::None);
         return 0;
     });
 
@@ -241,15 +255,23 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
                     system->DeleteUnits();
                 }
             } else {
+                // Which units failed and why, before their objects go.
+                const QString units = FailedUnits(*system, unitCount);
                 system->DeleteUnits();
                 run->Report(kStatusField, IDS_STATUS_NO_PROCESSOR);
                 if (!run->unattended && !run->automatic)
-                    SendWindowMessage(run->relay, RegisterWindowMessage(kShowMessage), 0, 0);
+                    SendWindowMessage(run->relay, RegisterWindowMessage(kShowMessage), 0,
+                                      reinterpret_cast<LPARAM>(&units));
             }
         }
     }
-    if (!run->running.IsSet())
+    if (!run->running.IsSet()) {
+        // Stopped after the units were connected: they log off now, not at
+        // the next connect.
+        if (result && system)
+            system->DeleteUnits();
         result = false;
+    }
     SendWindowMessage(run->relay, RegisterWindowMessage(kConnectionComplete), result ? 1 : 0, 0);
     if (result) {
         run->Report(kStatusField, IDS_STATUS_CONNECTED);

@@ -77,8 +77,9 @@ CMainFrame::CMainFrame(QWidget* parent)
     m_router->StartPeriodicUpdate(250);
     connect(this, &CMainFrame::SiteDataRefreshed, this, [this] { FillCameraCombo(); });
 
-    // A missing or unreadable list leaves it empty; the site list form
-    // reports problems when the operator works with it.
+    // A missing or unreadable site list leaves it empty; the site list form
+    // reports problems when the operator works with it. The log-on reports
+    // a user list that cannot be used.
     m_siteList.Load();
     m_users.Load();
     for (const char* name : {kCreateProgressBarMessage, kDestroyProgressBarMessage, kUpdateButtonsMessage, kOnFilePrint,
@@ -133,6 +134,36 @@ bool CMainFrame::RefreshSiteData(bool force)
         return false;
     RunOnInterfaceThread(this, [this] { emit SiteDataRefreshed(); });
     return true;
+}
+
+void CMainFrame::DisconnectSite()
+{
+    if (CSystemData* system = m_systemData.load())
+        system->DisconnectAll();
+    if (CComms* comms = m_comms.load())
+        comms->Disconnect();
+}
+
+bool CMainFrame::GetConnectedSite(std::string& customer, std::string& site) const
+{
+    std::lock_guard<std::mutex> hold(m_connectedSiteLock);
+    customer = m_connectedCustomer;
+    site = m_connectedSiteName;
+    return m_hasConnectedSite && m_connected.load();
+}
+
+void CMainFrame::RenameConnectedSite(const std::string& customer, const std::string& site)
+{
+    std::lock_guard<std::mutex> hold(m_connectedSiteLock);
+    m_connectedCustomer = customer;
+    m_connectedSiteName = site;
+}
+
+void CMainFrame::RestoreConnectedSite()
+{
+    std::string customer, site;
+    if (GetConnectedSite(customer, site))
+        m_siteList.FindSite(customer, site);
 }
 
 void CMainFrame::ReadSettings()
@@ -426,9 +457,25 @@ QWidget* CMainFrame::InstallView(CKVFormView* view, unsigned form, bool deleteCu
 
 void CMainFrame::RunLogOn()
 {
-    if (m_users.GetCount() == 0) {
+    // Only a new installation, which has no user list yet, makes a first
+    // user: a list that is there but cannot be used is left for the
+    // operator to mend or restore, and nobody logs on meanwhile.
+    switch (m_users.GetLoadState()) {
+    case CPasswordListData::LoadState::Missing:
         m_loggedOn = LogOnFirstUser();
         return;
+    case CPasswordListData::LoadState::Unusable:
+        RefuseLogOn(tr("The user list %1 cannot be used: %2.")
+                        .arg(QString::fromStdString(CPasswordListData::FilePath()),
+                             QString::fromStdString(m_users.LoadProblem())));
+        return;
+    case CPasswordListData::LoadState::Loaded:
+        if (m_users.GetCount() == 0) {
+            RefuseLogOn(tr("The user list %1 holds no user.")
+                            .arg(QString::fromStdString(CPasswordListData::FilePath())));
+            return;
+        }
+        break;
     }
     for (int attempt = 1; !m_loggedOn; ++attempt) {
         UpdateTitle();
@@ -460,6 +507,17 @@ void CMainFrame::RunLogOn()
     }
 }
 
+void CMainFrame::RefuseLogOn(const QString& problem)
+{
+    UpdateTitle();
+    m_user.clear();
+    m_password.clear();
+    ShowMessageBox(this,
+                   problem + tr("\nNobody can log on until the file is mended or restored from a copy; "
+                                "it is left as it is."),
+                   QString(), MessageButtons::Ok, MessageIcon::Error);
+}
+
 // A new installation has no users: the first log-on creates the first user,
 // with every right, so that somebody can log on and add the others.
 bool CMainFrame::LogOnFirstUser()
@@ -468,8 +526,13 @@ bool CMainFrame::LogOnFirstUser()
     m_user.clear();
     m_password.clear();
     CPassword dialog(this, true);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
+        ShowMessageBox(this,
+                       tr("KelmView cannot be used without a user. The program ends now; start it again to "
+                          "create the first user."),
+                       QString(), MessageButtons::Ok, MessageIcon::Information);
         return false;
+    }
     m_users.AddUser();
     m_users.SetUserName(ToCore(dialog.UserName()));
     m_users.SetPassword(ToCore(dialog.PasswordText()));

@@ -170,6 +170,20 @@ public:
     // setters below may be called from any thread; they store the state and
     // have the bars updated on the interface thread.
     void SetConnectedState(unsigned state);
+    // Ends the connection to the site: every unit logs off and closes its
+    // link, then the connection manager ends the site's link. Safe to call
+    // again when nothing is connected; the main view's disconnect and the
+    // Disconnect button both end here.
+    void DisconnectSite();
+    // The customer and site name of the site connected (taken from the site
+    // list's current site when the connected state was set); false when
+    // not connected.
+    bool GetConnectedSite(std::string& customer, std::string& site) const;
+    // The site list form stored the connected site under other names.
+    void RenameConnectedSite(const std::string& customer, const std::string& site);
+    // Makes the connected site the site list's current site again, which
+    // the unit connections and Connection Information read.
+    void RestoreConnectedSite();
     void SetImageState(bool imageShown, int zoom);
     void SetCameraLayoutState(bool live, int cameraCount);
     void SetMovieState(bool stepAndPlay, bool navigation);
@@ -232,6 +246,7 @@ private:
     void BuildMenus();
     void BuildCommands();
     void RunLogOn();
+    void RefuseLogOn(const QString& problem);
     bool LogOnFirstUser();
     std::vector<const CCommandMap*> Route() const;
 
@@ -279,6 +294,10 @@ private:
     CSiteListData m_siteList;
     CPasswordListData m_users;
     std::atomic<bool> m_connected{false};
+    mutable std::mutex m_connectedSiteLock;
+    bool m_hasConnectedSite = false;
+    std::string m_connectedCustomer;
+    std::string m_connectedSiteName;
     // Owned; deleted by hand in the destructor, site model first.
     std::atomic<CComms*> m_comms{nullptr};
     std::atomic<CSystemData*> m_systemData{nullptr};

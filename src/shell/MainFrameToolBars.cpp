@@ -207,6 +207,16 @@ void CMainFrame::SetConnectedState(unsigned state)
     if (state != ID_TB_CONNECT && state != ID_TB_DISCONNECT)
         return;
     const bool connected = state == ID_TB_DISCONNECT;
+    {
+        // The site is known by its names: the site list form may re-sort,
+        // delete or reload the sites while it stays connected.
+        std::lock_guard<std::mutex> hold(m_connectedSiteLock);
+        m_connectedCustomer.clear();
+        m_connectedSiteName.clear();
+        const int site = m_siteList.GetCurrentSite();
+        m_hasConnectedSite = connected && m_siteList.GetCustomer(site, m_connectedCustomer) &&
+                             m_siteList.GetSite(site, m_connectedSiteName);
+    }
     m_connected.store(connected);
     RunNowOrOnInterfaceThread(this, [this, connected] {
         m_mainToolBar->ShowDisconnect(connected);
@@ -271,8 +281,8 @@ void CMainFrame::OnDisconnect()
     IMainView* mainView = MainView();
     if (mainView && dynamic_cast<IMainView*>(ActiveView()) == mainView)
         mainView->Disconnect(true, false);
-    else if (CComms* comms = m_comms.load())
-        comms->Disconnect();
+    // Whatever the view did, no unit stays logged on.
+    DisconnectSite();
     SetConnectionText(LoadQString(IDS_DISCONNECTED));
 }
 

@@ -35,6 +35,9 @@ CPassword::CPassword(QWidget* parent, bool firstUser)
         m_confirm->setObjectName("confirm");
         m_confirm->setEchoMode(QLineEdit::Password);
         form->addRow(tr("Confirm password:"), m_confirm);
+        // Made after the buttons, it would come after them on Tab.
+        setTabOrder(m_password, m_confirm);
+        setTabOrder(m_confirm, m_buttons);
         connect(m_userName, &QLineEdit::textChanged, this, &CPassword::UpdateOk);
         connect(m_password, &QLineEdit::textChanged, this, &CPassword::UpdateOk);
         connect(m_confirm, &QLineEdit::textChanged, this, &CPassword::UpdateOk);

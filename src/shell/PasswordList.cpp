@@ -246,6 +246,32 @@ bool CPasswordList::KeepsUserEditor(int index, bool removed, uint32_t rights) co
     return keepsEditor || !hadEditor;
 }
 
+// A log-on names one user: the name may be neither empty nor another
+// user's (names compare as the log-on compares them, case and all).
+bool CPasswordList::NameIsUsable()
+{
+    const std::string name = ToCore(m_userName->text());
+    QString refusal;
+    if (m_userName->text().trimmed().isEmpty()) {
+        refusal = tr("A user needs a name.");
+    } else {
+        for (int i = 0; i < m_users.GetCount(); ++i) {
+            std::string other;
+            m_users.GetUserName(i, other);
+            if (i != m_selected && other == name) {
+                refusal = tr("There is already a user named \"%1\". Each user needs a name of their own.")
+                              .arg(m_userName->text());
+                break;
+            }
+        }
+    }
+    if (refusal.isEmpty())
+        return true;
+    ShowMessageBox(this, refusal, LoadQString(IDS_USER_CHANGED_CAPTION), MessageButtons::Ok, MessageIcon::Warning);
+    m_userName->setFocus();
+    return false;
+}
+
 void CPasswordList::ShowLockOutRefusal()
 {
     ShowMessageBox(this,
@@ -268,6 +294,8 @@ bool CPasswordList::SaveCurrentUser()
         UpdateControls();
         return true;
     }
+    if (!NameIsUsable())
+        return false;
     const uint32_t rights = FieldRights();
     if (!m_addingNewUser && !KeepsUserEditor(m_selected, false, rights)) {
         ShowLockOutRefusal();

@@ -19,7 +19,8 @@ class QPushButton;
 //
 // The list always keeps a user with the Edit User List right once it has
 // one: the change that would take away the last such user is refused, since
-// nobody could open this form again.
+// nobody could open this form again. A user is stored only with a name that
+// is not empty and no other user's.
 class CPasswordList : public CKVFormView {
     Q_OBJECT
 public:
@@ -66,6 +67,7 @@ private:
     // index had these rights (or, without rights, were removed).
     bool KeepsUserEditor(int index, bool removed, uint32_t rights) const;
     void ShowLockOutRefusal();
+    bool NameIsUsable();
     void Leave();
     void ApplyLayout();
 

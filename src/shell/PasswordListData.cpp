@@ -1,11 +1,12 @@
 #include "shell/PasswordListData.h"
 
 #include "platform/DataRoot.h"
+#include "platform/WholeFile.h"
 #include "protocol/PasswordScrambler.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
-#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -50,29 +51,49 @@ bool CPasswordListData::Load()
 {
     m_users.clear();
     m_current = -1;
-    std::ifstream file(FilePath(), std::ios::binary);
-    if (!file)
+    m_loadProblem.clear();
+    const std::string path = FilePath();
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found) {
+        m_loadState = LoadState::Missing;
+        m_loadProblem = "it does not exist";
         return false;
-    std::string line;
-    if (!std::getline(file, line))
-        return true;
-    const auto unscramble = [](std::string& text) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        CPasswordScrambler::UnscramblePassword(text);
-    };
-    unscramble(line);
-    if (line.find(kHeaderText) == std::string::npos)
-        return true;
-    while (std::getline(file, line)) {
-        unscramble(line);
-        ParseLine(line, '\t');
     }
+    std::string bytes;
+    std::string reason;
+    m_loadState = LoadState::Unusable;
+    if (!ReadWholeFile(path, bytes, &reason)) {
+        m_loadProblem = reason;
+        return false;
+    }
+
+    size_t start = 0;
+    std::string line;
+    const auto nextLine = [&bytes, &start, &line] {
+        if (!NextTextLine(bytes, start, line))
+            return false;
+        CPasswordScrambler::UnscramblePassword(line);
+        return true;
+    };
+    if (!nextLine()) {
+        m_loadProblem = "the file is empty";
+        return false;
+    }
+    if (line.find(kHeaderText) == std::string::npos) {
+        m_loadProblem = "its first line is not the header of a user list (the file is damaged)";
+        return false;
+    }
+    while (nextLine())
+        ParseLine(line, '\t');
+    m_loadState = LoadState::Loaded;
     return true;
 }
 
 bool CPasswordListData::Save() const
 {
+    // The operator may still mend or restore that file.
+    if (m_loadState == LoadState::Unusable)
+        return false;
     std::string contents;
     std::string line = std::string(kHeaderText) + kVersion;
     CPasswordScrambler::ScramblePassword(line);

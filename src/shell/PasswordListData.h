@@ -28,11 +28,20 @@ public:
     static constexpr const char* kFileName = "Password.DAT";
     static std::string FilePath();
 
-    // Replaces the list with the file's users. False when the file cannot be
-    // opened; a file without the header gives an empty list and true.
+    // What the last Load found: a list (which may hold no user), no file at
+    // all (a new installation), or a file that cannot be used because it
+    // cannot be read or is not a user list (a damaged header).
+    enum class LoadState { Loaded, Missing, Unusable };
+
+    // Replaces the list with the file's users; a damaged user line is
+    // skipped. False, with an empty list, when the file is missing or
+    // unusable; LoadProblem then says what is wrong.
     bool Load();
+    LoadState GetLoadState() const { return m_loadState; }
+    const std::string& LoadProblem() const { return m_loadProblem; }
     // Writes the list to a temporary file readable by its owner only and
-    // renames it over the file, so a failed write leaves the old list.
+    // renames it over the file, so a failed write leaves the old list. A
+    // file the last Load found unusable is never written over: false.
     bool Save() const;
 
     bool CheckUser(const std::string& name, const std::string& password, uint32_t& rights) const;
@@ -58,4 +67,6 @@ private:
 
     std::vector<std::unique_ptr<SPasswordData>> m_users;
     int m_current = -1;
+    LoadState m_loadState = LoadState::Missing;
+    std::string m_loadProblem;
 };

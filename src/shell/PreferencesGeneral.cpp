@@ -57,6 +57,13 @@ std::string PathBytes(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// A site list file as the program opens it: names stored in the Windows
+// program's form ("C:\KelmView\SiteList.DAT") live under the data root.
+QString ShownPath(const std::string& path)
+{
+    return PathText(MapWindowsPath(path));
+}
+
 } // namespace
 
 CPreferencesGeneral::CPreferencesGeneral(CMainFrame& frame, QWidget* parent)
@@ -186,7 +193,7 @@ void CPreferencesGeneral::FillFiles()
 {
     m_files->clear();
     for (const std::string& path : m_siteListFiles)
-        m_files->addItem(PathText(path));
+        m_files->addItem(ShownPath(path));
     m_files->setCurrentIndex(m_siteListFiles.empty() ? -1 : 0);
 }
 
@@ -211,7 +218,7 @@ void CPreferencesGeneral::OnChooseSiteListFile(const QString& path)
     const std::string chosen = PathBytes(path);
     const QString folded = path.toCaseFolded();
     std::erase_if(m_siteListFiles,
-                  [&](const std::string& file) { return PathText(file).toCaseFolded() == folded; });
+                  [&](const std::string& file) { return ShownPath(file).toCaseFolded() == folded; });
     m_siteListFiles.insert(m_siteListFiles.begin(), chosen);
     if (m_siteListFiles.size() > kMaximumFiles)
         m_siteListFiles.resize(kMaximumFiles);

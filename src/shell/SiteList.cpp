@@ -635,6 +635,9 @@ void CSiteList::OnCancel()
 void CSiteList::Leave()
 {
     m_timers->KillTimer(kAutomaticTimer);
+    // Choosing sites here moved the list's current site away from the one
+    // still connected.
+    m_frame.RestoreConnectedSite();
     m_frame.ShowMainToolBars(true);
     m_frame.ShowVideoToolBar(true);
     m_frame.PopViews(true, 1);

@@ -121,6 +121,8 @@ private:
     void OnSelChanged(WPARAM wParam, LPARAM lParam);
     void ShowSite(int index);
     bool SaveSiteEdits(bool withoutAsking);
+    bool EditorIsStorable();
+    bool IsConnectedSite(int index) const;
     void ClearEditor();
     void OnCustomerSelChange();
     void OnCustomerKillFocus();

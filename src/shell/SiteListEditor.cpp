@@ -9,6 +9,7 @@
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
+#include "shell/MainFrame.h"
 #include "site/SiteListData.h"
 
 #include <QComboBox>
@@ -139,6 +140,9 @@ bool CSiteList::SaveSiteEdits(bool withoutAsking)
             return true;
         }
     }
+    if (!EditorIsStorable())
+        return false;
+    const bool connected = !m_newSiteEdit && IsConnectedSite(m_currentSite);
     if (m_newSiteEdit && !m_siteList->AddSite()) {
         FillSiteRows();
         return false;
@@ -163,10 +167,64 @@ bool CSiteList::SaveSiteEdits(bool withoutAsking)
     m_listModified = true;
     FillSiteRows();
     m_currentSite = m_siteList->FindSite(customer, site);
+    if (connected)
+        m_frame.RenameConnectedSite(customer, site);
     m_editing = false;
     m_newSiteEdit = false;
     UpdateControls();
     return true;
+}
+
+// The site list refuses what its file could not hold; asked before anything
+// is stored, so that a refused field never leaves the site half stored or a
+// field emptied. A site is found by its customer and site name, so neither
+// may be empty.
+bool CSiteList::EditorIsStorable()
+{
+    struct SField {
+        const char* name;
+        QWidget* editor;
+        bool storable;
+    };
+    const SField fields[] = {
+        {"customer", m_customer, CSiteListData::IsStorableText(ToCore(m_customer->currentText()))},
+        {"site name", m_site, CSiteListData::IsStorableText(ToCore(m_site->text()))},
+        {"address", m_address, CSiteListData::IsStorableAddress(AddressFromEditor(m_address->toPlainText()))},
+        {"contact phone", m_phone, CSiteListData::IsStorableText(ToCore(m_phone->text()))},
+        {"contact fax", m_fax, CSiteListData::IsStorableText(ToCore(m_fax->text()))},
+        {"contact name", m_contact, CSiteListData::IsStorableText(ToCore(m_contact->text()))},
+        {"system phone", m_systemPhone, CSiteListData::IsStorableText(ToCore(m_systemPhone->text()))},
+        {"user name", m_userName, CSiteListData::IsStorableText(ToCore(m_userName->text()))},
+        {"password", m_password, CSiteListData::IsStorablePassword(ToCore(m_password->text()))},
+        {"Pellorin customer", m_relayCustomer, CSiteListData::IsStorableText(ToCore(m_relayCustomer->text()))},
+        {"Pellorin site", m_relaySite, CSiteListData::IsStorableText(ToCore(m_relaySite->text()))},
+    };
+    QString refusal;
+    QWidget* culprit = nullptr;
+    for (const SField& field : fields)
+        if (!field.storable) {
+            if (field.editor == m_password)
+                refusal = QStringLiteral("The password is too long.");
+            else if (field.editor == m_address)
+                refusal = QStringLiteral("The address cannot hold a TAB or the text \\n.");
+            else
+                refusal = QStringLiteral("The %1 cannot hold a TAB or a line break.").arg(QLatin1String(field.name));
+            culprit = field.editor;
+            break;
+        }
+    if (!culprit && m_customer->currentText().trimmed().isEmpty()) {
+        refusal = QStringLiteral("A site needs a customer.");
+        culprit = m_customer;
+    } else if (!culprit && m_site->text().trimmed().isEmpty()) {
+        refusal = QStringLiteral("A site needs a site name.");
+        culprit = m_site;
+    }
+    if (!culprit)
+        return true;
+    ShowMessageBox(this, refusal + QStringLiteral("\nThe site is not stored; the site list keeps what it held."),
+                   LoadQString(IDS_SITE_CHANGED_CAPTION), MessageButtons::Ok, MessageIcon::Warning);
+    culprit->setFocus();
+    return false;
 }
 
 void CSiteList::ClearEditor()
@@ -210,6 +268,12 @@ void CSiteList::OnDeleteSite()
 {
     if (m_currentSite < 0)
         return;
+    if (!m_newSiteEdit && IsConnectedSite(m_currentSite)) {
+        ShowMessageBox(this,
+                       QStringLiteral("This site is connected. Disconnect from it before deleting it."),
+                       QStringLiteral("Delete Site"), MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
     if (!m_newSiteEdit) {
         m_siteList->RemoveSite(m_currentSite);
         m_listModified = true;
@@ -221,6 +285,13 @@ void CSiteList::OnDeleteSite()
     m_currentSite = -1;
     FillSiteRows();
     UpdateControls();
+}
+
+bool CSiteList::IsConnectedSite(int index) const
+{
+    std::string connectedCustomer, connectedSite, customer, site;
+    return m_frame.GetConnectedSite(connectedCustomer, connectedSite) && m_siteList->GetCustomer(index, customer) &&
+           m_siteList->GetSite(index, site) && customer == connectedCustomer && site == connectedSite;
 }
 
 void CSiteList::OnSaveSite()

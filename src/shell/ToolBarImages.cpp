@@ -2,10 +2,13 @@
 
 #include "framework/CommandIds.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -252,12 +255,119 @@ QPixmap Picture(unsigned command)
     }
 }
 
+// The icon theme names of the buttons that have a fitting one; the others
+// keep the program's own picture.
+const char* ThemeName(unsigned command)
+{
+    switch (command) {
+    case ID_TB_CONNECT:
+        return "network-connect";
+    case ID_TB_DISCONNECT:
+        return "network-disconnect";
+    case ID_ZOOM_IN:
+        return "zoom-in";
+    case ID_ZOOM_OUT:
+        return "zoom-out";
+    case ID_IMAGE_SETTINGS:
+        return "preferences-desktop-display";
+    case ID_UPDATE_DATA:
+        return "view-refresh";
+    case ID_CONNECTION_INFO:
+        return "dialog-information";
+    case ID_FLIP_VIDEO:
+        return "object-flip-vertical";
+    case ID_MOVIE_FIRST:
+        return "go-first";
+    case ID_MOVIE_BACK:
+        return "go-previous";
+    case ID_MOVIE_BACK_MULTI:
+        return "media-seek-backward";
+    case ID_MOVIE_FORWARD_MULTI:
+        return "media-seek-forward";
+    case ID_MOVIE_FORWARD:
+        return "go-next";
+    case ID_MOVIE_LAST:
+        return "go-last";
+    case ID_MOVIE_PLAY:
+        return "media-playback-start";
+    case ID_FILE_OPEN:
+        return "document-open";
+    case ID_FILE_SAVE:
+        return "document-save";
+    case ID_EDIT_CUT:
+        return "edit-cut";
+    case ID_EDIT_COPY:
+        return "edit-copy";
+    case ID_EDIT_PASTE:
+        return "edit-paste";
+    case ID_FILE_PRINT:
+        return "document-print";
+    case ID_APP_ABOUT:
+        return "help-about";
+    case ID_CONTEXT_HELP:
+        return "help-contextual";
+    default:
+        return nullptr;
+    }
+}
+
+// The theme the installation brings (scripts/install-deps.sh).
+constexpr const char* kInstalledTheme = "breeze";
+
+// The desktop's icon theme, with the installed one behind it for the names
+// the desktop's lacks; without a desktop theme (no desktop session, or the
+// headless platform, which searches no system folder) the installed one.
+void UseIconTheme()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                               QStringLiteral("icons"),
+                                                               QStandardPaths::LocateDirectory))
+            if (!paths.contains(folder))
+                paths << folder;
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QString::fromLatin1(kInstalledTheme));
+        else if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QString::fromLatin1(kInstalledTheme));
+    });
+}
+
+// Disabled: grey and faint, so that it cannot pass for an enabled button
+// whatever the style does with it.
+QPixmap Faded(const QPixmap& picture)
+{
+    QImage grey = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int level = 128 + qGray(line[x]) / 2;
+            line[x] = qRgba(level, level, level, qAlpha(line[x]) * 35 / 100);
+        }
+    }
+    return QPixmap::fromImage(grey);
+}
+
 } // namespace
 
 QIcon ToolBarImage(unsigned command)
 {
-    const QPixmap picture = Picture(command);
-    return picture.isNull() ? QIcon() : QIcon(picture);
+    UseIconTheme();
+    QPixmap picture;
+    if (const char* name = ThemeName(command)) {
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(name));
+        if (!themed.isNull())
+            picture = themed.pixmap(kSize, kSize);
+    }
+    if (picture.isNull())
+        picture = Picture(command);
+    if (picture.isNull())
+        return QIcon();
+    QIcon icon(picture);
+    icon.addPixmap(Faded(picture), QIcon::Disabled);
+    return icon;
 }
 
 QList<QPixmap> AudioChannelImages()

@@ -35,6 +35,10 @@ bool CIndividualAccContData::Load(int controller)
 
 bool CIndividualAccContData::LoadSettings()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cardsRead = false;
+    }
     CCommandProcessor* processor = Client();
     if (!processor)
         return false;
@@ -55,6 +59,7 @@ bool CIndividualAccContData::LoadSettings()
                          i < descriptions.size() ? descriptions[i] : std::string()});
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cards = std::move(cards);
+    m_cardsRead = true;
     return true;
 }
 
@@ -155,10 +160,16 @@ bool CIndividualAccContData::RemoveCard(int index)
     return true;
 }
 
+bool CIndividualAccContData::CardsRead() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cardsRead;
+}
+
 bool CIndividualAccContData::SendCards()
 {
     CCommandProcessor* processor = Client();
-    if (!processor)
+    if (!processor || !CardsRead())
         return false;
     std::vector<std::string> numbers;
     std::vector<std::string> descriptions;

@@ -41,7 +41,11 @@ public:
     // -1 outside the list; else replaces number and description, the index.
     int SetCard(int index, const std::string& number, const std::string& description, int readerType, bool raw);
     bool RemoveCard(int index);
+    // Sends the card list, which replaces every card the unit holds: false,
+    // sending nothing, unless the last read of the cards brought the whole
+    // list (a list that failed to read would delete the unit's cards).
     bool SendCards();
+    bool CardsRead() const;
 
     // The number as stored for the reader type: "W10" (type 1) or "W00"
     // (type 3) before it, padded to five digits; unchanged when raw.
@@ -67,4 +71,5 @@ private:
     mutable std::mutex m_mutex; // guards settings and cards
     SAccessControlSettings m_settings;
     std::vector<SCard> m_cards;
+    bool m_cardsRead = false;
 };

@@ -86,15 +86,20 @@ bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeout
     m_unitIndex = unitIndex;
     m_timeoutMultiplier = timeoutMultiplier < 1 ? 1 : timeoutMultiplier;
     m_quiet = quiet;
+    m_problem.clear();
     Retire(std::move(m_processor));
     std::unique_ptr<CCommandProcessor> processor = MakeOrNull<CCommandProcessor>();
-    if (!processor)
+    if (!processor) {
+        m_problem = "There was no memory for its connection.";
         return false;
+    }
     processor->SetServerIndex(unitIndex);
     processor->SetTimeoutMultiplier(m_timeoutMultiplier);
     CCommandProcessor* relay = m_comms ? m_comms->GetRelayClient() : nullptr;
-    if (!processor->Connect(checkPing, false, quiet, relay))
+    if (!processor->Connect(checkPing, false, quiet, relay)) {
+        m_problem = processor->LastConnectError();
         return false;
+    }
     m_processor = std::move(processor);
     return PingUntilFast(*m_processor);
 }

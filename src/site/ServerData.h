@@ -56,6 +56,9 @@ public:
     void Disconnect();
     CCommandProcessor* GetCommandProcessor() const { return m_processor.get(); }
     int GetUnitIndex() const { return m_unitIndex; }
+    // Why the last connect or load of the unit failed, for the operator;
+    // empty when it did not fail.
+    const std::string& GetProblem() const { return m_problem; }
 
     // ---- loading ---------------------------------------------------------
     // Runs the load on a thread of its own and pumps messages until it ends;
@@ -270,4 +273,5 @@ private:
     std::unique_ptr<CAccessControlData> m_accessControl;
     int m_timeoutMultiplier = 1;
     bool m_quiet = false;
+    std::string m_problem;
 };

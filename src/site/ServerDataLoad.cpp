@@ -4,6 +4,7 @@
 
 #include "protocol/CommandProcessor.h"
 #include "protocol/ImageSettings.h"
+#include "protocol/UnitDirectory.h"
 #include "protocol/UserWarning.h"
 #include "site/AccessControlData.h"
 #include "site/AlarmRecordData.h"
@@ -24,6 +25,11 @@ namespace {
 constexpr char kVersionMessage[] =
     "Please update the KelmView software before attempting to connect to this site.\r\n\r\nThe remote Command "
     "Processor is newer than this software can communicate with.";
+// A unit that lacks commands this program needs gets no advice to update
+// this program, which would not help.
+constexpr char kOldUnitMessage[] =
+    "Please update the unit's software before attempting to connect to this site.\r\n\r\nThe remote Command "
+    "Processor is older than this software can communicate with.";
 // Each exchange makes its own three attempts; a channel whose settings do
 // not come after this many exchanges fails the step instead of holding the
 // load thread for ever.
@@ -49,9 +55,15 @@ void CServerData::LoadData()
     };
     Reset(false);
     bool result = false;
-    if (m_processor && !m_processor->IsCompatible()) {
+    const CCommandProcessor::ECompatibility compatibility =
+        m_processor ? m_processor->CheckCompatibility() : CCommandProcessor::ECompatibility::Compatible;
+    if (compatibility != CCommandProcessor::ECompatibility::Compatible) {
+        const bool newer = compatibility == CCommandProcessor::ECompatibility::UnitTooNew;
+        m_problem = newer ? "Its software is newer than this program can communicate with."
+                          : "Its software is too old for this program.";
         if (!m_quiet)
-            ShowWarning(kVersionMessage);
+            ShowWarning(std::string(newer ? kVersionMessage : kOldUnitMessage) + "\r\n\r\n" +
+                        IUnitDirectory::DescribeUnit(m_unitIndex) + ".");
     } else {
         result = true;
         for (Step step : kSteps)

@@ -159,21 +159,9 @@ bool CSiteListData::Load()
     if (!ReadWholeFile(MapWindowsPath(path), bytes))
         return false;
 
-    // Lines without their ends, as a text-mode read gives them.
     std::string line;
     size_t start = 0;
-    const auto nextLine = [&bytes, &start, &line] {
-        if (start >= bytes.size())
-            return false;
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        line.assign(bytes, start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        start = end + 1;
-        return true;
-    };
+    const auto nextLine = [&bytes, &start, &line] { return NextTextLine(bytes, start, line); };
     if (!nextLine() || line.find(kMarker) == std::string::npos)
         return true;
     m_fileVersion = HeaderVersion(line);
@@ -568,6 +556,23 @@ int CSiteListData::FindUnitByIP(int site, uint32_t address) const
     return -1;
 }
 
+bool CSiteListData::IsStorableText(const std::string& text)
+{
+    return FitsOneField(text);
+}
+
+bool CSiteListData::IsStorableAddress(const std::string& address)
+{
+    // Line breaks are written as a back-slash and "n", so the address may hold
+    // CR LF pairs but no other line break and no back-slash "n" of its own.
+    return address.find("\\n") == std::string::npos && FitsOneField(ReplaceAll(address, "\r\n", "\\n"));
+}
+
+bool CSiteListData::IsStorablePassword(const std::string& password)
+{
+    return password.size() <= kMaxPasswordLength;
+}
+
 bool CSiteListData::SetCurrentText(std::string SSiteData::*field, const std::string& text)
 {
     SSiteData* record = Current();
@@ -589,10 +594,8 @@ bool CSiteListData::SetSite(const std::string& site)
 
 bool CSiteListData::SetAddress(const std::string& address)
 {
-    // Line breaks are written as a back-slash and "n", so the address may hold
-    // CR LF pairs but no other line break and no back-slash "n" of its own.
     SSiteData* record = Current();
-    if (!record || address.find("\\n") != std::string::npos || !FitsOneField(ReplaceAll(address, "\r\n", "\\n")))
+    if (!record || !IsStorableAddress(address))
         return false;
     record->address = address;
     return true;
@@ -641,7 +644,7 @@ bool CSiteListData::SetUnits(const std::vector<uint32_t>& addresses, const std::
                              const std::vector<bool>& enabled, const std::string& userName, const std::string& password)
 {
     SSiteData* record = Current();
-    if (!record || !FitsOneField(userName) || password.size() > kMaxPasswordLength)
+    if (!record || !FitsOneField(userName) || !IsStorablePassword(password))
         return false;
     record->unitAddresses.clear();
     record->unitPorts.clear();

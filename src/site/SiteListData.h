@@ -97,9 +97,16 @@ public:
     bool GetUnitName(int site, int unit, std::string& name, bool& enabled) const;
     int FindUnitByIP(int site, uint32_t address) const;
 
-    // Setters on the current site. A text field refuses a TAB or line break
-    // (the address takes CR LF pairs) with false, as the file could not hold
-    // it; the value is stored unchanged, without re-sorting.
+    // Whether the setters below take the text: the file cannot hold a TAB or
+    // a line break in a field (the address takes CR LF pairs), nor a password
+    // longer than its counted field.
+    static bool IsStorableText(const std::string& text);
+    static bool IsStorableAddress(const std::string& address);
+    static bool IsStorablePassword(const std::string& password);
+
+    // Setters on the current site. A text the file could not hold is refused
+    // with false, leaving the field as it was; a value is stored unchanged,
+    // without re-sorting.
     bool SetCustomer(const std::string& customer);
     bool SetSite(const std::string& site);
     bool SetAddress(const std::string& address);

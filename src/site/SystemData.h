@@ -103,6 +103,8 @@ public:
 
     // ---- records, data and clients -------------------------------------------------------
     CCommandProcessor* GetCommandProcessor(int unit) override;
+    // Why the unit's last connect or load failed; empty for a bad index.
+    std::string GetUnitProblem(int unit) const;
     int GetSystemMode(int unit) override;
     const CServerData::CDateList* GetHistoryDates(int unit, int unused) const;
     CHistoryRecordData* GetHistoryRecordData(int unit) const;

@@ -200,6 +200,12 @@ CCommandProcessor* CSystemData::GetCommandProcessor(int unit)
     return OnUnit<CCommandProcessor*>(Unit(unit), static_cast<CCommandProcessor*>(nullptr), [](CServerData& server) { return server.GetCommandProcessor(); });
 }
 
+std::string CSystemData::GetUnitProblem(int unit) const
+{
+    const CServerData* server = Unit(unit);
+    return server ? server->GetProblem() : std::string();
+}
+
 CHistoryRecordData* CSystemData::GetHistoryRecordData(int unit) const
 {
     return OnUnit<CHistoryRecordData*>(Unit(unit), static_cast<CHistoryRecordData*>(nullptr), [](CServerData& server) { return server.GetHistoryRecordData(); });

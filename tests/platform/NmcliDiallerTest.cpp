@@ -3,12 +3,14 @@
 #include "platform/ChildProcess.h"
 #include "platform/NmcliDialler.h"
 #include "platform/Tick.h"
+#include "support/PollUntil.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -120,7 +122,8 @@ TEST_F(NmcliDiallerTest, HangUpEndsADialThatHangs)
     std::string error;
     std::atomic<int> calls{0};
     ASSERT_TRUE(dialler.Dial({"Linux", "", "", ""}, [&](int, int, const std::string&) { ++calls; }, error));
-    Sleep(200);
+    // The stand-in has taken its input and sleeps: the dial hangs.
+    ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(m_home.File("stdin.log")); }));
     const uint32_t start = GetTickCount();
     dialler.HangUp();
     EXPECT_LT(TicksSince(start), 5000u);

@@ -120,28 +120,41 @@ TEST_F(FrameLink, FrameSplitOverThreeReadsComesWhole)
     EXPECT_EQ(std::vector<uint8_t>(m_buffer, m_buffer + n), Payload(0x7A, 5000));
 }
 
-TEST_F(FrameLink, ZeroTimeOutKeepsHalfAFrameForTheNextCall)
-{
-    const std::vector<uint8_t> frame = Frame(Payload(0x40, 64));
-    PeerSend(frame, 0, 20);
-    Sleep(30);
-    EXPECT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 0), 0);
-    PeerSend(frame, 20);
-    Sleep(30);
-    ASSERT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 0), 64);
-    EXPECT_EQ(std::vector<uint8_t>(m_buffer, m_buffer + 64), Payload(0x40, 64));
-}
+// A part of a frame arrives and is kept by a read that does not wait; then
+// what follows it decides what the next read returns.
+struct SPartialCase {
+    const char* name;
+    std::vector<uint8_t> first; // sent first, a frame's beginning
+    bool flush;                 // Flush() before the rest is sent
+    std::vector<uint8_t> then;  // sent next
+    std::vector<uint8_t> expected;
+};
 
-TEST_F(FrameLink, AbortReplyAfterPartialFrameReplacesIt)
+TEST_F(FrameLink, PartialFrameIsKeptUntilWhatFollowsIt)
 {
-    const std::vector<uint8_t> partial = Frame(Payload(0x41, 500));
-    PeerSend(partial, 0, 200);
-    Sleep(30);
-    EXPECT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 0), 0);
-    PeerSend(Frame({0x02, 0x00}));
-    Sleep(30);
-    ASSERT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 1000), 2);
-    EXPECT_EQ(m_buffer[0], 0x02);
+    const std::vector<uint8_t> half = Frame(Payload(0x40, 64));
+    const std::vector<uint8_t> cut = Frame(Payload(0x41, 500));
+    const std::vector<uint8_t> stale = Frame(Payload(0x41, 300));
+    const SPartialCase cases[] = {
+        {"its rest completes it", {half.begin(), half.begin() + 20}, false, {half.begin() + 20, half.end()},
+         Payload(0x40, 64)},
+        {"an abort reply replaces it", {cut.begin(), cut.begin() + 200}, false, Frame({0x02, 0x00}), {0x02, 0x00}},
+        {"a flush drops it", {stale.begin(), stale.begin() + 100}, true, Frame(Payload(0x50, 10)),
+         Payload(0x50, 10)},
+    };
+    for (const SPartialCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerSend(c.first);
+        ASSERT_TRUE(m_client.WaitForData(2000));
+        EXPECT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 0), 0);
+        if (c.flush)
+            m_client.Flush();
+        PeerSend(c.then);
+        ASSERT_TRUE(m_client.WaitForData(2000));
+        const int n = m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 1000);
+        ASSERT_EQ(n, static_cast<int>(c.expected.size()));
+        EXPECT_EQ(std::vector<uint8_t>(m_buffer, m_buffer + n), c.expected);
+    }
 }
 
 TEST_F(FrameLink, ChunkThatWouldOverflowIsDroppedUntilTheDeadline)
@@ -162,18 +175,6 @@ TEST_F(FrameLink, BytesThatAreNotAFrameAreNeverTakenForOne)
     PeerSend(Frame(Payload(0x48, 12)));
     ASSERT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 1000), 12);
     EXPECT_EQ(m_buffer[0], 0x48);
-}
-
-TEST_F(FrameLink, FlushDropsAStaleFragment)
-{
-    const std::vector<uint8_t> stale = Frame(Payload(0x41, 300));
-    PeerSend(stale, 0, 100);
-    Sleep(30);
-    EXPECT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 0), 0);
-    m_client.Flush();
-    PeerSend(Frame(Payload(0x50, 10)));
-    ASSERT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 1000), 10);
-    EXPECT_EQ(m_buffer[0], 0x50);
 }
 
 TEST_F(FrameLink, ClosedLinkIsReportedAtOnce)

@@ -76,6 +76,35 @@ TEST_F(LogOn, WrongPasswordFailsCleanlyAndQuickly)
     EXPECT_FALSE(m_socket.IsConnected());
 }
 
+TEST_F(LogOn, AFailedLogOnTellsWhy)
+{
+    using Failure = CCommandSocket::ELogOnFailure;
+    ASSERT_TRUE(StartSim({}));
+    // Takes the connection (the system does, from its backlog) and never says a word.
+    CTcpSocket silent;
+    ASSERT_TRUE(silent.Create(0, kSimHost));
+    ASSERT_TRUE(silent.Listen(1));
+    struct SCase {
+        const char* name;
+        uint16_t port;
+        const char* password;
+        Failure failure;
+    };
+    const SCase cases[] = {
+        {"nothing listens", FreePort(kSimHost), "pw", Failure::Refused},
+        {"the unit closes on a wrong password", m_sim.Port(), "wrong", Failure::LogOnRefused},
+        {"the unit stays silent", silent.LocalPort(), "pw", Failure::NoAnswer},
+        {"the log-on succeeds", m_sim.Port(), "pw", Failure::None},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCommandSocket socket;
+        EXPECT_EQ(socket.ConnectAndLogOn(kSimAddress, c.port, "op", c.password, false, false, false),
+                  c.failure == Failure::None);
+        EXPECT_EQ(socket.LogOnFailure(), c.failure);
+    }
+}
+
 TEST_F(LogOn, MissingCredentialsUseTheLogOnDefaults)
 {
     ASSERT_TRUE(m_sim.Start({"--listen", kSimHost + ":0", "--user", "fallback", "--password", "secret"}));

@@ -19,6 +19,7 @@
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "support_gui/WaitUntil.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -119,7 +121,11 @@ TEST_F(ConnectingTest, OperatorConnectLoadsTheSiteAndOkReturnsToTheMainView)
 
 TEST_F(ConnectingTest, UnitWithoutCommandPortFailsWithABoxOnlyForTheOperator)
 {
+    // A unit that answers, one whose port nothing listens on, and one that
+    // refuses the site's log-on: the box names the two that failed and why.
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North")));
     m_site.AddDeadUnit();
+    ASSERT_TRUE(m_site.AddUnit(R"("password": "other")"));
     StartFrameOnSiteList();
     const int site = AddSite("");
     CConnecting* view = Connect(site);
@@ -128,8 +134,13 @@ TEST_F(ConnectingTest, UnitWithoutCommandPortFailsWithABoxOnlyForTheOperator)
     EXPECT_EQ(m_frame->PaneText(kConnectionPane), "Disconnected");
     EXPECT_FALSE(m_frame->IsConnected());
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
-    EXPECT_EQ(m_boxes.Shown()[0].textId, static_cast<unsigned>(IDS_NO_PROCESSOR_TEXT));
-    EXPECT_EQ(m_boxes.Shown()[0].captionId, static_cast<unsigned>(IDS_NO_PROCESSOR_CAPTION));
+    const QString unit = QStringLiteral("Unit %1 (127.0.0.2:%2): ");
+    const auto port = [&](size_t index) { return m_site.Directory().units[index].port; };
+    EXPECT_EQ(m_boxes.Shown()[0].text,
+              LoadQString(IDS_NO_PROCESSOR_TEXT) + "\n\n" + unit.arg(2).arg(port(1)) +
+                  "The unit refused the connection.\n\n" + unit.arg(3).arg(port(2)) +
+                  "The unit refused the log-on (user name or password).");
+    EXPECT_EQ(m_boxes.Shown()[0].caption, LoadQString(IDS_NO_PROCESSOR_CAPTION));
     EXPECT_EQ(m_frame->SystemData()->GetUnitCount(), 0);
     view->Button()->click();
     EXPECT_EQ(m_frame->ActiveView(), m_siteList);
@@ -164,4 +175,59 @@ TEST_F(ConnectingTest, DisconnectDuringTheConnectWaitsForTheWorkerAndReturnsToTh
     EXPECT_EQ(m_frame->ActiveView(), m_siteList);
     EXPECT_FALSE(m_frame->IsConnected());
     EXPECT_EQ(m_frame->PaneText(kConnectionPane), "Disconnected");
+}
+
+// Every way a connection ends logs each unit off (command 4) and closes its
+// link: each unit is connected twice per connection, so each sees two.
+class ConnectingLogOffTest : public ConnectingTest {
+protected:
+    void ExpectEveryUnitLoggedOffTwice()
+    {
+        for (size_t unit = 0; unit < m_site.Count(); ++unit) {
+            SCOPED_TRACE(unit);
+            const auto count = [&](const std::string& prefix, const std::string& text) {
+                size_t n = 0;
+                for (const std::string& line : FrameLogLines(m_site.LogPath(unit), prefix))
+                    n += line.find(text) != std::string::npos;
+                return n;
+            };
+            EXPECT_TRUE(WaitUntil([&] { return count("EV", " closed") == count("EV", " connected"); }));
+            const std::vector<std::string> codes = m_site.RequestCodes(unit);
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), "04"), 2);
+        }
+    }
+};
+
+TEST_F(ConnectingLogOffTest, TheDisconnectButtonLogsEveryUnitOff)
+{
+    for (const char* name : {"North", "South"})
+        ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit(name)));
+    StartFrameOnSiteList();
+    CConnecting* view = Connect(AddSite());
+    ASSERT_TRUE(WaitUntil([&] { return Finished(view); }, kLoadWait));
+    ASSERT_TRUE(m_frame->IsConnected());
+    view->Button()->click();
+    ASSERT_EQ(m_frame->ActiveView(), m_main);
+
+    auto* button = m_frame->findChild<QAction*>(QStringLiteral("button%1").arg(ID_TB_DISCONNECT));
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    EXPECT_FALSE(m_frame->IsConnected());
+    EXPECT_EQ(m_main->Disconnects(), (std::vector<std::pair<bool, bool>>{{true, false}}));
+    EXPECT_EQ(m_frame->PaneText(kConnectionPane), "Disconnected");
+    ExpectEveryUnitLoggedOffTwice();
+}
+
+TEST_F(ConnectingLogOffTest, StoppingTheConnectWhileTheUnitsLoadLogsThemOff)
+{
+    // Every reply a little late, so that the load is still running.
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "delay=30"}));
+    StartFrameOnSiteList();
+    CConnecting* view = Connect(AddSite());
+    ASSERT_TRUE(WaitUntil([&] { return view->StatusEdit()->text() == "Getting configuration information."; },
+                          kLoadWait));
+    view->Button()->click();
+    EXPECT_EQ(m_frame->ActiveView(), m_siteList);
+    EXPECT_FALSE(m_frame->IsConnected());
+    ExpectEveryUnitLoggedOffTwice();
 }

@@ -7,6 +7,8 @@
 #include "shell/MainFrame.h"
 #include "shell/Password.h"
 #include "platform/TcpSocket.h"
+#include "platform/WholeFile.h"
+#include "protocol/PasswordScrambler.h"
 #include "site/Comms.h"
 #include "site/Registry.h"
 #include "site/SiteListData.h"
@@ -18,6 +20,7 @@
 #include "support_gui/WaitUntil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +29,8 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -203,7 +208,7 @@ TEST_F(MainFrameTest, NewInstallationCreatesTheFirstUserWithEveryRight)
     EXPECT_EQ(rights, unsigned(RIGHT_ALL));
 }
 
-TEST_F(MainFrameTest, NewInstallationCancelClosesTheFrame)
+TEST_F(MainFrameTest, NewInstallationCancelSaysWhyAndClosesTheFrame)
 {
     std::filesystem::remove(CPasswordListData::FilePath());
     CMainFrame frame;
@@ -213,6 +218,58 @@ TEST_F(MainFrameTest, NewInstallationCancelClosesTheFrame)
     EXPECT_FALSE(frame.IsLoggedOn());
     EXPECT_FALSE(frame.isVisible());
     EXPECT_FALSE(std::filesystem::exists(CPasswordListData::FilePath()));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_TRUE(boxes.Shown()[0].text.contains("without a user")) << boxes.Shown()[0].text.toStdString();
+}
+
+TEST_F(MainFrameTest, FirstUserDialogTabsThroughBothPasswords)
+{
+    CPassword dialog(nullptr, true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.UserNameEdit()->setFocus();
+    std::vector<QWidget*> order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(order[0], dialog.PasswordEdit());
+    EXPECT_EQ(order[1], dialog.ConfirmEdit());
+    EXPECT_TRUE(dialog.Buttons()->isAncestorOf(order[2]));
+}
+
+TEST_F(MainFrameTest, AUserListThatCannotBeUsedRefusesEveryLogOnAndStays)
+{
+    // One flipped byte in the header line, or a list without users.
+    std::string header = "KelmView Password List File V1.00";
+    CPasswordScrambler::ScramblePassword(header);
+    std::string flipped = header;
+    flipped[26] = static_cast<char>(flipped[26] ^ 0x01); // in the header text, not the salt
+    for (const auto& [first, reason] : {std::pair{flipped, "damaged"}, std::pair{header, "holds no user"}}) {
+        SCOPED_TRACE(reason);
+        {
+            std::ofstream file(CPasswordListData::FilePath(), std::ios::binary | std::ios::trunc);
+            file << first << "\r\n";
+        }
+        std::string before;
+        ASSERT_TRUE(ReadWholeFile(CPasswordListData::FilePath(), before));
+        const size_t shown = boxes.Shown().size();
+        CMainFrame frame;
+        frame.SetCommandLineOptions("bob", "pw", "", "", "", "", "", "", "", "", "", "", "", "");
+        frame.show();
+        frame.PushFormView(IDD_MAIN_VIEW, false);
+        EXPECT_EQ(driver.Handled(), 0) << "neither a log-on nor a first-user dialog";
+        EXPECT_FALSE(frame.IsLoggedOn());
+        EXPECT_FALSE(frame.isVisible());
+        ASSERT_EQ(boxes.Shown().size(), shown + 1);
+        const SMessageBox& box = boxes.Shown().back();
+        EXPECT_EQ(box.icon, MessageIcon::Error);
+        EXPECT_TRUE(box.text.contains(QString::fromStdString(CPasswordListData::FilePath())));
+        EXPECT_TRUE(box.text.contains(reason)) << box.text.toStdString();
+        std::string after;
+        ASSERT_TRUE(ReadWholeFile(CPasswordListData::FilePath(), after));
+        EXPECT_EQ(after, before);
+    }
 }
 
 TEST_F(MainFrameTest, PushAndPopKeepTitlesAndReuseHiddenViews)

@@ -7,6 +7,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MainToolBar.h"
 #include "shell/Password.h"
+#include "shell/ToolBarImages.h"
 #include "shell/VideoToolBar.h"
 #include "site/Registry.h"
 #include "site/SystemData.h"
@@ -527,4 +528,67 @@ TEST_F(MainFrameToolBarsTest, UnsortedCameraChoiceKeepsTheListOrderAndFailsWitho
     EXPECT_FALSE(frame->FillCameraCombo()) << "no site model before the first paint";
     frame->CameraToolBar()->SetCameras({"b", "A", "c"});
     EXPECT_EQ(frame->CameraToolBar()->Cameras(), (std::vector<std::string>{"b", "A", "c"}));
+}
+
+namespace {
+
+// The summed opacity of a picture's pixels, and how dark they are.
+std::pair<int64_t, int64_t> Ink(const QPixmap& picture)
+{
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    int64_t opacity = 0;
+    int64_t darkness = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            opacity += qAlpha(pixel);
+            darkness += qAlpha(pixel) * (255 - qGray(pixel)) / 255;
+        }
+    return {opacity, darkness};
+}
+
+} // namespace
+
+TEST_F(MainFrameToolBarsTest, IconsComeFromTheThemeAndAreFaintWhenDisabled)
+{
+    // A command with a freedesktop name, and one that keeps the program's
+    // own picture (no theme has one for a four-camera layout).
+    for (unsigned command : {ID_ZOOM_IN, ID_QUAD_CAM}) {
+        SCOPED_TRACE(command);
+        const QIcon icon = ToolBarImage(command);
+        const auto normal = Ink(icon.pixmap(16, QIcon::Normal));
+        const auto disabled = Ink(icon.pixmap(16, QIcon::Disabled));
+        ASSERT_GT(normal.first, 0);
+        EXPECT_LT(disabled.first * 2, normal.first) << "at most half as opaque";
+        EXPECT_LT(disabled.second * 3, normal.second) << "at most a third as dark";
+    }
+    // The theme the installation brings serves the names the program asks.
+    EXPECT_TRUE(QIcon::hasThemeIcon("zoom-in"));
+    const QImage themed = QIcon::fromTheme("zoom-in").pixmap(16).toImage();
+    EXPECT_EQ(ToolBarImage(ID_ZOOM_IN).pixmap(16).toImage().convertToFormat(themed.format()), themed);
+
+    // On the bar a disabled button shows the faint picture.
+    Start();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    frame->SetImageState(true, 100);
+    ASSERT_TRUE(WaitUntil([&] { return Enabled(ID_ZOOM_IN); }));
+    QToolButton* zoom = nullptr;
+    for (QToolButton* button : frame->MainToolBar()->findChildren<QToolButton*>())
+        if (button->defaultAction() == Button(ID_ZOOM_IN))
+            zoom = button;
+    ASSERT_NE(zoom, nullptr);
+    // Pixels clearly darker than the bar: the enabled picture has them.
+    const auto darkPixels = [&] {
+        const QImage image = zoom->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qGray(image.pixel(x, y)) < 160;
+        return count;
+    };
+    EXPECT_GT(darkPixels(), 5);
+    frame->SetImageState(false, 100);
+    ASSERT_TRUE(WaitUntil([&] { return !Enabled(ID_ZOOM_IN); }));
+    EXPECT_EQ(darkPixels(), 0);
 }

@@ -1,3 +1,4 @@
+#include "platform/WholeFile.h"
 #include "protocol/PasswordScrambler.h"
 #include "shell/PasswordListData.h"
 #include "support/TempHome.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -63,14 +65,60 @@ TEST(PasswordListData, LoadSkipsDamagedLines)
     EXPECT_EQ(name, "");
 }
 
-TEST(PasswordListData, MissingFileOrHeaderGivesEmptyList)
+TEST(PasswordListData, OnlyAMissingFileIsANewInstallation)
 {
-    TempHome home;
-    CPasswordListData list;
-    EXPECT_FALSE(list.Load());
-    WriteLines(CPasswordListData::FilePath(), {Scrambled("Some Other File"), Scrambled("ann\t15\tsecret")});
-    EXPECT_TRUE(list.Load());
-    EXPECT_EQ(list.GetCount(), 0);
+    using State = CPasswordListData::LoadState;
+    std::string damaged = Scrambled("KelmView Password List File V1.00");
+    // A bit of the header text itself (the salt digits read the same in either case).
+    damaged[26] = static_cast<char>(damaged[26] ^ 0x01);
+    struct SCase {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        State state;
+        const char* problem; // part of what Load reports
+    };
+    const SCase cases[] = {
+        {"no file", [](const std::string&) {}, State::Missing, "does not exist"},
+        {"a byte flipped in the header",
+         [&](const std::string& path) { WriteLines(path, {damaged, Scrambled("ann\t15\tsecret")}); }, State::Unusable,
+         "damaged"},
+        {"another file's header",
+         [](const std::string& path) { WriteLines(path, {Scrambled("Some Other File"), Scrambled("ann\t15\tsecret")}); },
+         State::Unusable, "damaged"},
+        {"an empty file", [](const std::string& path) { std::ofstream(path, std::ios::binary).flush(); },
+         State::Unusable, "empty"},
+        {"a folder in its place", [](const std::string& path) { std::filesystem::create_directory(path); },
+         State::Unusable, "cannot read"},
+        {"a header and no users",
+         [](const std::string& path) { WriteLines(path, {Scrambled("KelmView Password List File V1.00")}); },
+         State::Loaded, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const std::string path = CPasswordListData::FilePath();
+        c.make(path);
+        CPasswordListData list;
+        list.ParseLine("left\t1\tover", '\t');
+        EXPECT_EQ(list.Load(), c.state == State::Loaded);
+        EXPECT_EQ(list.GetLoadState(), c.state);
+        EXPECT_EQ(list.GetCount(), 0);
+        EXPECT_NE(list.LoadProblem().find(c.problem), std::string::npos) << list.LoadProblem();
+
+        // A file that is there but cannot be used is never written over.
+        std::string before;
+        const bool existed = std::filesystem::is_regular_file(path);
+        if (existed)
+            ReadWholeFile(path, before);
+        list.ParseLine("new\t15\tuser", '\t');
+        EXPECT_EQ(list.Save(), c.state != State::Unusable);
+        if (c.state == State::Unusable) {
+            std::string after;
+            if (existed)
+                ReadWholeFile(path, after);
+            EXPECT_EQ(after, before);
+        }
+    }
 }
 
 TEST(PasswordListData, ParseLineRules)

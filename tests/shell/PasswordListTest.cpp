@@ -289,6 +289,59 @@ TEST_F(PasswordListTest, TheLastUserWhoMayEditUsersStays)
     EXPECT_EQ(Name(m_frame->Users(), 1), "cid");
 }
 
+TEST_F(PasswordListTest, AUserNeedsANameOfTheirOwn)
+{
+    // A new user, and an existing one renamed, the same way. A name that
+    // differs only in case is a name of its own, as the log-on compares.
+    struct SCase {
+        const char* name;
+        bool newUser;
+        QString typed;
+        bool stored;
+    };
+    const SCase cases[] = {
+        {"new user without a name", true, "", false},
+        {"new user of blanks", true, "  ", false},
+        {"new user named as another", true, "ann", false},
+        {"user renamed as another", false, "cid", false},
+        {"new user named in other letters", true, "Ann", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPasswordList* form = OpenAsEditor();
+        ASSERT_NE(form, nullptr);
+        if (c.newUser) {
+            form->NewUserButton()->click();
+        } else {
+            Click(form, 0);
+            form->UserNameEdit()->clear();
+        }
+        const int selected = form->SelectedIndex();
+        QTest::keyClicks(form->UserNameEdit(), c.typed);
+        QTest::keyClicks(form->PasswordEdit(), "pw2");
+        const size_t before = m_boxes.Shown().size();
+        m_boxes.Answer(IDYES);
+        m_boxes.Answer(IDYES);
+        form->OkButton()->click();
+        if (c.stored) {
+            EXPECT_EQ(m_frame->CurrentForm(), IDD_MAIN_VIEW);
+            ASSERT_EQ(FromFile().GetCount(), 4);
+            EXPECT_EQ(Name(FromFile(), 3), "Ann");
+            continue;
+        }
+        // The save question, then the refusal; the form stays on the user.
+        ASSERT_EQ(m_boxes.Shown().size(), before + 2);
+        EXPECT_EQ(m_boxes.Shown()[before].textId, unsigned(IDS_SAVE_USER));
+        EXPECT_EQ(m_boxes.Shown()[before + 1].icon, MessageIcon::Warning);
+        EXPECT_EQ(m_frame->CurrentForm(), IDD_PASSWORD_LIST);
+        EXPECT_EQ(form->SelectedIndex(), selected);
+        EXPECT_EQ(form->UserNameEdit()->text(), c.typed);
+        ASSERT_EQ(m_frame->Users().GetCount(), 3);
+        EXPECT_EQ(Name(m_frame->Users(), 0), "ann");
+        m_frame.reset();
+    }
+}
+
 TEST_F(PasswordListTest, FieldsRefuseTabsAndLineBreaks)
 {
     CPasswordList* form = OpenAsEditor();

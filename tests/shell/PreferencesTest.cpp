@@ -7,6 +7,7 @@
 #include "shell/PreferencesGeneral.h"
 #include "shell/PreferencesSaveHistory.h"
 #include "site/Registry.h"
+#include "site/SiteListData.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 
@@ -183,6 +184,22 @@ TEST_F(PreferencesTest, SiteListFilesMoveToTheFrontOnceAndTheTenthIsTheLast)
     // The list is read again from the new file only when its form opens.
     EXPECT_TRUE(frame.SiteList().IsReloadPending());
     EXPECT_EQ(frame.SiteList().GetSiteCount(), sitesBefore);
+}
+
+TEST_F(PreferencesTest, TheDefaultSiteListFileShowsWhereItReallyIs)
+{
+    // A new installation stores the Windows program's name of the default file.
+    CMainFrame frame;
+    ASSERT_EQ(StoredFiles(), std::vector<std::string>{"C:\\KelmView\\SiteList.DAT"});
+    CPreferences sheet(frame);
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    CPreferencesGeneral* general = sheet.General();
+    const QString real = QString::fromStdString(CSiteListData::FilePath());
+    EXPECT_TRUE(real.startsWith(QString::fromStdString(home.Path()))) << real.toStdString();
+    EXPECT_EQ(Entries(general->SiteListFiles()), QStringList{real});
+    // Chosen by its real name it is the same file, not a second entry.
+    general->OnChooseSiteListFile(real);
+    EXPECT_EQ(Entries(general->SiteListFiles()), QStringList{real});
 }
 
 TEST_F(PreferencesTest, ChangedGroupsAreWrittenAndReachTheFrame)

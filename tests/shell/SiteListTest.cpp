@@ -627,3 +627,113 @@ TEST_F(SiteListTest, CustomerFilterShowsThatCustomersSitesWhateverTheirCase)
     const QPixmap picture = m_frame->grab();
     EXPECT_TRUE(picture.save(QStringLiteral("screenshot-sitelist.png")));
 }
+
+TEST_F(SiteListTest, AFieldTheFileCannotHoldIsRefusedAndTheSiteKeepsWhatItHeld)
+{
+    StartFrame();
+    AddSite("Acme", "A1", 2, {{"10.0.0.1", true}});
+    Sites().SetCurrentSite(0);
+    Sites().SetContactPhone("0123");
+    CSiteList* form = Open(false);
+    struct SCase {
+        const char* name;
+        bool newSite;
+        std::function<void(CSiteList*)> edit;
+        const char* refusal; // part of the message
+    };
+    const SCase cases[] = {
+        {"a TAB pasted into a new site's name", true,
+         [](CSiteList* f) {
+             f->CustomerBox()->setEditText("Acme");
+             f->SiteEdit()->setText("North\tYard");
+         },
+         "site name cannot hold a TAB"},
+        {"a new site without a customer", true, [](CSiteList* f) { f->SiteEdit()->setText("North"); },
+         "needs a customer"},
+        {"a new site without a site name", true, [](CSiteList* f) { f->CustomerBox()->setEditText("Acme"); },
+         "needs a site name"},
+        {"a TAB in a stored site's phone", false, [](CSiteList* f) { f->ContactPhoneEdit()->setText("01\t23"); },
+         "contact phone cannot hold a TAB"},
+        {"a line break in the user name", false, [](CSiteList* f) { f->UserNameEdit()->setText("op\nx"); },
+         "user name cannot hold"},
+        {"a TAB in the address, which takes line breaks", false,
+         [](CSiteList* f) { f->AddressEdit()->setPlainText("1 Dock Road\nPort\tTown"); }, "address cannot hold a TAB"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.newSite) {
+            form->NewSiteButton()->click();
+        } else {
+            ClickRow(form, 0);
+            form->EditSiteButton()->click();
+        }
+        c.edit(form);
+        const size_t before = m_boxes.Shown().size();
+        form->SaveSiteButton()->click();
+        ASSERT_EQ(m_boxes.Shown().size(), before + 1);
+        EXPECT_TRUE(m_boxes.Shown().back().text.contains(c.refusal)) << m_boxes.Shown().back().text.toStdString();
+        EXPECT_EQ(m_boxes.Shown().back().icon, MessageIcon::Warning);
+        // Nothing stored: the editor keeps the operator's text to mend.
+        EXPECT_TRUE(form->IsEditing());
+        EXPECT_TRUE(form->IsSiteModified());
+        ASSERT_EQ(Sites().GetSiteCount(), 1);
+        std::string text;
+        Sites().GetSite(0, text);
+        EXPECT_EQ(text, "A1");
+        Sites().GetContactPhone(0, text);
+        EXPECT_EQ(text, "0123");
+        Sites().GetUserName(0, text);
+        EXPECT_EQ(text, "op");
+        // Given up: No to the question when the next site is chosen.
+        m_boxes.Answer(IDNO);
+        form->NewSiteButton()->click();
+        form->DeleteSiteButton()->click();
+    }
+
+    // Mended, the new site is stored with its name.
+    form->NewSiteButton()->click();
+    form->CustomerBox()->setEditText("Acme");
+    form->SiteEdit()->setText("North\tYard");
+    form->SaveSiteButton()->click();
+    form->SiteEdit()->setText("North Yard");
+    form->SaveSiteButton()->click();
+    EXPECT_EQ(Column(form, 1), (QStringList{"A1", "North Yard"}));
+}
+
+TEST_F(SiteListTest, TheConnectedSiteCannotBeDeletedAndStaysTheCurrentSite)
+{
+    StartFrame();
+    AddSite("Acme", "A1", 2, {{"10.0.0.1", true}});
+    AddSite("Acme", "A2", 2, {{"10.0.0.2", true}});
+    AddSite("Acme", "A3", 2, {{"10.0.0.3", true}});
+    Sites().SetCurrentSite(Sites().FindSite("Acme", "A2"));
+    m_frame->SetConnectedState(ID_TB_DISCONNECT);
+    CSiteList* form = Open(false);
+
+    ClickRow(form, 1);
+    form->DeleteSiteButton()->click();
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_TRUE(m_boxes.Shown()[0].text.contains("connected"));
+    EXPECT_EQ(Column(form, 1), (QStringList{"A1", "A2", "A3"}));
+
+    // Another site may go; the connected one moves up a place.
+    ClickRow(form, 0);
+    form->DeleteSiteButton()->click();
+    EXPECT_EQ(Column(form, 1), (QStringList{"A2", "A3"}));
+    ClickRow(form, 1);
+    m_boxes.Answer(IDNO);
+    form->OkButton()->click();
+    ASSERT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_MAIN_VIEW));
+
+    // What the units and Connection Information read is the connected site.
+    std::string site;
+    ASSERT_TRUE(Sites().GetSite(Sites().GetCurrentSite(), site));
+    EXPECT_EQ(site, "A2");
+
+    // Once disconnected it may be deleted.
+    m_frame->SetConnectedState(ID_TB_CONNECT);
+    form = Open(false);
+    ClickRow(form, 0);
+    form->DeleteSiteButton()->click();
+    EXPECT_EQ(Column(form, 1), QStringList{"A3"});
+}

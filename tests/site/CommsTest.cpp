@@ -12,6 +12,7 @@
 #include "site/Registry.h"
 #include "site/SiteListData.h"
 #include "site/SiteUnitDirectory.h"
+#include "support/PollUntil.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
 
@@ -88,6 +89,7 @@ public:
         m_notifier = std::move(notifier);
         for (const Step& step : steps)
             m_notifier(step.state, step.error, step.text);
+        dialling = true;
         return true;
     }
     void HangUp() override
@@ -106,6 +108,7 @@ public:
     std::vector<Step> steps;
     bool connectOnHangUp = false;
     std::vector<SDialParameters> dialled;
+    std::atomic<bool> dialling{false}; // a dial has started and not ended
     std::atomic<int> hangUps{0};
     std::atomic<int>* hangUpCounter = nullptr; // counts also after the manager deleted the dialler
 
@@ -333,7 +336,7 @@ TEST_F(CommsTest, DisconnectCancelsADialInProgress)
     m_dialler->steps = {{IDialler::kOpenPort, 0, {}}};
     m_dialler->connectOnHangUp = true;
     std::thread stop([&] {
-        Sleep(200);
+        EXPECT_TRUE(PollUntil([&] { return m_dialler->dialling.load(); }));
         m_comms.Disconnect();
     });
     const uint32_t start = GetTickCount();

@@ -13,11 +13,13 @@
 #include "site/Comms.h"
 #include "site/Registry.h"
 #include "site/SiteListData.h"
+#include "support/PollUntil.h"
 #include "support/RandomBytes.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -223,13 +225,17 @@ TEST_F(CommsTransferTest, FailuresKeepTheRemoteFileAndStopOnRequest)
     EXPECT_EQ(buffer.Length(), 4096u);
     // A buffer lock held elsewhere makes the append fail within its bound.
     CCriticalSection busy;
+    std::atomic<bool> held{false};
+    CManualResetEvent release(false);
     std::thread holder([&] {
         busy.Lock();
-        Sleep(1500);
+        held = true;
+        release.Wait(10000);
         busy.Unlock();
     });
-    Sleep(50);
+    EXPECT_TRUE(PollUntil([&] { return held.load(); }));
     EXPECT_FALSE(m_comms.GetFTPFile(0, "/home/tolvo/keep.bin", &buffer, 0, &busy, nullptr, true, nullptr));
+    release.Set();
     holder.join();
     // A path without a separator is read from "/"; without a change of
     // folder the file is read from the current one.

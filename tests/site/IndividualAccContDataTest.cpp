@@ -126,3 +126,26 @@ TEST_F(Controllers, DaysTransactionsAndTheNewest)
     CIndividualAccContData alone(0);
     EXPECT_EQ(alone.UpdateTransactions(positions), -1);
 }
+
+namespace {
+
+class UnreadCards : public RecordUnit {};
+
+} // namespace
+
+// Sending the cards replaces every card the unit holds: a list that was not
+// read whole is never sent, or the unit's cards would be deleted.
+TEST_F(UnreadCards, ACardListThatFailedToReadIsNeverSent)
+{
+    Start(std::string(kControllers) + R"(, "rawReplies": {"69": ["6901"]})");
+    CIndividualAccContData gate(0);
+    gate.SetComms(m_processor.get());
+    EXPECT_FALSE(gate.Load(1));
+    EXPECT_FALSE(gate.CardsRead());
+    EXPECT_EQ(gate.GetCardCount(), 0);
+    gate.AddCard("77", "Ed", 2, false);
+    EXPECT_FALSE(gate.SendCards());
+    EXPECT_TRUE(Log("RX 1 67").empty()) << "nothing reached the unit";
+    // Its settings were read and can still be sent.
+    EXPECT_TRUE(gate.SetSettings(true, 1, "Gate", 213, 1, 9600, 1, CDateTime(), CDateTime(), true));
+}

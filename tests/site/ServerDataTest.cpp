@@ -187,6 +187,40 @@ TEST_F(ServerData, VersionGateRefusesWithOneMessage)
     EXPECT_EQ(m_warnings, 2);
 }
 
+TEST_F(ServerData, VersionGateTellsWhichUnitAndWhichWayItDiffers)
+{
+    struct SCase {
+        const char* name;
+        const char* versions;
+        const char* advice;
+        const char* problem;
+    };
+    const SCase cases[] = {
+        {"a version above the highest known", R"("05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "7A": 4)",
+         "update the KelmView software", "newer"},
+        {"a required command missing", R"("05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "10": null)",
+         "update the unit's software", "too old"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A site of its own, whose directory is the one in force meanwhile.
+        const std::string folder = m_home.File(c.problem[0] == 'n' ? "newer" : "older");
+        std::filesystem::create_directories(folder);
+        SimSite site(folder);
+        ASSERT_TRUE(site.AddUnit(SimSite::CompleteUnit() + R"(, "versions": {)" + c.versions + "}"));
+        CServerData unit;
+        ASSERT_TRUE(unit.Connect(0, false, false, 1));
+        m_provider.unit = &unit;
+        EXPECT_FALSE(unit.Load());
+        EXPECT_NE(m_lastWarning.find(c.advice), std::string::npos) << m_lastWarning;
+        const IUnitDirectory::Endpoint& endpoint = site.Directory().units[0];
+        EXPECT_NE(m_lastWarning.find("Unit 1 (127.0.0.2:" + std::to_string(endpoint.port) + ")"), std::string::npos)
+            << m_lastWarning;
+        EXPECT_NE(unit.GetProblem().find(c.problem), std::string::npos) << unit.GetProblem();
+        m_provider.unit = nullptr;
+    }
+}
+
 TEST_F(ServerData, RefusedRequiredCommandFailsTheLoadThere)
 {
     CServerData unit;

@@ -1,6 +1,7 @@
 // Access controllers: cards (0x67 set, 0x69 get), settings (0x68 get, 0x6F
 // set), days (0x6A); day transactions (0x6B), new transactions (0x6C), texts
 // (0x6D) and the search (0x6E) have the register layouts.
+#include "SimReplies.h"
 #include "TransactionReplies.h"
 #include "UnitDescription.h"
 
@@ -131,11 +132,12 @@ std::vector<Bytes> Days(const Bytes& request, SCommandContext& context)
 
 void RegisterAccessControlCommands(CCommandRegistry& registry)
 {
-    registry.Register(kSetCards, SetCards);
-    registry.Register(kGetSettings, GetSettings);
-    registry.Register(kGetCards, GetCards);
-    registry.Register(kDays, Days);
-    registry.Register(kSetSettings, SetSettings);
+    // "rawReplies" stand in for these as for every served command.
+    RegisterServed(registry, kSetCards, SetCards);
+    RegisterServed(registry, kGetSettings, GetSettings);
+    RegisterServed(registry, kGetCards, GetCards);
+    RegisterServed(registry, kDays, Days);
+    RegisterServed(registry, kSetSettings, SetSettings);
     RegisterSharedTransactionCommands(registry, 0x6B, 0x6D, 0x6C, 0x6E,
                                       [](CUnitDescription& unit, unsigned number) -> std::vector<STransaction>* {
                                           SAccessController* controller = unit.transactions.FindController(number);
