@@ -54,6 +54,10 @@ public:
     virtual void SelectCamera(const std::string& name) = 0;
     virtual bool FindAndSelectCamera(const std::string& name) = 0;
 
+    // Ends the connection to the site: every unit logs off and closes its
+    // link, then the connection manager ends the site's link.
+    virtual void DisconnectSite() = 0;
+
     // ---- state the view reports for the bars -----------------------------
     // 33000 not connected, 33001 connected.
     virtual void SetConnectedState(unsigned state) = 0;

@@ -6,7 +6,6 @@
 #include "framework/TextCodec.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMessages.h"
-#include "site/Comms.h"
 #include "site/SystemData.h"
 #include "viewcore/MainViewMessages.h"
 #include "viewcore/TextMask.h"
@@ -163,10 +162,7 @@ bool CMainView::Disconnect(bool reset, bool)
     CancelWorkers(false);
     WaitForWorkers(kDisconnectWait);
     m_layouts.Clear();
-    if (CSystemData* system = System())
-        system->DisconnectAll();
-    if (CComms* comms = Comms())
-        comms->Disconnect();
+    Frame().DisconnectSite();
     if (reset) {
         Frame().SetDisplayMode(ID_SINGLE_CAM);
         Frame().SetConnectedState(ID_TB_CONNECT);

@@ -107,6 +107,11 @@ bool CMainViewFrameLink::FindAndSelectCamera(const std::string& name)
     return m_frame.FindAndSelectCamera(name);
 }
 
+void CMainViewFrameLink::DisconnectSite()
+{
+    m_frame.DisconnectSite();
+}
+
 void CMainViewFrameLink::SetConnectedState(unsigned state)
 {
     m_frame.SetConnectedState(state);

@@ -34,6 +34,7 @@ public:
     void SelectCamera(const std::string& name) override;
     bool FindAndSelectCamera(const std::string& name) override;
 
+    void DisconnectSite() override;
     void SetConnectedState(unsigned state) override;
     void SetDisplayMode(unsigned mode) override;
     void SetImageState(bool imageShown, int zoom) override;

@@ -29,6 +29,7 @@ public:
     void GetSelectedCamera(std::string& name) const override { name.clear(); }
     void SelectCamera(const std::string&) override {}
     bool FindAndSelectCamera(const std::string&) override { return false; }
+    void DisconnectSite() override { ++siteDisconnects; }
     void SetConnectedState(unsigned state) override { connected = state == 33001; }
     void SetDisplayMode(unsigned mode) override { displayMode = mode; }
     void SetImageState(bool, int) override {}
@@ -53,6 +54,7 @@ public:
     bool flip = false;
     int minimumTextWindowWidth = 0;
     SImageSaveOptions saveOptions;
+    std::atomic<int> siteDisconnects{0};
 
     std::mutex lock;
     std::vector<std::pair<bool, bool>> movieStates;
