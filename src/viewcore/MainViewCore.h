@@ -70,17 +70,27 @@ struct SCompositionResult {
 //
 // How the workers plug in:
 // - A worker procedure is installed with SetWorkerProc (the viewer's form
-//   factory does it) and started with StartWorker(kind); StartWorker checks
-//   the worker's idle event, resets it and sets the run event before the
-//   thread runs, and after the procedure returns sets the idle event and
-//   posts "UpdateButtons" itself.
+//   factory, CreateViewerForm, does it) and started with StartWorker(kind):
+//   "View Live Images" starts EViewWorker::Live, the first update starts
+//   EViewWorker::KeepAlive; the history, playback and single-file starters
+//   call StartWorker themselves. StartWorker checks the worker's idle event,
+//   resets it and sets the run event before the thread runs, and after the
+//   procedure returns sets the idle event and posts "UpdateButtons" itself.
 // - The procedure loops while its run event (m_evLiveRun ...) is set and
 //   passes that event as the cancel event of its fetches; it writes the
-//   field images under m_semImage (kImageLockWait), then posts (live) or
-//   sends (playback, history) "DiaplayImage" with the EDisplayImage kind
-//   through PostToView / SendToView.
+//   field images under m_semImage (kImageLockWait, skipping the image on a
+//   time-out), sets m_nViewMode, m_nCell and m_bFieldImage, then posts
+//   (live: kDisplayEmptyCell, kDisplayLiveImage) or sends (playback:
+//   kDisplayMovieFrame; history: kDisplayHistoryPreview) "DiaplayImage"
+//   through PostToView / SendToView. Captions are filled with
+//   FillCameraCaption (site/CameraCaption.h), never used as a format.
+// - Live and history viewing start only when MayViewImages() holds.
+// - The live worker reads its cells from m_layouts after LoadCameraLayouts,
+//   stores the single camera with m_layouts.SetSingleCamera, and sets
+//   m_bImageWindowLive while it runs.
 // - Frame state goes through Frame(); the "Frame Status" line through
-//   SetFrameStatusText.
+//   SetFrameStatusText; the status bar's progress control through the
+//   CMovieHost operations.
 class CMainViewCore : public CMovieHost {
 public:
     static constexpr uint32_t kImageLockWait = 1000;
@@ -214,6 +224,8 @@ public:
     CBuildFile m_bufLive;   // the last file fetched from a unit
     CBuildFile m_bufField1; // the last live image's fields as movie frames
     CBuildFile m_bufField2;
+    // The movie being built or played; only the worker that owns it (history
+    // or playback) changes it while it runs.
     CMWFBuildFile m_movie;
     CStringTable2 m_tableTexts; // the movie's text table
     CDib m_dibBlank;            // black 720 x 279: an empty cell
@@ -238,6 +250,9 @@ public:
     std::atomic<bool> m_bFetchLive{true};
     std::atomic<bool> m_bRecordAtStart{false};
     std::atomic<int> m_nImageKB{0};
+    // The image window's live flag: set by the live worker while it runs;
+    // the window's popup menu offers the cameras only while it is set.
+    std::atomic<bool> m_bImageWindowLive{false};
     // The computer's time-zone bias (UTC minus local time), added to image
     // times; zero when the zone is not known.
     CDateTimeSpan m_spanLocalBias;

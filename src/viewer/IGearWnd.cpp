@@ -55,6 +55,16 @@ void CIGearWnd::SetImage(const ImagingImage* image)
     update();
 }
 
+void CIGearWnd::SetLive(bool live)
+{
+    m_view.m_bImageWindowLive.store(live);
+}
+
+bool CIGearWnd::IsLive() const
+{
+    return m_view.m_bImageWindowLive.load();
+}
+
 void CIGearWnd::SetPanes(int paneCount, int displayMode)
 {
     m_paneCount = paneCount;
@@ -124,7 +134,7 @@ QMenu* CIGearWnd::BuildPopupMenu(const QPoint& point)
         action->setData(id);
         return action;
     };
-    if (m_live.load()) {
+    if (IsLive()) {
         add(ID_VIEW_AS_SINGLE_IMAGE, LoadQString(IDS_VIEW_AS_SINGLE_IMAGE))->setEnabled(m_paneCount >= 2);
         m_popup->addSeparator();
         std::vector<std::string> names;

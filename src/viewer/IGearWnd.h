@@ -3,7 +3,6 @@
 #include <QPointF>
 #include <QWidget>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -32,9 +31,10 @@ public:
     // The picture shown (owned by the view); null for none.
     void SetImage(const ImagingImage* image);
     const ImagingImage* Image() const { return m_image; }
-    // Set while the view's live images run (from the live worker's thread).
-    void SetLive(bool live) { m_live.store(live); }
-    bool IsLive() const { return m_live.load(); }
+    // Set while the view's live images run (the view's m_bImageWindowLive,
+    // which the live worker sets from its thread).
+    void SetLive(bool live);
+    bool IsLive() const;
     // The panes of the view's layout and its display mode (33102 to 33105).
     void SetPanes(int paneCount, int displayMode);
     int PaneCount() const { return m_paneCount; }
@@ -62,7 +62,6 @@ private:
 
     CMainViewCore& m_view;
     const ImagingImage* m_image = nullptr;
-    std::atomic<bool> m_live{false};
     int m_paneCount = 1;
     int m_displayMode = 33102;
     int m_zoom = 100;
