@@ -1,8 +1,8 @@
 #pragma once
 
 // A logged-on frame whose main view is the viewer's CMainView, its image
-// window made by the first paint; helpers for the field images and for a
-// connected site of simulated units.
+// window made by the first paint; filling the field images, and connecting
+// to a site of simulated units.
 #include "shell/FrameFixture.h"
 
 #include "framework/WindowMessage.h"
