@@ -1,6 +1,7 @@
 // Runs a fuzz target over saved inputs without libFuzzer, so an input that
 // once found a fault keeps being checked: every file named, and every file
-// in every folder named. It is linked with the target's entry.
+// in every folder named; none at all is a failure. It is linked with the
+// target's entry.
 
 #include <cstdint>
 #include <cstdio>
@@ -39,5 +40,6 @@ int main(int argc, char** argv)
         }
     }
     std::printf("%zu inputs replayed\n", count);
-    return 0;
+    // Nothing replayed checks nothing: a folder that went missing fails.
+    return count == 0 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // The kelmview program: the application object runs start-up with the
-// viewer's forms, then the interface thread's event loop runs until the main
-// window closes.
+// viewer's and the configuration editor's forms, then the interface thread's
+// event loop runs until the main window closes.
+#include "config/ConfigForms.h"
 #include "framework/InterfaceThread.h"
 #include "framework/TextCodec.h"
 #include "shell/KelmViewApp.h"
@@ -23,7 +24,11 @@ int main(int argc, char** argv)
         arguments.push_back(ToCore(list[i]));
 
     CKelmViewApp app;
-    app.SetFormFactory(&CreateViewerForm);
+    app.SetFormFactory([](CMainFrame& frame, unsigned form) -> CKVFormView* {
+        if (CKVFormView* view = CreateConfigForm(frame, form))
+            return view;
+        return CreateViewerForm(frame, form);
+    });
     int result = 0;
     if (app.InitInstance(arguments))
         result = QApplication::exec();

@@ -12,6 +12,22 @@ const std::map<unsigned, const char*>& Table()
     static const std::map<unsigned, const char*> table = {
         {IDS_PLEASE_WAIT, "Please Wait"},
         {IDS_SAVING_DATA, "Saving data..."},
+        {IDS_COMMITTING_DATA, "Committing data..."},
+        {IDS_RELOADING_DATA, "Reloading data..."},
+        {IDS_YES, "Yes"},
+        {IDS_NO, "No"},
+        {IDS_SECONDS, "Seconds"},
+        {IDS_MILLISECONDS, "Milliseconds"},
+        {IDS_PAL, "PAL"},
+        {IDS_NTSC, "NTSC"},
+        {IDS_RINGBACK_25_SECONDS, "25 Secs"},
+        {IDS_SETTING_TIME, "Setting the time on the system.\r\nPlease wait..."},
+        {IDS_RESET_SYSTEM, "Reseting the Drovantis system will disconenct the system. Reconnection will not be "
+                           "possible for several minutes.\r\nReset the system?"},
+        {IDS_RESET_SYSTEM_CAPTION, "Reset Drovantis"},
+        {IDS_INTERNET_DIAL_SET, "The Internet connection has now been set to dialup for this machine. If this is not "
+                                "correct it can be changed in the Internet Settings in the Control Panel."},
+        {IDS_INTERNET_DIAL_SET_CAPTION, "Internet Dial Set"},
         {IDS_BAR_FONT_FACE, "MS Sans Serif"},
         {IDS_MAIN_TOOLBAR, "Show or hide the Main tool bar.\nToggle Main tool bar"},
         {IDS_DISCONNECTED, "Disconnected"},

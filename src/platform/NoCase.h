@@ -7,3 +7,6 @@
 // to lower case, every other byte stands for itself.
 char FoldCase(char c);
 bool EqualNoCase(const std::string& a, const std::string& b);
+// Below 0, 0 or above 0 as a sorts before, with or after b, byte by byte
+// after folding.
+int CompareNoCase(const std::string& a, const std::string& b);

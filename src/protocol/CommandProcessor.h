@@ -301,6 +301,10 @@ public:
                         CStringTable3& files);
     bool SetCameraNames(bool flag, int card, int channel, int camera, const CStringTable3& names,
                         const CStringTable3& captions);
+    // The 0x15 request for the tables; false when a number or text cannot
+    // be carried or the request would not fit the unit's buffer.
+    static bool CameraNamesRequest(bool flag, int card, int channel, int camera, const CStringTable3& names,
+                                   const CStringTable3& captions, std::vector<uint8_t>& request);
     // Per-camera settings answered; cleared when the unit keeps none.
     bool HasCameraSettings() const { return m_cameraSettingsFlag; }
     // The unit reports a video mode.

@@ -99,8 +99,8 @@ bool CCommandProcessor::GetCameraNames(int card, int channel, int camera, CStrin
     return true;
 }
 
-bool CCommandProcessor::SetCameraNames(bool flag, int card, int channel, int camera, const CStringTable3& names,
-                                       const CStringTable3& captions)
+bool CCommandProcessor::CameraNamesRequest(bool flag, int card, int channel, int camera, const CStringTable3& names,
+                                           const CStringTable3& captions, std::vector<uint8_t>& request)
 {
     int namesOuter = 0, namesMiddle = 0, namesInner = 0;
     int captionsOuter = 0, captionsMiddle = 0, captionsInner = 0;
@@ -115,7 +115,7 @@ bool CCommandProcessor::SetCameraNames(bool flag, int card, int channel, int cam
     range(channel, std::max(namesMiddle, captionsMiddle), firstChannel, lastChannel);
     range(camera, std::max(namesInner, captionsInner), firstCamera, lastCamera);
 
-    std::vector<uint8_t> request = {0x15, 0, 0, static_cast<uint8_t>(flag ? 1 : 0)};
+    request = {0x15, 0, 0, static_cast<uint8_t>(flag ? 1 : 0)};
     CFieldWriter writer(request);
     uint32_t records = 0;
     for (int c = firstCard; c <= lastCard; ++c)
@@ -142,5 +142,13 @@ bool CCommandProcessor::SetCameraNames(bool flag, int card, int channel, int cam
                     return false;
             }
     IntToBcd(records, request.data() + 1, 4);
-    return Exchange(request, 16384, 5000, {});
+    return true;
+}
+
+bool CCommandProcessor::SetCameraNames(bool flag, int card, int channel, int camera, const CStringTable3& names,
+                                       const CStringTable3& captions)
+{
+    std::vector<uint8_t> request;
+    return CameraNamesRequest(flag, card, channel, camera, names, captions, request) &&
+           Exchange(request, 16384, 5000, {});
 }

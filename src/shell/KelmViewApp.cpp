@@ -15,11 +15,13 @@
 #include "shell/DesktopIntegration.h"
 #include "shell/FrameSiteAccess.h"
 #include "shell/MainFrame.h"
+#include "shell/MainViewCommandRules.h"
 #include "shell/MainViewInterface.h"
 #include "shell/ProgramOptions.h"
 #include "shell/SiteList.h"
 #include "site/Registry.h"
 #include "site/SiteUnitDirectory.h"
+#include "site/SystemData.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -94,12 +96,24 @@ CKelmViewApp* CKelmViewApp::Instance()
     return g_app;
 }
 
-// The site list and user list forms' commands, for as long as the main view
-// does not handle them itself: only from the main view, and the tool bar's
+// The main view's commands that open the other screens, for as long as the
+// main view does not handle them itself: only from the main view, each with
+// its rule over the user's rights and the connection; and the tool bar's
 // Connect.
-void CKelmViewApp::InstallSiteListCommands()
+void CKelmViewApp::InstallMainViewCommands()
 {
     CMainFrame* frame = m_frame.get();
+    const auto enabled = [frame](unsigned command) {
+        SMainViewCommandState state;
+        state.rights = frame->Rights();
+        state.connected = frame->IsConnected();
+        IMainView* view = frame->MainView();
+        state.imageWorkers = view && view->HasImageWorkers();
+        return frame->CurrentForm() == IDD_MAIN_VIEW && MainViewCommandEnabled(command, state).value_or(false);
+    };
+    const auto rule = [enabled](unsigned command) {
+        return [enabled, command](CCmdUI& state) { state.Enable(enabled(command)); };
+    };
     const auto push = [frame](bool connect, bool autoTest) {
         if (frame->CurrentForm() != IDD_MAIN_VIEW)
             return;
@@ -109,14 +123,51 @@ void CKelmViewApp::InstallSiteListCommands()
             form->SetAutoTestMode(true, dynamic_cast<QObject*>(frame->MainView()));
         frame->PushView(form, IDD_SITE_LIST, false);
     };
-    m_commands.On(ID_EDIT_SITE_LIST, [push] { push(false, false); });
+    m_commands.On(
+        ID_EDIT_SITE_LIST, [push, enabled] {
+            if (enabled(ID_EDIT_SITE_LIST))
+                push(false, false);
+        },
+        rule(ID_EDIT_SITE_LIST));
     m_commands.On(ID_CONNECT, [push] { push(true, false); });
     m_commands.On(ID_AUTO_TEST, [push] { push(false, true); });
-    // The frame itself refuses the user list to a user without the right.
-    m_commands.On(ID_EDIT_USER_LIST, [frame] {
-        if (frame->CurrentForm() == IDD_MAIN_VIEW)
-            frame->PushFormView(IDD_PASSWORD_LIST, false);
-    });
+    // The frame itself also refuses both forms to a user without the right.
+    m_commands.On(
+        ID_EDIT_USER_LIST, [frame, enabled] {
+            if (enabled(ID_EDIT_USER_LIST))
+                frame->PushFormView(IDD_PASSWORD_LIST, false);
+        },
+        rule(ID_EDIT_USER_LIST));
+    m_commands.On(
+        ID_EDIT_SITE_CONFIG, [frame, enabled] {
+            if (enabled(ID_EDIT_SITE_CONFIG))
+                frame->PushFormView(IDD_CONFIG_MAIN, false);
+        },
+        rule(ID_EDIT_SITE_CONFIG));
+    m_commands.On(
+        ID_SET_INTERNET_DIAL, [frame, enabled] {
+            if (!enabled(ID_SET_INTERNET_DIAL))
+                return;
+            CRegistry().WriteAutodial(1, 1);
+            ShowMessageBox(frame, IDS_INTERNET_DIAL_SET, IDS_INTERNET_DIAL_SET_CAPTION, MessageButtons::Ok,
+                           MessageIcon::None);
+        },
+        rule(ID_SET_INTERNET_DIAL));
+    m_commands.On(
+        ID_RESET_SYSTEM, [frame, enabled] {
+            if (!enabled(ID_RESET_SYSTEM) ||
+                ShowMessageBox(frame, IDS_RESET_SYSTEM, IDS_RESET_SYSTEM_CAPTION, MessageButtons::YesNo,
+                               MessageIcon::Question) != IDYES)
+                return;
+            if (CSystemData* system = frame->SystemData())
+                system->ResetServers();
+            if (IMainView* view = frame->MainView())
+                view->Disconnect(true, false);
+        },
+        rule(ID_RESET_SYSTEM));
+    // Commands of the menus that do nothing.
+    m_commands.On(ID_TEST, [] {}, rule(ID_TEST));
+    m_commands.On(ID_SPECIAL_FUNCTION, [] {}, rule(ID_SPECIAL_FUNCTION));
     frame->SetConnectFormFactory([frame]() -> CKVFormView* {
         auto* form = new CSiteList(*frame);
         form->SetConnectMode(true);
@@ -136,7 +187,7 @@ bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
         CConnectionInfoDlg dialog(frame, frame);
         dialog.DoModal();
     });
-    InstallSiteListCommands();
+    InstallMainViewCommands();
     InstallCoreHooks();
     if (!ProcessShellCommand(arguments)) {
         ShowMessageBox(nullptr, QStringLiteral("Failed to Process Shell Command"), QString(), MessageButtons::Ok,

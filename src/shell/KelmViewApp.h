@@ -80,7 +80,7 @@ private:
     // settings and the command processors, and warnings as message boxes.
     void InstallCoreHooks();
     void RemoveCoreHooks();
-    void InstallSiteListCommands();
+    void InstallMainViewCommands();
 
     std::unique_ptr<CMainFrame> m_frame;
     // Outlives the frame: a worker may still hold it while the frame goes.

@@ -360,11 +360,14 @@ QWidget* CMainFrame::PushFormView(unsigned form, bool deleteCurrent)
     return CreateFormView(form, deleteCurrent);
 }
 
-// The user list is only for a user with the right to edit it, whatever
-// asks for it.
+// The user list is only for a user with the right to edit it, the
+// configuration editor for one with the right to edit the configuration,
+// whatever asks for them.
 bool CMainFrame::MayOpenForm(unsigned form) const
 {
-    return form != IDD_PASSWORD_LIST || (m_rights.load() & RIGHT_EDIT_USER_LIST) != 0;
+    const uint32_t rights = m_rights.load();
+    return (form != IDD_PASSWORD_LIST || (rights & RIGHT_EDIT_USER_LIST) != 0) &&
+           (form != IDD_CONFIG_MAIN || (rights & RIGHT_EDIT_CONFIGURATION) != 0);
 }
 
 QWidget* CMainFrame::CreateFormView(unsigned form, bool deleteCurrent)

@@ -71,7 +71,8 @@ public:
     QWidget* PushView(CKVFormView* view, unsigned form, bool deleteCurrent);
     QWidget* PushFormView(unsigned form, bool deleteCurrent);
     // The user list form (142) is refused to a user without the Edit User
-    // List right: nothing is pushed and the answer is null.
+    // List right, the configuration editor (138) to one without the Edit
+    // Configuration right: nothing is pushed and the answer is null.
     QWidget* CreateFormView(unsigned form, bool deleteCurrent);
     QWidget* PopViews(bool deleteCurrent, int count);
     QWidget* InstallView(CKVFormView* view, unsigned form, bool deleteCurrent);

@@ -22,6 +22,10 @@ public:
     // not connected; keep false lets an unattended session reconnect.
     virtual bool Disconnect(bool reset, bool keep) = 0;
 
+    // A live, history or playback worker thread exists: the configuration
+    // editor may not open meanwhile.
+    virtual bool HasImageWorkers() const { return false; }
+
     // The audio channels to play: a flag per unit and channel, both 1-based.
     virtual bool SelectAudioChannels(const CNumberTable2& channels) = 0;
 

@@ -325,7 +325,9 @@ bool CServerData::SetCameraText(CStringTable3& table, int card, int channel, int
     if (!m_processor->SetCameraNames(true, 0, 0, 0, names ? changed : m_names, names ? m_captions : changed))
         return false;
     table = std::move(changed);
-    return inRange;
+    // Sent: the unit took the tables, also when no camera was named (the
+    // configuration page sends what it stored before that way).
+    return true;
 }
 
 bool CServerData::SetCameraName(int card, int channel, int camera, const std::string& text, bool send)

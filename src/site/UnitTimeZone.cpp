@@ -9,18 +9,6 @@ namespace {
 // Half a second, in minutes of days: a time that falls a hair short of a
 // whole minute still counts as that minute.
 constexpr double kMinuteSlack = 5.787037037037037e-06;
-
-// Below 0, 0 or above 0 as a comes before, with or after b, without regard to case.
-int CompareFolded(const std::string& a, const std::string& b)
-{
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        const unsigned char x = static_cast<unsigned char>(FoldCase(a[i]));
-        const unsigned char y = static_cast<unsigned char>(FoldCase(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 } // namespace
 
 int RoundZoneOffsetMinutes(double localMinusUniversalDays)
@@ -45,7 +33,7 @@ size_t ZoneInsertPosition(const std::vector<int32_t>& biases, const std::vector<
                           const std::string& id)
 {
     for (size_t j = 0; j < biases.size() && j < ids.size(); ++j)
-        if (biases[j] < bias || (biases[j] == bias && CompareFolded(ids[j], id) > 0))
+        if (biases[j] < bias || (biases[j] == bias && CompareNoCase(ids[j], id) > 0))
             return j;
     return biases.size();
 }

@@ -187,6 +187,12 @@ bool CMainView::GetIncomingAlarmTrigger(std::string&) const
     return false;
 }
 
+bool CMainView::HasImageWorkers() const
+{
+    return WorkerExists(EViewWorker::Live) || WorkerExists(EViewWorker::History) ||
+           WorkerExists(EViewWorker::Playback);
+}
+
 // ---- buttons, Stop and Record -------------------------------------------------------
 
 void CMainView::UpdateButtons()

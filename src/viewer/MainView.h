@@ -71,6 +71,9 @@ public:
     void OnConnectionComplete(bool connected) override;
     // Nothing delivers alarm calls: false.
     bool GetIncomingAlarmTrigger(std::string& trigger) const override;
+    // A live, history or playback thread exists (the configuration editor
+    // stays closed while one does).
+    bool HasImageWorkers() const override;
 
     // ---- operations ----------------------------------------------------------
     void UpdateButtons();

@@ -1,4 +1,5 @@
 #include "framework/CommandIds.h"
+#include "framework/StringTable.h"
 #include "shell/AboutDlg.h"
 #include "shell/DesktopIntegration.h"
 #include "shell/EmptyMainView.h"
@@ -289,5 +290,56 @@ TEST_F(KelmViewAppTest, EditUserListOpensTheUserListFromTheMainViewOnly)
     // Not a second time on top of itself.
     frame->Router().Execute(ID_EDIT_USER_LIST);
     EXPECT_EQ(frame->FormStack().size(), 2u);
+    app.ExitInstance();
+}
+
+TEST_F(KelmViewAppTest, MainViewCommandsOpenTheEditorAndActOnTheUnitsByTheirRules)
+{
+    int editors = 0;
+    app.SetFormFactory([&editors](CMainFrame&, unsigned form) -> CKVFormView* {
+        if (form != IDD_CONFIG_MAIN)
+            return nullptr;
+        ++editors;
+        return new CKVFormView(IDD_CONFIG_MAIN);
+    });
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    CMainFrame* frame = app.MainFrame();
+    auto* main = qobject_cast<CEmptyMainView*>(frame->ActiveView());
+    ASSERT_NE(main, nullptr);
+
+    // Not connected: no editor, no reset; the dial setting is written.
+    EXPECT_FALSE(frame->Router().State(ID_EDIT_SITE_CONFIG).enabled);
+    frame->Router().Execute(ID_EDIT_SITE_CONFIG);
+    EXPECT_EQ(editors, 0);
+    EXPECT_FALSE(frame->Router().State(ID_RESET_SYSTEM).enabled);
+    ASSERT_TRUE(frame->Router().State(ID_SET_INTERNET_DIAL).enabled);
+    frame->Router().Execute(ID_SET_INTERNET_DIAL);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].textId, static_cast<unsigned>(IDS_INTERNET_DIAL_SET));
+    EXPECT_EQ(boxes.Shown()[0].captionId, static_cast<unsigned>(IDS_INTERNET_DIAL_SET_CAPTION));
+    uint32_t localMachine = 0, defaultUser = 0;
+    ASSERT_TRUE(CRegistry().ReadAutodial(localMachine, defaultUser));
+    EXPECT_EQ(localMachine, 1u);
+    EXPECT_EQ(defaultUser, 1u);
+
+    frame->SetConnectedState(ID_TB_DISCONNECT);
+    EXPECT_FALSE(frame->Router().State(ID_SET_INTERNET_DIAL).enabled);
+    EXPECT_FALSE(frame->Router().State(ID_EDIT_SITE_LIST).enabled);
+    boxes.Answer(IDNO);
+    frame->Router().Execute(ID_RESET_SYSTEM);
+    EXPECT_EQ(boxes.Shown().back().textId, static_cast<unsigned>(IDS_RESET_SYSTEM));
+    EXPECT_TRUE(main->Disconnects().empty());
+    boxes.Answer(IDYES);
+    frame->Router().Execute(ID_RESET_SYSTEM);
+    EXPECT_EQ(main->Disconnects(), (std::vector<std::pair<bool, bool>>{{true, false}}));
+
+    ASSERT_TRUE(frame->Router().State(ID_EDIT_SITE_CONFIG).enabled);
+    frame->Router().Execute(ID_EDIT_SITE_CONFIG);
+    EXPECT_EQ(editors, 1);
+    EXPECT_EQ(frame->CurrentForm(), static_cast<unsigned>(IDD_CONFIG_MAIN));
+    // Only from the main view.
+    EXPECT_FALSE(frame->Router().State(ID_EDIT_SITE_CONFIG).enabled);
+    frame->Router().Execute(ID_EDIT_SITE_CONFIG);
+    EXPECT_EQ(editors, 1);
     app.ExitInstance();
 }

@@ -338,7 +338,9 @@ TEST_F(ServerData, SettersSendAndKeep)
     EXPECT_TRUE(unit.GetCameraCaption(1, 1, 2, text));
     EXPECT_EQ(text, "Back %s");
     EXPECT_TRUE(unit.SetCameraName(1, 2, 1, "Quay", true));
-    EXPECT_EQ(CountOf(0, "15"), 2u);
+    // No camera: only what is stored goes out.
+    EXPECT_TRUE(unit.SetCameraName(-1, -1, -1, "", true));
+    EXPECT_EQ(CountOf(0, "15"), 3u);
     EXPECT_TRUE(unit.SetQuality(1, 1, 80));
     EXPECT_EQ(unit.GetQuality(1, 1), 80);
     EXPECT_TRUE(unit.SetHue(1, 1, 1, 100));

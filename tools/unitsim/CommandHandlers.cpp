@@ -32,6 +32,7 @@ CCommandRegistry BuildRegistry(const COptions& options)
         RegisterEventCommands(registry);
         RegisterConfigCommands(registry);
         RegisterRecordAidCommands(registry);
+        RegisterConfigMemoryCommands(registry);
     }
     RegisterTestAidCommands(registry, options);
     return registry;

@@ -79,6 +79,9 @@ void RegisterConfigCommands(CCommandRegistry& registry);      // 0x80 to 0x88
 void RegisterTestAidCommands(CCommandRegistry& registry, const COptions& options); // 0xEE
 // 0xEF, and the searches 0x34 and 0x6E wrapped; after the families they wrap.
 void RegisterRecordAidCommands(CCommandRegistry& registry);
+// Commit and reload with the unit's flash memory, and the event lines of
+// the configuration writes; after the families they wrap.
+void RegisterConfigMemoryCommands(CCommandRegistry& registry);
 
 // The commands the mode answers: the relay service and a unit share the
 // basic commands, and the codes of their own families overlap.

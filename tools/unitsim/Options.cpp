@@ -197,5 +197,11 @@ The unit description is a JSON object; every key is optional:
    "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
    "replyFrames": N                split multi-frame replies into N frames,
    "rawReplies": {"56": ["5600..."]} send these payloads instead
+                                   (a refused write: {"81": ["8101"]})
+  The configuration writes change what the reads answer at once; commit
+  (0x05) keeps the configuration in flash, reload (0x06) goes back to what
+  flash holds (at first the description's), so writes not committed are lost.
+  Each accepted write of the cameras, comms, time zone and clock is logged as
+  an EV line saying what it wrote.
 )";
 }

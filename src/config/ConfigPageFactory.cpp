@@ -1,0 +1,19 @@
+#include "config/ConfigPageFactory.h"
+
+#include "config/ConfigCamera.h"
+#include "config/ConfigComms.h"
+#include "config/ConfigTime.h"
+
+CConfigBase* CreateConfigPage(EConfigPage page, CMainFrame& frame)
+{
+    switch (page) {
+    case EConfigPage::Camera:
+        return new CConfigCamera(frame);
+    case EConfigPage::Time:
+        return new CConfigTime(frame);
+    case EConfigPage::Comms:
+        return new CConfigComms(frame);
+    default:
+        return nullptr;
+    }
+}

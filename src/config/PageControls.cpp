@@ -1,0 +1,97 @@
+#include "config/PageControls.h"
+
+#include "controls/SECMaskEditHex.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+SUpDown MakeUpDown(QWidget* parent, QWidget* field)
+{
+    SUpDown upDown;
+    upDown.box = new QWidget(parent);
+    upDown.up = new QToolButton(upDown.box);
+    upDown.down = new QToolButton(upDown.box);
+    upDown.up->setArrowType(Qt::UpArrow);
+    upDown.down->setArrowType(Qt::DownArrow);
+    for (QToolButton* button : {upDown.up, upDown.down}) {
+        button->setAutoRepeat(true);
+        button->setFixedSize(18, 11);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    auto* arrows = new QVBoxLayout;
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    arrows->addWidget(upDown.up);
+    arrows->addWidget(upDown.down);
+    auto* row = new QHBoxLayout(upDown.box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    field->setParent(upDown.box);
+    row->addWidget(field, 1);
+    row->addLayout(arrows);
+    return upDown;
+}
+
+SECMaskEditHex* MakeNumberEdit(QWidget* parent, int digits)
+{
+    auto* edit = new SECMaskEditHex(parent);
+    edit->SetMask(QString(digits, QChar(u'#')));
+    return edit;
+}
+
+int EditNumber(const SECMaskEditHex* edit)
+{
+    return edit->Data().toInt();
+}
+
+void ShowNumber(SECMaskEditHex* edit, int value)
+{
+    edit->SetData(QString::number(value));
+}
+
+void ClearNumber(SECMaskEditHex* edit)
+{
+    edit->SetData(QString());
+}
+
+void FillChoices(QComboBox* combo, std::vector<std::pair<QString, int>> entries, bool sorted)
+{
+    if (sorted)
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+        });
+    combo->clear();
+    for (const auto& [text, data] : entries)
+        combo->addItem(text, data);
+    combo->setCurrentIndex(-1);
+}
+
+void FillNumbers(QComboBox* combo, int count)
+{
+    std::vector<std::pair<QString, int>> entries;
+    for (int i = 1; i <= count; ++i)
+        entries.emplace_back(QString::number(i), i);
+    FillChoices(combo, std::move(entries));
+}
+
+void SelectByData(QComboBox* combo, int value, ENoMatch noMatch, bool last)
+{
+    int found = -1;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i).toInt() == value) {
+            found = i;
+            if (!last)
+                break;
+        }
+    if (found >= 0 || noMatch == ENoMatch::ClearSelection)
+        combo->setCurrentIndex(found);
+}
+
+int SelectedData(const QComboBox* combo, int fallback)
+{
+    return combo->currentIndex() < 0 ? fallback : combo->currentData().toInt();
+}
