@@ -244,6 +244,13 @@ bool CMainViewCore::WaitForWorkers(uint32_t milliseconds)
     return !AnyWorkerBusy();
 }
 
+void CMainViewCore::JoinImageWorkers()
+{
+    while (AnyWorkerBusy())
+        PumpMessagesFor(kPumpStep);
+    ReapWorkers();
+}
+
 void CMainViewCore::StopAndJoinWorkers()
 {
     m_closing.store(true);

@@ -159,6 +159,12 @@ public:
     // handling messages meanwhile (a worker may be sending to the view).
     // Called first by the view's destructor; afterwards no worker starts.
     void StopAndJoinWorkers();
+    // Waits, handling messages, until the live, history, playback and
+    // single-file workers have ended; they must have been told to stop.
+    void JoinImageWorkers();
+    // The keep-alive worker: every 10 s, while the frame is connected, a
+    // ping to every unit that has a command processor.
+    void KeepAliveThreadProc();
     bool IsClosing() const { return m_closing.load(); }
 
     // ---- buttons, Stop and Record ---------------------------------------------
