@@ -4,10 +4,7 @@
 #include "platform/WholeFile.h"
 #include "protocol/PasswordScrambler.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,18 +23,6 @@ int LeadingNumber(const std::string& text)
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         value = std::min(value * 10 + (text[i] - '0'), 1LL << 32);
     return static_cast<int>(negative ? -value : value);
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
-        if (written <= 0)
-            return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -107,16 +92,7 @@ bool CPasswordListData::Save() const
     const std::string path = FilePath();
     if (!MakeFolders(ProgramFolder()))
         return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return WriteWholeFileAtomically(path, contents, 0600);
 }
 
 bool CPasswordListData::CheckUser(const std::string& name, const std::string& password, uint32_t& rights) const
