@@ -233,8 +233,8 @@ bool CSiteListData::KeepUnreadableFile(const std::string& path)
         m_loadProblem.clear();
         return true;
     }
-    m_saveError = "The site list file " + path + " could not be read whole (" + m_loadProblem +
-                  ") and could not be kept under a backup name (" + reason + "), so it was not written over.";
+    m_saveError = "the site list file " + path + " could not be read whole (" + m_loadProblem +
+                  ") and could not be kept under a backup name (" + reason + "), so it was not written over";
     return false;
 }
 
