@@ -51,7 +51,15 @@ bool CPasswordListData::Load()
         m_loadProblem = reason;
         return false;
     }
+    return ReadList(bytes);
+}
 
+bool CPasswordListData::ReadList(const std::string& bytes)
+{
+    m_users.clear();
+    m_current = -1;
+    m_loadProblem.clear();
+    m_loadState = LoadState::Unusable;
     size_t start = 0;
     std::string line;
     const auto nextLine = [&bytes, &start, &line] {
@@ -74,11 +82,8 @@ bool CPasswordListData::Load()
     return true;
 }
 
-bool CPasswordListData::Save() const
+std::string CPasswordListData::FileBytes() const
 {
-    // The operator may still mend or restore that file.
-    if (m_loadState == LoadState::Unusable)
-        return false;
     std::string contents;
     std::string line = std::string(kHeaderText) + kVersion;
     CPasswordScrambler::ScramblePassword(line);
@@ -88,11 +93,17 @@ bool CPasswordListData::Save() const
         CPasswordScrambler::ScramblePassword(line);
         contents += line + "\r\n";
     }
+    return contents;
+}
 
-    const std::string path = FilePath();
+bool CPasswordListData::Save() const
+{
+    // The operator may still mend or restore that file.
+    if (m_loadState == LoadState::Unusable)
+        return false;
     if (!MakeFolders(ProgramFolder()))
         return false;
-    return WriteWholeFileAtomically(path, contents, 0600);
+    return WriteWholeFileAtomically(FilePath(), FileBytes(), 0600);
 }
 
 bool CPasswordListData::CheckUser(const std::string& name, const std::string& password, uint32_t& rights) const

@@ -168,7 +168,14 @@ bool CSiteListData::Load()
             m_loadProblem = reason;
         return false;
     }
+    return ReadList(bytes);
+}
 
+bool CSiteListData::ReadList(const std::string& bytes)
+{
+    m_sites.clear();
+    m_loadProblem.clear();
+    std::string reason;
     std::string line;
     size_t start = 0;
     const auto nextLine = [&bytes, &start, &line] { return NextTextLine(bytes, start, line); };

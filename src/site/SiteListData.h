@@ -56,6 +56,9 @@ public:
     // cannot be read, a line passes the bounds above or names a port outside
     // 1 to 65535, or memory runs out.
     bool Load();
+    // Replaces the list with the sites of a site list file's bytes, as Load
+    // does once it has read them (Load's result and problem).
+    bool ReadList(const std::string& bytes);
     // Why the file last loaded was not read whole; empty when it was, or
     // when there was no file.
     const std::string& GetLoadProblem() const { return m_loadProblem; }
