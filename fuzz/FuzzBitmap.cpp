@@ -30,9 +30,9 @@ void Bitmap(const std::string& bytes, bool fileHeader, bool reverseRows)
     Require(read <= bytes.size());
     const BITMAPINFOHEADER* info = dib.Info();
     Require(info != nullptr && dib.Bits() != nullptr);
-    Require(ImageSizeAllowed(dib.Width(), dib.Height() < 0 ? -int64_t{dib.Height()} : dib.Height()));
-    const int64_t rowBytes = (int64_t{dib.Width()} * info->biBitCount + 31) / 32 * 4;
-    Require(dib.BitsSize() >= static_cast<size_t>(rowBytes * (dib.Height() < 0 ? -int64_t{dib.Height()} : dib.Height())));
+    const int64_t rows = dib.Height() < 0 ? -int64_t{dib.Height()} : dib.Height();
+    Require(ImageSizeAllowed(dib.Width(), rows));
+    Require(dib.BitsSize() >= CDib::RowBytes(dib.Width(), info->biBitCount) * static_cast<size_t>(rows));
 
     std::string written;
     Require(dib.Write(written, fileHeader) > 0);

@@ -1,6 +1,10 @@
 // libFuzzer entry for the user list reader: whatever the bytes, a list is
 // read or refused with a reason, and a list read is written and read back
-// with the same users.
+// with the same users. The first byte picks whether the rest is the file
+// as it stands or its lines in plain text, scrambled here as the file holds
+// them, so that the fuzzer reaches the lines behind the header.
+#include "platform/WholeFile.h"
+#include "protocol/PasswordScrambler.h"
 #include "shell/PasswordListData.h"
 
 #include <cstdint>
@@ -19,7 +23,18 @@ void Require(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (size == 0)
+        return 0;
+    std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] & 1) {
+        std::string scrambled;
+        std::string line;
+        for (size_t start = 0; NextTextLine(bytes, start, line);) {
+            CPasswordScrambler::ScramblePassword(line);
+            scrambled += line + "\r\n";
+        }
+        bytes = scrambled;
+    }
     CPasswordListData list;
     if (!list.ReadList(bytes)) {
         Require(list.GetLoadState() == CPasswordListData::LoadState::Unusable && !list.LoadProblem().empty() &&

@@ -15,8 +15,9 @@ void Require(bool condition)
         std::abort();
 }
 
-// Stores made once, in a folder of their own: only Parse and Serialize run
-// for each input, no file is written.
+// Stores made once, in a folder of their own, and never destroyed (they
+// would outlive the per-thread lock counts at exit): only Parse and
+// Serialize run for each input, no file is written.
 std::string Folder()
 {
     static std::string folder = [] {
@@ -31,8 +32,8 @@ std::string Folder()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CRegistryStore store(Folder() + "/registry.ini");
-    static CRegistryStore again(Folder() + "/again.ini");
+    static CRegistryStore& store = *new CRegistryStore(Folder() + "/registry.ini");
+    static CRegistryStore& again = *new CRegistryStore(Folder() + "/again.ini");
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (!store.Parse(text))
         return 0;
