@@ -143,6 +143,17 @@ std::string CSiteListData::FilePath()
 
 bool CSiteListData::Load()
 {
+    try {
+        return LoadFile();
+    } catch (const std::bad_alloc&) {
+        m_sites.clear();
+        m_loadProblem = "there is not enough memory to read it";
+        return false;
+    }
+}
+
+bool CSiteListData::LoadFile()
+{
     m_sites.clear();
     m_reloadPending = false;
     m_loadProblem.clear();
@@ -203,14 +214,14 @@ bool CSiteListData::ReadList(const std::string& bytes)
                 m_loadProblem = "line " + std::to_string(number) + " " + reason;
             whole = whole && result == LineResult::damaged;
         }
+        if (refused > 1)
+            m_loadProblem += " (and " + std::to_string(refused - 1) + " more lines were not read)";
+        Sort();
     } catch (const std::bad_alloc&) {
         m_sites.clear();
         m_loadProblem = "there is not enough memory to read it";
         return false;
     }
-    if (refused > 1)
-        m_loadProblem += " (and " + std::to_string(refused - 1) + " more lines were not read)";
-    Sort();
     return whole;
 }
 

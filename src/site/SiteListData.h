@@ -54,7 +54,7 @@ public:
     // Whole list. Load reads what it can: a line it cannot read is left out,
     // and GetLoadProblem then says which and why. It is false when the file
     // cannot be read, a line passes the bounds above or names a port outside
-    // 1 to 65535, or memory runs out.
+    // 1 to 65535, or memory runs out (the list is then empty).
     bool Load();
     // Replaces the list with the sites of a site list file's bytes, as Load
     // does once it has read them (Load's result and problem).
@@ -160,6 +160,7 @@ private:
     enum class LineResult { read, damaged, refused };
     // reason, when given, says why the line was not read.
     LineResult ParseRecord(const std::string& line, char separator, SSiteData& record, std::string* reason) const;
+    bool LoadFile();
     bool KeepUnreadableFile(const std::string& path);
     void InsertSorted(std::unique_ptr<SSiteData> record);
 

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -437,4 +441,53 @@ TEST(SiteListFile, UnitsTheFileCannotHoldAreRefused)
     EXPECT_FALSE(list.SetUnits(Codes(CSiteListData::kMaxUnits + 1, 1), {}, {}, "u", "p"));
     EXPECT_TRUE(list.SetUnits(Codes(CSiteListData::kMaxUnits, 1), {1, 65535}, {}, "u", "p"));
     EXPECT_EQ(list.GetUnitCount(0), static_cast<int>(CSiteListData::kMaxUnits));
+}
+
+// Memory running out while the file is read fails the load with a reason
+// instead of ending the program. The address space of a child process is
+// held just above what it uses, so the file's sites do not fit.
+TEST(SiteListFile, MemoryRunningOutFailsTheLoad)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+#else
+    TempHome home;
+    std::string units;
+    for (int i = 0; i < 1000; ++i)
+        units += "1\t10.0.0.1\t5200\t";
+    const std::string line = "Cust\tSite\t\t\t\t\t0\t1000\t2\t\tuser\tBADFORM\t\t\t" + units + "\r\n";
+    std::string file = kHeader;
+    while (file.size() < (size_t{16} << 20))
+        file += line;
+    PlaceFile(file);
+    file.clear();
+    file.shrink_to_fit();
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{40} << 20);
+        const rlimit bound{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0)
+            ::_exit(3);
+        try {
+            CSiteListData list;
+            const bool loaded = list.Load();
+            const bool told = list.GetLoadProblem().find("memory") != std::string::npos;
+            ::_exit(!loaded && told && list.GetSiteCount() == 0 ? 0 : 1);
+        } catch (...) {
+            ::_exit(2); // the load let the failure out
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load did not fail with a reason, 2: it let the failure out";
+#endif
 }
