@@ -7,6 +7,7 @@
 #include "site/SystemData.h"
 #include "viewcore/AVIFile.h"
 #include "viewcore/AVIFrame.h"
+#include "viewcore/FTPSender.h"
 #include "viewcore/MainViewMessages.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ void CMainViewCore::FirstUpdate()
     m_pComms = m_frame.Comms();
     m_dibBlank.Create(kBlankWidth, kBlankHeight);
     SetFrameStatusText(std::string());
+    m_pFTPSender = std::make_unique<CFTPSender>(m_frame.FtpOptions());
     if (m_evKeepAliveIdle.IsSet() && HasWorkerProc(EViewWorker::KeepAlive))
         StartWorker(EViewWorker::KeepAlive);
 }
@@ -370,9 +372,6 @@ std::optional<std::string> CMainViewCore::ChooseAVICodec(const std::vector<SAVIC
     return codecs.front().Name;
 }
 
-void CMainViewCore::OnUnattendedCopy(ImageHandle)
-{
-}
 
 void CMainViewCore::OnFrameStatusChanged()
 {
