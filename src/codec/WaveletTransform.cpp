@@ -9,86 +9,140 @@ namespace {
 constexpr int kMaxLevels = kMaxWaveletLevels;
 constexpr int kMinLowPass = 8;
 
-// One level along n positions, lineStep apart; each position holds count
-// samples, sampleStep apart, that are lifted together (a whole row when the
-// transform runs down the columns). work takes n x count samples.
-struct SLines {
-    int32_t* base;
-    int n;
-    ptrdiff_t lineStep;
-    int count;
-    ptrdiff_t sampleStep;
+// The lifting steps work on whole lines: a row's even or odd samples once
+// they are split apart, or whole rows when the transform runs down the
+// columns. The edges take the symmetric extension: the neighbour beyond the
+// last sample is the one before it.
 
-    int32_t* Line(int i) const { return base + i * lineStep; }
-};
-
-// target[k] op= (a[k] + b[k] + bias) >> shift for every sample of a position.
-template <int Sign, int Shift>
-void Lift(const SLines& l, int32_t* target, const int32_t* a, const int32_t* b, ptrdiff_t step)
+// out[k] = odd[k] - ((even[k] + even[k + 1]) >> 1), the predict step.
+void Predict(int32_t* __restrict out, const int32_t* __restrict odd, const int32_t* __restrict even,
+             const int32_t* __restrict nextEven, int count)
 {
-    constexpr int32_t bias = Shift == 2 ? 2 : 0;
-    for (int k = 0; k < l.count; ++k) {
-        const ptrdiff_t at = k * step;
-        target[at] += Sign * ((a[at] + b[at] + bias) >> Shift);
-    }
+    for (int k = 0; k < count; ++k)
+        out[k] = odd[k] - ((even[k] + nextEven[k]) >> 1);
 }
 
-// Moves the samples between the interleaved order and low-pass first, by way
-// of work.
-void Reorder(const SLines& l, int32_t* work, bool toBands)
+// out[k] = even[k] + ((high[k - 1] + high[k] + 2) >> 2), the update step.
+void Update(int32_t* __restrict out, const int32_t* __restrict even, const int32_t* __restrict before,
+            const int32_t* __restrict after, int count)
 {
-    const int nl = (l.n + 1) / 2;
-    for (int i = 0; i < l.n; ++i) {
-        const int band = i % 2 == 0 ? i / 2 : nl + i / 2;
-        const int32_t* from = toBands ? l.Line(i) : l.Line(band);
-        int32_t* to = work + static_cast<ptrdiff_t>(toBands ? band : i) * l.count;
-        for (int k = 0; k < l.count; ++k)
-            to[k] = from[k * l.sampleStep];
-    }
-    for (int i = 0; i < l.n; ++i) {
-        const int32_t* from = work + static_cast<ptrdiff_t>(i) * l.count;
-        int32_t* to = l.Line(i);
-        for (int k = 0; k < l.count; ++k)
-            to[k * l.sampleStep] = from[k];
-    }
+    for (int k = 0; k < count; ++k)
+        out[k] = even[k] + ((before[k] + after[k] + 2) >> 2);
 }
 
-void ForwardLines(const SLines& l, int32_t* work)
+// The inverse steps.
+void Unupdate(int32_t* __restrict out, const int32_t* __restrict low, const int32_t* __restrict before,
+              const int32_t* __restrict after, int count)
 {
-    if (l.n < 2)
+    for (int k = 0; k < count; ++k)
+        out[k] = low[k] - ((before[k] + after[k] + 2) >> 2);
+}
+
+void Unpredict(int32_t* __restrict out, const int32_t* __restrict high, const int32_t* __restrict even,
+               const int32_t* __restrict nextEven, int count)
+{
+    for (int k = 0; k < count; ++k)
+        out[k] = high[k] + ((even[k] + nextEven[k]) >> 1);
+}
+
+void ClampTo(int32_t* samples, int count)
+{
+    for (int k = 0; k < count; ++k)
+        samples[k] = std::clamp(samples[k], -kWaveletLimit, kWaveletLimit);
+}
+
+// One level across a row of n samples; work takes 2 x n samples. The
+// low-pass half ends up in front of the high-pass half.
+void ForwardRow(int32_t* row, int n, int32_t* work)
+{
+    if (n < 2)
         return;
-    const int nl = (l.n + 1) / 2;
-    const int nh = l.n / 2;
-    for (int i = 0; i < nh; ++i)
-        Lift<-1, 1>(l, l.Line(2 * i + 1), l.Line(2 * i), l.Line(2 * i + 2 < l.n ? 2 * i + 2 : 2 * i), l.sampleStep);
-    for (int i = 0; i < nl; ++i)
-        Lift<1, 2>(l, l.Line(2 * i), l.Line(i > 0 ? 2 * i - 1 : 1), l.Line(i < nh ? 2 * i + 1 : 2 * nh - 1), l.sampleStep);
-    Reorder(l, work, true);
+    const int nl = (n + 1) / 2;
+    const int nh = n / 2;
+    int32_t* even = work;
+    int32_t* odd = work + nl;
+    for (int i = 0; i < nh; ++i) {
+        even[i] = row[2 * i];
+        odd[i] = row[2 * i + 1];
+    }
+    if (nl > nh)
+        even[nh] = row[n - 1];
+    // Every odd sample but an even-length row's last has a right even
+    // neighbour.
+    const int inner = nl > nh ? nh : nh - 1;
+    Predict(row + nl, odd, even, even + 1, inner);
+    if (inner < nh)
+        row[nl + nh - 1] = odd[nh - 1] - even[nh - 1];
+    const int32_t* high = row + nl;
+    row[0] = even[0] + ((2 * high[0] + 2) >> 2);
+    const int both = std::min(nl, nh);
+    if (both > 1)
+        Update(row + 1, even + 1, high, high + 1, both - 1);
+    if (nl > nh)
+        row[nl - 1] = even[nl - 1] + ((2 * high[nh - 1] + 2) >> 2);
 }
 
-void InverseLines(const SLines& l, int32_t* work)
+void InverseRow(int32_t* row, int n, int32_t* work)
 {
-    if (l.n < 2)
+    if (n < 2)
         return;
-    const int nl = (l.n + 1) / 2;
-    const int nh = l.n / 2;
-    Reorder(l, work, false);
-    for (int i = 0; i < nl; ++i)
-        Lift<-1, 2>(l, l.Line(2 * i), l.Line(i > 0 ? 2 * i - 1 : 1), l.Line(i < nh ? 2 * i + 1 : 2 * nh - 1), l.sampleStep);
+    const int nl = (n + 1) / 2;
+    const int nh = n / 2;
+    const int32_t* low = row;
+    const int32_t* high = row + nl;
+    int32_t* even = work;
+    int32_t* odd = work + nl;
+    even[0] = low[0] - ((2 * high[0] + 2) >> 2);
+    const int both = std::min(nl, nh);
+    if (both > 1)
+        Unupdate(even + 1, low + 1, high, high + 1, both - 1);
+    if (nl > nh)
+        even[nl - 1] = low[nl - 1] - ((2 * high[nh - 1] + 2) >> 2);
+    const int inner = nl > nh ? nh : nh - 1;
+    Unpredict(odd, high, even, even + 1, inner);
+    if (inner < nh)
+        odd[nh - 1] = high[nh - 1] + even[nh - 1];
+    for (int i = 0; i < nh; ++i) {
+        row[2 * i] = even[i];
+        row[2 * i + 1] = odd[i];
+    }
+    if (nl > nh)
+        row[n - 1] = even[nh];
+}
+
+// One level down the columns of a region, on whole rows: the rows are
+// lifted from the plane into work in the order of the bands, then copied
+// back. work takes width x height samples.
+void ForwardColumns(int32_t* plane, ptrdiff_t stride, int width, int height, int32_t* work)
+{
+    if (height < 2)
+        return;
+    const int nl = (height + 1) / 2;
+    const int nh = height / 2;
+    auto in = [&](int i) { return plane + i * stride; };
+    auto out = [&](int i) { return work + static_cast<ptrdiff_t>(i) * width; };
     for (int i = 0; i < nh; ++i)
-        Lift<1, 1>(l, l.Line(2 * i + 1), l.Line(2 * i), l.Line(2 * i + 2 < l.n ? 2 * i + 2 : 2 * i), l.sampleStep);
+        Predict(out(nl + i), in(2 * i + 1), in(2 * i), in(2 * i + 2 < height ? 2 * i + 2 : 2 * i), width);
+    for (int i = 0; i < nl; ++i)
+        Update(out(i), in(2 * i), out(nl + (i > 0 ? i - 1 : 0)), out(nl + (i < nh ? i : nh - 1)), width);
+    for (int i = 0; i < height; ++i)
+        std::copy_n(out(i), width, in(i));
 }
 
-// A level down the columns of a region runs on whole rows; across the rows
-// it runs one row at a time.
-SLines Columns(int32_t* plane, int stride, int width, int height)
+void InverseColumns(int32_t* plane, ptrdiff_t stride, int width, int height, int32_t* work)
 {
-    return {plane, height, stride, width, 1};
-}
-
-SLines Row(int32_t* plane, int stride, int width, int y)
-{
-    return {plane + static_cast<ptrdiff_t>(y) * stride, width, 1, 1, 0};
+    if (height < 2)
+        return;
+    const int nl = (height + 1) / 2;
+    const int nh = height / 2;
+    auto in = [&](int i) { return plane + i * stride; };
+    auto out = [&](int i) { return work + static_cast<ptrdiff_t>(i) * width; };
+    for (int i = 0; i < nl; ++i)
+        Unupdate(out(2 * i), in(i), in(nl + (i > 0 ? i - 1 : 0)), in(nl + (i < nh ? i : nh - 1)), width);
+    for (int i = 0; i < nh; ++i)
+        Unpredict(out(2 * i + 1), in(nl + i), out(2 * i), out(2 * i + 2 < height ? 2 * i + 2 : 2 * i), width);
+    for (int i = 0; i < height; ++i)
+        std::copy_n(out(i), width, in(i));
 }
 
 // The region sizes level by level: sizes[0] is the whole plane.
@@ -121,28 +175,25 @@ int WaveletLevels(int width, int height)
 
 void ForwardWavelet(int32_t* plane, int width, int height, int levels)
 {
-    std::vector<int32_t> work(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::vector<int32_t> work(std::max<size_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 2 * static_cast<size_t>(width)));
     for (int level = 0; level < levels; ++level) {
         const SRegion r = RegionAt(width, height, level);
         for (int y = 0; y < r.height; ++y)
-            ForwardLines(Row(plane, width, r.width, y), work.data());
-        ForwardLines(Columns(plane, width, r.width, r.height), work.data());
+            ForwardRow(plane + static_cast<ptrdiff_t>(y) * width, r.width, work.data());
+        ForwardColumns(plane, width, r.width, r.height, work.data());
     }
 }
 
 void InverseWavelet(int32_t* plane, int width, int height, int levels)
 {
-    std::vector<int32_t> work(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::vector<int32_t> work(std::max<size_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 2 * static_cast<size_t>(width)));
     for (int level = levels - 1; level >= 0; --level) {
         const SRegion r = RegionAt(width, height, level);
-        for (int y = 0; y < r.height; ++y) {
-            int32_t* row = plane + static_cast<ptrdiff_t>(y) * width;
-            for (int x = 0; x < r.width; ++x)
-                row[x] = std::clamp(row[x], -kWaveletLimit, kWaveletLimit);
-        }
-        InverseLines(Columns(plane, width, r.width, r.height), work.data());
         for (int y = 0; y < r.height; ++y)
-            InverseLines(Row(plane, width, r.width, y), work.data());
+            ClampTo(plane + static_cast<ptrdiff_t>(y) * width, r.width);
+        InverseColumns(plane, width, r.width, r.height, work.data());
+        for (int y = 0; y < r.height; ++y)
+            InverseRow(plane + static_cast<ptrdiff_t>(y) * width, r.width, work.data());
     }
 }
 
@@ -179,7 +230,7 @@ double SubbandWeight(const SSubband& band)
         constexpr int n = 1024;
         constexpr int32_t unit = 1 << 14;
         std::vector<int32_t> line(n);
-        std::vector<int32_t> work(n);
+        std::vector<int32_t> work(2 * n);
         for (int level = 1; level <= kMaxLevels; ++level) {
             for (int high = 0; high < 2; ++high) {
                 std::fill(line.begin(), line.end(), 0);
@@ -187,7 +238,7 @@ double SubbandWeight(const SSubband& band)
                 const int lw = (region + 1) / 2;
                 line[static_cast<size_t>(high ? lw + (region - lw) / 2 : lw / 2)] = unit;
                 for (int l = level - 1; l >= 0; --l)
-                    InverseLines(Row(line.data(), n, RegionAt(n, n, l).width, 0), work.data());
+                    InverseRow(line.data(), RegionAt(n, n, l).width, work.data());
                 double energy = 0;
                 for (int32_t v : line)
                     energy += static_cast<double>(v) * v;
