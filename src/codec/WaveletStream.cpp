@@ -10,15 +10,19 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 constexpr uint8_t kMagic[4] = {'K', 'V', 'W', '5'};
-constexpr uint8_t kVersion = 1;
+// Version 1 codes every coefficient of the detail bands, version 2 skips
+// their empty blocks (CoefficientCoder.h); both are read.
+constexpr uint8_t kFirstVersion = 1;
+constexpr uint8_t kVersion = 2;
 constexpr int kPlanes = 3;
 constexpr int kMaxStep = 65535;
 
-using Plane = std::vector<int32_t>;
+using Plane = std::unique_ptr<int32_t[]>;
 
 // Coarser steps for lower quality; the step halves every 12.5 quality
 // points. Each band's step is scaled by how much its errors weigh in the
@@ -38,36 +42,55 @@ int QuantiserStep(int quality, int plane, const SSubband& band)
     return static_cast<int>(std::clamp(std::lround(step), 1L, static_cast<long>(kMaxStep)));
 }
 
-template <class Visit>
-void ForBand(Plane& plane, int stride, const SSubband& band, Visit visit)
-{
-    for (int y = band.y; y < band.y + band.height; ++y) {
-        int32_t* row = plane.data() + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        for (int x = band.x; x < band.x + band.width; ++x)
-            visit(row[x]);
-    }
-}
-
 // The band of the same kind one level coarser, coded before it; none for the
 // low-pass band and the coarsest level's detail bands.
-const SSubband* Parent(const std::vector<SSubband>& bands, size_t index)
+// Its index, or bands.size() for none.
+size_t Parent(const std::vector<SSubband>& bands, size_t index)
 {
     const SSubband& band = bands[index];
-    if (band.kind == kBandLL)
-        return nullptr;
-    for (size_t i = 0; i < index; ++i)
-        if (bands[i].kind == band.kind && bands[i].level == band.level + 1)
-            return &bands[i];
-    return nullptr;
+    if (band.kind != kBandLL)
+        for (size_t i = 0; i < index; ++i)
+            if (bands[i].kind == band.kind && bands[i].level == band.level + 1)
+                return i;
+    return bands.size();
 }
 
-int32_t Dequantise(int32_t q, int step)
+// The bands whose classes a finer band takes as its parent's.
+std::vector<bool> Parents(const std::vector<SSubband>& bands)
 {
-    if (q == 0)
-        return 0;
-    const int64_t magnitude = std::abs(static_cast<int64_t>(q)) * step + ((3 * step + 4) >> 3);
-    const auto clamped = static_cast<int32_t>(std::min<int64_t>(magnitude, kWaveletLimit));
-    return q < 0 ? -clamped : clamped;
+    std::vector<bool> parents(bands.size(), false);
+    for (size_t b = 0; b < bands.size(); ++b)
+        if (const size_t p = Parent(bands, b); p < bands.size())
+            parents[p] = true;
+    return parents;
+}
+
+// value / step for steps from 2, rounded towards zero, by a multiplication
+// and one correction: exact for every magnitude below 2 to the power 31.
+class CDivider {
+public:
+    explicit CDivider(int step)
+        : m_step(static_cast<uint32_t>(step))
+        , m_inverse((uint64_t{1} << 32) / m_step + 1)
+    {
+    }
+    int32_t operator()(int32_t value) const
+    {
+        const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+        auto q = static_cast<uint32_t>((magnitude * m_inverse) >> 32);
+        q -= q * m_step > magnitude ? 1 : 0;
+        const auto result = static_cast<int32_t>(q);
+        return value < 0 ? -result : result;
+    }
+
+private:
+    uint32_t m_step;
+    uint64_t m_inverse;
+};
+
+std::unique_ptr<int32_t[]> NewPlane(size_t count)
+{
+    return std::make_unique_for_overwrite<int32_t[]>(count);
 }
 
 uint8_t Clamp8(int32_t v)
@@ -93,7 +116,7 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     std::array<Plane, kPlanes> planes;
     for (Plane& p : planes)
-        p.resize(count);
+        p = NewPlane(count);
     for (size_t i = 0; i < count; ++i) {
         const int32_t r = image.pixels[3 * i];
         const int32_t g = image.pixels[3 * i + 1];
@@ -115,18 +138,30 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     out[11] = static_cast<uint8_t>(bands.size());
     const size_t payloadStart = out.size();
 
+    const std::vector<bool> parents = Parents(bands);
+    std::vector<SBandClasses> classes(bands.size());
     CRangeEncoder coder(out);
     for (int p = 0; p < kPlanes; ++p) {
-        Plane& plane = planes[static_cast<size_t>(p)];
-        ForwardWavelet(plane.data(), w, h, levels);
+        int32_t* plane = planes[static_cast<size_t>(p)].get();
+        ForwardWavelet(plane, w, h, levels);
         for (size_t b = 0; b < bands.size(); ++b) {
-            const int step = QuantiserStep(quality, p, bands[b]);
+            const SSubband& band = bands[b];
+            const int step = QuantiserStep(quality, p, band);
             Put16(&out[kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2], static_cast<uint32_t>(step));
-            if (step > 1)
-                ForBand(plane, w, bands[b], [step](int32_t& v) { v /= step; });
+            if (step == 1)
+                continue;
+            const CDivider divide(step);
+            for (int y = band.y; y < band.y + band.height; ++y) {
+                int32_t* row = plane + static_cast<ptrdiff_t>(y) * w;
+                for (int x = band.x; x < band.x + band.width; ++x)
+                    row[x] = divide(row[x]);
+            }
         }
-        for (size_t b = 0; b < bands.size(); ++b)
-            EncodeBand(coder, plane.data(), w, bands[b], Parent(bands, b));
+        for (size_t b = 0; b < bands.size(); ++b) {
+            const size_t parent = Parent(bands, b);
+            EncodeBand(coder, plane, w, bands[b], parent < bands.size() ? &classes[parent] : nullptr,
+                       EBandLayout::kZeroBlocks, parents[b] ? &classes[b] : nullptr);
+        }
     }
     coder.Finish();
     Put32(&out[12], static_cast<uint32_t>(out.size() - payloadStart));
@@ -136,8 +171,10 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
 
 bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
 {
-    if (!data || size < kStreamHeaderSize || std::memcmp(data, kMagic, 4) != 0 || data[4] != kVersion)
+    if (!data || size < kStreamHeaderSize || std::memcmp(data, kMagic, 4) != 0 ||
+        (data[4] != kFirstVersion && data[4] != kVersion))
         return false;
+    const EBandLayout layout = data[4] == kFirstVersion ? EBandLayout::kEveryCoefficient : EBandLayout::kZeroBlocks;
     const int w = static_cast<int>(Get16(data + 6));
     const int h = static_cast<int>(Get16(data + 8));
     const int levels = data[10];
@@ -151,21 +188,29 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
         Crc32(data + kStreamHeaderSize, stepsSize + payload) != Get32(data + kStreamCrcOffset))
         return false;
 
+    auto stepOf = [&](int p, size_t b) {
+        return static_cast<int>(Get16(data + kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2));
+    };
+    for (int p = 0; p < kPlanes; ++p)
+        for (size_t b = 0; b < bands.size(); ++b)
+            if (stepOf(p, b) < 1)
+                return false;
+
+    // The bands tile each plane, so every sample is written.
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const std::vector<bool> parents = Parents(bands);
+    std::vector<SBandClasses> classes(bands.size());
     std::array<Plane, kPlanes> planes;
     CRangeDecoder coder(data + kStreamHeaderSize + stepsSize, payload);
     for (int p = 0; p < kPlanes; ++p) {
-        Plane& plane = planes[static_cast<size_t>(p)];
-        plane.assign(count, 0);
-        for (size_t b = 0; b < bands.size(); ++b)
-            DecodeBand(coder, plane.data(), w, bands[b], Parent(bands, b));
+        planes[static_cast<size_t>(p)] = NewPlane(count);
+        int32_t* plane = planes[static_cast<size_t>(p)].get();
         for (size_t b = 0; b < bands.size(); ++b) {
-            const int step = static_cast<int>(Get16(data + kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2));
-            if (step < 1)
-                return false;
-            ForBand(plane, w, bands[b], [step](int32_t& v) { v = Dequantise(v, step); });
+            const size_t parent = Parent(bands, b);
+            DecodeBand(coder, plane, w, bands[b], stepOf(p, b), parent < bands.size() ? &classes[parent] : nullptr,
+                       layout, parents[b] ? &classes[b] : nullptr);
         }
-        InverseWavelet(plane.data(), w, h, levels);
+        InverseWavelet(plane, w, h, levels);
     }
     SRgbImage decoded;
     decoded.width = w;
