@@ -50,21 +50,33 @@ int MagnitudeClass(int32_t v)
 // The band's samples with a frame of zeros left, right and above, so that
 // the neighbours of every sample can be read without a test; samples
 // outside the band count as 0.
+// The samples live in the calling thread's work space, kept from one band to
+// the next.
 struct SPaddedBand {
     int width;
     int height;
     int stride;
-    std::vector<int32_t> samples;
+    std::vector<int32_t>& samples;
 
     SPaddedBand(int w, int h)
         : width(w)
         , height(h)
         , stride(w + 2)
-        , samples(static_cast<size_t>(w + 2) * static_cast<size_t>(h + 1), 0)
+        , samples(Space())
     {
+        samples.assign(static_cast<size_t>(w + 2) * static_cast<size_t>(h + 1), 0);
     }
+    SPaddedBand(const SPaddedBand&) = delete;
+    SPaddedBand& operator=(const SPaddedBand&) = delete;
     int32_t* Row(int y) { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
     const int32_t* Row(int y) const { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
+
+private:
+    static std::vector<int32_t>& Space()
+    {
+        thread_local std::vector<int32_t> space;
+        return space;
+    }
 };
 
 // The parent class of each sample of a row, read from the band one level
@@ -159,20 +171,21 @@ void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
     }
 }
 
-// Whether any parent sample under the block at column bx of the strip at
-// row y0 is non-zero.
-bool ParentActive(const SBandClasses* parent, int bx, int y0)
+// For each block of the strip at row y0, whether any parent sample under it
+// is non-zero.
+void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& active)
 {
+    std::fill(active.begin(), active.end(), 0);
     if (!parent || parent->width <= 0 || parent->height <= 0)
-        return false;
-    for (int py = y0 / 2; py <= y0 / 2 + 1; ++py)
-        for (int px = bx * 2; px <= bx * 2 + 1; ++px) {
-            const int cy = std::min(py, parent->height - 1);
-            const int cx = std::min(px, parent->width - 1);
-            if (parent->classes[static_cast<size_t>(cy) * static_cast<size_t>(parent->width) + static_cast<size_t>(cx)])
-                return true;
+        return;
+    for (int py = y0 / 2; py <= y0 / 2 + 1; ++py) {
+        const uint8_t* row = parent->classes.data() +
+                             static_cast<ptrdiff_t>(std::min(py, parent->height - 1)) * parent->width;
+        for (size_t bx = 0; bx < active.size(); ++bx) {
+            const int px = static_cast<int>(bx) * 2;
+            active[bx] |= row[std::min(px, parent->width - 1)] | row[std::min(px + 1, parent->width - 1)];
         }
-    return false;
+    }
 }
 
 template <class Io>
@@ -181,7 +194,9 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
     const int blocks = (band.width + kBlock - 1) / kBlock;
     std::vector<uint8_t> above(static_cast<size_t>(blocks), 0);
     std::vector<uint8_t> active(static_cast<size_t>(blocks), 0);
+    std::vector<uint8_t> parentActive(static_cast<size_t>(blocks), 0);
     for (int y0 = 0; y0 < band.height; y0 += kBlock) {
+        ParentsActive(parent, y0, parentActive);
         const int rows = std::min(kBlock, band.height - y0);
         int left = 0;
         for (int bx = 0; bx < blocks; ++bx) {
@@ -195,7 +210,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
                         any |= row[x] != 0;
                 }
             }
-            const int context = (left + above[static_cast<size_t>(bx)]) * 2 + (ParentActive(parent, bx, y0) ? 1 : 0);
+            const int context = (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
             left = io.Bit(m.block[static_cast<size_t>(context)], any) ? 1 : 0;
             active[static_cast<size_t>(bx)] = static_cast<uint8_t>(left);
         }

@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -22,7 +21,6 @@ constexpr uint8_t kVersion = 2;
 constexpr int kPlanes = 3;
 constexpr int kMaxStep = 65535;
 
-using Plane = std::unique_ptr<int32_t[]>;
 
 // Coarser steps for lower quality; the step halves every 12.5 quality
 // points. Each band's step is scaled by how much its errors weigh in the
@@ -88,9 +86,14 @@ private:
     uint64_t m_inverse;
 };
 
-std::unique_ptr<int32_t[]> NewPlane(size_t count)
+// The calling thread's planes, kept from one picture to the next.
+std::array<std::vector<int32_t>, kPlanes>& Planes(size_t count)
 {
-    return std::make_unique_for_overwrite<int32_t[]>(count);
+    thread_local std::array<std::vector<int32_t>, kPlanes> planes;
+    for (std::vector<int32_t>& plane : planes)
+        if (plane.size() < count)
+            plane.resize(count);
+    return planes;
 }
 
 uint8_t Clamp8(int32_t v)
@@ -114,9 +117,7 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     const int w = image.width;
     const int h = image.height;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    std::array<Plane, kPlanes> planes;
-    for (Plane& p : planes)
-        p = NewPlane(count);
+    std::array<std::vector<int32_t>, kPlanes>& planes = Planes(count);
     for (size_t i = 0; i < count; ++i) {
         const int32_t r = image.pixels[3 * i];
         const int32_t g = image.pixels[3 * i + 1];
@@ -142,7 +143,7 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     std::vector<SBandClasses> classes(bands.size());
     CRangeEncoder coder(out);
     for (int p = 0; p < kPlanes; ++p) {
-        int32_t* plane = planes[static_cast<size_t>(p)].get();
+        int32_t* plane = planes[static_cast<size_t>(p)].data();
         ForwardWavelet(plane, w, h, levels);
         for (size_t b = 0; b < bands.size(); ++b) {
             const SSubband& band = bands[b];
@@ -200,11 +201,10 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     const std::vector<bool> parents = Parents(bands);
     std::vector<SBandClasses> classes(bands.size());
-    std::array<Plane, kPlanes> planes;
+    std::array<std::vector<int32_t>, kPlanes>& planes = Planes(count);
     CRangeDecoder coder(data + kStreamHeaderSize + stepsSize, payload);
     for (int p = 0; p < kPlanes; ++p) {
-        planes[static_cast<size_t>(p)] = NewPlane(count);
-        int32_t* plane = planes[static_cast<size_t>(p)].get();
+        int32_t* plane = planes[static_cast<size_t>(p)].data();
         for (size_t b = 0; b < bands.size(); ++b) {
             const size_t parent = Parent(bands, b);
             DecodeBand(coder, plane, w, bands[b], stepOf(p, b), parent < bands.size() ? &classes[parent] : nullptr,
@@ -212,19 +212,20 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
         }
         InverseWavelet(plane, w, h, levels);
     }
-    SRgbImage decoded;
-    decoded.width = w;
-    decoded.height = h;
-    decoded.pixels.resize(count * 3);
+    // Nothing can fail from here on, so the picture is written in place,
+    // into the caller's pixels when they are already there.
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(count * 3);
+    uint8_t* out = image.pixels.data();
+    const int32_t* ys = planes[0].data();
+    const int32_t* us = planes[1].data();
+    const int32_t* vs = planes[2].data();
     for (size_t i = 0; i < count; ++i) {
-        const int32_t y = planes[0][i];
-        const int32_t u = planes[1][i];
-        const int32_t v = planes[2][i];
-        const int32_t g = y - ((u + v) >> 2);
-        decoded.pixels[3 * i] = Clamp8(v + g);
-        decoded.pixels[3 * i + 1] = Clamp8(g);
-        decoded.pixels[3 * i + 2] = Clamp8(u + g);
+        const int32_t g = ys[i] - ((us[i] + vs[i]) >> 2);
+        out[3 * i] = Clamp8(vs[i] + g);
+        out[3 * i + 1] = Clamp8(g);
+        out[3 * i + 2] = Clamp8(us[i] + g);
     }
-    image = std::move(decoded);
     return true;
 }

@@ -82,14 +82,20 @@ void ForwardRow(int32_t* row, int n, int32_t* work)
         row[nl - 1] = even[nl - 1] + ((2 * high[nh - 1] + 2) >> 2);
 }
 
-void InverseRow(int32_t* row, int n, int32_t* work)
+// Undoes ForwardRow: from holds the halves, to receives the row, each
+// sample held within +-kWaveletLimit when clamp is set; work takes n
+// samples.
+void InverseRow(const int32_t* from, int32_t* to, int n, bool clamp, int32_t* work)
 {
-    if (n < 2)
+    if (n < 2) {
+        if (n == 1)
+            to[0] = clamp ? std::clamp(from[0], -kWaveletLimit, kWaveletLimit) : from[0];
         return;
+    }
     const int nl = (n + 1) / 2;
     const int nh = n / 2;
-    const int32_t* low = row;
-    const int32_t* high = row + nl;
+    const int32_t* low = from;
+    const int32_t* high = from + nl;
     int32_t* even = work;
     int32_t* odd = work + nl;
     even[0] = low[0] - ((2 * high[0] + 2) >> 2);
@@ -102,12 +108,15 @@ void InverseRow(int32_t* row, int n, int32_t* work)
     Unpredict(odd, high, even, even + 1, inner);
     if (inner < nh)
         odd[nh - 1] = high[nh - 1] + even[nh - 1];
+    if (clamp) {
+        ClampTo(work, n);
+    }
     for (int i = 0; i < nh; ++i) {
-        row[2 * i] = even[i];
-        row[2 * i + 1] = odd[i];
+        to[2 * i] = even[i];
+        to[2 * i + 1] = odd[i];
     }
     if (nl > nh)
-        row[n - 1] = even[nh];
+        to[n - 1] = even[nh];
 }
 
 // One level down the columns of a region, on whole rows: the rows are
@@ -129,20 +138,48 @@ void ForwardColumns(int32_t* plane, ptrdiff_t stride, int width, int height, int
         std::copy_n(out(i), width, in(i));
 }
 
-void InverseColumns(int32_t* plane, ptrdiff_t stride, int width, int height, int32_t* work)
+// Undoes a level down the columns and then across the rows of a region:
+// each row the columns give is taken across at once, while it is at hand,
+// into work; then the region is copied back. work takes width x (height + 2)
+// samples.
+void InverseLevel(int32_t* plane, ptrdiff_t stride, int width, int height, bool clamp, int32_t* work)
 {
-    if (height < 2)
-        return;
-    const int nl = (height + 1) / 2;
-    const int nh = height / 2;
+    int32_t* line = work + static_cast<ptrdiff_t>(width) * height;
     auto in = [&](int i) { return plane + i * stride; };
     auto out = [&](int i) { return work + static_cast<ptrdiff_t>(i) * width; };
-    for (int i = 0; i < nl; ++i)
-        Unupdate(out(2 * i), in(i), in(nl + (i > 0 ? i - 1 : 0)), in(nl + (i < nh ? i : nh - 1)), width);
-    for (int i = 0; i < nh; ++i)
-        Unpredict(out(2 * i + 1), in(nl + i), out(2 * i), out(2 * i + 2 < height ? 2 * i + 2 : 2 * i), width);
+    if (height < 2) {
+        InverseRow(in(0), out(0), width, clamp, line);
+    } else {
+        const int nl = (height + 1) / 2;
+        const int nh = height / 2;
+        // Even rows are lifted into their own places of work first and
+        // taken across once the odd row after them is done.
+        auto even = [&](int i) {
+            Unupdate(out(2 * i), in(i), in(nl + (i > 0 ? i - 1 : 0)), in(nl + (i < nh ? i : nh - 1)), width);
+        };
+        even(0);
+        for (int i = 0; i < nh; ++i) {
+            const bool next = 2 * i + 2 < height;
+            if (next)
+                even(i + 1);
+            Unpredict(line, in(nl + i), out(2 * i), out(next ? 2 * i + 2 : 2 * i), width);
+            InverseRow(out(2 * i), out(2 * i), width, clamp, line + width);
+            InverseRow(line, out(2 * i + 1), width, clamp, line + width);
+        }
+        if (nl > nh)
+            InverseRow(out(height - 1), out(height - 1), width, clamp, line);
+    }
     for (int i = 0; i < height; ++i)
         std::copy_n(out(i), width, in(i));
+}
+
+// The calling thread's work space, kept from one picture to the next.
+std::vector<int32_t>& Scratch(size_t size)
+{
+    thread_local std::vector<int32_t> work;
+    if (work.size() < size)
+        work.resize(size);
+    return work;
 }
 
 // The region sizes level by level: sizes[0] is the whole plane.
@@ -175,7 +212,7 @@ int WaveletLevels(int width, int height)
 
 void ForwardWavelet(int32_t* plane, int width, int height, int levels)
 {
-    std::vector<int32_t> work(std::max<size_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 2 * static_cast<size_t>(width)));
+    std::vector<int32_t>& work = Scratch(static_cast<size_t>(width) * static_cast<size_t>(height + 3));
     for (int level = 0; level < levels; ++level) {
         const SRegion r = RegionAt(width, height, level);
         for (int y = 0; y < r.height; ++y)
@@ -186,14 +223,13 @@ void ForwardWavelet(int32_t* plane, int width, int height, int levels)
 
 void InverseWavelet(int32_t* plane, int width, int height, int levels)
 {
-    std::vector<int32_t> work(std::max<size_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 2 * static_cast<size_t>(width)));
+    // The samples of each level come from the dequantiser or from the level
+    // before, both held within the limit already; the last level's are not
+    // held.
+    std::vector<int32_t>& work = Scratch(static_cast<size_t>(width) * static_cast<size_t>(height + 3));
     for (int level = levels - 1; level >= 0; --level) {
         const SRegion r = RegionAt(width, height, level);
-        for (int y = 0; y < r.height; ++y)
-            ClampTo(plane + static_cast<ptrdiff_t>(y) * width, r.width);
-        InverseColumns(plane, width, r.width, r.height, work.data());
-        for (int y = 0; y < r.height; ++y)
-            InverseRow(plane + static_cast<ptrdiff_t>(y) * width, r.width, work.data());
+        InverseLevel(plane, width, r.width, r.height, level > 0, work.data());
     }
 }
 
@@ -238,7 +274,7 @@ double SubbandWeight(const SSubband& band)
                 const int lw = (region + 1) / 2;
                 line[static_cast<size_t>(high ? lw + (region - lw) / 2 : lw / 2)] = unit;
                 for (int l = level - 1; l >= 0; --l)
-                    InverseRow(line.data(), RegionAt(n, n, l).width, work.data());
+                    InverseRow(line.data(), line.data(), RegionAt(n, n, l).width, false, work.data());
                 double energy = 0;
                 for (int32_t v : line)
                     energy += static_cast<double>(v) * v;

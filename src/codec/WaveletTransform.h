@@ -10,9 +10,10 @@
 // to the bottom and right.
 void ForwardWavelet(int32_t* plane, int width, int height, int levels);
 
-// Undoes ForwardWavelet. Samples are held within +-kWaveletLimit after every
-// level, so that coefficients from damaged data cannot overflow; the
-// coefficients of any 8-bit image stay far inside that bound.
+// Undoes ForwardWavelet. The coefficients must lie within +-kWaveletLimit
+// (the dequantiser holds them there); the samples of every level but the
+// last are held there too, so that coefficients from damaged data cannot
+// overflow. The coefficients of any 8-bit image stay far inside that bound.
 void InverseWavelet(int32_t* plane, int width, int height, int levels);
 
 constexpr int32_t kWaveletLimit = 1 << 20;
