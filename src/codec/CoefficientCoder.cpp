@@ -41,12 +41,6 @@ int SignOf(int32_t v)
     return (v > 0) | (v < 0) << 1;
 }
 
-int MagnitudeClass(int32_t v)
-{
-    const int32_t a = std::abs(v);
-    return a > 1 ? 2 : a;
-}
-
 // The band's samples with a frame of zeros left, right and above, so that
 // the neighbours of every sample can be read without a test; samples
 // outside the band count as 0.
@@ -79,31 +73,26 @@ private:
     }
 };
 
-// The parent class of each sample of a row, read from the band one level
-// coarser; 0 everywhere without a parent.
+// The parent classes under the rows of a band: the sample at (x, y) has
+// the parent class at (x / 2, y / 2), held within the parent band; 0 without
+// a parent.
 class CParentRow {
 public:
-    CParentRow(const SBandClasses* parent, int width)
+    explicit CParentRow(const SBandClasses* parent)
         : m_parent(parent && parent->width > 0 && parent->height > 0 ? parent : nullptr)
-        , m_classes(static_cast<size_t>(width), 0)
     {
     }
-    const uint8_t* At(int y)
+    // The row under band row y.
+    void Select(int y)
     {
-        if (m_parent && y / 2 != m_row) {
-            m_row = y / 2;
-            const uint8_t* from = m_parent->classes.data() +
-                                  static_cast<ptrdiff_t>(std::min(m_row, m_parent->height - 1)) * m_parent->width;
-            for (size_t x = 0; x < m_classes.size(); ++x)
-                m_classes[x] = from[std::min(static_cast<int>(x / 2), m_parent->width - 1)];
-        }
-        return m_classes.data();
+        if (m_parent)
+            m_row = m_parent->classes.data() + static_cast<ptrdiff_t>(std::min(y / 2, m_parent->height - 1)) * m_parent->width;
     }
+    int At(int x) const { return m_parent ? m_row[std::min(x >> 1, m_parent->width - 1)] : 0; }
 
 private:
     const SBandClasses* m_parent;
-    std::vector<uint8_t> m_classes;
-    int m_row = -1;
+    const uint8_t* m_row = nullptr;
 };
 
 // One coder for both directions: the encoder side hands in the value and
@@ -165,9 +154,9 @@ void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
 {
     for (int y = 0; y < band.height; ++y) {
         int32_t* row = band.Row(y);
-        const uint8_t* parent = parents.At(y);
+        parents.Select(y);
         for (int x = 0; x < band.width; ++x)
-            row[x] = CodeValue(io, m, row + x, band.stride, parent[x], row[x]);
+            row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
     }
 }
 
@@ -195,7 +184,10 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
     std::vector<uint8_t> above(static_cast<size_t>(blocks), 0);
     std::vector<uint8_t> active(static_cast<size_t>(blocks), 0);
     std::vector<uint8_t> parentActive(static_cast<size_t>(blocks), 0);
+    std::vector<int> coded;
+    coded.reserve(static_cast<size_t>(blocks));
     for (int y0 = 0; y0 < band.height; y0 += kBlock) {
+        coded.clear();
         ParentsActive(parent, y0, parentActive);
         const int rows = std::min(kBlock, band.height - y0);
         int left = 0;
@@ -213,16 +205,16 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             const int context = (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
             left = io.Bit(m.block[static_cast<size_t>(context)], any) ? 1 : 0;
             active[static_cast<size_t>(bx)] = static_cast<uint8_t>(left);
+            if (left)
+                coded.push_back(bx);
         }
         for (int y = y0; y < y0 + rows; ++y) {
             int32_t* row = band.Row(y);
-            const uint8_t* parentRow = parents.At(y);
-            for (int bx = 0; bx < blocks; ++bx) {
-                if (!active[static_cast<size_t>(bx)])
-                    continue;
+            parents.Select(y);
+            for (const int bx : coded) {
                 const int end = std::min(band.width, (bx + 1) * kBlock);
                 for (int x = bx * kBlock; x < end; ++x)
-                    row[x] = CodeValue(io, m, row + x, band.stride, parentRow[x], row[x]);
+                    row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
             }
         }
         above.swap(active);
@@ -233,7 +225,7 @@ template <class Io>
 void CodeSamples(Io& io, SPaddedBand& band, const SSubband& where, const SBandClasses* parent, EBandLayout layout)
 {
     auto models = std::make_unique<SBandModels>();
-    CParentRow parents(parent, band.width);
+    CParentRow parents(parent);
     if (layout == EBandLayout::kZeroBlocks && where.kind != kBandLL)
         CodeBlocks(io, *models, band, parents, parent);
     else
@@ -259,6 +251,28 @@ int32_t Predict(const SPaddedBand& v, int x, int y)
     return Median(left, up, left + up - corner);
 }
 
+void ClassesOf(uint8_t* __restrict to, const int32_t* __restrict from, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const int32_t a = from[x] < 0 ? -from[x] : from[x];
+        to[x] = static_cast<uint8_t>(a > 1 ? 2 : a);
+    }
+}
+
+// Magnitudes beyond limit / step + 1 come out at the limit whatever they
+// are, so they are cut there first and the product fits.
+void DequantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int count, int32_t step)
+{
+    const int32_t cap = kWaveletLimit / step + 1;
+    const int32_t bias = (3 * step + 4) >> 3;
+    for (int x = 0; x < count; ++x) {
+        const int32_t q = from[x];
+        const int32_t a = q < 0 ? -q : q;
+        const int32_t magnitude = std::min(std::min(a, cap) * step + bias, kWaveletLimit);
+        to[x] = q == 0 ? 0 : (q < 0 ? -magnitude : magnitude);
+    }
+}
+
 void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
 {
     if (!classes)
@@ -266,12 +280,8 @@ void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
     classes->width = band.width;
     classes->height = band.height;
     classes->classes.resize(static_cast<size_t>(band.width) * static_cast<size_t>(band.height));
-    for (int y = 0; y < band.height; ++y) {
-        const int32_t* row = band.Row(y);
-        uint8_t* to = classes->classes.data() + static_cast<ptrdiff_t>(y) * band.width;
-        for (int x = 0; x < band.width; ++x)
-            to[x] = static_cast<uint8_t>(MagnitudeClass(row[x]));
-    }
+    for (int y = 0; y < band.height; ++y)
+        ClassesOf(classes->classes.data() + static_cast<ptrdiff_t>(y) * band.width, band.Row(y), band.width);
 }
 
 } // namespace
@@ -302,17 +312,6 @@ void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband
             for (int x = 0; x < band.width; ++x)
                 samples.Row(y)[x] = std::clamp(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit);
     KeepClasses(samples, classes);
-    // Magnitudes beyond limit / step + 1 come out at the limit whatever
-    // they are, so they are cut there first and the product fits.
-    const int32_t cap = kWaveletLimit / step + 1;
-    const int32_t bias = (3 * step + 4) >> 3;
-    for (int y = 0; y < band.height; ++y) {
-        const int32_t* from = samples.Row(y);
-        int32_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
-        for (int x = 0; x < band.width; ++x) {
-            const int32_t q = from[x];
-            const int32_t magnitude = std::min(std::min(std::abs(q), cap) * step + bias, kWaveletLimit);
-            to[x] = q == 0 ? 0 : (q < 0 ? -magnitude : magnitude);
-        }
-    }
+    for (int y = 0; y < band.height; ++y)
+        DequantiseRow(plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x, samples.Row(y), band.width, step);
 }
