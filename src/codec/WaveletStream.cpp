@@ -118,15 +118,22 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     const int h = image.height;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     std::array<std::vector<int32_t>, kPlanes>& planes = Planes(count);
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t r = image.pixels[3 * i];
-        const int32_t g = image.pixels[3 * i + 1];
-        const int32_t b = image.pixels[3 * i + 2];
-        planes[0][i] = (r + 2 * g + b) >> 2;
-        planes[1][i] = b - g;
-        planes[2][i] = r - g;
-    }
     const int levels = WaveletLevels(w, h);
+    int32_t* const planeData[kPlanes] = {planes[0].data(), planes[1].data(), planes[2].data()};
+    ForwardWaveletRows(planeData, kPlanes, w, h, levels, [&](int y, int32_t* const* rows) {
+        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.RowBytes();
+        int32_t* __restrict ys = rows[0];
+        int32_t* __restrict us = rows[1];
+        int32_t* __restrict vs = rows[2];
+        for (int x = 0; x < w; ++x) {
+            const int32_t r = in[3 * x];
+            const int32_t g = in[3 * x + 1];
+            const int32_t b = in[3 * x + 2];
+            ys[x] = (r + 2 * g + b) >> 2;
+            us[x] = b - g;
+            vs[x] = r - g;
+        }
+    });
     const std::vector<SSubband> bands = Subbands(w, h, levels);
 
     std::vector<uint8_t> out(kStreamHeaderSize + kPlanes * bands.size() * 2);
@@ -144,7 +151,6 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     CRangeEncoder coder(out);
     for (int p = 0; p < kPlanes; ++p) {
         int32_t* plane = planes[static_cast<size_t>(p)].data();
-        ForwardWavelet(plane, w, h, levels);
         for (size_t b = 0; b < bands.size(); ++b) {
             const SSubband& band = bands[b];
             const int step = QuantiserStep(quality, p, band);
@@ -210,22 +216,24 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
             DecodeBand(coder, plane, w, bands[b], stepOf(p, b), parent < bands.size() ? &classes[parent] : nullptr,
                        layout, parents[b] ? &classes[b] : nullptr);
         }
-        InverseWavelet(plane, w, h, levels);
     }
     // Nothing can fail from here on, so the picture is written in place,
     // into the caller's pixels when they are already there.
     image.width = w;
     image.height = h;
     image.pixels.resize(count * 3);
-    uint8_t* out = image.pixels.data();
-    const int32_t* ys = planes[0].data();
-    const int32_t* us = planes[1].data();
-    const int32_t* vs = planes[2].data();
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t g = ys[i] - ((us[i] + vs[i]) >> 2);
-        out[3 * i] = Clamp8(vs[i] + g);
-        out[3 * i + 1] = Clamp8(g);
-        out[3 * i + 2] = Clamp8(us[i] + g);
-    }
+    int32_t* const planeData[kPlanes] = {planes[0].data(), planes[1].data(), planes[2].data()};
+    InverseWaveletRows(planeData, kPlanes, w, h, levels, [&](int y, const int32_t* const* rows) {
+        uint8_t* __restrict out = image.pixels.data() + static_cast<size_t>(y) * image.RowBytes();
+        const int32_t* __restrict ys = rows[0];
+        const int32_t* __restrict us = rows[1];
+        const int32_t* __restrict vs = rows[2];
+        for (int x = 0; x < w; ++x) {
+            const int32_t g = ys[x] - ((us[x] + vs[x]) >> 2);
+            out[3 * x] = Clamp8(vs[x] + g);
+            out[3 * x + 1] = Clamp8(g);
+            out[3 * x + 2] = Clamp8(us[x] + g);
+        }
+    });
     return true;
 }

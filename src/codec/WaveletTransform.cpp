@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 
 namespace {
 
@@ -210,27 +211,145 @@ int WaveletLevels(int width, int height)
     return levels;
 }
 
-void ForwardWavelet(int32_t* plane, int width, int height, int levels)
+void ForwardWaveletRows(int32_t* const* planes, int count, int width, int height, int levels,
+                        const std::function<void(int y, int32_t* const* rows)>& give)
 {
-    std::vector<int32_t>& work = Scratch(static_cast<size_t>(width) * static_cast<size_t>(height + 3));
-    for (int level = 0; level < levels; ++level) {
-        const SRegion r = RegionAt(width, height, level);
-        for (int y = 0; y < r.height; ++y)
-            ForwardRow(plane + static_cast<ptrdiff_t>(y) * width, r.width, work.data());
-        ForwardColumns(plane, width, r.width, r.height, work.data());
+    // Five rows a plane: the even row, the odd row and the even row after
+    // it, each taken across as it comes, and the last two high-pass rows.
+    const size_t rowSize = static_cast<size_t>(width);
+    std::vector<int32_t> rows(5 * rowSize * static_cast<size_t>(count));
+    std::vector<int32_t> line(rowSize);
+    std::vector<int32_t*> even(static_cast<size_t>(count));
+    std::vector<int32_t*> odd(static_cast<size_t>(count));
+    std::vector<int32_t*> next(static_cast<size_t>(count));
+    std::vector<int32_t*> high(static_cast<size_t>(count));
+    std::vector<int32_t*> highBefore(static_cast<size_t>(count));
+    for (size_t p = 0; p < static_cast<size_t>(count); ++p) {
+        int32_t* base = rows.data() + 5 * rowSize * p;
+        even[p] = base;
+        odd[p] = base + rowSize;
+        next[p] = base + 2 * rowSize;
+        high[p] = base + 3 * rowSize;
+        highBefore[p] = base + 4 * rowSize;
     }
+    auto fetch = [&](int y, std::vector<int32_t*>& into) {
+        give(y, into.data());
+        if (levels > 0)
+            for (size_t p = 0; p < into.size(); ++p)
+                ForwardRow(into[p], width, line.data());
+    };
+    auto planeRow = [&](size_t p, int y) { return planes[p] + static_cast<ptrdiff_t>(y) * width; };
+    if (levels == 0 || height < 2) {
+        for (int y = 0; y < height; ++y) {
+            fetch(y, even);
+            for (size_t p = 0; p < even.size(); ++p)
+                std::copy_n(even[p], width, planeRow(p, y));
+        }
+    } else {
+        const int nl = (height + 1) / 2;
+        const int nh = height / 2;
+        fetch(0, even);
+        for (int i = 0; i < nl; ++i) {
+            if (i < nh) {
+                fetch(2 * i + 1, odd);
+                const bool more = 2 * i + 2 < height;
+                if (more)
+                    fetch(2 * i + 2, next);
+                for (size_t p = 0; p < even.size(); ++p) {
+                    std::swap(high[p], highBefore[p]);
+                    Predict(high[p], odd[p], even[p], more ? next[p] : even[p], width);
+                    std::copy_n(high[p], width, planeRow(p, nl + i));
+                }
+            }
+            for (size_t p = 0; p < even.size(); ++p) {
+                // high holds H(min(i, nh - 1)), highBefore H(i - 1) once i > 0.
+                const int32_t* before = i > 0 && i < nh ? highBefore[p] : high[p];
+                Update(planeRow(p, i), even[p], before, high[p], width);
+            }
+            even.swap(next);
+        }
+    }
+    std::vector<int32_t>& work = Scratch(static_cast<size_t>(width) * static_cast<size_t>(height + 3));
+    for (size_t p = 0; p < static_cast<size_t>(count); ++p)
+        for (int level = 1; level < levels; ++level) {
+            const SRegion r = RegionAt(width, height, level);
+            for (int y = 0; y < r.height; ++y)
+                ForwardRow(planes[p] + static_cast<ptrdiff_t>(y) * width, r.width, work.data());
+            ForwardColumns(planes[p], width, r.width, r.height, work.data());
+        }
 }
 
-void InverseWavelet(int32_t* plane, int width, int height, int levels)
+void InverseWaveletRows(int32_t* const* planes, int count, int width, int height, int levels,
+                        const std::function<void(int y, const int32_t* const* rows)>& take)
 {
     // The samples of each level come from the dequantiser or from the level
     // before, both held within the limit already; the last level's are not
     // held.
     std::vector<int32_t>& work = Scratch(static_cast<size_t>(width) * static_cast<size_t>(height + 3));
-    for (int level = levels - 1; level >= 0; --level) {
-        const SRegion r = RegionAt(width, height, level);
-        InverseLevel(plane, width, r.width, r.height, level > 0, work.data());
+    for (size_t p = 0; p < static_cast<size_t>(count); ++p)
+        for (int level = levels - 1; level >= 1; --level) {
+            const SRegion r = RegionAt(width, height, level);
+            InverseLevel(planes[p], width, r.width, r.height, true, work.data());
+        }
+    auto planeRow = [&](size_t p, int y) { return planes[p] + static_cast<ptrdiff_t>(y) * width; };
+    std::vector<const int32_t*> out(static_cast<size_t>(count));
+    if (levels == 0) {
+        for (int y = 0; y < height; ++y) {
+            for (size_t p = 0; p < out.size(); ++p)
+                out[p] = planeRow(p, y);
+            take(y, out.data());
+        }
+        return;
     }
+    // The finest level, a pair of rows at a time for all planes: the even
+    // row, the next even row, the odd row between them and the two rows
+    // taken across, a plane.
+    const size_t rowSize = static_cast<size_t>(width);
+    std::vector<int32_t> rows(6 * rowSize * static_cast<size_t>(count));
+    auto buffer = [&](size_t p, int k) { return rows.data() + (6 * p + static_cast<size_t>(k)) * rowSize; };
+    int32_t* line = work.data();
+    std::vector<int32_t*> even(out.size());
+    std::vector<int32_t*> next(out.size());
+    for (size_t p = 0; p < out.size(); ++p) {
+        even[p] = buffer(p, 0);
+        next[p] = buffer(p, 1);
+    }
+    auto takeRow = [&](int y, int k, const std::vector<int32_t*>& from) {
+        for (size_t p = 0; p < out.size(); ++p) {
+            InverseRow(from[p], buffer(p, 3 + k), width, false, line);
+            out[p] = buffer(p, 3 + k);
+        }
+        take(y, out.data());
+    };
+    if (height < 2) {
+        for (size_t p = 0; p < out.size(); ++p)
+            even[p] = planeRow(p, 0);
+        takeRow(0, 0, even);
+        return;
+    }
+    const int nl = (height + 1) / 2;
+    const int nh = height / 2;
+    auto unupdate = [&](int i, const std::vector<int32_t*>& into) {
+        for (size_t p = 0; p < out.size(); ++p)
+            Unupdate(into[p], planeRow(p, i), planeRow(p, nl + (i > 0 ? i - 1 : 0)),
+                     planeRow(p, nl + (i < nh ? i : nh - 1)), width);
+    };
+    std::vector<int32_t*> odd(out.size());
+    for (size_t p = 0; p < out.size(); ++p)
+        odd[p] = buffer(p, 2);
+    unupdate(0, even);
+    for (int i = 0; i < nh; ++i) {
+        const bool more = 2 * i + 2 < height;
+        if (more)
+            unupdate(i + 1, next);
+        for (size_t p = 0; p < out.size(); ++p)
+            Unpredict(odd[p], planeRow(p, nl + i), even[p], more ? next[p] : even[p], width);
+        takeRow(2 * i, 0, even);
+        takeRow(2 * i + 1, 1, odd);
+        even.swap(next);
+    }
+    if (nl > nh)
+        takeRow(height - 1, 0, even);
 }
 
 std::vector<SSubband> Subbands(int width, int height, int levels)
