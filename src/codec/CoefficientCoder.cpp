@@ -1,5 +1,7 @@
 #include "codec/CoefficientCoder.h"
 
+#include "codec/VectorClones.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -251,7 +253,7 @@ int32_t Predict(const SPaddedBand& v, int x, int y)
     return Median(left, up, left + up - corner);
 }
 
-void ClassesOf(uint8_t* __restrict to, const int32_t* __restrict from, int count)
+KV_VECTOR_CLONES void ClassesOf(uint8_t* __restrict to, const int32_t* __restrict from, int count)
 {
     for (int x = 0; x < count; ++x) {
         const int32_t a = from[x] < 0 ? -from[x] : from[x];
@@ -261,7 +263,7 @@ void ClassesOf(uint8_t* __restrict to, const int32_t* __restrict from, int count
 
 // Magnitudes beyond limit / step + 1 come out at the limit whatever they
 // are, so they are cut there first and the product fits.
-void DequantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int count, int32_t step)
+KV_VECTOR_CLONES void DequantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int count, int32_t step)
 {
     const int32_t cap = kWaveletLimit / step + 1;
     const int32_t bias = (3 * step + 4) >> 3;
@@ -270,6 +272,21 @@ void DequantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int c
         const int32_t a = q < 0 ? -q : q;
         const int32_t magnitude = std::min(std::min(a, cap) * step + bias, kWaveletLimit);
         to[x] = q == 0 ? 0 : (q < 0 ? -magnitude : magnitude);
+    }
+}
+
+// value / step rounded towards zero: the product with the reciprocal is
+// within one of it for magnitudes below 2 to the power 24, and is put right.
+KV_VECTOR_CLONES void QuantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int count, int32_t step)
+{
+    const float inverse = 1.0f / static_cast<float>(step);
+    for (int x = 0; x < count; ++x) {
+        const int32_t v = from[x];
+        const int32_t a = v < 0 ? -v : v;
+        int32_t q = static_cast<int32_t>(static_cast<float>(a) * inverse);
+        q += (q + 1) * step <= a ? 1 : 0;
+        q -= q * step > a ? 1 : 0;
+        to[x] = v < 0 ? -q : q;
     }
 }
 
@@ -286,12 +303,17 @@ void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
 
 } // namespace
 
-void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band,
+void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height);
-    for (int y = 0; y < band.height; ++y)
-        std::copy_n(plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x, band.width, samples.Row(y));
+    for (int y = 0; y < band.height; ++y) {
+        const int32_t* from = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
+        if (step > 1)
+            QuantiseRow(samples.Row(y), from, band.width, step);
+        else
+            std::copy_n(from, band.width, samples.Row(y));
+    }
     KeepClasses(samples, classes);
     if (band.kind == kBandLL)
         for (int y = band.height - 1; y >= 0; --y)

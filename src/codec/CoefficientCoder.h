@@ -31,9 +31,10 @@ struct SBandClasses {
     std::vector<uint8_t> classes;
 };
 
-// Codes the band of plane, which holds quantised values. classes, when not
-// null, receives the band's classes for the bands one level finer.
-void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band,
+// Codes the band of plane, each coefficient divided by step (rounded towards
+// zero). classes, when not null, receives the band's classes for the bands
+// one level finer.
+void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes);
 
 // Decodes the band into plane, each value dequantised with step: 0 stays 0,

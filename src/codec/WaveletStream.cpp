@@ -4,6 +4,7 @@
 #include "codec/Crc32.h"
 #include "codec/LittleEndian.h"
 #include "codec/RangeCoder.h"
+#include "codec/VectorClones.h"
 #include "codec/WaveletTransform.h"
 
 #include <algorithm>
@@ -63,29 +64,6 @@ std::vector<bool> Parents(const std::vector<SSubband>& bands)
     return parents;
 }
 
-// value / step for steps from 2, rounded towards zero, by a multiplication
-// and one correction: exact for every magnitude below 2 to the power 31.
-class CDivider {
-public:
-    explicit CDivider(int step)
-        : m_step(static_cast<uint32_t>(step))
-        , m_inverse((uint64_t{1} << 32) / m_step + 1)
-    {
-    }
-    int32_t operator()(int32_t value) const
-    {
-        const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
-        auto q = static_cast<uint32_t>((magnitude * m_inverse) >> 32);
-        q -= q * m_step > magnitude ? 1 : 0;
-        const auto result = static_cast<int32_t>(q);
-        return value < 0 ? -result : result;
-    }
-
-private:
-    uint32_t m_step;
-    uint64_t m_inverse;
-};
-
 // The calling thread's planes, kept from one picture to the next.
 std::array<std::vector<int32_t>, kPlanes>& Planes(size_t count)
 {
@@ -99,6 +77,31 @@ std::array<std::vector<int32_t>, kPlanes>& Planes(size_t count)
 uint8_t Clamp8(int32_t v)
 {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+// The colour transform of a row of pixels and its inverse.
+KV_VECTOR_CLONES void FromRgb(const uint8_t* __restrict in, int32_t* __restrict ys, int32_t* __restrict us,
+                              int32_t* __restrict vs, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const int32_t r = in[3 * x];
+        const int32_t g = in[3 * x + 1];
+        const int32_t b = in[3 * x + 2];
+        ys[x] = (r + 2 * g + b) >> 2;
+        us[x] = b - g;
+        vs[x] = r - g;
+    }
+}
+
+KV_VECTOR_CLONES void ToRgb(const int32_t* __restrict ys, const int32_t* __restrict us, const int32_t* __restrict vs,
+                            uint8_t* __restrict out, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const int32_t g = ys[x] - ((us[x] + vs[x]) >> 2);
+        out[3 * x] = Clamp8(vs[x] + g);
+        out[3 * x + 1] = Clamp8(g);
+        out[3 * x + 2] = Clamp8(us[x] + g);
+    }
 }
 
 } // namespace
@@ -121,18 +124,7 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     const int levels = WaveletLevels(w, h);
     int32_t* const planeData[kPlanes] = {planes[0].data(), planes[1].data(), planes[2].data()};
     ForwardWaveletRows(planeData, kPlanes, w, h, levels, [&](int y, int32_t* const* rows) {
-        const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.RowBytes();
-        int32_t* __restrict ys = rows[0];
-        int32_t* __restrict us = rows[1];
-        int32_t* __restrict vs = rows[2];
-        for (int x = 0; x < w; ++x) {
-            const int32_t r = in[3 * x];
-            const int32_t g = in[3 * x + 1];
-            const int32_t b = in[3 * x + 2];
-            ys[x] = (r + 2 * g + b) >> 2;
-            us[x] = b - g;
-            vs[x] = r - g;
-        }
+        FromRgb(image.pixels.data() + static_cast<size_t>(y) * image.RowBytes(), rows[0], rows[1], rows[2], w);
     });
     const std::vector<SSubband> bands = Subbands(w, h, levels);
 
@@ -152,21 +144,10 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     for (int p = 0; p < kPlanes; ++p) {
         int32_t* plane = planes[static_cast<size_t>(p)].data();
         for (size_t b = 0; b < bands.size(); ++b) {
-            const SSubband& band = bands[b];
-            const int step = QuantiserStep(quality, p, band);
+            const int step = QuantiserStep(quality, p, bands[b]);
             Put16(&out[kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2], static_cast<uint32_t>(step));
-            if (step == 1)
-                continue;
-            const CDivider divide(step);
-            for (int y = band.y; y < band.y + band.height; ++y) {
-                int32_t* row = plane + static_cast<ptrdiff_t>(y) * w;
-                for (int x = band.x; x < band.x + band.width; ++x)
-                    row[x] = divide(row[x]);
-            }
-        }
-        for (size_t b = 0; b < bands.size(); ++b) {
             const size_t parent = Parent(bands, b);
-            EncodeBand(coder, plane, w, bands[b], parent < bands.size() ? &classes[parent] : nullptr,
+            EncodeBand(coder, plane, w, bands[b], step, parent < bands.size() ? &classes[parent] : nullptr,
                        EBandLayout::kZeroBlocks, parents[b] ? &classes[b] : nullptr);
         }
     }
@@ -224,16 +205,7 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
     image.pixels.resize(count * 3);
     int32_t* const planeData[kPlanes] = {planes[0].data(), planes[1].data(), planes[2].data()};
     InverseWaveletRows(planeData, kPlanes, w, h, levels, [&](int y, const int32_t* const* rows) {
-        uint8_t* __restrict out = image.pixels.data() + static_cast<size_t>(y) * image.RowBytes();
-        const int32_t* __restrict ys = rows[0];
-        const int32_t* __restrict us = rows[1];
-        const int32_t* __restrict vs = rows[2];
-        for (int x = 0; x < w; ++x) {
-            const int32_t g = ys[x] - ((us[x] + vs[x]) >> 2);
-            out[3 * x] = Clamp8(vs[x] + g);
-            out[3 * x + 1] = Clamp8(g);
-            out[3 * x + 2] = Clamp8(us[x] + g);
-        }
+        ToRgb(rows[0], rows[1], rows[2], image.pixels.data() + static_cast<size_t>(y) * image.RowBytes(), w);
     });
     return true;
 }

@@ -1,5 +1,7 @@
 #include "codec/WaveletTransform.h"
 
+#include "codec/VectorClones.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -16,7 +18,7 @@ constexpr int kMinLowPass = 8;
 // last sample is the one before it.
 
 // out[k] = odd[k] - ((even[k] + even[k + 1]) >> 1), the predict step.
-void Predict(int32_t* __restrict out, const int32_t* __restrict odd, const int32_t* __restrict even,
+KV_VECTOR_CLONES void Predict(int32_t* __restrict out, const int32_t* __restrict odd, const int32_t* __restrict even,
              const int32_t* __restrict nextEven, int count)
 {
     for (int k = 0; k < count; ++k)
@@ -24,7 +26,7 @@ void Predict(int32_t* __restrict out, const int32_t* __restrict odd, const int32
 }
 
 // out[k] = even[k] + ((high[k - 1] + high[k] + 2) >> 2), the update step.
-void Update(int32_t* __restrict out, const int32_t* __restrict even, const int32_t* __restrict before,
+KV_VECTOR_CLONES void Update(int32_t* __restrict out, const int32_t* __restrict even, const int32_t* __restrict before,
             const int32_t* __restrict after, int count)
 {
     for (int k = 0; k < count; ++k)
@@ -32,24 +34,40 @@ void Update(int32_t* __restrict out, const int32_t* __restrict even, const int32
 }
 
 // The inverse steps.
-void Unupdate(int32_t* __restrict out, const int32_t* __restrict low, const int32_t* __restrict before,
+KV_VECTOR_CLONES void Unupdate(int32_t* __restrict out, const int32_t* __restrict low, const int32_t* __restrict before,
               const int32_t* __restrict after, int count)
 {
     for (int k = 0; k < count; ++k)
         out[k] = low[k] - ((before[k] + after[k] + 2) >> 2);
 }
 
-void Unpredict(int32_t* __restrict out, const int32_t* __restrict high, const int32_t* __restrict even,
+KV_VECTOR_CLONES void Unpredict(int32_t* __restrict out, const int32_t* __restrict high, const int32_t* __restrict even,
                const int32_t* __restrict nextEven, int count)
 {
     for (int k = 0; k < count; ++k)
         out[k] = high[k] + ((even[k] + nextEven[k]) >> 1);
 }
 
-void ClampTo(int32_t* samples, int count)
+KV_VECTOR_CLONES void ClampTo(int32_t* samples, int count)
 {
     for (int k = 0; k < count; ++k)
         samples[k] = std::clamp(samples[k], -kWaveletLimit, kWaveletLimit);
+}
+
+KV_VECTOR_CLONES void Split(const int32_t* __restrict row, int32_t* __restrict even, int32_t* __restrict odd, int pairs)
+{
+    for (int i = 0; i < pairs; ++i) {
+        even[i] = row[2 * i];
+        odd[i] = row[2 * i + 1];
+    }
+}
+
+KV_VECTOR_CLONES void Join(int32_t* __restrict row, const int32_t* __restrict even, const int32_t* __restrict odd, int pairs)
+{
+    for (int i = 0; i < pairs; ++i) {
+        row[2 * i] = even[i];
+        row[2 * i + 1] = odd[i];
+    }
 }
 
 // One level across a row of n samples; work takes 2 x n samples. The
@@ -62,10 +80,7 @@ void ForwardRow(int32_t* row, int n, int32_t* work)
     const int nh = n / 2;
     int32_t* even = work;
     int32_t* odd = work + nl;
-    for (int i = 0; i < nh; ++i) {
-        even[i] = row[2 * i];
-        odd[i] = row[2 * i + 1];
-    }
+    Split(row, even, odd, nh);
     if (nl > nh)
         even[nh] = row[n - 1];
     // Every odd sample but an even-length row's last has a right even
@@ -112,10 +127,7 @@ void InverseRow(const int32_t* from, int32_t* to, int n, bool clamp, int32_t* wo
     if (clamp) {
         ClampTo(work, n);
     }
-    for (int i = 0; i < nh; ++i) {
-        to[2 * i] = even[i];
-        to[2 * i + 1] = odd[i];
-    }
+    Join(to, even, odd, nh);
     if (nl > nh)
         to[n - 1] = even[nh];
 }
