@@ -26,7 +26,7 @@ namespace {
 // Camera photographs of the desktop wallpapers package.
 constexpr const char* kDefaultFolder = "/usr/share/backgrounds/mate/nature";
 constexpr const char* kPictures[] = {"Blinds.jpg", "Dune.jpg", "Storm.jpg", "Wood.jpg"};
-constexpr int kQualities[] = {40, 60, 80};
+constexpr int kQualities[] = {35, 50, 65};
 constexpr double kMatch = 0.2;
 
 struct SSize {

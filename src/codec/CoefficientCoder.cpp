@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -45,9 +46,9 @@ int SignOf(int32_t v)
 
 // The band's samples with a frame of zeros left, right and above, so that
 // the neighbours of every sample can be read without a test; samples
-// outside the band count as 0.
-// The samples live in the calling thread's work space, kept from one band to
-// the next.
+// outside the band count as 0. The samples live in the calling thread's work
+// space, kept from one band to the next; only the frame's top row is zero
+// to begin with, the rows are cleared as they are reached (ClearRows).
 struct SPaddedBand {
     int width;
     int height;
@@ -60,12 +61,17 @@ struct SPaddedBand {
         , stride(w + 2)
         , samples(Space())
     {
-        samples.assign(static_cast<size_t>(w + 2) * static_cast<size_t>(h + 1), 0);
+        const size_t size = static_cast<size_t>(w + 2) * static_cast<size_t>(h + 1);
+        if (samples.size() < size)
+            samples.resize(size);
+        ClearRows(-1, 0);
     }
     SPaddedBand(const SPaddedBand&) = delete;
     SPaddedBand& operator=(const SPaddedBand&) = delete;
     int32_t* Row(int y) { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
     const int32_t* Row(int y) const { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
+    // Rows begin to end with their frame.
+    void ClearRows(int begin, int end) { std::fill(Row(begin) - 1, Row(end) - 1, 0); }
 
 private:
     static std::vector<int32_t>& Space()
@@ -128,9 +134,13 @@ int32_t CodeValue(Io& io, SBandModels& m, const int32_t* at, int stride, int par
     return negative ? -result : result;
 }
 
+// Rows about to be coded and rows done: the decoder clears the ones and
+// hands the others on while they are at hand.
 struct SEncodeIo {
     static constexpr bool kEncodes = true;
     CRangeEncoder& coder;
+    void Begin(SPaddedBand&, int, int) {}
+    void End(const SPaddedBand&, int, int) {}
     bool Bit(CBitModel& model, bool bit)
     {
         coder.Encode(model, bit);
@@ -146,6 +156,13 @@ struct SEncodeIo {
 struct SDecodeIo {
     static constexpr bool kEncodes = false;
     CRangeDecoder& coder;
+    std::function<void(const SPaddedBand&, int, int)> done;
+    void Begin(SPaddedBand& band, int begin, int end) { band.ClearRows(begin, end); }
+    void End(const SPaddedBand& band, int begin, int end)
+    {
+        if (done)
+            done(band, begin, end);
+    }
     bool Bit(CBitModel& model, bool) { return coder.Decode(model) != 0; }
     uint32_t Direct(uint32_t, int bits) { return coder.DecodeDirect(bits); }
 };
@@ -155,10 +172,12 @@ template <class Io>
 void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
 {
     for (int y = 0; y < band.height; ++y) {
+        io.Begin(band, y, y + 1);
         int32_t* row = band.Row(y);
         parents.Select(y);
         for (int x = 0; x < band.width; ++x)
             row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
+        io.End(band, y, y + 1);
     }
 }
 
@@ -192,6 +211,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
         coded.clear();
         ParentsActive(parent, y0, parentActive);
         const int rows = std::min(kBlock, band.height - y0);
+        io.Begin(band, y0, y0 + rows);
         int left = 0;
         for (int bx = 0; bx < blocks; ++bx) {
             bool any = false;
@@ -219,6 +239,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
                     row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
             }
         }
+        io.End(band, y0, y0 + rows);
         above.swap(active);
     }
 }
@@ -307,6 +328,7 @@ void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SS
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height);
+    samples.ClearRows(0, band.height);
     for (int y = 0; y < band.height; ++y) {
         const int32_t* from = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
         if (step > 1)
@@ -327,13 +349,21 @@ void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height);
-    SDecodeIo io{coder};
+    auto dequantise = [&](const SPaddedBand& from, int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            DequantiseRow(plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x, from.Row(y), band.width, step);
+    };
+    SDecodeIo io{coder, {}};
+    // The detail bands are dequantised as their rows are done; the low-pass
+    // band once its predictions are added back.
+    if (band.kind != kBandLL)
+        io.done = dequantise;
     CodeSamples(io, samples, band, parent, layout);
-    if (band.kind == kBandLL)
+    if (band.kind == kBandLL) {
         for (int y = 0; y < band.height; ++y)
             for (int x = 0; x < band.width; ++x)
                 samples.Row(y)[x] = std::clamp(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit);
+        dequantise(samples, 0, band.height);
+    }
     KeepClasses(samples, classes);
-    for (int y = 0; y < band.height; ++y)
-        DequantiseRow(plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x, samples.Row(y), band.width, step);
 }
