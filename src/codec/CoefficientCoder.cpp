@@ -140,7 +140,7 @@ struct SEncodeIo {
     static constexpr bool kEncodes = true;
     CRangeEncoder& coder;
     void Begin(SPaddedBand&, int, int) {}
-    void End(const SPaddedBand&, int, int) {}
+    void End(const SPaddedBand&, int, int, const std::vector<int>*) {}
     bool Bit(CBitModel& model, bool bit)
     {
         coder.Encode(model, bit);
@@ -156,12 +156,13 @@ struct SEncodeIo {
 struct SDecodeIo {
     static constexpr bool kEncodes = false;
     CRangeDecoder& coder;
-    std::function<void(const SPaddedBand&, int, int)> done;
+    // Takes the rows done and the blocks coded in them, null for all.
+    std::function<void(const SPaddedBand&, int, int, const std::vector<int>*)> done;
     void Begin(SPaddedBand& band, int begin, int end) { band.ClearRows(begin, end); }
-    void End(const SPaddedBand& band, int begin, int end)
+    void End(const SPaddedBand& band, int begin, int end, const std::vector<int>* coded)
     {
         if (done)
-            done(band, begin, end);
+            done(band, begin, end, coded);
     }
     bool Bit(CBitModel& model, bool) { return coder.Decode(model) != 0; }
     uint32_t Direct(uint32_t, int bits) { return coder.DecodeDirect(bits); }
@@ -177,7 +178,7 @@ void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
         parents.Select(y);
         for (int x = 0; x < band.width; ++x)
             row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
-        io.End(band, y, y + 1);
+        io.End(band, y, y + 1, nullptr);
     }
 }
 
@@ -188,13 +189,15 @@ void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& act
     std::fill(active.begin(), active.end(), 0);
     if (!parent || parent->width <= 0 || parent->height <= 0)
         return;
+    const int width = parent->width;
+    // Blocks whose two parent columns both lie inside the parent band.
+    const int inside = std::min(static_cast<int>(active.size()), width / 2);
     for (int py = y0 / 2; py <= y0 / 2 + 1; ++py) {
-        const uint8_t* row = parent->classes.data() +
-                             static_cast<ptrdiff_t>(std::min(py, parent->height - 1)) * parent->width;
-        for (size_t bx = 0; bx < active.size(); ++bx) {
-            const int px = static_cast<int>(bx) * 2;
-            active[bx] |= row[std::min(px, parent->width - 1)] | row[std::min(px + 1, parent->width - 1)];
-        }
+        const uint8_t* row = parent->classes.data() + static_cast<ptrdiff_t>(std::min(py, parent->height - 1)) * width;
+        for (int bx = 0; bx < inside; ++bx)
+            active[static_cast<size_t>(bx)] |= row[2 * bx] | row[2 * bx + 1];
+        for (int bx = inside; bx < static_cast<int>(active.size()); ++bx)
+            active[static_cast<size_t>(bx)] |= row[std::min(2 * bx, width - 1)] | row[std::min(2 * bx + 1, width - 1)];
     }
 }
 
@@ -239,7 +242,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
                     row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
             }
         }
-        io.End(band, y0, y0 + rows);
+        io.End(band, y0, y0 + rows, &coded);
         above.swap(active);
     }
 }
@@ -349,9 +352,28 @@ void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height);
-    auto dequantise = [&](const SPaddedBand& from, int begin, int end) {
-        for (int y = begin; y < end; ++y)
-            DequantiseRow(plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x, from.Row(y), band.width, step);
+    // Runs of blocks that were not coded are zeros.
+    auto dequantise = [&](const SPaddedBand& from, int begin, int end, const std::vector<int>* coded) {
+        for (int y = begin; y < end; ++y) {
+            int32_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
+            if (!coded) {
+                DequantiseRow(to, from.Row(y), band.width, step);
+                continue;
+            }
+            int x = 0;
+            for (size_t i = 0; i < coded->size();) {
+                const int start = (*coded)[i] * kBlock;
+                size_t last = i;
+                while (last + 1 < coded->size() && (*coded)[last + 1] == (*coded)[last] + 1)
+                    ++last;
+                const int stop = std::min(band.width, ((*coded)[last] + 1) * kBlock);
+                std::fill(to + x, to + start, 0);
+                DequantiseRow(to + start, from.Row(y) + start, stop - start, step);
+                x = stop;
+                i = last + 1;
+            }
+            std::fill(to + x, to + band.width, 0);
+        }
     };
     SDecodeIo io{coder, {}};
     // The detail bands are dequantised as their rows are done; the low-pass
@@ -363,7 +385,7 @@ void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband
         for (int y = 0; y < band.height; ++y)
             for (int x = 0; x < band.width; ++x)
                 samples.Row(y)[x] = std::clamp(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit);
-        dequantise(samples, 0, band.height);
+        dequantise(samples, 0, band.height, nullptr);
     }
     KeepClasses(samples, classes);
 }
