@@ -68,6 +68,25 @@ TEST(WaveletCodec, LowerQualityGivesSmallerFramesWithBoundedError)
     }
 }
 
+TEST(WaveletCodec, LossySizesThatCutBlocksAndStripsShort)
+{
+    // Band sizes that are not multiples of the 4 x 4 blocks, one-row and
+    // one-column bands, and the finest level alone.
+    struct Case {
+        int width;
+        int height;
+        int quality;
+        double minPsnr;
+    };
+    for (const Case c : {Case{1, 1, 30, 30}, Case{5, 3, 40, 30}, Case{9, 1, 50, 30}, Case{1, 13, 50, 30},
+                         Case{13, 9, 60, 30}, Case{97, 61, 45, 28}, Case{333, 101, 30, 24}, Case{250, 7, 70, 33}}) {
+        const SRgbImage image = TestPicture(c.width, c.height, static_cast<unsigned>(c.width + c.height));
+        const SRgbImage decoded = RoundTrip(image, c.quality);
+        ASSERT_EQ(decoded.pixels.size(), image.pixels.size()) << c.width << " x " << c.height;
+        EXPECT_GE(Psnr(image, decoded), c.minPsnr) << c.width << " x " << c.height << " at " << c.quality;
+    }
+}
+
 TEST(WaveletCodec, NearTopQualityKeepsEverySampleClose)
 {
     const SRgbImage image = TestPicture(97, 61, 5);
