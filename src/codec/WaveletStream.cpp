@@ -22,7 +22,6 @@ constexpr uint8_t kVersion = 2;
 constexpr int kPlanes = 3;
 constexpr int kMaxStep = 65535;
 
-
 // Coarser steps for lower quality; the step halves every 12.5 quality
 // points. Each band's step is scaled by how much its errors weigh in the
 // picture, and the colour-difference planes take coarser steps than Y.
@@ -41,9 +40,9 @@ int QuantiserStep(int quality, int plane, const SSubband& band)
     return static_cast<int>(std::clamp(std::lround(step), 1L, static_cast<long>(kMaxStep)));
 }
 
-// The band of the same kind one level coarser, coded before it; none for the
-// low-pass band and the coarsest level's detail bands.
-// Its index, or bands.size() for none.
+// The index of the band of the same kind one level coarser, coded before
+// it; bands.size() for none (the low-pass band and the coarsest level's
+// detail bands).
 size_t Parent(const std::vector<SSubband>& bands, size_t index)
 {
     const SSubband& band = bands[index];
