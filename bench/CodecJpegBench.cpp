@@ -28,6 +28,7 @@ constexpr const char* kDefaultFolder = "/usr/share/backgrounds/mate/nature";
 constexpr const char* kPictures[] = {"Blinds.jpg", "Dune.jpg", "Storm.jpg", "Wood.jpg"};
 constexpr int kQualities[] = {35, 50, 65};
 constexpr double kMatch = 0.2;
+constexpr int kRounds = 3;
 
 struct SSize {
     int width;
@@ -114,14 +115,14 @@ SRgbImage Fit(const SRgbImage& source, SSize size)
     return out;
 }
 
-// The best time of one call, over enough calls to fill a fifth of a second.
+// The best time of one call, over enough calls to fill a tenth of a second.
 template <class Call>
 double Seconds(Call call)
 {
     using Clock = std::chrono::steady_clock;
     double best = 1e9;
     double total = 0;
-    for (int run = 0; run < 3 || total < 0.2; ++run) {
+    for (int run = 0; run < 3 || total < 0.1; ++run) {
         const auto start = Clock::now();
         call();
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
@@ -271,11 +272,19 @@ int main(int argc, char** argv)
             const std::vector<SJpeg> ladder = jpeg.Ladder(image);
             for (size_t l = 0; l < kLevels; ++l) {
                 const auto [ours, match] = Match(image, kQualities[l], ladder);
+                // Rounds of the four in turn, the best of each kept, so that a
+                // busy moment of the machine weighs on both sides alike.
                 SRgbImage decoded = image;
-                const double oursDecode = Seconds([&] { DecodeWaveletFrame(ours.frame.data(), ours.frame.size(), decoded); });
-                const double oursEncode = Seconds([&] { EncodeWaveletFrame(image, ours.quality); });
-                const double jpegDecode = Seconds([&] { jpeg.Decode(match.bytes, decoded); });
-                const double jpegEncode = Seconds([&] { jpeg.Encode(image, match.quality, match.subsampling); });
+                double oursDecode = 1e9;
+                double oursEncode = 1e9;
+                double jpegDecode = 1e9;
+                double jpegEncode = 1e9;
+                for (int round = 0; round < kRounds; ++round) {
+                    oursDecode = std::min(oursDecode, Seconds([&] { DecodeWaveletFrame(ours.frame.data(), ours.frame.size(), decoded); }));
+                    jpegDecode = std::min(jpegDecode, Seconds([&] { jpeg.Decode(match.bytes, decoded); }));
+                    oursEncode = std::min(oursEncode, Seconds([&] { EncodeWaveletFrame(image, ours.quality); }));
+                    jpegEncode = std::min(jpegEncode, Seconds([&] { jpeg.Encode(image, match.quality, match.subsampling); }));
+                }
                 const double pixels = static_cast<double>(size.width) * size.height;
                 const double byteRatio = static_cast<double>(ours.frame.size()) / static_cast<double>(match.bytes.size());
                 std::printf("%4dx%-5d %-11s %4d %7.2f %4d %4s %7.2f %9zu %9zu %6.3f | %7.1f %7.1f %7.1f %7.1f%s\n",
