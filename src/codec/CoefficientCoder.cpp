@@ -182,6 +182,12 @@ void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
     }
 }
 
+KV_VECTOR_CLONES void OrInto(int32_t* __restrict to, const int32_t* __restrict from, int count)
+{
+    for (int x = 0; x < count; ++x)
+        to[x] |= from[x];
+}
+
 // For each block of the strip at row y0, whether any parent sample under it
 // is non-zero.
 void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& active)
@@ -210,22 +216,25 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
     std::vector<uint8_t> parentActive(static_cast<size_t>(blocks), 0);
     std::vector<int> coded;
     coded.reserve(static_cast<size_t>(blocks));
+    std::vector<int32_t> strip(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
     for (int y0 = 0; y0 < band.height; y0 += kBlock) {
         coded.clear();
         ParentsActive(parent, y0, parentActive);
         const int rows = std::min(kBlock, band.height - y0);
         io.Begin(band, y0, y0 + rows);
+        // The encoder finds its blocks' contents from the strip's rows taken
+        // together; the frame's zeros beyond the last column count as 0.
+        if constexpr (Io::kEncodes) {
+            std::fill(strip.begin(), strip.end(), 0);
+            for (int y = y0; y < y0 + rows; ++y)
+                OrInto(strip.data(), band.Row(y), band.width);
+        }
         int left = 0;
         for (int bx = 0; bx < blocks; ++bx) {
             bool any = false;
             if constexpr (Io::kEncodes) {
-                const int x0 = bx * kBlock;
-                const int end = std::min(band.width, x0 + kBlock);
-                for (int y = y0; y < y0 + rows && !any; ++y) {
-                    const int32_t* row = band.Row(y);
-                    for (int x = x0; x < end; ++x)
-                        any |= row[x] != 0;
-                }
+                const int32_t* at = strip.data() + bx * kBlock;
+                any = (at[0] | at[1] | at[2] | at[3]) != 0;
             }
             const int context = (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
             left = io.Bit(m.block[static_cast<size_t>(context)], any) ? 1 : 0;
