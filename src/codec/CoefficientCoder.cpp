@@ -223,7 +223,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
         const int rows = std::min(kBlock, band.height - y0);
         io.Begin(band, y0, y0 + rows);
         // The encoder finds its blocks' contents from the strip's rows taken
-        // together; the frame's zeros beyond the last column count as 0.
+        // together; the columns past the band's width count as 0.
         if constexpr (Io::kEncodes) {
             std::fill(strip.begin(), strip.end(), 0);
             for (int y = y0; y < y0 + rows; ++y)
