@@ -1,7 +1,9 @@
 #include "config/ConfigPageFactory.h"
 
+#include "config/ConfigAlarmRecording.h"
 #include "config/ConfigCamera.h"
 #include "config/ConfigComms.h"
+#include "config/ConfigHistoryRecording.h"
 #include "config/ConfigTime.h"
 
 CConfigBase* CreateConfigPage(EConfigPage page, CMainFrame& frame)
@@ -13,6 +15,10 @@ CConfigBase* CreateConfigPage(EConfigPage page, CMainFrame& frame)
         return new CConfigTime(frame);
     case EConfigPage::Comms:
         return new CConfigComms(frame);
+    case EConfigPage::HistoryRecording:
+        return new CConfigHistoryRecording(frame);
+    case EConfigPage::AlarmRecording:
+        return new CConfigAlarmRecording(frame);
     default:
         return nullptr;
     }
