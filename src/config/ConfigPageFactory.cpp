@@ -4,6 +4,7 @@
 #include "config/ConfigCamera.h"
 #include "config/ConfigComms.h"
 #include "config/ConfigHistoryRecording.h"
+#include "config/ConfigRegister.h"
 #include "config/ConfigTime.h"
 
 CConfigBase* CreateConfigPage(EConfigPage page, CMainFrame& frame)
@@ -19,6 +20,8 @@ CConfigBase* CreateConfigPage(EConfigPage page, CMainFrame& frame)
         return new CConfigHistoryRecording(frame);
     case EConfigPage::AlarmRecording:
         return new CConfigAlarmRecording(frame);
+    case EConfigPage::Register:
+        return new CConfigRegister(frame);
     default:
         return nullptr;
     }
