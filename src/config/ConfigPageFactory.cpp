@@ -1,5 +1,6 @@
 #include "config/ConfigPageFactory.h"
 
+#include "config/ConfigAccessControl.h"
 #include "config/ConfigAlarmRecording.h"
 #include "config/ConfigCamera.h"
 #include "config/ConfigComms.h"
@@ -22,7 +23,8 @@ CConfigBase* CreateConfigPage(EConfigPage page, CMainFrame& frame)
         return new CConfigAlarmRecording(frame);
     case EConfigPage::Register:
         return new CConfigRegister(frame);
-    default:
-        return nullptr;
+    case EConfigPage::AccessControl:
+        return new CConfigAccessControl(frame);
     }
+    return nullptr;
 }
