@@ -51,10 +51,10 @@ std::string CameraNumberText(const CSystemData* system, int unit, uint32_t numbe
 {
     if (number == 0)
         return "All Cameras";
-    std::string name = "Camera " + std::to_string(number);
+    std::string name;
     if (system)
         system->GetCameraNameByNumber(unit, static_cast<int>(number), name);
-    return name;
+    return name.empty() ? "Camera " + std::to_string(number) : name;
 }
 
 std::string CameraListText(const CSystemData* system, int unit, const std::vector<uint32_t>& cameras)
