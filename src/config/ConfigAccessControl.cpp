@@ -175,7 +175,7 @@ void CConfigAccessControl::OnSelChangeUnit()
             for (int channel = 1; channel <= system->GetChannelCount(u, card); ++channel)
                 for (int camera = 1; camera <= system->GetCameraCount(u, card, channel); ++camera) {
                     std::string name;
-                    if (system->GetCameraName(u, card, channel, camera, name))
+                    if (system->GetCameraName(u, card, channel, camera, name) && !name.empty())
                         cameras.emplace_back(FromCore(name), card * 100 + channel * 10 + camera);
                 }
     {
@@ -313,7 +313,8 @@ void CConfigAccessControl::OnNewCard()
         return;
     const int type = ReaderType();
     const std::string number = ToCore(editor.m_strCardNumber);
-    if (FindDuplicateCard(*entry->record, number, type, -1) >= 0 && !ConfirmDuplicate(number))
+    if (const int other = FindDuplicateCard(*entry->record, number, type, -1);
+        other >= 0 && !ConfirmDuplicate(entry->record->GetCardNumber(other, type, false)))
         return;
     entry->record->AddCard(number, ToCore(editor.m_strDescription), type, false);
     entry->cardsChanged = true;
@@ -339,7 +340,7 @@ void CConfigAccessControl::OnEditCard(int position)
     const std::string number = ToCore(editor.m_strCardNumber);
     for (int other = FindDuplicateCard(*entry->record, number, type, card); other >= 0;
          other = FindDuplicateCard(*entry->record, number, type, card, other + 1))
-        if (!ConfirmDuplicate(number))
+        if (!ConfirmDuplicate(entry->record->GetCardNumber(other, type, false)))
             return;
     entry->record->SetCard(card, number, ToCore(editor.m_strDescription), type, false);
     entry->cardsChanged = true;

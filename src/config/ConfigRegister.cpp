@@ -193,7 +193,7 @@ void CConfigRegister::FillCameraCombo()
             for (int channel = 1; channel <= system->GetChannelCount(u, card); ++channel)
                 for (int camera = 1; camera <= system->GetCameraCount(u, card, channel); ++camera) {
                     std::string name;
-                    if (system->GetCameraName(u, card, channel, camera, name))
+                    if (system->GetCameraName(u, card, channel, camera, name) && !name.empty())
                         cameras.emplace_back(FromCore(name), card * 100 + channel * 10 + camera);
                 }
     FillChoices(m_camera, cameras, true);

@@ -97,7 +97,7 @@ void CEditAlarmRecord::FillVideoOutCombo()
             for (int channel = 1; channel <= m_system->GetChannelCount(m_unit, card); ++channel)
                 for (int camera = 1; camera <= m_system->GetCameraCount(m_unit, card, channel); ++camera) {
                     std::string name;
-                    if (!m_system->GetCameraName(m_unit, card, channel, camera, name))
+                    if (!m_system->GetCameraName(m_unit, card, channel, camera, name) || name.empty())
                         continue;
                     const int number = card * 100 + channel * 10 + camera;
                     cameras.emplace_back(FromCore(name), number);

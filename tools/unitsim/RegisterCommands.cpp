@@ -2,6 +2,7 @@
 // texts (0x32), new transactions (0x33), the search (0x34) and the settings
 // (0x35, 0x36). Registers travel as BCD2 numbers, in 0x35 and 0x36 as BCD4.
 #include "FrameLog.h"
+#include "SimReplies.h"
 #include "TransactionReplies.h"
 #include "UnitDescription.h"
 
@@ -96,9 +97,10 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
 
 void RegisterRegisterCommands(CCommandRegistry& registry)
 {
-    registry.Register(kDays, Days);
-    registry.Register(kGetSettings, GetSettings);
-    registry.Register(kSetSettings, SetSettings);
+    // "rawReplies" stand in for these as for every served command.
+    RegisterServed(registry, kDays, Days);
+    RegisterServed(registry, kGetSettings, GetSettings);
+    RegisterServed(registry, kSetSettings, SetSettings);
     RegisterSharedTransactionCommands(registry, 0x31, 0x32, 0x33, 0x34,
                                       [](CUnitDescription& unit, unsigned number) -> std::vector<STransaction>* {
                                           SRegisterUnit* reg = unit.transactions.FindRegister(number);
