@@ -8,7 +8,8 @@
 
 // The report lists of the recording pages.
 
-// Columns with widths in percent, both draw options on.
+// Columns with widths in percent of the list's width, both draw options
+// on. The widths follow the list's width.
 void SetUpRecordList(CTumbixListCtrl* list, const QStringList& titles, const std::vector<unsigned>& widths);
 // Rewrites every row from the cell texts, and marks the selected row.
 void ShowRecordRows(CTumbixListCtrl* list, const std::vector<QStringList>& rows, int selected);
