@@ -333,9 +333,15 @@ TEST_F(ConfigRecordingTest, UnitWithoutAlarmRecordsIsSkippedWithAWarning)
 {
     CConfigAlarmRecording* page = nullptr;
     ASSERT_NO_FATAL_FAILURE(Open(page, "", Versions(R"(, "87": null)")));
-    m_driver.Then([](QWidget* dialog) {
+    // The input list follows the card chosen.
+    const int card1Inputs = System()->GetInputCount(0, 1) - 1;
+    const int card2Inputs = System()->GetInputCount(0, 2) - 1;
+    m_driver.Then([&](QWidget* dialog) {
         auto* editor = qobject_cast<CEditAlarmRecord*>(dialog);
         ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->InputCombo()->count(), std::max(0, card1Inputs));
+        Choose(editor->CardCombo(), "Card 2");
+        EXPECT_EQ(editor->InputCombo()->count(), std::max(0, card2Inputs));
         editor->Picker()->MoveAllRightButton()->click();
         editor->OkButton()->click();
     });
