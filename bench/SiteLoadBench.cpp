@@ -1,8 +1,7 @@
 // Connects and loads a site of 16 simulated units over loopback, and sets
 // the time spent waiting for the units' replies, measured in the same run,
 // against the total: what is left is the client's own work.
-#include "platform/TcpSocket.h"
-#include "protocol/CommandSocket.h"
+#include "protocol/CommandProcessor.h"
 #include "site/SystemData.h"
 #include "site/UnitComms.h"
 #include "support/SimSite.h"
@@ -33,7 +32,7 @@ struct STotals {
 
 void BM_ConnectAndLoadSite(benchmark::State& state)
 {
-    CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     TempHome home;
     SimSite site(home.Path());
     for (int u = 0; u < kUnits; ++u)
@@ -45,12 +44,15 @@ void BM_ConnectAndLoadSite(benchmark::State& state)
     for (auto _ : state) {
         CSystemData system;
         system.SetComms(&comms);
-        const uint64_t waitBefore = CCommandSocket::ReplyWaitMicroseconds();
         const auto start = std::chrono::steady_clock::now();
         system.CreateUnits(kUnits, false, true, 1);
         const bool loaded = system.LoadAll();
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double waited = static_cast<double>(CCommandSocket::ReplyWaitMicroseconds() - waitBefore) / 1e6;
+        uint64_t waitMicroseconds = 0;
+        for (int u = 0; u < kUnits; ++u)
+            if (CCommandProcessor* processor = system.GetCommandProcessor(u))
+                waitMicroseconds += processor->ReplyWaitMicroseconds();
+        const double waited = static_cast<double>(waitMicroseconds) / 1e6;
         if (!loaded || system.GetTotalCameraCount() != kUnits * 4) {
             state.SkipWithError("the site did not load");
             return;
@@ -78,8 +80,9 @@ int main(int argc, char** argv)
         const double total = g_totals.seconds / g_totals.runs;
         const double wait = g_totals.waitSeconds / g_totals.runs;
         std::printf("site of %d units: %.1f ms per connect and load, %.1f ms waiting for replies, "
-                    "client's own work %.1f ms (%.1f%%)\n",
-                    kUnits, total * 1e3, wait * 1e3, (total - wait) * 1e3, 100.0 * (total - wait) / total);
+                    "client's own work %.1f ms (%.1f%%), total %.2fx the reply waits\n",
+                    kUnits, total * 1e3, wait * 1e3, (total - wait) * 1e3, 100.0 * (total - wait) / total,
+                    wait > 0 ? total / wait : 0.0);
     }
     return 0;
 }

@@ -68,3 +68,41 @@ int NaturalCompare(const std::string& a, const std::string& b)
     }
     return WholeTextCompare(a, b);
 }
+
+// The key has two parts. The first follows NaturalCompare's walk up to the
+// end or a NUL: each other character as its lower-case code moved into 0 to
+// 255, a run of digits as one marker byte (the digits' place among the codes:
+// every other character lies wholly below or above them) followed by the
+// count of the number's bytes and the bytes, high first, then 128 (code 0)
+// to end it. That part is prefix-free, so a second part, each character's
+// code moved the same way, decides only between texts equal in the first, as
+// the whole-text comparison does.
+std::string NaturalSortKey(const std::string& text)
+{
+    constexpr int kShift = 128;
+    std::string key;
+    key.reserve(text.size() * 2 + 2);
+    size_t pos = 0;
+    while (pos < text.size() && text[pos] != '\0') {
+        if (!IsDigit(text[pos])) {
+            key += static_cast<char>(LowerCode(text[pos]) + kShift);
+            ++pos;
+            continue;
+        }
+        uint64_t value = ReadNumber(text, pos);
+        key += static_cast<char>('0' + kShift);
+        char bytes[8];
+        int count = 0;
+        do {
+            bytes[count++] = static_cast<char>(value & 0xFF);
+            value >>= 8;
+        } while (value != 0);
+        key += static_cast<char>(count);
+        while (count > 0)
+            key += bytes[--count];
+    }
+    key += static_cast<char>(kShift);
+    for (const char c : text)
+        key += static_cast<char>(LowerCode(c) + kShift);
+    return key;
+}
