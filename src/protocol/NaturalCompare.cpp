@@ -79,9 +79,15 @@ int NaturalCompare(const std::string& a, const std::string& b)
 // the whole-text comparison does.
 std::string NaturalSortKey(const std::string& text)
 {
-    constexpr int kShift = 128;
     std::string key;
-    key.reserve(text.size() * 2 + 2);
+    AppendNaturalSortKey(text, key);
+    return key;
+}
+
+void AppendNaturalSortKey(const std::string& text, std::string& key)
+{
+    constexpr int kShift = 128;
+    key.reserve(key.size() + text.size() * 2 + 2);
     size_t pos = 0;
     while (pos < text.size() && text[pos] != '\0') {
         if (!IsDigit(text[pos])) {
@@ -104,5 +110,4 @@ std::string NaturalSortKey(const std::string& text)
     key += static_cast<char>(kShift);
     for (const char c : text)
         key += static_cast<char>(LowerCode(c) + kShift);
-    return key;
 }

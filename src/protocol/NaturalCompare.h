@@ -12,3 +12,5 @@ int NaturalCompare(const std::string& a, const std::string& b);
 // NaturalCompare: a list sorted by keys made once per text is sorted as
 // NaturalCompare sorts it, without running it at every comparison.
 std::string NaturalSortKey(const std::string& text);
+// Appends that key to key.
+void AppendNaturalSortKey(const std::string& text, std::string& key);

@@ -8,9 +8,11 @@
 #include "site/StoredPassword.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <filesystem>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -37,18 +39,27 @@ int CompareKeys(const SSiteData& a, const SSiteData& b)
     return CompareKeys(a.customer, a.site, b.customer, b.site);
 }
 
-bool KeyLess(const std::unique_ptr<SSiteData>& a, const std::unique_ptr<SSiteData>& b)
+// Appends text to out with every from replaced by to.
+void AppendReplaced(std::string& out, const std::string& text, std::string_view from, std::string_view to)
 {
-    return CompareKeys(*a, *b) < 0;
-}
-
-std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
-{
-    std::string out;
     size_t start = 0;
     for (size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size())
         out.append(text, start, at - start).append(to);
-    return out.append(text, start, std::string::npos);
+    out.append(text, start, std::string::npos);
+}
+
+std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    AppendReplaced(out, text, from, to);
+    return out;
+}
+
+void AppendNumber(std::string& out, uint64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 // The number at the start of a field: digits after an optional sign, none
@@ -169,9 +180,9 @@ bool CSiteListData::Load()
     // Appending and then sorting stably gives the order that inserting each
     // line after all equal keys gives, in n log n rather than n squared.
     while (nextLine()) {
-        auto record = std::make_unique<SSiteData>();
-        if (ParseRecord(line, '\t', *record))
-            m_sites.push_back(std::move(record));
+        m_sites.emplace_back();
+        if (!ParseRecord(line, '\t', m_sites.back()))
+            m_sites.pop_back();
     }
     Sort();
     return true;
@@ -181,11 +192,19 @@ bool CSiteListData::Save()
 {
     const std::string path = FilePath();
     std::string bytes = std::string(kMarker) + "1.05" + kLineEnd;
-    std::string line;
-    for (const auto& record : m_sites) {
-        FormatLine(record.get(), line);
-        bytes += line;
+    // Room for every line at once, so the text is not copied as it grows.
+    size_t size = bytes.size();
+    for (const SSiteData& record : m_sites) {
+        size += 48 + record.customer.size() + record.site.size() + record.address.size() + record.contactPhone.size() +
+                record.contactFax.size() + record.contactName.size() + record.systemPhone.size() +
+                record.userName.size() + record.relayCustomer.size() + record.relaySite.size() +
+                (record.storedPassword ? record.storedPassword->size() : record.password.size() * 2 + 8);
+        for (const SUnit& unit : record.units)
+            size += unit.address.size() + 10;
     }
+    bytes.reserve(size);
+    for (const SSiteData& record : m_sites)
+        AppendLine(record, bytes);
     const std::string folder = std::filesystem::path(path).parent_path().string();
     if (!folder.empty())
         MakeFolders(folder);
@@ -201,25 +220,32 @@ void CSiteListData::ReloadIfChanged()
 
 bool CSiteListData::Sort()
 {
-    if (std::is_sorted(m_sites.begin(), m_sites.end(), KeyLess))
-        return false;
-    // The keys are sorted as one compact array, not through the records
-    // spread over the heap: a long list then stays within the caches.
-    struct SortKey {
-        std::string customer;
-        std::string site;
+    // Each record's key is made once, in one compact array: comparing two is
+    // a plain byte comparison that orders as NaturalCompare does.
+    struct SSortKey {
+        std::string key; // the customer's key, then the site's
+        size_t customerLength;
         size_t index;
     };
-    std::vector<SortKey> keys;
-    keys.reserve(m_sites.size());
-    for (size_t i = 0; i < m_sites.size(); ++i)
-        keys.push_back({m_sites[i]->customer, m_sites[i]->site, i});
-    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        return CompareKeys(a.customer, a.site, b.customer, b.site) < 0;
-    });
-    std::vector<std::unique_ptr<SSiteData>> sorted;
+    std::vector<SSortKey> keys(m_sites.size());
+    for (size_t i = 0; i < m_sites.size(); ++i) {
+        AppendNaturalSortKey(m_sites[i].customer, keys[i].key);
+        keys[i].customerLength = keys[i].key.size();
+        AppendNaturalSortKey(m_sites[i].site, keys[i].key);
+        keys[i].index = i;
+    }
+    const auto less = [](const SSortKey& a, const SSortKey& b) {
+        const std::string_view ka(a.key);
+        const std::string_view kb(b.key);
+        const int customer = ka.substr(0, a.customerLength).compare(kb.substr(0, b.customerLength));
+        return customer != 0 ? customer < 0 : ka.substr(a.customerLength) < kb.substr(b.customerLength);
+    };
+    if (std::is_sorted(keys.begin(), keys.end(), less))
+        return false;
+    std::stable_sort(keys.begin(), keys.end(), less);
+    std::vector<SSiteData> sorted;
     sorted.reserve(m_sites.size());
-    for (const SortKey& key : keys)
+    for (const SSortKey& key : keys)
         sorted.push_back(std::move(m_sites[key.index]));
     m_sites = std::move(sorted);
     return true;
@@ -228,8 +254,8 @@ bool CSiteListData::Sort()
 bool CSiteListData::ParseLine(const std::string& line, char separator)
 {
     try {
-        auto record = std::make_unique<SSiteData>();
-        if (!ParseRecord(line, separator, *record))
+        SSiteData record;
+        if (!ParseRecord(line, separator, record))
             return false;
         InsertSorted(std::move(record));
         return true;
@@ -305,17 +331,15 @@ bool CSiteListData::ParseRecord(const std::string& line, char separator, SSiteDa
                 record.password = field;
             }
         }
-        record.unitEnabled.push_back(enabled);
-        record.unitAddresses.push_back(std::move(address));
-        record.unitPorts.push_back(port);
+        record.units.push_back({std::move(address), port, enabled});
     }
     return true;
 }
 
-void CSiteListData::InsertSorted(std::unique_ptr<SSiteData> record)
+void CSiteListData::InsertSorted(SSiteData&& record)
 {
     auto at = std::find_if(m_sites.begin(), m_sites.end(),
-                           [&](const std::unique_ptr<SSiteData>& other) { return CompareKeys(*other, *record) > 0; });
+                           [&](const SSiteData& other) { return CompareKeys(other, record) > 0; });
     m_sites.insert(at, std::move(record));
 }
 
@@ -324,34 +348,44 @@ bool CSiteListData::FormatLine(const SSiteData* record, std::string& line) const
     line.clear();
     if (!record)
         return false;
+    AppendLine(*record, line);
+    return true;
+}
+
+void CSiteListData::AppendLine(const SSiteData& record, std::string& line)
+{
     const auto field = [&line](const std::string& text) { line.append(text) += '\t'; };
-    field(record->customer);
-    field(record->site);
-    field(ReplaceAll(record->address, "\r\n", "\\n"));
-    field(record->contactPhone);
-    field(record->contactFax);
-    field(record->contactName);
-    field(record->autoTest ? "1" : "0");
-    field(std::to_string(record->unitAddresses.size()));
-    field(std::to_string(record->connectionType));
-    field(record->systemPhone);
-    field(record->userName);
-    field(StoredFormFor(record->password, record->storedPassword));
-    field(record->relayCustomer);
-    field(record->relaySite);
-    for (size_t unit = 0; unit < record->unitAddresses.size(); ++unit) {
-        field(unit < record->unitEnabled.size() && record->unitEnabled[unit] ? "1" : "0");
-        field(record->unitAddresses[unit]);
-        field(std::to_string(unit < record->unitPorts.size() ? record->unitPorts[unit] : kDefaultPort));
+    const auto number = [&line](uint64_t value) {
+        AppendNumber(line, value);
+        line += '\t';
+    };
+    field(record.customer);
+    field(record.site);
+    AppendReplaced(line, record.address, "\r\n", "\\n");
+    line += '\t';
+    field(record.contactPhone);
+    field(record.contactFax);
+    field(record.contactName);
+    line += record.autoTest ? "1\t" : "0\t";
+    number(record.units.size());
+    field(std::to_string(record.connectionType));
+    field(record.systemPhone);
+    field(record.userName);
+    field(StoredFormFor(record.password, record.storedPassword));
+    field(record.relayCustomer);
+    field(record.relaySite);
+    for (const SUnit& unit : record.units) {
+        line += unit.enabled ? "1\t" : "0\t";
+        field(unit.address);
+        number(unit.port);
     }
     line += kLineEnd;
-    return true;
 }
 
 bool CSiteListData::AddSite()
 {
     try {
-        m_sites.push_back(std::make_unique<SSiteData>());
+        m_sites.emplace_back();
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -376,7 +410,7 @@ bool CSiteListData::RemoveSite(int site)
 int CSiteListData::FindSite(const std::string& customer, const std::string& site)
 {
     for (size_t i = 0; i < m_sites.size(); ++i) {
-        if (m_sites[i]->customer == customer && m_sites[i]->site == site) {
+        if (m_sites[i].customer == customer && m_sites[i].site == site) {
             m_currentSite = static_cast<int>(i);
             return m_currentSite;
         }
@@ -386,7 +420,7 @@ int CSiteListData::FindSite(const std::string& customer, const std::string& site
 
 const SSiteData* CSiteListData::Record(int site) const
 {
-    return site >= 0 && static_cast<size_t>(site) < m_sites.size() ? m_sites[static_cast<size_t>(site)].get() : nullptr;
+    return site >= 0 && static_cast<size_t>(site) < m_sites.size() ? &m_sites[static_cast<size_t>(site)] : nullptr;
 }
 
 SSiteData* CSiteListData::Current()
@@ -455,12 +489,12 @@ bool CSiteListData::GetSite(int site, std::string& name, const std::string* cust
         name = Record(site)->site;
         return true;
     }
-    const SSiteData* chosen = m_sites.front().get();
+    const SSiteData* chosen = &m_sites.front();
     int seen = 0;
-    for (const auto& record : m_sites) {
-        if (record->customer != *customer)
+    for (const SSiteData& record : m_sites) {
+        if (record.customer != *customer)
             continue;
-        chosen = record.get();
+        chosen = &record;
         if (seen++ == site)
             break;
     }
@@ -497,14 +531,14 @@ bool CSiteListData::GetAutoTest(int site, bool& autoTest) const
 int CSiteListData::GetUnitCount(int site) const
 {
     const SSiteData* record = Record(site);
-    return record ? static_cast<int>(record->unitAddresses.size()) : -1;
+    return record ? static_cast<int>(record->units.size()) : -1;
 }
 
 bool CSiteListData::SetAutoTest(int site, bool autoTest)
 {
     if (!Record(site))
         return false;
-    m_sites[static_cast<size_t>(site)]->autoTest = autoTest;
+    m_sites[static_cast<size_t>(site)].autoTest = autoTest;
     return true;
 }
 
@@ -514,14 +548,12 @@ bool CSiteListData::GetUnitAddress(int site, int unit, std::string& address, uin
     port = kDefaultPort;
     enabled = false;
     const SSiteData* record = Record(site);
-    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->unitAddresses.size())
+    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->units.size())
         return false;
-    const size_t u = static_cast<size_t>(unit);
-    address = record->unitAddresses[u];
-    if (u < record->unitPorts.size())
-        port = record->unitPorts[u];
-    if (u < record->unitEnabled.size())
-        enabled = record->unitEnabled[u];
+    const SUnit& entry = record->units[static_cast<size_t>(unit)];
+    address = entry.address;
+    port = entry.port;
+    enabled = entry.enabled;
     return true;
 }
 
@@ -538,10 +570,10 @@ bool CSiteListData::GetUnitName(int site, int unit, std::string& name, bool& ena
     name.clear();
     enabled = false;
     const SSiteData* record = Record(site);
-    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->unitEnabled.size())
+    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->units.size())
         return false;
     name = "Unit " + std::to_string(unit + 1);
-    enabled = record->unitEnabled[static_cast<size_t>(unit)];
+    enabled = record->units[static_cast<size_t>(unit)].enabled;
     return true;
 }
 
@@ -550,8 +582,8 @@ int CSiteListData::FindUnitByIP(int site, uint32_t address) const
     const SSiteData* record = Record(site);
     if (!record)
         return -1;
-    for (size_t unit = 0; unit < record->unitAddresses.size(); ++unit)
-        if (ConvertAddressText(record->unitAddresses[unit]) == address)
+    for (size_t unit = 0; unit < record->units.size(); ++unit)
+        if (ConvertAddressText(record->units[unit].address) == address)
             return static_cast<int>(unit);
     return -1;
 }
@@ -646,16 +678,12 @@ bool CSiteListData::SetUnits(const std::vector<uint32_t>& addresses, const std::
     SSiteData* record = Current();
     if (!record || !FitsOneField(userName) || !IsStorablePassword(password))
         return false;
-    record->unitAddresses.clear();
-    record->unitPorts.clear();
-    record->unitEnabled.clear();
+    record->units.clear();
     record->userName = userName;
     record->password = password;
-    for (size_t i = 0; i < addresses.size(); ++i) {
-        record->unitEnabled.push_back(i < enabled.size() && enabled[i]);
-        record->unitPorts.push_back(i < ports.size() ? ports[i] : kDefaultPort);
-        record->unitAddresses.push_back(FormatIPv4(addresses[i]));
-    }
+    for (size_t i = 0; i < addresses.size(); ++i)
+        record->units.push_back(
+            {FormatIPv4(addresses[i]), i < ports.size() ? ports[i] : kDefaultPort, i < enabled.size() && enabled[i]});
     return true;
 }
 
@@ -663,15 +691,15 @@ void CSiteListData::BuildUnitEndpoints(int site)
 {
     if (!Record(site))
         return;
-    SSiteData& record = *m_sites[static_cast<size_t>(site)];
+    SSiteData& record = m_sites[static_cast<size_t>(site)];
     record.workingAddresses.clear();
     record.workingPorts.clear();
     record.viaRelay.clear();
-    for (size_t unit = 0; unit < record.unitAddresses.size(); ++unit) {
-        const std::string& text = record.unitAddresses[unit];
+    for (const SUnit& unit : record.units) {
+        const std::string& text = unit.address;
         // A host name or 0.0.0.0 gets no address: GetUnitEndpoint refuses it.
         record.workingAddresses.push_back(IsUsableAddressText(text) ? ConvertAddressText(text) : 0);
-        record.workingPorts.push_back(unit < record.unitPorts.size() ? record.unitPorts[unit] : kDefaultPort);
+        record.workingPorts.push_back(unit.port);
         record.viaRelay.push_back(false);
     }
 }
@@ -681,7 +709,7 @@ bool CSiteListData::SetUnitEndpoints(int site, const std::vector<uint32_t>& addr
 {
     if (!Record(site))
         return false;
-    SSiteData& record = *m_sites[static_cast<size_t>(site)];
+    SSiteData& record = m_sites[static_cast<size_t>(site)];
     record.workingAddresses = addresses;
     record.workingPorts = ports;
     record.viaRelay = viaRelay;
@@ -707,15 +735,15 @@ bool CSiteListData::GetUnitEndpoint(int site, int unit, uint32_t& address, uint3
     address = record->workingAddresses[u];
     if (u < record->workingPorts.size())
         port = record->workingPorts[u];
-    if (u < record->unitEnabled.size())
-        enabled = record->unitEnabled[u];
+    if (u < record->units.size())
+        enabled = record->units[u].enabled;
     if (u < record->viaRelay.size())
         viaRelay = record->viaRelay[u];
     if (address != 0)
         return true;
     if (reason) {
-        const bool badText = u < record->unitAddresses.size() && !viaRelay;
-        *reason = badText ? unitName + " cannot be reached: its address \"" + record->unitAddresses[u] +
+        const bool badText = u < record->units.size() && !viaRelay;
+        *reason = badText ? unitName + " cannot be reached: its address \"" + record->units[u].address +
                                 "\" is not a usable IPv4 address (dotted numbers, not 0.0.0.0)."
                           : unitName + " cannot be reached: it has no IPv4 address.";
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +12,16 @@
 // defaults for an index outside the list.
 class CSiteListData {
 public:
+    static constexpr uint32_t kDefaultPort = 5200;
+
+    struct SUnit {
+        std::string address;
+        uint32_t port = kDefaultPort;
+        bool enabled = true;
+    };
+
+    // Held by value in one array, its texts short enough to stay within
+    // their strings: a long list makes few allocations.
     struct SSiteData {
         std::string customer;
         std::string site;
@@ -26,9 +35,7 @@ public:
         std::string relayCustomer;
         std::string relaySite;
         std::string systemPhone;
-        std::vector<std::string> unitAddresses;
-        std::vector<uint32_t> unitPorts;
-        std::vector<bool> unitEnabled;
+        std::vector<SUnit> units;
         bool autoTest = false;
         // Working data of a connection, never stored.
         std::vector<uint32_t> workingAddresses;
@@ -38,8 +45,6 @@ public:
         // while the password is unchanged (also when it could not be read).
         std::optional<std::string> storedPassword;
     };
-
-    static constexpr uint32_t kDefaultPort = 5200;
 
     CSiteListData() = default;
     ~CSiteListData() = default;
@@ -137,9 +142,11 @@ private:
     bool GetText(int site, std::string SSiteData::*field, std::string& text) const;
     bool SetCurrentText(std::string SSiteData::*field, const std::string& text);
     bool ParseRecord(const std::string& line, char separator, SSiteData& record) const;
-    void InsertSorted(std::unique_ptr<SSiteData> record);
+    void InsertSorted(SSiteData&& record);
+    // Appends the record's line, line end included.
+    static void AppendLine(const SSiteData& record, std::string& out);
 
-    std::vector<std::unique_ptr<SSiteData>> m_sites;
+    std::vector<SSiteData> m_sites;
     int m_currentSite = -1;
     int32_t m_fileVersion = 0;
     bool m_reloadPending = false;
