@@ -9,6 +9,7 @@
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -88,8 +89,11 @@ void BM_GetFile(benchmark::State& state)
     state.counters["blocks"] = static_cast<double>((kFileSize + 7999) / 8000);
 }
 
+// The bytes read straight into one buffer kept over the runs, as GetFile
+// keeps its own: the best a client of the link can do.
 void BM_PlainTcpCopy(benchmark::State& state)
 {
+    std::vector<uint8_t> received(kFileSize);
     for (auto _ : state) {
         CTcpSocket listener;
         listener.Create(0);
@@ -103,20 +107,18 @@ void BM_PlainTcpCopy(benchmark::State& state)
         socket.Create();
         if (socket.Connect("127.0.0.1", listener.LocalPort()) != kSocketOk)
             socket.WaitConnected(2000);
-        std::vector<uint8_t> received;
-        received.reserve(kFileSize);
-        std::vector<uint8_t> chunk(65536);
+        size_t got = 0;
         const auto start = std::chrono::steady_clock::now();
-        while (received.size() < kFileSize) {
-            const int n = socket.Receive(chunk.data(), chunk.size());
+        while (got < kFileSize) {
+            const int n = socket.Receive(received.data() + got, std::min<size_t>(65536, kFileSize - got));
             if (n > 0)
-                received.insert(received.end(), chunk.begin(), chunk.begin() + n);
+                got += static_cast<size_t>(n);
             else if (n == 0 || socket.LastError() != kSocketWouldBlock || !socket.WaitReadable(5000))
                 break;
         }
         const auto took = std::chrono::steady_clock::now() - start;
         sender.join();
-        if (received.size() != kFileSize) {
+        if (got != kFileSize) {
             state.SkipWithError("copy broke off");
             return;
         }

@@ -95,6 +95,7 @@ void BM_MinimalReadSortWrite(benchmark::State& state)
 {
     const int64_t n = state.range(0);
     const std::string path = CSiteListData::FilePath() + ".minimal";
+    MakeFolders(std::filesystem::path(path).parent_path().string());
     const std::string original = GeneratedFile(n);
     for (auto _ : state) {
         state.PauseTiming();

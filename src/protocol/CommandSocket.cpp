@@ -544,21 +544,28 @@ int CCommandSocket::ReceiveFrameInPlace(const uint8_t*& payload, int capacity, u
     const uint64_t scaled = static_cast<uint64_t>(timeoutMs) * static_cast<uint64_t>(m_multiplier);
     const uint32_t limit = scaled > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(scaled);
     const uint32_t start = GetTickCount();
+    // With a time-out the link is waited on before it is read: a reply is
+    // seldom there the moment its request has gone, and a read that finds
+    // nothing costs a call for nothing. Once bytes came, the next read
+    // follows at once.
+    bool readAtOnce = timeoutMs == 0;
     for (;;) {
         const int taken = TakeReceivedFrame(payload, capacity);
         if (taken > 0)
             return taken;
+        if (!readAtOnce) {
+            PumpMessages();
+            WaitReadable(std::min(kWaitSlice, Remaining(start, limit)));
+        }
         const int n = ReadReceived();
         if (n < 0)
             return -2;
+        readAtOnce = n > 0;
         if (n > 0)
             continue;
         // With a time-out of 0 the reads go on only while bytes keep coming.
-        const uint32_t left = Remaining(start, limit);
-        if (timeoutMs == 0 || left == 0)
+        if (timeoutMs == 0 || Remaining(start, limit) == 0)
             return 0;
-        PumpMessages();
-        WaitReadable(std::min(kWaitSlice, left));
     }
 }
 

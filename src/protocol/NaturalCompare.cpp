@@ -84,30 +84,36 @@ std::string NaturalSortKey(const std::string& text)
     return key;
 }
 
-void AppendNaturalSortKey(const std::string& text, std::string& key)
+void AppendNaturalSortKey(std::string_view text, std::string& key)
 {
     constexpr int kShift = 128;
-    key.reserve(key.size() + text.size() * 2 + 2);
+    // A character takes at most four bytes of key: a run of digits at most
+    // ten in the first part for at least one digit, each one in the second.
+    const size_t at = key.size();
+    key.resize(at + 4 * text.size() + 1);
+    char* out = key.data() + at;
     size_t pos = 0;
     while (pos < text.size() && text[pos] != '\0') {
         if (!IsDigit(text[pos])) {
-            key += static_cast<char>(LowerCode(text[pos]) + kShift);
+            *out++ = static_cast<char>(LowerCode(text[pos]) + kShift);
             ++pos;
             continue;
         }
-        uint64_t value = ReadNumber(text, pos);
-        key += static_cast<char>('0' + kShift);
-        char bytes[8];
-        int count = 0;
-        do {
-            bytes[count++] = static_cast<char>(value & 0xFF);
-            value >>= 8;
-        } while (value != 0);
-        key += static_cast<char>(count);
-        while (count > 0)
-            key += bytes[--count];
+        uint64_t value = 0;
+        for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
+            const uint64_t digit = static_cast<uint64_t>(text[pos] - '0');
+            value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
+        }
+        *out++ = static_cast<char>('0' + kShift);
+        int count = 1;
+        while (count < 8 && (value >> (8 * count)) != 0)
+            ++count;
+        *out++ = static_cast<char>(count);
+        for (int b = count - 1; b >= 0; --b)
+            *out++ = static_cast<char>((value >> (8 * b)) & 0xFF);
     }
-    key += static_cast<char>(kShift);
+    *out++ = static_cast<char>(kShift);
     for (const char c : text)
-        key += static_cast<char>(LowerCode(c) + kShift);
+        *out++ = static_cast<char>(LowerCode(c) + kShift);
+    key.resize(static_cast<size_t>(out - key.data()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Compares texts with runs of decimal digits taken as numbers and every other
 // character without regard to case. Returns negative, 0 or positive as a sorts
@@ -13,4 +14,4 @@ int NaturalCompare(const std::string& a, const std::string& b);
 // NaturalCompare sorts it, without running it at every comparison.
 std::string NaturalSortKey(const std::string& text);
 // Appends that key to key.
-void AppendNaturalSortKey(const std::string& text, std::string& key);
+void AppendNaturalSortKey(std::string_view text, std::string& key);

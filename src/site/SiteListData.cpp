@@ -55,6 +55,41 @@ std::string ReplaceAll(const std::string& text, std::string_view from, std::stri
     return out;
 }
 
+// The natural-sort keys of many records, each made once, held in one text:
+// a record's key is its customer's key followed by its site's.
+class CSortKeys {
+public:
+    struct SKey {
+        size_t start;
+        size_t customerLength;
+        size_t length;
+    };
+
+    explicit CSortKeys(size_t expectedBytes) { m_text.reserve(expectedBytes); }
+
+    SKey Add(std::string_view customer, std::string_view site)
+    {
+        SKey key{m_text.size(), 0, 0};
+        AppendNaturalSortKey(customer, m_text);
+        key.customerLength = m_text.size() - key.start;
+        AppendNaturalSortKey(site, m_text);
+        key.length = m_text.size() - key.start;
+        return key;
+    }
+
+    // Customer first, then site, each as NaturalCompare orders them.
+    bool Less(const SKey& a, const SKey& b) const
+    {
+        const std::string_view ka(m_text.data() + a.start, a.length);
+        const std::string_view kb(m_text.data() + b.start, b.length);
+        const int customer = ka.substr(0, a.customerLength).compare(kb.substr(0, b.customerLength));
+        return customer != 0 ? customer < 0 : ka.substr(a.customerLength) < kb.substr(b.customerLength);
+    }
+
+private:
+    std::string m_text;
+};
+
 void AppendNumber(std::string& out, uint64_t value)
 {
     char digits[24];
@@ -152,6 +187,7 @@ std::string CSiteListData::FilePath()
 bool CSiteListData::Load()
 {
     m_sites.clear();
+    m_sorted = true;
     m_reloadPending = false;
     std::string path = ConfiguredPath();
     if (path.empty()) {
@@ -172,19 +208,44 @@ bool CSiteListData::Load()
 
     std::string line;
     size_t start = 0;
-    const auto nextLine = [&bytes, &start, &line] { return NextTextLine(bytes, start, line); };
-    if (!nextLine() || line.find(kMarker) == std::string::npos)
+    if (!NextTextLine(bytes, start, line) || line.find(kMarker) == std::string::npos)
         return true;
     m_fileVersion = HeaderVersion(line);
 
-    // Appending and then sorting stably gives the order that inserting each
-    // line after all equal keys gives, in n log n rather than n squared.
-    while (nextLine()) {
+    // The lines are sorted stably by customer and site (their first two
+    // fields) before they are read, which gives the order that inserting
+    // each record after all equal keys gives, in n log n; each record is then
+    // built once, in its place.
+    struct SLine {
+        size_t start;
+        size_t length;
+        CSortKeys::SKey key;
+    };
+    std::vector<SLine> lines;
+    // The first two fields take about a fifth of a line, and their keys
+    // about twice their length.
+    CSortKeys keys(bytes.size() / 2);
+    for (size_t at = start; at < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', at), bytes.size());
+        size_t length = end - at;
+        if (length > 0 && bytes[at + length - 1] == '\r')
+            --length;
+        const std::string_view text(bytes.data() + at, length);
+        const size_t tab = std::min(text.find('\t'), text.size());
+        const std::string_view rest = text.substr(std::min(tab + 1, text.size()));
+        lines.push_back({at, length, keys.Add(text.substr(0, tab), rest.substr(0, rest.find('\t')))});
+        at = end + 1;
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [&keys](const SLine& a, const SLine& b) { return keys.Less(a.key, b.key); });
+    m_sites.reserve(lines.size());
+    for (const SLine& entry : lines) {
+        line.assign(bytes, entry.start, entry.length);
         m_sites.emplace_back();
         if (!ParseRecord(line, '\t', m_sites.back()))
             m_sites.pop_back();
     }
-    Sort();
+    m_sorted = true;
     return true;
 }
 
@@ -222,31 +283,26 @@ bool CSiteListData::Sort()
 {
     // Each record's key is made once, in one compact array: comparing two is
     // a plain byte comparison that orders as NaturalCompare does.
-    struct SSortKey {
-        std::string key; // the customer's key, then the site's
-        size_t customerLength;
+    if (m_sorted)
+        return false;
+    m_sorted = true;
+    struct SIndexedKey {
+        CSortKeys::SKey key;
         size_t index;
     };
-    std::vector<SSortKey> keys(m_sites.size());
-    for (size_t i = 0; i < m_sites.size(); ++i) {
-        AppendNaturalSortKey(m_sites[i].customer, keys[i].key);
-        keys[i].customerLength = keys[i].key.size();
-        AppendNaturalSortKey(m_sites[i].site, keys[i].key);
-        keys[i].index = i;
-    }
-    const auto less = [](const SSortKey& a, const SSortKey& b) {
-        const std::string_view ka(a.key);
-        const std::string_view kb(b.key);
-        const int customer = ka.substr(0, a.customerLength).compare(kb.substr(0, b.customerLength));
-        return customer != 0 ? customer < 0 : ka.substr(a.customerLength) < kb.substr(b.customerLength);
-    };
-    if (std::is_sorted(keys.begin(), keys.end(), less))
+    CSortKeys keys(m_sites.size() * 64);
+    std::vector<SIndexedKey> order;
+    order.reserve(m_sites.size());
+    for (size_t i = 0; i < m_sites.size(); ++i)
+        order.push_back({keys.Add(m_sites[i].customer, m_sites[i].site), i});
+    const auto less = [&keys](const SIndexedKey& a, const SIndexedKey& b) { return keys.Less(a.key, b.key); };
+    if (std::is_sorted(order.begin(), order.end(), less))
         return false;
-    std::stable_sort(keys.begin(), keys.end(), less);
+    std::stable_sort(order.begin(), order.end(), less);
     std::vector<SSiteData> sorted;
     sorted.reserve(m_sites.size());
-    for (const SSortKey& key : keys)
-        sorted.push_back(std::move(m_sites[key.index]));
+    for (const SIndexedKey& entry : order)
+        sorted.push_back(std::move(m_sites[entry.index]));
     m_sites = std::move(sorted);
     return true;
 }
@@ -371,7 +427,12 @@ void CSiteListData::AppendLine(const SSiteData& record, std::string& line)
     field(std::to_string(record.connectionType));
     field(record.systemPhone);
     field(record.userName);
-    field(StoredFormFor(record.password, record.storedPassword));
+    // The stored form is dropped when the password changes, so one still
+    // held is the password's.
+    if (record.storedPassword)
+        field(*record.storedPassword);
+    else
+        field(ScrambledPassword(record.password));
     field(record.relayCustomer);
     field(record.relaySite);
     for (const SUnit& unit : record.units) {
@@ -386,6 +447,7 @@ bool CSiteListData::AddSite()
 {
     try {
         m_sites.emplace_back();
+        m_sorted = false;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -616,12 +678,18 @@ bool CSiteListData::SetCurrentText(std::string SSiteData::*field, const std::str
 
 bool CSiteListData::SetCustomer(const std::string& customer)
 {
-    return SetCurrentText(&SSiteData::customer, customer);
+    if (!SetCurrentText(&SSiteData::customer, customer))
+        return false;
+    m_sorted = false;
+    return true;
 }
 
 bool CSiteListData::SetSite(const std::string& site)
 {
-    return SetCurrentText(&SSiteData::site, site);
+    if (!SetCurrentText(&SSiteData::site, site))
+        return false;
+    m_sorted = false;
+    return true;
 }
 
 bool CSiteListData::SetAddress(const std::string& address)
@@ -680,6 +748,8 @@ bool CSiteListData::SetUnits(const std::vector<uint32_t>& addresses, const std::
         return false;
     record->units.clear();
     record->userName = userName;
+    if (password != record->password)
+        record->storedPassword.reset();
     record->password = password;
     for (size_t i = 0; i < addresses.size(); ++i)
         record->units.push_back(

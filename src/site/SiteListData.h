@@ -42,7 +42,8 @@ public:
         std::vector<uint32_t> workingPorts;
         std::vector<bool> viaRelay;
         // The password's form in the file it was read from; written back
-        // while the password is unchanged (also when it could not be read).
+        // while the password is unchanged (also when it could not be read);
+        // dropped when the password is set to another.
         std::optional<std::string> storedPassword;
     };
 
@@ -147,6 +148,9 @@ private:
     static void AppendLine(const SSiteData& record, std::string& out);
 
     std::vector<SSiteData> m_sites;
+    // Known to be in order: set by Load and Sort, cleared by what may break
+    // the order (a new record, a new customer or site name).
+    bool m_sorted = true;
     int m_currentSite = -1;
     int32_t m_fileVersion = 0;
     bool m_reloadPending = false;
