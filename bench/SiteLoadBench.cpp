@@ -27,8 +27,19 @@ public:
 struct STotals {
     double seconds = 0;
     double waitSeconds = 0;
+    double connectSeconds = 0; // of seconds: the connects, the rest loads
+    double connectWaitSeconds = 0;
     int runs = 0;
 } g_totals;
+
+double ReplyWaitSeconds(CSystemData& system)
+{
+    uint64_t microseconds = 0;
+    for (int u = 0; u < kUnits; ++u)
+        if (CCommandProcessor* processor = system.GetCommandProcessor(u))
+            microseconds += processor->ReplyWaitMicroseconds();
+    return static_cast<double>(microseconds) / 1e6;
+}
 
 void BM_ConnectAndLoadSite(benchmark::State& state)
 {
@@ -46,19 +57,19 @@ void BM_ConnectAndLoadSite(benchmark::State& state)
         system.SetComms(&comms);
         const auto start = std::chrono::steady_clock::now();
         system.CreateUnits(kUnits, false, true, 1);
+        const double connected = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double connectWait = ReplyWaitSeconds(system);
         const bool loaded = system.LoadAll();
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        uint64_t waitMicroseconds = 0;
-        for (int u = 0; u < kUnits; ++u)
-            if (CCommandProcessor* processor = system.GetCommandProcessor(u))
-                waitMicroseconds += processor->ReplyWaitMicroseconds();
-        const double waited = static_cast<double>(waitMicroseconds) / 1e6;
+        const double waited = ReplyWaitSeconds(system);
         if (!loaded || system.GetTotalCameraCount() != kUnits * 4) {
             state.SkipWithError("the site did not load");
             return;
         }
         g_totals.seconds += took;
         g_totals.waitSeconds += waited;
+        g_totals.connectSeconds += connected;
+        g_totals.connectWaitSeconds += connectWait;
         ++g_totals.runs;
         state.SetIterationTime(took);
         state.PauseTiming();
@@ -83,6 +94,10 @@ int main(int argc, char** argv)
                     "client's own work %.1f ms (%.1f%%), total %.2fx the reply waits\n",
                     kUnits, total * 1e3, wait * 1e3, (total - wait) * 1e3, 100.0 * (total - wait) / total,
                     wait > 0 ? total / wait : 0.0);
+        const double connect = g_totals.connectSeconds / g_totals.runs;
+        const double connectWait = g_totals.connectWaitSeconds / g_totals.runs;
+        std::printf("of which connecting: %.1f ms, %.1f ms waiting; loading: %.1f ms, %.1f ms waiting\n",
+                    connect * 1e3, connectWait * 1e3, (total - connect) * 1e3, (wait - connectWait) * 1e3);
     }
     return 0;
 }

@@ -15,8 +15,10 @@
 namespace {
 
 // Reads take at least this much room at a time, so a stream of blocks
-// arrives in few reads.
+// arrives in few reads; the held bytes start with room for a few such
+// reads, so that what is left of a frame is seldom moved to the front.
 constexpr size_t kReadRoom = 64 * 1024;
+constexpr size_t kFirstSize = 4 * kReadRoom;
 constexpr size_t kHeaderSize = 8;
 constexpr uint32_t kDialogueTime = 50000;
 // A port number with nothing behind it yet is complete once the line stays
@@ -391,7 +393,7 @@ bool CCommandSocket::AppendFrame(std::vector<uint8_t>& frames, const uint8_t* pa
     frames.resize(at + kHeaderSize + static_cast<size_t>(length));
     uint8_t* frame = frames.data() + at;
     std::memcpy(frame, kFrameMagic, 5);
-    PutBcd(frame + 5, static_cast<uint32_t>(length) + kHeaderSize, 6);
+    PutBcd(frame + 5, static_cast<uint32_t>(length + static_cast<int>(kHeaderSize)), 6);
     if (length > 0)
         std::memcpy(frame + kHeaderSize, payload, static_cast<size_t>(length));
     return true;
@@ -479,7 +481,7 @@ int CCommandSocket::ReadReceived()
             m_begin = 0;
         }
         if (m_received.size() - m_end < kReadRoom)
-            m_received.resize(std::max(m_received.size() * 2, m_end + kReadRoom));
+            m_received.resize(std::max({kFirstSize, m_received.size() * 2, m_end + kReadRoom}));
     }
     CTcpSocket& socket = Active();
     const int n = socket.Receive(m_received.data() + m_end, m_received.size() - m_end);
