@@ -8,8 +8,6 @@
 #include "Options.h"
 #include "platform/TcpSocket.h"
 
-#include <iterator>
-
 namespace {
 
 bool LogOn(SSimulator& simulator, SLogOnContext& context, CFrameLink& link)
@@ -34,10 +32,6 @@ void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart
         open = false;
     }
     SConnectionState state;
-    // While a stream runs, the replies of requests that came in together go
-    // out together: a client that sends several acknowledgements at once
-    // gets the blocks they release in few writes.
-    std::vector<Bytes> replies;
     while (open) {
         Bytes request;
         if (link.ReadFrame(request) != CFrameLink::EReadResult::Frame)
@@ -49,16 +43,12 @@ void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart
         context.link = &link;
         context.state = &state;
         context.simulator = &simulator;
+        std::vector<Bytes> replies;
         {
             std::lock_guard lock(simulator.commandMutex);
-            std::vector<Bytes> answer = simulator.registry.Dispatch(request, context);
-            replies.insert(replies.end(), std::make_move_iterator(answer.begin()), std::make_move_iterator(answer.end()));
+            replies = simulator.registry.Dispatch(request, context);
         }
-        if (state.streaming && link.HasWholeFrame() && !faults.DropAfter(number) && !context.closeAfterReply)
-            continue;
-        const bool sent = link.SendReplies(replies);
-        replies.clear();
-        if (!sent)
+        if (!link.SendReplies(replies))
             break;
         if (faults.DropAfter(number)) {
             simulator.log.Event(connection, "fault drop-after " + std::to_string(number));

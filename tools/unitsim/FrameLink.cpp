@@ -77,14 +77,6 @@ bool CFrameLink::TakeFrame(Bytes& payload, bool& malformed)
     return true;
 }
 
-bool CFrameLink::HasWholeFrame() const
-{
-    if (m_input.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), m_input.begin()))
-        return false;
-    const uint8_t* field = m_input.data() + kMagic.size();
-    return IsValidBcd(field, 6) && BcdToInt(field, 6) >= kHeaderSize && BcdToInt(field, 6) <= m_input.size();
-}
-
 CFrameLink::EReadResult CFrameLink::ReadFrame(Bytes& payload, uint32_t timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

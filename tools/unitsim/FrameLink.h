@@ -20,8 +20,6 @@ public:
 
     // Waits up to the time (0: no limit) for the next whole frame.
     EReadResult ReadFrame(Bytes& payload, uint32_t timeoutMs = 0);
-    // Whether a whole frame has been received and not yet read.
-    bool HasWholeFrame() const;
 
     // One frame in one write, no faults.
     bool SendPlain(const Bytes& payload);
