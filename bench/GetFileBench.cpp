@@ -94,6 +94,7 @@ void BM_GetFile(benchmark::State& state)
 void BM_PlainTcpCopy(benchmark::State& state)
 {
     std::vector<uint8_t> received(kFileSize);
+    FileBytes(); // made before the clock runs
     for (auto _ : state) {
         CTcpSocket listener;
         listener.Create(0);
