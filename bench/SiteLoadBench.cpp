@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -29,8 +30,16 @@ struct STotals {
     double waitSeconds = 0;
     double connectSeconds = 0; // of seconds: the connects, the rest loads
     double connectWaitSeconds = 0;
+    double processorSeconds = 0; // the client's, all its threads
     int runs = 0;
 } g_totals;
+
+double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 double ReplyWaitSeconds(CSystemData& system)
 {
@@ -55,6 +64,7 @@ void BM_ConnectAndLoadSite(benchmark::State& state)
     for (auto _ : state) {
         CSystemData system;
         system.SetComms(&comms);
+        const double processorStart = ProcessorSeconds();
         const auto start = std::chrono::steady_clock::now();
         system.CreateUnits(kUnits, false, true, 1);
         const double connected = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -62,6 +72,7 @@ void BM_ConnectAndLoadSite(benchmark::State& state)
         const bool loaded = system.LoadAll();
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double waited = ReplyWaitSeconds(system);
+        const double processor = ProcessorSeconds() - processorStart;
         if (!loaded || system.GetTotalCameraCount() != kUnits * 4) {
             state.SkipWithError("the site did not load");
             return;
@@ -70,6 +81,7 @@ void BM_ConnectAndLoadSite(benchmark::State& state)
         g_totals.waitSeconds += waited;
         g_totals.connectSeconds += connected;
         g_totals.connectWaitSeconds += connectWait;
+        g_totals.processorSeconds += processor;
         ++g_totals.runs;
         state.SetIterationTime(took);
         state.PauseTiming();
@@ -98,6 +110,8 @@ int main(int argc, char** argv)
         const double connectWait = g_totals.connectWaitSeconds / g_totals.runs;
         std::printf("of which connecting: %.1f ms, %.1f ms waiting; loading: %.1f ms, %.1f ms waiting\n",
                     connect * 1e3, connectWait * 1e3, (total - connect) * 1e3, (wait - connectWait) * 1e3);
+        std::printf("the client's processor time (all its threads): %.1f ms\n",
+                    g_totals.processorSeconds / g_totals.runs * 1e3);
     }
     return 0;
 }
