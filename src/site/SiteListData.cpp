@@ -23,6 +23,11 @@ const char kLineEnd[] = "\r\n";
 constexpr size_t kMaxPasswordLength = 9999;
 // Holds the sites' scrambled passwords: owner only.
 constexpr unsigned kFileMode = 0600;
+// Every version's line has at least this many fields before its units.
+constexpr size_t kLeastSeparators = 9;
+// What a unit's port may be.
+constexpr int32_t kLowestPort = 1;
+constexpr int32_t kHighestPort = 65535;
 
 using SSiteData = CSiteListData::SSiteData;
 
@@ -37,6 +42,17 @@ int CompareKeys(const std::string& customerA, const std::string& siteA, const st
 int CompareKeys(const SSiteData& a, const SSiteData& b)
 {
     return CompareKeys(a.customer, a.site, b.customer, b.site);
+}
+
+// Whether text holds at least count TABs.
+bool HasSeparators(std::string_view text, size_t count)
+{
+    for (size_t at = 0; count > 0; --count, ++at) {
+        at = text.find('\t', at);
+        if (at == std::string_view::npos)
+            return false;
+    }
+    return true;
 }
 
 // Appends text to out with every from replaced by to.
@@ -186,9 +202,21 @@ std::string CSiteListData::FilePath()
 
 bool CSiteListData::Load()
 {
+    try {
+        return LoadFile();
+    } catch (const std::bad_alloc&) {
+        m_sites.clear();
+        m_loadProblem = "there is not enough memory to read it";
+        return false;
+    }
+}
+
+bool CSiteListData::LoadFile()
+{
     m_sites.clear();
     m_sorted = true;
     m_reloadPending = false;
+    m_loadProblem.clear();
     std::string path = ConfiguredPath();
     if (path.empty()) {
         path = kDefaultFile;
@@ -201,52 +229,137 @@ bool CSiteListData::Load()
             paths[0] = path;
         registry.WriteSiteListFiles(paths);
     }
+    m_loadedPath = MapWindowsPath(path);
 
     std::string bytes;
-    if (!ReadWholeFile(MapWindowsPath(path), bytes))
+    std::string reason;
+    if (!ReadWholeFile(m_loadedPath, bytes, &reason)) {
+        std::error_code error;
+        if (std::filesystem::symlink_status(m_loadedPath, error).type() != std::filesystem::file_type::not_found)
+            m_loadProblem = reason;
         return false;
+    }
+    return ReadList(bytes);
+}
 
+bool CSiteListData::ReadList(const std::string& bytes)
+{
+    m_sites.clear();
+    m_sorted = true;
+    m_loadProblem.clear();
+    std::string reason;
     std::string line;
     size_t start = 0;
-    if (!NextTextLine(bytes, start, line) || line.find(kMarker) == std::string::npos)
+    if (!NextTextLine(bytes, start, line) || line.find(kMarker) == std::string::npos) {
+        if (!bytes.empty())
+            m_loadProblem = "its first line is not the header of a site list";
         return true;
+    }
     m_fileVersion = HeaderVersion(line);
 
     // The lines are sorted stably by customer and site (their first two
     // fields) before they are read, which gives the order that inserting
     // each record after all equal keys gives, in n log n; each record is then
-    // built once, in its place.
-    struct SLine {
-        size_t start;
-        size_t length;
-        CSortKeys::SKey key;
+    // built once, in its place. A line that is not read is named; the reason
+    // of the first in the file is kept.
+    bool whole = true;
+    size_t refused = 0;
+    size_t firstRefused = 0;
+    SSiteData scratch;
+    const auto notRead = [&](size_t number, LineResult result) {
+        if (refused++ == 0 || number < firstRefused) {
+            firstRefused = number;
+            m_loadProblem = "line " + std::to_string(number) + " " + reason;
+        }
+        whole = whole && result == LineResult::damaged;
     };
-    std::vector<SLine> lines;
-    // The first two fields take about a fifth of a line, and their keys
-    // about twice their length.
-    CSortKeys keys(bytes.size() / 2);
-    for (size_t at = start; at < bytes.size();) {
-        const size_t end = std::min(bytes.find('\n', at), bytes.size());
-        size_t length = end - at;
-        if (length > 0 && bytes[at + length - 1] == '\r')
-            --length;
-        const std::string_view text(bytes.data() + at, length);
-        const size_t tab = std::min(text.find('\t'), text.size());
-        const std::string_view rest = text.substr(std::min(tab + 1, text.size()));
-        lines.push_back({at, length, keys.Add(text.substr(0, tab), rest.substr(0, rest.find('\t')))});
-        at = end + 1;
-    }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&keys](const SLine& a, const SLine& b) { return keys.Less(a.key, b.key); });
-    m_sites.reserve(lines.size());
-    for (const SLine& entry : lines) {
-        line.assign(bytes, entry.start, entry.length);
-        m_sites.emplace_back();
-        if (!ParseRecord(line, '\t', m_sites.back()))
+    try {
+        struct SLine {
+            size_t start;
+            size_t length;
+            size_t number;
+            CSortKeys::SKey key;
+        };
+        std::vector<SLine> lines;
+        // The first two fields take about a fifth of a line, and their keys
+        // about twice their length.
+        CSortKeys keys(bytes.size() / 2);
+        for (size_t at = start, number = 2; at < bytes.size(); ++number) {
+            const size_t end = std::min(bytes.find('\n', at), bytes.size());
+            size_t length = end - at;
+            if (length > 0 && bytes[at + length - 1] == '\r')
+                --length;
+            const std::string_view text(bytes.data() + at, length);
+            const size_t at0 = at;
+            at = end + 1;
+            // A line past the bound, or with fewer fields than any version
+            // has, is not read; it is told at once and takes no room.
+            if (length > kMaxLineLength || !HasSeparators(text, kLeastSeparators)) {
+                line.assign(text);
+                scratch = SSiteData();
+                const LineResult result = ParseRecord(line, '\t', scratch, &reason);
+                if (result != LineResult::read)
+                    notRead(number, result);
+                else
+                    lines.push_back({at0, length, number, keys.Add(scratch.customer, scratch.site)});
+                continue;
+            }
+            const size_t tab = text.find('\t');
+            const std::string_view rest = text.substr(tab + 1);
+            lines.push_back({at0, length, number, keys.Add(text.substr(0, tab), rest.substr(0, rest.find('\t')))});
+        }
+        std::stable_sort(lines.begin(), lines.end(),
+                         [&keys](const SLine& a, const SLine& b) { return keys.Less(a.key, b.key); });
+        m_sites.reserve(lines.size());
+        for (const SLine& entry : lines) {
+            line.assign(bytes, entry.start, entry.length);
+            m_sites.emplace_back();
+            const LineResult result = ParseRecord(line, '\t', m_sites.back(), &reason);
+            if (result == LineResult::read)
+                continue;
             m_sites.pop_back();
+            notRead(entry.number, result);
+        }
+        if (refused > 1)
+            m_loadProblem += " (and " + std::to_string(refused - 1) + " more lines were not read)";
+        m_sorted = true;
+    } catch (const std::bad_alloc&) {
+        m_sites.clear();
+        m_loadProblem = "there is not enough memory to read it";
+        return false;
     }
-    m_sorted = true;
-    return true;
+    return whole;
+}
+
+bool CSiteListData::KeepUnreadableFile(const std::string& path)
+{
+    if (m_loadProblem.empty() || path != m_loadedPath)
+        return true;
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found) {
+        m_loadProblem.clear();
+        return true;
+    }
+    // A second name for the same file keeps it byte for byte, whatever it
+    // holds; where the file system has no such names, a copy does.
+    std::string reason = "no free backup name";
+    for (int n = 1; n <= 999; ++n) {
+        const std::string backup = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (std::filesystem::symlink_status(backup, error).type() != std::filesystem::file_type::not_found)
+            continue;
+        std::filesystem::create_hard_link(path, backup, error);
+        if (error) {
+            std::string bytes;
+            if (!ReadWholeFile(path, bytes, &reason) || !WriteWholeFileAtomically(backup, bytes, kFileMode, &reason))
+                break;
+        }
+        m_backupPath = backup;
+        m_loadProblem.clear();
+        return true;
+    }
+    m_saveError = "the site list file " + path + " could not be read whole (" + m_loadProblem +
+                  ") and could not be kept under a backup name (" + reason + "), so it was not written over";
+    return false;
 }
 
 bool CSiteListData::Save()
@@ -270,6 +383,10 @@ bool CSiteListData::Save()
     if (!folder.empty())
         MakeFolders(folder);
     m_saveError.clear();
+    m_backupPath.clear();
+    // The file that could not be read whole is kept before it is replaced.
+    if (!KeepUnreadableFile(path))
+        return false;
     return WriteWholeFileAtomically(path, bytes, kFileMode, &m_saveError);
 }
 
@@ -311,7 +428,7 @@ bool CSiteListData::ParseLine(const std::string& line, char separator)
 {
     try {
         SSiteData record;
-        if (!ParseRecord(line, separator, record))
+        if (ParseRecord(line, separator, record, nullptr) != LineResult::read)
             return false;
         InsertSorted(std::move(record));
         return true;
@@ -320,66 +437,86 @@ bool CSiteListData::ParseLine(const std::string& line, char separator)
     }
 }
 
-bool CSiteListData::ParseRecord(const std::string& line, char separator, SSiteData& record) const
+CSiteListData::LineResult CSiteListData::ParseRecord(const std::string& line, char separator, SSiteData& record,
+                                                     std::string* reason) const
 {
+    if (reason)
+        *reason = "lacks a field";
+    if (line.size() > kMaxLineLength) {
+        if (reason)
+            *reason = "is longer than a line may be (at most " + std::to_string(kMaxLineLength) + " bytes)";
+        return LineResult::refused;
+    }
     const int32_t version = m_fileVersion;
     CFieldReader fields(line, separator);
     std::string field;
     if (!fields.Next(record.customer) || !fields.Next(record.site) || !fields.Next(field))
-        return false;
+        return LineResult::damaged;
     record.address = ReplaceAll(field, "\\n", "\r\n");
     if (!fields.Next(record.contactPhone) || !fields.Next(record.contactFax) || !fields.Next(record.contactName))
-        return false;
+        return LineResult::damaged;
     if (version >= 102) {
         if (!fields.Next(field))
-            return false;
+            return LineResult::damaged;
         record.autoTest = LeadingDecimal(field) != 0;
     }
     if (!fields.Next(field))
-        return false;
+        return LineResult::damaged;
     const int32_t units = LeadingDecimal(field);
+    if (units > static_cast<int32_t>(kMaxUnits)) {
+        if (reason)
+            *reason = "names " + std::to_string(units) + " units (at most " + std::to_string(kMaxUnits) + ")";
+        return LineResult::refused;
+    }
     if (!fields.Next(field))
-        return false;
+        return LineResult::damaged;
     if (version >= 103)
         record.connectionType = LeadingDecimal(field);
     else
         record.connectionType = !field.empty() && (field[0] == 'Y' || field[0] == 'y') ? 1 : 2;
     if (!fields.Next(record.systemPhone))
-        return false;
+        return LineResult::damaged;
     if (version >= 103) {
         if (!fields.Next(record.userName) || !fields.Next(field))
-            return false;
+            return LineResult::damaged;
         record.storedPassword = field;
         record.password = UnscrambledPassword(field);
     }
     if (version >= 105 && (!fields.Next(record.relayCustomer) || !fields.Next(record.relaySite)))
-        return false;
+        return LineResult::damaged;
 
     for (int32_t unit = 0; unit < units; ++unit) {
         bool enabled = true;
         uint32_t port = kDefaultPort;
         if (version <= 102 && !fields.Skip())
-            return false;
+            return LineResult::damaged;
         if (version >= 103) {
             if (!fields.Next(field))
-                return false;
+                return LineResult::damaged;
             enabled = LeadingDecimal(field) != 0;
         }
         std::string address;
         if (!fields.Next(address))
-            return false;
+            return LineResult::damaged;
         if (version >= 104) {
             if (!fields.Next(field))
-                return false;
-            port = static_cast<uint32_t>(LeadingDecimal(field));
+                return LineResult::damaged;
+            const int32_t number = LeadingDecimal(field);
+            if (number < kLowestPort || number > kHighestPort) {
+                if (reason)
+                    *reason = "gives unit " + std::to_string(unit + 1) + " the port " + field.substr(0, 20) +
+                              ", outside 1 to 65535";
+                return LineResult::refused;
+            }
+            port = static_cast<uint32_t>(number);
         }
         if (version <= 102) {
             if (!fields.Next(record.userName))
-                return false;
+                return LineResult::damaged;
             if (unit == units - 1)
                 fields.NextOrRest(field);
             else if (!fields.Next(field))
-                return false;
+                return LineResult::damaged;
             if (version >= 101) {
                 record.storedPassword = field;
                 record.password = UnscrambledPassword(field);
@@ -389,7 +526,7 @@ bool CSiteListData::ParseRecord(const std::string& line, char separator, SSiteDa
         }
         record.units.push_back({std::move(address), port, enabled});
     }
-    return true;
+    return LineResult::read;
 }
 
 void CSiteListData::InsertSorted(SSiteData&& record)
@@ -744,8 +881,12 @@ bool CSiteListData::SetUnits(const std::vector<uint32_t>& addresses, const std::
                              const std::vector<bool>& enabled, const std::string& userName, const std::string& password)
 {
     SSiteData* record = Current();
-    if (!record || !FitsOneField(userName) || !IsStorablePassword(password))
+    if (!record || !FitsOneField(userName) || !IsStorablePassword(password) || addresses.size() > kMaxUnits)
         return false;
+    // The file keeps only ports it can read back.
+    for (size_t i = 0; i < addresses.size() && i < ports.size(); ++i)
+        if (ports[i] < static_cast<uint32_t>(kLowestPort) || ports[i] > static_cast<uint32_t>(kHighestPort))
+            return false;
     record->units.clear();
     record->userName = userName;
     if (password != record->password)
