@@ -35,7 +35,7 @@ std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
     if (it == context.unit.files.end())
         return {StatusReply(kFileSize, kStatusFailed)};
     Bytes reply = StatusReply(kFileSize, kStatusLast);
-    CFieldWriter(reply).WriteBcd(10, it->second.size());
+    CFieldWriter(reply).WriteBcd(10, it->second->size());
     return {reply};
 }
 
@@ -43,14 +43,18 @@ std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
 // (unused), BCD10 length, data.
 Bytes NextBlock(SConnectionState& state, const CUnitDescription& unit)
 {
-    const size_t count = std::min<size_t>(unit.blockSize, state.streamFile.size() - state.streamOffset);
-    const bool last = state.streamOffset + count >= state.streamFile.size();
-    Bytes block = StatusReply(state.streamCode, last ? kStatusLast : kStatusMore);
+    const Bytes& file = *state.streamFile;
+    const size_t count = std::min<size_t>(unit.blockSize, file.size() - state.streamOffset);
+    const bool last = state.streamOffset + count >= file.size();
+    Bytes block;
+    block.reserve(2 + DigitFieldSize(6) + 2 * DigitFieldSize(10) + count);
+    block.push_back(state.streamCode);
+    block.push_back(last ? kStatusLast : kStatusMore);
     CFieldWriter writer(block);
     writer.WriteBcd(6, ++state.streamBlock);
     writer.WriteBcd(10, 0);
     writer.WriteBcd(10, count);
-    writer.WriteBytes(state.streamFile.data() + state.streamOffset, count);
+    writer.WriteBytes(file.data() + state.streamOffset, count);
     state.streamOffset += count;
     if (last)
         state.streaming = false;
@@ -134,7 +138,7 @@ std::vector<Bytes> Upload(const Bytes& request, SCommandContext& context)
     state.uploadBlock = number;
     const bool complete = state.uploadData.size() == state.uploadLength;
     if (complete) {
-        context.unit.files[state.uploadPath] = state.uploadData;
+        context.unit.files[state.uploadPath] = std::make_shared<const Bytes>(state.uploadData);
         state.uploading = false;
         context.log.Event(context.connection, "upload of " + state.uploadPath + " complete");
     }
@@ -199,7 +203,7 @@ std::vector<Bytes> ApplyUpdate(const Bytes& request, SCommandContext& context)
     if (it == context.unit.files.end())
         return {StatusReply(kApplyUpdate, kStatusFailed)};
     context.log.Event(context.connection, "installing " + path);
-    const uint64_t total = it->second.size();
+    const uint64_t total = it->second->size();
     std::vector<Bytes> replies;
     auto progress = [&](uint8_t status, unsigned state, uint64_t position) {
         Bytes frame = StatusReply(kApplyUpdate, status);

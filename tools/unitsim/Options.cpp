@@ -145,7 +145,8 @@ const char* HelpText()
                          frames on ADDR:N (one connection per such answer);
                          N 0 is announced but never listened on.
   --prompts-together     send "login: " and "Password: " in one write.
-  --split-prompts        send each prompt in two writes with a pause between.
+  --split-prompts        send each prompt in two writes with a pause between
+                         ("Open Port N" behind the first digit of N).
   --relay-ack-first      relay mode: send the frame 10 08 before 10 00.
   --fault FAULT          inject a fault (repeatable):
       split=N            send every reply in writes of N bytes, pausing between
@@ -178,6 +179,10 @@ The unit description is a JSON object; every key is optional:
                                    over version 1 for the 66 connect-time
                                    codes; null removes a code (not reported)
    "files": {"/path": "text", "/bin": {"hex": "00FF"}},
+   "blockSize": 8000, "streamWindow": 64, "streamStallAfter": 0,
+                                   data bytes per stream block, blocks sent
+                                   ahead of their acknowledgements, blocks
+                                   after which a stream stalls (0: never)
    "sites": [{"customer": "C", "site": "S", "units": [{"number": 1,
               "address": "127.0.0.2", "port": 5200, "viaRelay": false,
               "user": "username", "password": "quibbler",

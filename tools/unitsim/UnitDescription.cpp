@@ -163,7 +163,7 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
                        !HexToBytes(value.at("hex").get<std::string>(), contents)) {
                 throw std::runtime_error("file \"" + path + "\" needs a text or {\"hex\": \"...\"}");
             }
-            files[path] = std::move(contents);
+            files[path] = std::make_shared<const Bytes>(std::move(contents));
         }
         blockSize = root.value("blockSize", blockSize);
         if (blockSize < 1 || blockSize > 8100)
