@@ -1,0 +1,28 @@
+// The unit the simulator plays when no description file is given: a
+// complete unit the client accepts, with five cameras on two cards showing
+// live pictures (PAL and NTSC wavelet fields, one camera with telemetry,
+// one JPEG still image).
+#include "UnitDescription.h"
+
+const char* const kDefaultUnitDescription = R"({
+  "name": "Simulated unit",
+  "versions": {"05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "86": 1, "87": 1, "88": 5,
+               "10": 2, "11": 2, "12": 2, "13": 2, "41": 2, "5B": 1},
+  "cards": [
+    {"name": "Capture 1", "channels": [
+      {"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1],
+       "cameras": [{"name": "Entrance", "caption": "Entrance %s", "file": "cam1.kvl", "telemetry": true},
+                   {"name": "Car Park", "caption": "Car Park %s", "file": "cam2.kvl"}]},
+      {"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 1, 0, 0, 1],
+       "cameras": [{"name": "Loading Bay", "caption": "Loading Bay %s", "file": "cam3.kvl"},
+                   {"name": "Yard", "caption": "Yard %s", "file": "cam4.kvl"}]}]},
+    {"name": "Capture 2", "channels": [
+      {"settings": [128, 128, 128, 128, 40, 2, 1, 11, 0, 0, 0, 0, 1],
+       "cameras": [{"name": "Reception", "caption": "Reception %s", "file": "cam5.jpg", "live": "jpeg"}]}]}],
+  "io": {"inputs": [{"name": "Door", "enabled": true}], "outputs": [{"name": "Siren"}]},
+  "historyDays": [],
+  "timeZones": [["GMT Standard Time", 0], ["Eastern Standard Time", 300]],
+  "comms": {"timeZone": "GMT Standard Time", "gateway": "127.0.0.1",
+            "ethernet": [{"address": "127.0.0.2", "mask": "255.0.0.0"}]},
+  "systemInfo": {"systemType": 3, "mode": 3, "registers": 0, "controllers": 0, "os": [1, 5, 10, 2000, 0]}
+})";
