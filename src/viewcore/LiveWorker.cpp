@@ -217,6 +217,7 @@ bool CLiveWorker::Pass()
                 dib.ShowTextLines = HasWatched(unit, number);
                 dib.SetTextLines(lines);
                 m_view.m_semImage.Unlock();
+                m_view.m_evImageTaken.Reset();
                 m_view.PostToView(DisplayImageMessage(), kDisplayLiveImage);
                 shown = true;
             }
@@ -354,6 +355,7 @@ void CLiveWorker::SetViewMode(unsigned mode)
 
 void CLiveWorker::ShowEmptyCell(unsigned mode)
 {
+    m_view.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
     if (!m_view.m_evLiveRun.IsSet() || !m_view.m_semImage.Lock(CMainViewCore::kImageLockWait))
         return;
     CDib& dib = m_view.m_dibField1;
@@ -364,9 +366,11 @@ void CLiveWorker::ShowEmptyCell(unsigned mode)
     dib.Blank = true;
     dib.ShowTextLines = false;
     m_view.m_dibField2.Free();
+    m_view.m_extraData.Clear();
     SetViewMode(mode);
     m_view.m_nCell = std::max(m_cell, 0);
     m_view.m_bFieldImage = true;
     m_view.m_semImage.Unlock();
+    m_view.m_evImageTaken.Reset();
     m_view.PostToView(DisplayImageMessage(), kDisplayEmptyCell);
 }

@@ -85,10 +85,6 @@ bool CMainViewCore::DecodeWaveletFile(const SLiveUnitInfo& unit, const SLiveFiel
 {
     WriteDebugCopy(file, length);
     first.type = second.type = 1;
-    if (m_semImage.Lock(kImageLockWait)) {
-        m_extraData.Parse(file, fields.firstLength);
-        m_semImage.Unlock();
-    }
     CDateTime time;
     int milliseconds = 0;
     LiveFieldTime(file, unit.windowsCE, unit.siteOffset, time, milliseconds);
@@ -117,8 +113,12 @@ bool CMainViewCore::DecodeWaveletFile(const SLiveUnitInfo& unit, const SLiveFiel
             image.SwapRedBlue();
     };
 
+    m_evImageTaken.Wait(kImageLockWait);
     if (!m_semImage.Lock(kImageLockWait))
         return false;
+    // The extra data goes with the image it came with: the view composes
+    // both under this lock.
+    m_extraData.Parse(file, fields.firstLength);
     m_bufField1 = ToBuffer(wrapped1);
     m_bufField2 = ToBuffer(wrapped2);
     const bool read = m_dibField1.ReadFromHandle(bytes(dib1), false, true) != 0;
@@ -171,6 +171,7 @@ bool CMainViewCore::DecodeStillImage(const SStillImage& still, SMWHeader& first,
                               rowBytes, PixelRows::TopDown))
             return false;
     }
+    m_evImageTaken.Wait(kImageLockWait);
     if (!m_semImage.Lock(kImageLockWait))
         return false;
     m_bufField1 = ToBuffer(wrapped);

@@ -59,7 +59,7 @@ struct CUnitDescription {
 };
 
 // The unit the simulator is without a description file: one the client
-// accepts, with five cameras showing live pictures.
+// accepts, with five cameras showing live pictures (DefaultUnit.cpp).
 extern const char* const kDefaultUnitDescription;
 
 // Throws std::runtime_error naming the first key of object that is not allowed.
