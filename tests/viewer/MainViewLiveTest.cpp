@@ -16,8 +16,10 @@
 
 namespace {
 
+constexpr unsigned kSingle = 33102;
 constexpr unsigned kFourPanes = 33103;
 constexpr unsigned kNinePanes = 33104;
+constexpr unsigned kTwelvePanes = 33105;
 
 class MainViewLiveTest : public ViewerFixture {
 protected:
@@ -77,10 +79,11 @@ protected:
         }, kLoadWait));
     }
 
-    // The grey level at the centre of a cell of a layout of n x n cells.
-    int CellLevel(const QImage& picture, int cell, int columns)
+    // The sum of red, green and blue at the centre of a cell of a layout of
+    // columns x rows cells.
+    int CellLevel(const QImage& picture, int cell, int columns, int rows = 0)
     {
-        const int rows = columns;
+        rows = rows ? rows : columns;
         const int x = picture.width() * (2 * (cell % columns) + 1) / (2 * columns);
         const int y = picture.height() * (2 * (cell / columns) + 1) / (2 * rows);
         const QRgb p = picture.pixel(x, y);
@@ -141,6 +144,23 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
         return true;
     }, kLoadWait));
     Save("four");
+
+    // Twelve cells (four across, three down), then one camera; the
+    // pictures move.
+    m_frame->SetDisplayMode(kTwelvePanes);
+    ASSERT_TRUE(WaitUntil([&] {
+        const QImage shown = WindowPicture();
+        for (int cell = 0; cell < 5; ++cell)
+            if (CellLevel(shown, cell, 4, 3) < 60)
+                return false;
+        return CellLevel(shown, 6, 4, 3) < 30;
+    }, kLoadWait));
+    Save("twelve");
+    m_frame->SetDisplayMode(kSingle);
+    ASSERT_TRUE(WaitUntil([&] { return Requested(LogPath()).back() == '1'; }, kLoadWait));
+    const QImage single = WindowPicture();
+    ASSERT_TRUE(WaitUntil([&] { return WindowPicture() != single; }, kLoadWait));
+    Save("single");
     ASSERT_NO_FATAL_FAILURE(StopLive());
     EXPECT_FALSE(m_view->m_bImageWindowLive);
     EXPECT_TRUE(m_frame->IsConnected());
