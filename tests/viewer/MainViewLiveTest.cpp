@@ -6,10 +6,13 @@
 // PNG files in the temporary folder to be looked at.
 #include "ViewerFixture.h"
 
+#include "protocol/CommandProcessor.h"
+#include "protocol/FieldWriter.h"
 #include "support/UnitSim.h"
 #include "viewcore/LiveWorker.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <atomic>
@@ -20,6 +23,23 @@ constexpr unsigned kSingle = 33102;
 constexpr unsigned kFourPanes = 33103;
 constexpr unsigned kNinePanes = 33104;
 constexpr unsigned kTwelvePanes = 33105;
+
+// A second client of the unit with the simulator's aid that makes a
+// register transaction arrive now.
+class AidedClient : public CCommandProcessor {
+public:
+    bool AddRegisterTransaction(const CDateTime& start, const std::string& text)
+    {
+        std::vector<uint8_t> request = {0xEF, 1, 0x30};
+        CFieldWriter writer(request);
+        writer.WriteBcd(2, 1);
+        writer.WriteDateTime(start);
+        writer.WriteDateTime(start + 5 * CDateTime::kSecond);
+        writer.WriteBcd(6, 1);
+        writer.WriteCountedText(text);
+        return Exchange(request, 64, 3000, {});
+    }
+};
 
 class MainViewLiveTest : public ViewerFixture {
 protected:
@@ -223,4 +243,46 @@ TEST_F(MainViewLiveTest, ADroppedLinkEndsLiveViewingAndTheViewStaysUsable)
     // Not connected: live viewing cannot start again, and nothing hangs.
     EXPECT_FALSE(m_view->ViewLiveButton()->isEnabled());
     EXPECT_FALSE(m_view->StopButton()->isEnabled());
+}
+
+TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)
+{
+    StartViewer();
+    std::string unit = SimSite::CompleteUnit("North");
+    unit.replace(unit.find(R"("versions": {)"), 13, R"("versions": {"41": 2, )");
+    unit.replace(unit.find(R"("name": "Till"})"), 15, R"("name": "Till", "camera": 111})");
+    ASSERT_TRUE(m_site.AddUnit(unit));
+    ConnectSite("Demo", "Yard");
+    std::atomic<uint32_t> now{5000};
+    m_view->SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
+        CLiveWorker(view, {}, [&] { return now.load(); }).Run();
+    });
+    m_frame->SelectCamera("Gate");
+    ASSERT_NO_FATAL_FAILURE(StartLive());
+    ASSERT_TRUE(WaitForRequests(2, m_site.LogPath(0)));
+
+    AidedClient client;
+    client.SetServerIndex(0);
+    ASSERT_TRUE(client.Connect(false, false, false, nullptr));
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(client.AddRegisterTransaction(CDateTime(2024, 3, 5, 12, 0, i), "Sale " + std::to_string(i)));
+    const auto panel = [&] { return m_view->TextPanel()->toPlainText().toStdString(); };
+    ASSERT_TRUE(WaitUntil([&] { return panel().find("Sale 4") != std::string::npos; }, kLoadWait)) << panel();
+    Save("transactions");
+    const std::string shown = panel();
+    EXPECT_EQ(shown.find("Sale 1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Sale 2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Sale 3\n===================\nSale 4"), std::string::npos) << shown;
+    ASSERT_TRUE(m_view->m_semImage.Lock(CMainViewCore::kImageLockWait));
+    EXPECT_EQ(m_view->m_transactions[0].size(), 3u);
+    m_view->m_semImage.Unlock();
+
+    // Still there just before the minute is up, gone after it.
+    now += 60000;
+    const size_t asked = Requested(m_site.LogPath(0)).size();
+    ASSERT_TRUE(WaitForRequests(asked + 2, m_site.LogPath(0)));
+    EXPECT_NE(panel().find("Sale 4"), std::string::npos);
+    now += 1;
+    ASSERT_TRUE(WaitUntil([&] { return panel().find("Sale") == std::string::npos; }, kLoadWait)) << panel();
+    ASSERT_NO_FATAL_FAILURE(StopLive());
 }
