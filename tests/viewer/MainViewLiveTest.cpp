@@ -85,7 +85,7 @@ protected:
 
     void StartLive()
     {
-        ASSERT_TRUE(m_view->ViewLiveButton()->isEnabled());
+        ASSERT_TRUE(WaitUntil([&] { return m_view->ViewLiveButton()->isEnabled(); }));
         m_view->ViewLiveButton()->click();
         ASSERT_TRUE(WaitUntil([&] { return m_view->IsWorkerRunning(EViewWorker::Live); }));
     }
@@ -284,5 +284,45 @@ TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)
     EXPECT_NE(panel().find("Sale 4"), std::string::npos);
     now += 1;
     ASSERT_TRUE(WaitUntil([&] { return panel().find("Sale") == std::string::npos; }, kLoadWait)) << panel();
+    ASSERT_NO_FATAL_FAILURE(StopLive());
+}
+
+TEST_F(MainViewLiveTest, NtscFieldsAndJpegStillImagesAsTheDescriptionChooses)
+{
+    StartViewer();
+    ASSERT_TRUE(m_site.AddUnit(R"("versions": {"05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "86": 1, "87": 1,
+                 "88": 5, "10": 2, "11": 2, "12": 2, "13": 2, "41": 2},
+      "cards": [{"name": "Cap1", "channels": [
+        {"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 1, 0, 0, 1],
+         "cameras": [{"name": "Street", "caption": "%s", "file": "ntsc.kvl"},
+                     {"name": "Lobby", "caption": "%s", "file": "lobby.jpg", "live": "jpeg"}]}]}])"));
+    ConnectSite("Demo", "Yard");
+    const auto held = [&](auto check) {
+        if (!m_view->m_semImage.Lock(CMainViewCore::kImageLockWait))
+            return false;
+        const bool result = check(m_view->m_dibField1);
+        m_view->m_semImage.Unlock();
+        return result;
+    };
+    m_frame->SelectCamera("Street");
+    ASSERT_NO_FATAL_FAILURE(StartLive());
+    ASSERT_TRUE(WaitUntil([&] {
+        return held([](const CDib& dib) { return dib.Height() == 243 && !dib.Blank && !dib.Image(); });
+    }, kLoadWait));
+    ASSERT_TRUE(WaitUntil([&] { return CellLevel(WindowPicture(), 0, 1) > 60; }, kLoadWait));
+    Save("ntsc");
+
+    // Another camera chosen while the images run.
+    m_frame->SelectCamera("Lobby");
+    ASSERT_TRUE(WaitUntil([&] {
+        return held([](const CDib& dib) { return dib.Image() && dib.Width() == 720 && dib.Height() == 576; });
+    }, kLoadWait));
+    EXPECT_FALSE(m_view->m_bFieldImage);
+    // The window takes the still picture's shape (720 x 576) once it shows it.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QImage shown = WindowPicture();
+        return std::abs(shown.width() * 576 - shown.height() * 720) < shown.height() * 36 && CellLevel(shown, 0, 1) > 60;
+    }, kLoadWait)) << WindowPicture().width() << " x " << WindowPicture().height();
+    Save("jpeg");
     ASSERT_NO_FATAL_FAILURE(StopLive());
 }
