@@ -86,6 +86,7 @@ public:
     std::string ReconnectOption() const override { return {}; }
     std::string MaxConnTimeOption() const override { return {}; }
     SImageSaveOptions ImageSaveOptions() const override { return {}; }
+    SFtpOptions FtpOptions() const override { return {}; }
     CSystemData* SystemData() const override { return &m_system; }
     CComms* Comms() const override { return nullptr; }
     void GetSelectedCamera(std::string& name) const override { name = "Camera 1"; }
@@ -372,9 +373,11 @@ int main(int argc, char** argv)
     // request: all of them before anything is measured.
     FetchFrames(system, 12 * kCameras);
     const double fetchStart = WallSeconds();
+    const double fetchCpuStart = ThreadSeconds();
     const std::vector<std::vector<uint8_t>> files = FetchFrames(system, 2 * kCameras);
-    std::printf("fetch only: %.2f ms a file (wall, %zu files)\n",
-                (WallSeconds() - fetchStart) * 1e3 / double(2 * kCameras), files.size());
+    const double fetchCpu = (ThreadSeconds() - fetchCpuStart) / double(files.size());
+    std::printf("fetch only: %.2f ms a file (wall), %.3f ms processor time (%zu files)\n",
+                (WallSeconds() - fetchStart) * 1e3 / double(files.size()), fetchCpu * 1e3, files.size());
     double decodeCpu = 0;
     DecodeOnly(view, files, 1, decodeCpu); // warm
     const double decodeRate = DecodeOnly(view, files, 4, decodeCpu);
@@ -390,11 +393,13 @@ int main(int argc, char** argv)
             std::printf("%2d panes: no image shown\n", panes);
             continue;
         }
+        // The worker's thread does the fetch and the decode; they are split
+        // by what each costs alone.
         const double worker = f.workerCpu / f.images;
-        const double fetch = std::max(0.0, worker - decodeCpu);
-        std::printf("%2d panes: %.1f frames/s shown, %.2f of decode-only; per frame: fetch %.2f ms, decode %.2f ms, "
-                    "compose %.2f ms, paint %.2f ms (processor time)\n",
-                    panes, f.shown, f.shown / decodeRate, fetch * 1e3, std::min(worker, decodeCpu) * 1e3,
+        const double fetch = worker * fetchCpu / (fetchCpu + decodeCpu);
+        std::printf("%2d panes: %.1f frames/s shown, %.2f of decode-only; processor time per frame: worker %.2f ms "
+                    "(fetch %.2f, decode %.2f), compose %.2f ms, paint %.2f ms\n",
+                    panes, f.shown, f.shown / decodeRate, worker * 1e3, fetch * 1e3, (worker - fetch) * 1e3,
                     f.composeCpu / f.images * 1e3, f.paintCpu / f.images * 1e3);
     }
     StillAgainstWavelet(view);
