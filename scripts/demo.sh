@@ -23,6 +23,8 @@ cleanup() {
   rm -f "$log"
 }
 trap cleanup EXIT
+# A signal ends the script through its exit, so the unit is stopped too.
+trap 'exit 130' INT TERM
 
 "$unitsim" --listen 127.0.0.2:0 >"$log" 2>&1 &
 sim_pid=$!
