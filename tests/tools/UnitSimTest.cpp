@@ -168,7 +168,7 @@ TEST_F(UnitSimTest, AnswersTheBasicCommandsAfterTheTextLogOn)
     ASSERT_TRUE(link.SendFrame({0x01, 0x00, 0x12, 0x34}));
     EXPECT_EQ(link.ReadFrame(), (Bytes{0x01, 0x00, 0x00, 0x12, 0x34}));
     // Codes outside the unit's list are left out of the answer.
-    ASSERT_TRUE(link.SendFrame({0x03, 0x01, 0x05, 0x7A}));
+    ASSERT_TRUE(link.SendFrame({0x03, 0x01, 0x07, 0x7A}));
     EXPECT_EQ(link.ReadFrame(), (Bytes{0x03, 0x00, 0x01, 0x00, 0x01, 0x7A, 0x00, 0x01}));
     ASSERT_TRUE(link.SendFrame({0x99, 0x01}));
     EXPECT_EQ(link.ReadFrame(), (Bytes{0x99, 0x01}));

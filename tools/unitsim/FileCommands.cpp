@@ -2,6 +2,7 @@
 // software installation.
 #include "CommandHandlers.h"
 #include "FrameLog.h"
+#include "LiveImages.h"
 #include "UnitDescription.h"
 
 #include <algorithm>
@@ -90,12 +91,15 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
     std::string path;
     if (!ReadPath(request, path))
         return {StatusReply(request[0], kStatusFailed)};
+    // A file of the description stands in for a made live file, so that a
+    // test can serve a damaged one.
     const auto it = unit.files.find(path);
-    if (it == unit.files.end())
+    if (it != unit.files.end())
+        state.streamFile = it->second;
+    else if (!MakeLiveFile(unit, path, state.streamFile))
         return {StatusReply(request[0], kStatusFailed)};
     state.streaming = true;
     state.streamCode = request[0];
-    state.streamFile = it->second;
     state.streamOffset = 0;
     state.streamBlock = 0;
     state.streamAcked = 0;

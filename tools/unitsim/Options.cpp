@@ -134,7 +134,8 @@ const char* HelpText()
   --connect ADDR:PORT    connect out to a listening client instead (the relay
                          call-back), print "CONNECTED", serve that one
                          connection and exit when it ends.
-  --unit FILE.json       the unit description (below).
+  --unit FILE.json       the unit description (below); without one, a unit
+                         the client accepts, with five live cameras.
   --user U --password P  the credentials the log-on accepts (override the file).
   --mode unit|relay      unit: the text log-on dialogue (default);
                          relay: the relay service's framed log-on (0x10) and
@@ -194,7 +195,15 @@ The unit description is a JSON object; every key is optional:
                                    address, after the delay, with its log-on
   Configuration and state (see UnitConfig.h for every field):
    "cards": [{"name": "Cap1", "channels": [{"settings": [13 values],
-              "holdsSettings": true, "cameras": [{"name", "caption", "file"}]}]}],
+              "holdsSettings": true, "cameras": [{"name", "caption", "file",
+              "live": "wavelet" | "jpeg" | "none", "telemetry": false}]}]}],
+   "liveQuality": 40, "jpegQuality": 75
+                                   a camera's live file (its "file" in the live
+                                   folder) is made for each request: two wavelet
+                                   fields of a moving picture (NTSC rows when the
+                                   channel's setting 10 is 1; telemetry extra
+                                   data when asked), or a JPEG still image; a
+                                   path in "files" is served as it stands instead
    "cameraSettings": true, "io": {"count", "inputStates", "outputStates",
    "triggered", "first", "second", "inputs", "outputs"}, "inputHistory",
    "alarmTriggers" (hex records), "clock", "utcOffset", "drives",

@@ -50,6 +50,8 @@ struct CUnitDescription {
     unsigned streamWindow = 64;           // blocks of a stream sent ahead of their acknowledgements
     unsigned batteryVolts = 9999;         // 9999 and 9999: no battery
     unsigned batteryTenThousandths = 9999;
+    unsigned liveQuality = 40;            // wavelet quality of the live files (1 to 100)
+    unsigned jpegQuality = 75;            // JPEG quality of the still-image live files
     SUnitConfig config; // configuration and state served to the client
 
     CUnitDescription();
@@ -58,6 +60,10 @@ struct CUnitDescription {
     bool Load(const std::string& path, std::string& error);
     bool Parse(const std::string& text, std::string& error);
 };
+
+// The unit the simulator is without a description file: one the client
+// accepts, with five cameras showing live pictures (DefaultUnit.cpp).
+extern const char* const kDefaultUnitDescription;
 
 // Throws std::runtime_error naming the first key of object that is not allowed.
 void CheckKeys(const nlohmann::json& object, const std::vector<const char*>& allowed, const std::string& where);
