@@ -7,6 +7,7 @@
 namespace {
 
 constexpr size_t kFixedWidth = 61; // everything before the name
+constexpr size_t kMaxLineWithFeed = 999;
 
 bool AllDigits(const std::string& line, size_t at, size_t count)
 {
@@ -40,6 +41,8 @@ const char* ParseFixed(const std::string& line, SAutoDeviceData& record)
 {
     if (line.size() < kFixedWidth)
         return "the line is too short for a device or command";
+    if (line.size() + 1 > kMaxLineWithFeed)
+        return "the line is longer than its three-digit length can say";
     if (!AllDigits(line, 0, 3) || !AllDigits(line, 3, 2))
         return "the length or the type is not its digits";
     record.type = Digits(line, 3, 2);
@@ -71,7 +74,8 @@ const char* ParseFixed(const std::string& line, SAutoDeviceData& record)
         record.when.SetStatus(CDateTime::invalid);
     } else if (!AllDigits(line, 37, 12) ||
                record.when.SetDateTime(Digits(line, 41, 4), Digits(line, 39, 2), Digits(line, 37, 2),
-                                       Digits(line, 45, 2), Digits(line, 47, 2), 0) != 0) {
+                                       Digits(line, 45, 2), Digits(line, 47, 2), 0) != 0 ||
+               record.when.GetYear() < 1000) {
         return "the date and time is not a day, month, year, hour and minute";
     }
     for (size_t i = 0; i < 4; ++i)
@@ -129,7 +133,7 @@ bool IsStorableDeviceRecord(const SAutoDeviceData& record)
     if (record.when.IsValid() && (record.when.GetYear() < 1000 || record.when.GetYear() > 9999))
         return false;
     // The length prefix has three digits.
-    return IsStorableAutomationName(record.name) && kFixedWidth + record.name.size() + 1 <= 999;
+    return IsStorableAutomationName(record.name) && kFixedWidth + record.name.size() + 1 <= kMaxLineWithFeed;
 }
 
 bool ParseDeviceFile(const std::string& text, std::vector<SAutoDeviceData>& records, std::string& error)

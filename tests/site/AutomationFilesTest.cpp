@@ -253,6 +253,8 @@ TEST(AutoDeviceFile, HostileLinesAreRefusedWithTheLineAndWhy)
         {with(37, "3012 1890000"), "line 1: the date"},
         {good + good.substr(0, 61) + "a\x02\n", "line 2: the name"},
         {good + std::string(1100, '0') + "\n", "line 2 is longer"},
+        {good.substr(0, 61) + std::string(950, 'n'), "line 1: the line is longer"},
+        {with(37, "010109990000"), "line 1: the date"},
     };
     for (const Case& c : cases) {
         std::vector<SAutoDeviceData> records{Gate()};
