@@ -31,6 +31,7 @@ bool Ask(QWidget* owner, const QString& text, const char* caption)
 CAutoDeviceConfig::CAutoDeviceConfig(CMainFrame& frame, QWidget* parent)
     : CAutoBase(151, QStringLiteral("Device Config"), frame, parent)
     , m_list(new CTumbixListCtrl(this))
+    , m_columns(m_list, {16, 12, 12, 12, 12, 12, 12, 12})
 {
     m_list->setObjectName("devices");
     m_list->setProperty("controlId", 1136);
@@ -181,4 +182,10 @@ void CAutoDeviceConfig::OnDelete(int record)
         Devices()->RemoveCommandsFor(device);
     SetModified(true);
     FillList();
+}
+
+void CAutoDeviceConfig::paintEvent(QPaintEvent* event)
+{
+    CAutoBase::paintEvent(event);
+    m_columns.OnPaint(this);
 }

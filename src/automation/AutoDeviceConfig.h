@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/AutoBase.h"
+#include "automation/AutoTexts.h"
 
 struct SAutoDeviceData;
 class CTumbixListCtrl;
@@ -27,11 +28,15 @@ public:
     int EditOption() const { return m_editOption; }
     int DeleteOption() const { return m_deleteOption; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void OnEdit(int record);
     void OnDelete(int record);
 
     CTumbixListCtrl* m_list;
+    CColumnSpreader m_columns;
     int m_newOption = 0;
     int m_editOption = 0;
     int m_deleteOption = 0;

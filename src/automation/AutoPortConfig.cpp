@@ -15,6 +15,7 @@
 CAutoPortConfig::CAutoPortConfig(CMainFrame& frame, QWidget* parent)
     : CAutoBase(158, QStringLiteral("Port Config"), frame, parent)
     , m_list(new CTumbixListCtrl(this))
+    , m_columns(m_list, {20, 16, 16, 16, 16, 16})
 {
     m_list->setObjectName("ports");
     m_list->setProperty("controlId", 1133);
@@ -92,4 +93,10 @@ void CAutoPortConfig::OnListPopupMenuItem(int command, int item)
     }
     SetModified(true);
     FillList();
+}
+
+void CAutoPortConfig::paintEvent(QPaintEvent* event)
+{
+    CAutoBase::paintEvent(event);
+    m_columns.OnPaint(this);
 }

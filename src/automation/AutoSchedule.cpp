@@ -39,6 +39,7 @@ QDateTime ToQt(const CDateTime& time)
 CAutoSchedule::CAutoSchedule(CMainFrame& frame, QWidget* parent)
     : CAutoBase(153, QStringLiteral("Schedule"), frame, parent)
     , m_list(new CTumbixListCtrl(this))
+    , m_columns(m_list, {20, 15, 15, 10, 40})
     , m_deviceLabel(new QLabel(QStringLiteral("Device:"), this))
     , m_commandLabel(new QLabel(QStringLiteral("Command:"), this))
     , m_dateLabel(new QLabel(QStringLiteral("Date:"), this))
@@ -58,6 +59,7 @@ CAutoSchedule::CAutoSchedule(CMainFrame& frame, QWidget* parent)
     , m_deleteAll(new QPushButton(QStringLiteral("Delete All"), this))
 {
     m_list->setObjectName("schedule");
+    m_calendarButton->setFixedWidth(m_calendarButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     m_list->setProperty("controlId", 1150);
     auto* grid = new QGridLayout;
     grid->addWidget(m_deviceLabel, 0, 0);
@@ -75,6 +77,8 @@ CAutoSchedule::CAutoSchedule(CMainFrame& frame, QWidget* parent)
     grid->addWidget(m_duration, 2, 3);
     grid->addWidget(m_descriptionLabel, 2, 0);
     grid->addWidget(m_description, 2, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {m_new, m_save, m_delete, m_deleteAll})
         buttons->addWidget(button);
@@ -379,4 +383,10 @@ void CAutoSchedule::OnListPopupMenuItem(int command, int item)
         return;
     SetModified(true);
     FillList();
+}
+
+void CAutoSchedule::paintEvent(QPaintEvent* event)
+{
+    CAutoBase::paintEvent(event);
+    m_columns.OnPaint(this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/AutoBase.h"
+#include "automation/AutoTexts.h"
 
 #include <QCalendarWidget>
 #include <QPointer>
@@ -62,6 +63,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void OnDeviceChange();
@@ -69,6 +71,7 @@ private:
     void SetLabelsEnabled();
 
     CTumbixListCtrl* m_list;
+    CColumnSpreader m_columns;
     QLabel* m_deviceLabel;
     QLabel* m_commandLabel;
     QLabel* m_dateLabel;

@@ -1,10 +1,13 @@
 #include "automation/AutoTexts.h"
 
 #include "config/UnitChoice.h"
+#include "controls/TumbixListCtrl.h"
 #include "framework/TextCodec.h"
 #include "site/AutoDeviceFile.h"
 #include "site/AutoPortFile.h"
 #include "site/SiteListData.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -81,4 +84,23 @@ QString UnitOfAddress(const CSiteListData& sites, int site, uint32_t address, bo
     if (enabledOnly && !enabled)
         return noUnit;
     return FromCore(UnitDisplayName(sites, site, unit));
+}
+
+void CColumnSpreader::OnPaint(QWidget* page)
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    QPointer<CTumbixListCtrl> list = m_list;
+    const std::vector<unsigned> percents = m_percents;
+    QMetaObject::invokeMethod(
+        page,
+        [list, percents] {
+            if (!list)
+                return;
+            const int total = list->viewport()->width() - 1;
+            for (size_t i = 0; i < percents.size(); ++i)
+                list->setColumnWidth(static_cast<int>(i), total * static_cast<int>(percents[i]) / 100);
+        },
+        Qt::QueuedConnection);
 }

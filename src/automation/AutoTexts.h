@@ -7,6 +7,8 @@
 #include <vector>
 
 class CSiteListData;
+class CTumbixListCtrl;
+class QWidget;
 
 // Texts and small rules the automation pages share.
 
@@ -33,3 +35,22 @@ int32_t RelayOfMask(int32_t mask);
 // has none (only enabled units count when asked).
 QString UnitOfAddress(const CSiteListData& sites, int site, uint32_t address, bool enabledOnly,
                       const QString& noUnit);
+
+// The pages' lists take their columns' widths in percent of the width they
+// have once shown: the first paint of the page asks for this once, after
+// the paint.
+class CColumnSpreader {
+public:
+    CColumnSpreader(CTumbixListCtrl* list, std::vector<unsigned> percents)
+        : m_list(list)
+        , m_percents(std::move(percents))
+    {
+    }
+    // Called from the page's paint event.
+    void OnPaint(QWidget* page);
+
+private:
+    CTumbixListCtrl* m_list;
+    std::vector<unsigned> m_percents;
+    bool m_pending = true;
+};
