@@ -71,11 +71,14 @@ void CAutoImmediateCmd::FillDevices()
     const QString chosen = m_device->currentText();
     const QSignalBlocker quiet(m_device);
     m_device->clear();
+    m_choices.clear();
     if (Devices()) {
         SAutoDeviceData record;
         for (int i = 0; Devices()->GetRecord(i, record); ++i)
-            if (record.IsDevice())
+            if (record.IsDevice()) {
                 m_device->addItem(FromCore(record.name), i);
+                m_choices.push_back(record);
+            }
         Devices()->SetChanged(false);
     }
     ChooseText(m_device, chosen);
@@ -84,10 +87,6 @@ void CAutoImmediateCmd::FillDevices()
 
 void CAutoImmediateCmd::OnDeviceChange()
 {
-    SAutoDeviceData record;
-    m_type = Devices() && m_device->currentIndex() >= 0 && Devices()->GetRecord(m_device->currentData().toInt(), record)
-                 ? record.type
-                 : -1;
     FillCommands();
     UpdateControls();
 }
@@ -96,7 +95,8 @@ void CAutoImmediateCmd::FillCommands()
 {
     const QString chosen = m_command->currentText();
     const QSignalBlocker quiet(m_command);
-    FillChoices(m_command, CommandChoices(m_type));
+    const int device = m_device->currentIndex();
+    FillChoices(m_command, CommandChoices(device >= 0 ? m_choices[static_cast<size_t>(device)].type : -1));
     ChooseText(m_command, chosen);
 }
 
@@ -115,10 +115,10 @@ void CAutoImmediateCmd::UpdateControls()
 void CAutoImmediateCmd::OnSendCommand()
 {
     const int command = SelectedData(m_command, -1);
-    SAutoDeviceData record;
-    if (m_device->currentIndex() < 0 || command < 0 || !Devices() ||
-        !Devices()->GetRecord(m_device->currentData().toInt(), record))
+    if (m_device->currentIndex() < 0 || command < 0 || !Devices())
         return;
+    // The command goes to the device as the list was filled, the one shown.
+    SAutoDeviceData record = m_choices[static_cast<size_t>(m_device->currentIndex())];
     if (command == SAutoDeviceData::kForceOn || command == SAutoDeviceData::kForceOff)
         record.duration = m_duration->time().hour() * 100 + m_duration->time().minute();
     record.command = command;

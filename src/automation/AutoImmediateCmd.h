@@ -1,6 +1,9 @@
 #pragma once
 
 #include "automation/AutoBase.h"
+#include "site/AutoDeviceFile.h"
+
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -38,5 +41,5 @@ private:
     QComboBox* m_command;
     QTimeEdit* m_duration;
     QPushButton* m_send;
-    int m_type = -1;
+    std::vector<SAutoDeviceData> m_choices; // the device of each Device entry
 };

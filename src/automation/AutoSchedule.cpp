@@ -150,11 +150,14 @@ void CAutoSchedule::FillDevices()
 {
     const QString chosen = m_device->currentText();
     m_device->clear();
+    m_choices.clear();
     if (Devices()) {
         SAutoDeviceData record;
         for (int i = 0; Devices()->GetRecord(i, record); ++i)
-            if (record.IsDevice())
+            if (record.IsDevice()) {
                 m_device->addItem(FromCore(record.name), i);
+                m_choices.push_back(record);
+            }
         Devices()->SetChanged(false);
     }
     m_device->setCurrentIndex(chosen.isEmpty() ? -1 : m_device->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -224,9 +227,8 @@ void CAutoSchedule::OnDeviceChange()
     if (m_loading)
         return;
     m_dirty = true;
-    SAutoDeviceData record;
-    const bool found = Devices() && Devices()->GetRecord(m_device->currentData().toInt(), record);
-    FillChoices(m_command, CommandChoices(found ? record.type : -1));
+    const int chosen = m_device->currentIndex();
+    FillChoices(m_command, CommandChoices(chosen >= 0 ? m_choices[static_cast<size_t>(chosen)].type : -1));
     UpdateControls();
 }
 
@@ -265,10 +267,13 @@ bool CAutoSchedule::StorePending()
         return false;
     }
     // The entry is for the chosen device's own record, not for whichever
-    // device bears its name first.
-    SAutoDeviceData entry;
-    if (!Devices() || !Devices()->GetRecord(m_device->currentData().toInt(), entry) || !entry.IsDevice() ||
-        FromCore(entry.name) != m_device->currentText()) {
+    // device bears its name first; that record must still be in the list.
+    SAutoDeviceData entry = m_choices[static_cast<size_t>(m_device->currentIndex())];
+    bool listed = false;
+    SAutoDeviceData record;
+    for (int i = 0; !listed && Devices() && Devices()->GetRecord(i, record); ++i)
+        listed = record == entry;
+    if (!listed) {
         Tell(this, "The chosen device is no longer in the device list; the entry was not stored.", "Enter Device");
         return false;
     }

@@ -2,9 +2,12 @@
 
 #include "automation/AutoBase.h"
 #include "automation/AutoTexts.h"
+#include "site/AutoDeviceFile.h"
 
 #include <QCalendarWidget>
 #include <QPointer>
+
+#include <vector>
 
 class CBlankDateTimeEdit;
 class CMaskEdit;
@@ -90,6 +93,7 @@ private:
     QPushButton* m_delete;
     QPushButton* m_deleteAll;
     QPointer<QCalendarWidget> m_calendar;
+    std::vector<SAutoDeviceData> m_choices; // the device of each Device entry
     int m_newOption = 0;
     int m_deleteOption = 0;
     bool m_loading = false;
