@@ -26,7 +26,7 @@ CAVIFile::CAVIFile(std::string fileName, int width, int height, uint32_t sizeLim
     : m_fileName(std::move(fileName))
     , m_width(width)
     , m_height(height)
-    , m_sizeLimit(std::min(sizeLimit, kMaxSizeLimit))
+    , m_sizeLimit(sizeLimit == 0 ? kMaxSizeLimit : std::min(sizeLimit, kMaxSizeLimit))
     , m_chooser(std::move(chooser))
 {
 }
@@ -128,7 +128,7 @@ bool CAVIFile::AddFrame(const CDib& frame, const CDateTime& time, int32_t millis
     m_width = bits.Width();
     m_height = bits.Height();
 
-    if (m_output && m_sizeLimit != 0 && m_bytesWritten >= m_sizeLimit) {
+    if (m_output && m_bytesWritten >= m_sizeLimit) {
         if (!CloseFile())
             return false;
         ++m_fileNumber;

@@ -33,7 +33,8 @@ public:
     static constexpr int kTimeRate = 25;                   // frames per second when placing by time
 
     // width or height below 0 takes the first frame's; sizeLimit in bytes
-    // per file, 0 for no limit.
+    // per file. 0 asks for no limit, but a file of the AVI 1.0 form cannot
+    // pass 4 GiB, so it is split at kMaxSizeLimit all the same.
     CAVIFile(std::string fileName, int width, int height, uint32_t sizeLimit, CodecChooser chooser);
     CAVIFile(const CAVIFile&) = delete;
     CAVIFile& operator=(const CAVIFile&) = delete;
@@ -52,6 +53,7 @@ public:
     bool Close();
 
     const std::string& LastError() const { return m_error; }
+    uint32_t SizeLimit() const { return m_sizeLimit; }
     // The names of the files completed so far, in order.
     const std::vector<std::string>& Files() const { return m_files; }
 

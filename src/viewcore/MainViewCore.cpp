@@ -5,6 +5,8 @@
 #include "platform/Timeouts.h"
 #include "protocol/ViewLayout.h"
 #include "site/SystemData.h"
+#include "viewcore/AVIFile.h"
+#include "viewcore/AVIFrame.h"
 #include "viewcore/MainViewMessages.h"
 
 #include <algorithm>
@@ -347,8 +349,25 @@ bool CMainViewCore::SetCellCamera(int cell, const std::string& name)
 
 // ---- hooks and the movie's host ------------------------------------------------------
 
-void CMainViewCore::OnWorkImageFilled(const CDib&, const CDib*, ImagingImage&)
+void CMainViewCore::OnWorkImageFilled(const CDib& first, const CDib* second, ImagingImage&)
 {
+    if (!m_bAVIExport.load())
+        return;
+    if (!m_pAVIFile) {
+        const int64_t limit = int64_t(std::max(0, m_nAVIMaxSizeMB)) * 1048576;
+        m_pAVIFile = std::make_unique<CAVIFile>(
+            m_strAVIFile, first.Width(), std::abs(first.Height()) * 2 + kAVIStripRows * m_nAVILines,
+            static_cast<uint32_t>(std::min<int64_t>(limit, CAVIFile::kMaxSizeLimit)),
+            [this](const std::vector<SAVICodec>& codecs) { return ChooseAVICodec(codecs); });
+    }
+    WriteAVIFrame(first, second, m_pAVIFile.get());
+}
+
+std::optional<std::string> CMainViewCore::ChooseAVICodec(const std::vector<SAVICodec>& codecs)
+{
+    if (codecs.empty())
+        return std::nullopt;
+    return codecs.front().Name;
 }
 
 void CMainViewCore::OnUnattendedCopy(ImageHandle)

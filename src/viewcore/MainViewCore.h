@@ -7,6 +7,7 @@
 #include "platform/Semaphore.h"
 #include "protocol/BuildFile.h"
 #include "protocol/NestedTable.h"
+#include "viewcore/AVICodecList.h"
 #include "viewcore/CameraLayouts.h"
 #include "viewcore/CompositionGeometry.h"
 #include "viewcore/Dib.h"
@@ -31,6 +32,7 @@
 #include <string>
 #include <vector>
 
+class CAVIFile;
 class CComms;
 class CSystemData;
 
@@ -268,6 +270,36 @@ public:
     // The telemetry rows written while an AVI file is exported.
     std::unique_ptr<std::ofstream> m_telemetryFile;
 
+    // The AVI export: set by the AVI command before playback starts; while
+    // the flag is set every composed image is also written as an AVI frame.
+    std::atomic<bool> m_bAVIExport{false};
+    std::string m_strAVIFile;
+    bool m_bAVIAltText = false;
+    std::string m_strAVIAltText;
+    int m_nAVILines = 0;
+    int m_nAVIMaxSizeMB = 0;
+    bool m_bAVITimeAveraging = false;
+    int m_nAVIFramePeriodMs = 1000;
+    std::unique_ptr<CAVIFile> m_pAVIFile; // made at the export's first frame
+    int m_nAVITotalImages = 0;
+    int m_nAVIImagesWritten = 0;
+    // Milliseconds of m_aviClock: the export's start, the start of the movie
+    // file being played and of the one before it.
+    int64_t m_nAVIExportStart = 0;
+    int64_t m_nAVIFileStart = 0;
+    int64_t m_nAVIPreviousFileStart = 0;
+    int m_nAVIPreviousFileImages = 0;
+    // A progress control in the status bar shows the export.
+    bool m_bAVIProgress = false;
+    // The export's clock in milliseconds; a steady clock unless replaced.
+    std::function<int64_t()> m_aviClock;
+
+    // Composes the AVI frame of the image (Flip Video and the export's text
+    // choices applied) and hands it to the writer, then brings the progress
+    // control up to date. false when the frame could not be made or there
+    // is no writer; a frame the writer refuses is its own business.
+    bool WriteAVIFrame(const CDib& first, const CDib* second, CAVIFile* writer);
+
     // Composition state: the image area (set when the image window is
     // made, and again when the view is resized), the image window is new,
     // the last image's time and caption, a picture has been composed.
@@ -282,7 +314,12 @@ protected:
     // Hooks of the composition for the parts that export what is shown.
     // Called with the work image filled, before it is fitted to its cell:
     // the AVI frame writer's point.
+    // During an AVI export it makes the writer at the first frame and writes
+    // the frame.
     virtual void OnWorkImageFilled(const CDib& first, const CDib* second, ImagingImage& work);
+    // The encoder of the export, asked once at its first file; nothing
+    // cancels the export. The core takes the first encoder offered.
+    virtual std::optional<std::string> ChooseAVICodec(const std::vector<SAVICodec>& codecs);
     // The unattended export's copy of the work image (made only with the
     // scale option, for a non-blank image), after the cell is placed.
     virtual void OnUnattendedCopy(ImageHandle copy);

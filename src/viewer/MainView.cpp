@@ -4,12 +4,16 @@
 #include "framework/InterfaceThread.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
+#include "framework/WindowTimers.h"
+#include "platform/TcpSocket.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMessages.h"
 #include "site/SystemData.h"
 #include "viewcore/MainViewMessages.h"
+#include "viewcore/RouteTool.h"
 #include "viewcore/TextMask.h"
 #include "viewcore/ZoomAndSize.h"
+#include "viewer/Alarm.h"
 #include "viewer/IGearWnd.h"
 #include "viewer/MainViewFrameLink.h"
 #include "viewer/ViewerBitmaps.h"
@@ -67,6 +71,8 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     , m_imageArea(new QGroupBox(this))
     , m_textPanel(new QPlainTextEdit(this))
     , m_scanList(new QListWidget(this))
+    , m_timers(new CWindowTimers(this, [this](unsigned id) { OnTimer(id); }))
+    , m_routeTool(std::make_unique<CIpRouteTool>())
 {
     setObjectName(QStringLiteral("mainView"));
     const std::pair<QWidget*, unsigned> controls[] = {
@@ -118,6 +124,7 @@ void CMainView::BuildMessageMap()
     messages.On(kMainViewDisplayImage, [this](WPARAM kind, LPARAM) { return OnDisplayImageMessage(kind); });
     messages.On(ID_ZOOM_COMBO, [this](WPARAM percent, LPARAM) { return OnZoom(percent); });
     messages.On(ID_SIZE_COMBO, [this](WPARAM percent, LPARAM) { return OnImageSize(percent); });
+    messages.On(kMainViewSocketMessage, [this](WPARAM wParam, LPARAM socket) { return OnSocketMessage(wParam, socket); });
 }
 
 void CMainView::OnInitialUpdate()
@@ -180,6 +187,11 @@ void CMainView::OnConnectionComplete(bool connected)
 {
     m_bConnectDone = true;
     m_bConnectOk = connected;
+    // An alarm call's site: its live images, recorded from the start.
+    if (connected && m_bAlarmConnect && m_strCmdHistoryStart.empty()) {
+        m_bRecordAtStart = true;
+        OnViewLive();
+    }
 }
 
 bool CMainView::GetIncomingAlarmTrigger(std::string&) const

@@ -6,9 +6,14 @@
 
 #include <QFont>
 
+#include <memory>
 #include <string>
 
+class CAlarm;
 class CIGearWnd;
+class CTcpSocket;
+class CWindowTimers;
+class IRouteTool;
 class CMainFrame;
 class QGroupBox;
 class QLabel;
@@ -43,7 +48,8 @@ enum MainViewControlId : unsigned {
 // was lost, the view disconnects), the frame's "KelmViewMainFrameUpdateButtons",
 // "KelmViewMainViewDiaplayImage" (any EDisplayImage kind: the field images
 // are composed under the image lock; dropped when the lock is not had within
-// 1000 ms or while the view closes), 33004 and 33007.
+// 1000 ms or while the view closes), 33004 and 33007, and
+// "KelmViewMainViewSocketMessage" (an alarm call on a connected socket).
 //
 // Destruction cancels and joins every worker before anything else, then
 // disconnects the site as Disconnect does.
@@ -88,6 +94,22 @@ public:
     LRESULT OnUpdateButtonsMessage(WPARAM reason);
     LRESULT OnZoom(WPARAM percent);
     LRESULT OnImageSize(WPARAM percent);
+    // An alarm call: wParam 0, lParam a connected CTcpSocket made with new,
+    // which the view owns from then on. Nothing in the program listens for
+    // such calls yet; whoever accepts one hands its socket over here. The
+    // call is read once; a call that is malformed, names a site that is not
+    // in the site list or comes from an address that is not one of that
+    // site's units is answered with nothing and closed. An accepted call
+    // replaces the route to the site's network through the caller (where the
+    // program may change routes; the status bar says when it may not),
+    // starts the heartbeat, is acknowledged, opens the alarm window and
+    // connects to the site; live images then start recording.
+    LRESULT OnSocketMessage(WPARAM wParam, LPARAM lParam);
+    // Timer 1: the alarm heartbeat every 20 s while connected.
+    void OnTimer(unsigned id);
+    void SetRouteTool(std::unique_ptr<IRouteTool> tool);
+    CAlarm* AlarmWindow() const { return m_pAlarmWnd; }
+    bool TimerRunning(unsigned id) const;
 
     CMainFrame& MainFrameWindow() const { return m_mainFrame; }
     CIGearWnd* ImageWindow() const { return m_pImageWnd; }
@@ -107,6 +129,10 @@ public:
     // The last connect attempt has ended; it succeeded.
     bool m_bConnectDone = false;
     bool m_bConnectOk = false;
+    // The alarm call's texts and caller.
+    std::string m_strAlarmText, m_strAlarmMask, m_strCallerAddress;
+    // The connection was opened by an alarm call.
+    bool m_bAlarmConnect = false;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -137,4 +163,8 @@ private:
     QFont m_font;
     std::string m_panelText;
     bool m_bCreateWindow = true;
+    CWindowTimers* m_timers;
+    std::unique_ptr<CTcpSocket> m_alarmSocket;
+    std::unique_ptr<IRouteTool> m_routeTool;
+    CAlarm* m_pAlarmWnd = nullptr;
 };

@@ -43,8 +43,16 @@ public:
     void SetConnectionText(const std::string&) override {}
     void SetStatusText(const std::string&) override {}
     void BeginProgress(const std::string&) override {}
-    void SetProgress(int, int) override {}
-    void SetProgressText(const std::string&) override {}
+    void SetProgress(int range, int position) override
+    {
+        std::lock_guard hold(lock);
+        progress = {range, position};
+    }
+    void SetProgressText(const std::string& text) override
+    {
+        std::lock_guard hold(lock);
+        progressTexts.push_back(text);
+    }
     void EndProgress() override {}
 
     std::atomic<bool> connected{true};
@@ -58,4 +66,6 @@ public:
 
     std::mutex lock;
     std::vector<std::pair<bool, bool>> movieStates;
+    std::pair<int, int> progress{0, 0};
+    std::vector<std::string> progressTexts;
 };
