@@ -14,6 +14,7 @@ public:
     bool IsEmpty() const { return m_empty; }
     // Gives the edit the value (kept within its range) and ends the empty state.
     void SetValue(const QDateTime& value);
+    void stepBy(int steps) override;
 
 signals:
     // The value or the empty state changed by the user.
@@ -21,7 +22,6 @@ signals:
 
 protected:
     QString textFromDateTime(const QDateTime& value) const override;
-    void stepBy(int steps) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
