@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DateTime.h"
+#include "platform/ReplacingFile.h"
 #include "viewcore/AVICodecList.h"
 #include "viewcore/AVIEncoder.h"
 #include "viewcore/Dib.h"
@@ -75,7 +76,7 @@ private:
     CodecChooser m_chooser;
     std::optional<std::string> m_codec; // chosen at the first file
     std::unique_ptr<AVIEncoder> m_output; // the current file, null between files
-    std::string m_tempName;               // where the current file is written
+    CReplacingFile m_target;              // where the current file is written
     int64_t m_samplePosition = 0;
     bool m_ok = true;
     CDateTime m_lastTime;

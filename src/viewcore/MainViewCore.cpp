@@ -7,6 +7,7 @@
 #include "site/SystemData.h"
 #include "viewcore/AVIFile.h"
 #include "viewcore/AVIFrame.h"
+#include "viewcore/FTPSender.h"
 #include "viewcore/MainViewMessages.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ void CMainViewCore::FirstUpdate()
     m_pComms = m_frame.Comms();
     m_dibBlank.Create(kBlankWidth, kBlankHeight);
     SetFrameStatusText(std::string());
+    m_pFTPSender = std::make_unique<CFTPSender>(m_frame.FtpOptions());
     if (m_evKeepAliveIdle.IsSet() && HasWorkerProc(EViewWorker::KeepAlive))
         StartWorker(EViewWorker::KeepAlive);
 }
@@ -242,6 +244,13 @@ bool CMainViewCore::WaitForWorkers(uint32_t milliseconds)
     return !AnyWorkerBusy();
 }
 
+void CMainViewCore::JoinImageWorkers()
+{
+    while (AnyWorkerBusy())
+        PumpMessagesFor(kPumpStep);
+    ReapWorkers();
+}
+
 void CMainViewCore::StopAndJoinWorkers()
 {
     m_closing.store(true);
@@ -370,9 +379,6 @@ std::optional<std::string> CMainViewCore::ChooseAVICodec(const std::vector<SAVIC
     return codecs.front().Name;
 }
 
-void CMainViewCore::OnUnattendedCopy(ImageHandle)
-{
-}
 
 void CMainViewCore::OnFrameStatusChanged()
 {

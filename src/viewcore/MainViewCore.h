@@ -33,6 +33,8 @@
 #include <vector>
 
 class CAVIFile;
+class CFTPSender;
+struct SFileData;
 class CComms;
 class CSystemData;
 
@@ -157,6 +159,12 @@ public:
     // handling messages meanwhile (a worker may be sending to the view).
     // Called first by the view's destructor; afterwards no worker starts.
     void StopAndJoinWorkers();
+    // Waits, handling messages, until the live, history, playback and
+    // single-file workers have ended; they must have been told to stop.
+    void JoinImageWorkers();
+    // The keep-alive worker: every 10 s, while the frame is connected, a
+    // ping to every unit that has a command processor.
+    void KeepAliveThreadProc();
     bool IsClosing() const { return m_closing.load(); }
 
     // ---- buttons, Stop and Record ---------------------------------------------
@@ -262,6 +270,8 @@ public:
     // Command-line image options and the derived scale flag.
     SImageSaveOptions m_saveOptions;
     bool m_bScale = false;
+    // The uploader of the unattended export; made at the first update.
+    std::unique_ptr<CFTPSender> m_pFTPSender;
 
     // The auto test's ticked sites while a test runs; a scan-only save of
     // history images.
@@ -300,6 +310,13 @@ public:
     // is no writer; a frame the writer refuses is its own business.
     bool WriteAVIFrame(const CDib& first, const CDib* second, CAVIFile* writer);
 
+    // The upload job of an unattended export from the copy of the work
+    // image: doubled in height for a field image, captioned, cropped (the
+    // crop held inside the image), scaled, with a thumbnail when asked for,
+    // and the time stamp. Null when the copy is no image, the JPEG
+    // encoding failed or the file prefix could end up as a path.
+    std::unique_ptr<SFileData> MakeUnattendedJob(const CDib& first, ImagingImage& copy) const;
+
     // Composition state: the image area (set when the image window is
     // made, and again when the view is resized), the image window is new,
     // the last image's time and caption, a picture has been composed.
@@ -321,8 +338,9 @@ protected:
     // cancels the export. The core takes the first encoder offered.
     virtual std::optional<std::string> ChooseAVICodec(const std::vector<SAVICodec>& codecs);
     // The unattended export's copy of the work image (made only with the
-    // scale option, for a non-blank image), after the cell is placed.
-    virtual void OnUnattendedCopy(ImageHandle copy);
+    // scale option, for a non-blank image), after the cell is placed: the
+    // large and thumbnail JPEGs and the time stamp go to the uploader.
+    virtual void OnUnattendedCopy(const CDib& first, ImageHandle copy);
     // The "Frame Status" text changed (on the thread that changed it).
     virtual void OnFrameStatusChanged();
 

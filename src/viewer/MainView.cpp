@@ -100,6 +100,8 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     connect(m_stop, &QPushButton::clicked, this, [this] { OnStop(); });
     Commands().On(ID_LIVE_IMAGES, [this] { OnViewLive(); },
                   [this](CCmdUI& state) { state.Enable(MainViewButtonRules(ButtonState()).viewLive); });
+    BuildSessionCommands();
+    SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
     BuildMessageMap();
 }
 
@@ -146,52 +148,9 @@ void CMainView::OnActivateView()
 
 // ---- IMainView --------------------------------------------------------------------
 
-void CMainView::StartUnattendedSession(const std::string& customer, const std::string& site,
-                                       const std::string& camera, const std::string& view, const std::string& save,
-                                       const std::string& reconnect, const std::string& histStart,
-                                       const std::string& histEnd)
-{
-    m_strCmdCustomer = customer;
-    m_strCmdSite = site;
-    m_strCmdCamera = camera;
-    m_strCmdView = view;
-    m_strCmdSave = save;
-    m_strCmdReconnect = reconnect;
-    m_strCmdHistoryStart = histStart;
-    m_strCmdHistoryEnd = histEnd;
-    m_bUnattended = !customer.empty();
-}
-
-bool CMainView::Disconnect(bool reset, bool)
-{
-    OnStop();
-    // Every image worker, not only the one Stop stops.
-    CancelWorkers(false);
-    WaitForWorkers(kDisconnectWait);
-    m_layouts.Clear();
-    Frame().DisconnectSite();
-    if (reset) {
-        Frame().SetDisplayMode(ID_SINGLE_CAM);
-        Frame().SetConnectedState(ID_TB_CONNECT);
-        UpdateButtons();
-    }
-    return false;
-}
-
 bool CMainView::SelectAudioChannels(const CNumberTable2&)
 {
     return false;
-}
-
-void CMainView::OnConnectionComplete(bool connected)
-{
-    m_bConnectDone = true;
-    m_bConnectOk = connected;
-    // An alarm call's site: its live images, recorded from the start.
-    if (connected && m_bAlarmConnect && m_strCmdHistoryStart.empty()) {
-        m_bRecordAtStart = true;
-        OnViewLive();
-    }
 }
 
 bool CMainView::GetIncomingAlarmTrigger(std::string&) const
@@ -252,6 +211,9 @@ LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
     if (reason == kButtonsLinkLost) {
         if (CSystemData* system = System())
             system->ResetServers();
+        Disconnect(true, false);
+    } else if (reason == kButtonsUnitLost && m_mainFrame.IsConnected()) {
+        m_mainFrame.SetStatusText(QStringLiteral("A unit stopped answering: the site was disconnected."));
         Disconnect(true, false);
     }
     UpdateButtons();

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr unsigned kHeartbeatTimer = 1;
 constexpr unsigned kHeartbeatInterval = 20000;
 // How long the call's bytes may take to arrive after the connect.
 constexpr uint32_t kCallReadWait = 2000;
@@ -27,6 +26,17 @@ bool SendText(CTcpSocket& socket, std::string text)
 }
 
 } // namespace
+
+void CMainView::OnHeartbeat()
+{
+    if (!m_mainFrame.IsConnected()) {
+        m_timers->KillTimer(kHeartbeatTimer);
+        return;
+    }
+    // A caller that went away gets no more heartbeats.
+    if (m_alarmSocket && !SendText(*m_alarmSocket, "HEARTBEAT"))
+        m_alarmSocket.reset();
+}
 
 LRESULT CMainView::OnSocketMessage(WPARAM wParam, LPARAM lParam)
 {
@@ -78,25 +88,8 @@ LRESULT CMainView::OnSocketMessage(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void CMainView::OnTimer(unsigned id)
-{
-    if (id != kHeartbeatTimer)
-        return;
-    if (!m_mainFrame.IsConnected()) {
-        m_timers->KillTimer(kHeartbeatTimer);
-        return;
-    }
-    // A caller that went away gets no more heartbeats.
-    if (m_alarmSocket && !SendText(*m_alarmSocket, "HEARTBEAT"))
-        m_alarmSocket.reset();
-}
-
 void CMainView::SetRouteTool(std::unique_ptr<IRouteTool> tool)
 {
     m_routeTool = std::move(tool);
 }
 
-bool CMainView::TimerRunning(unsigned id) const
-{
-    return m_timers->IsRunning(id);
-}

@@ -1,6 +1,7 @@
 // FTP transfers and cgi requests of the connection manager against real
 // servers on loopback: Debian's pyftpdlib and a small HTTP server that
 // records the request lines it gets.
+#include "platform/ChildProcess.h"
 #include "platform/CriticalSection.h"
 #include "platform/FtpConnection.h"
 #include "platform/HttpConnection.h"
@@ -13,8 +14,8 @@
 #include "site/Registry.h"
 #include "site/SiteListData.h"
 #include "support/PollUntil.h"
-#include "support/RandomBytes.h"
 #include "support/ScriptServer.h"
+#include "support/RandomBytes.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +29,6 @@
 #include <thread>
 
 namespace {
-
-const char kFtpServer[] = R"(import sys
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
-authorizer = DummyAuthorizer()
-authorizer.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm="elradfmwMT")
-FTPHandler.authorizer = authorizer
-server = FTPServer(("127.0.0.1", 0), FTPHandler)
-print("PORT", server.socket.getsockname()[1], flush=True)
-server.serve_forever()
-)";
 
 const char kHttpServer[] = R"(import sys
 from http.server import BaseHTTPRequestHandler, HTTPServer

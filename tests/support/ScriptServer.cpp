@@ -3,12 +3,19 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-// Debian's interpreter, which has the python3-pyftpdlib package.
-const char kPython[] = "/usr/bin/python3";
-
-} // namespace
+const char kFtpServer[] = R"(import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+authorizer = DummyAuthorizer()
+authorizer.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm="elradfmwMT")
+FTPHandler.authorizer = authorizer
+# A refused log-on is answered at once rather than after three seconds.
+FTPHandler.auth_failed_timeout = 0.05
+server = FTPServer(("127.0.0.1", 0), FTPHandler)
+print("PORT", server.socket.getsockname()[1], flush=True)
+server.serve_forever()
+)";
 
 bool ScriptServer::Start(const std::string& scriptPath, const std::string& script,
                          const std::vector<std::string>& arguments)

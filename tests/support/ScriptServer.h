@@ -1,14 +1,21 @@
 #pragma once
 
+// Python servers from Debian packages that the tests start on a free
+// loopback port: the script is written to a file, run, and its port read
+// from its first line "PORT <n>" within a bounded time.
 #include "platform/ChildProcess.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A Python server run for one test: its script written to a file and
-// started with Debian's interpreter, its port read from its first line
-// ("PORT n") within a bounded time, stopped when the object goes.
+// Debian's interpreter, which has the python3-pyftpdlib package.
+inline constexpr char kPython[] = "/usr/bin/python3";
+
+// An FTP server of pyftpdlib: arguments root folder, user, password.
+extern const char kFtpServer[];
+
+// A Python server run for one test, stopped when the object goes.
 class ScriptServer {
 public:
     bool Start(const std::string& scriptPath, const std::string& script, const std::vector<std::string>& arguments);

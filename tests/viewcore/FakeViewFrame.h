@@ -24,6 +24,7 @@ public:
     std::string ReconnectOption() const override { return {}; }
     std::string MaxConnTimeOption() const override { return {}; }
     SImageSaveOptions ImageSaveOptions() const override { return saveOptions; }
+    SFtpOptions FtpOptions() const override { return ftpOptions; }
     CSystemData* SystemData() const override { return nullptr; }
     CComms* Comms() const override { return nullptr; }
     void GetSelectedCamera(std::string& name) const override { name.clear(); }
@@ -62,6 +63,7 @@ public:
     bool flip = false;
     int minimumTextWindowWidth = 0;
     SImageSaveOptions saveOptions;
+    SFtpOptions ftpOptions;
     std::atomic<int> siteDisconnects{0};
 
     std::mutex lock;
