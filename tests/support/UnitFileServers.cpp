@@ -11,7 +11,7 @@
 namespace {
 
 // Every transfer command goes to the log as it arrives.
-const char kFtpServer[] = R"(import sys
+const char kUnitFtpServer[] = R"(import sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
@@ -83,7 +83,7 @@ bool UnitFileServers::Start(const std::string& folder, bool writable)
     m_root = folder + "/disk";
     std::filesystem::create_directories(m_root + "/home/tolvo");
     std::filesystem::create_directories(m_root + "/home/qzdauto");
-    if (!m_ftp.Start(folder + "/ftp_server.py", kFtpServer,
+    if (!m_ftp.Start(folder + "/ftp_server.py", kUnitFtpServer,
                      {m_root, writable ? "elradfmwMT" : "elr", folder + "/ftp.log"})) {
         m_errors = "the FTP server (python3-pyftpdlib) did not start: " + m_ftp.Errors();
         return false;
