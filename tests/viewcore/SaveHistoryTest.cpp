@@ -1,7 +1,21 @@
+#include "FakeViewFrame.h"
+
+#include "codec/MWHeader.h"
+#include "codec/WaveletFrame.h"
+#include "platform/WholeFile.h"
+#include "site/RecordPoliceData.h"
+#include "site/SystemData.h"
+#include "site/UnitComms.h"
+#include "support/FakeUnitDirectory.h"
+#include "support/TempHome.h"
+#include "support/UnitSim.h"
+#include "viewcore/MainViewCore.h"
+#include "viewcore/SaveHistoryDownload.h"
 #include "viewcore/SaveHistoryRules.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 using namespace SaveHistory;
@@ -128,4 +142,207 @@ TEST(SaveHistoryRules, PoliceListOrder)
             names += row.camera + " ";
         EXPECT_EQ(names, "Zulu Alpha Bravo Alpha ");
     }
+}
+
+// ---- the downloads against the simulated unit --------------------------------------------
+
+namespace {
+
+class NoRelay : public IUnitComms {
+public:
+    CCommandProcessor* GetRelayClient() const override { return nullptr; }
+    bool SendCgiRequest(int, const std::string&) override { return false; }
+};
+
+class SiteFrame : public CFakeViewFrame {
+public:
+    explicit SiteFrame(CSystemData& system) : m_system(system) {}
+    CSystemData* SystemData() const override { return &m_system; }
+
+private:
+    CSystemData& m_system;
+};
+
+// A frame chunk as a unit sends it.
+std::vector<uint8_t> FrameChunk(const CDateTime& time)
+{
+    SRgbImage picture;
+    picture.width = 16;
+    picture.height = 8;
+    picture.pixels.assign(16 * 8 * 3, 90);
+    const std::vector<uint8_t> frame = EncodeWaveletFrame(picture, 100);
+    SMWHeader header;
+    header.type = 1;
+    header.dataLength = static_cast<uint32_t>(frame.size());
+    header.year = time.GetYear();
+    header.month = time.GetMonth();
+    header.day = time.GetDay();
+    header.hour = time.GetHour();
+    header.minute = time.GetMinute();
+    header.second = time.GetSecond();
+    header.caption = "C";
+    std::vector<uint8_t> chunk(kMWHeaderPrefix + header.caption.size() + 1);
+    WriteMWHeader(chunk.data(), static_cast<int>(chunk.size()), &header);
+    chunk.insert(chunk.end(), frame.begin(), frame.end());
+    return chunk;
+}
+
+std::set<std::string> FilesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The default simulated unit: five cameras ("Entrance" is card 1, channel
+// 1, camera 1 and "Car Park" camera 2), in police mode with one event on
+// "Entrance" on 2024-03-01 from 10:00 to 10:05.
+class SaveHistoryDownloadTest : public testing::Test {
+protected:
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.Start({"--listen", "127.0.0.2:0", "--user", "op", "--password", "pw"}));
+        m_directory.units = {IUnitDirectory::Endpoint{0x7F000002, m_sim.Port(), true, false}};
+        m_system.SetComms(&m_comms);
+        m_system.CreateUnits(1, false, true, 1);
+        ASSERT_TRUE(m_system.LoadAll());
+    }
+
+    void TearDown() override { m_system.DisconnectAll(); }
+
+    // Each download brings one frame at the start of its span; a stop
+    // request after the given download count.
+    CSaveHistoryDownload Loop(int stopAfter = -1)
+    {
+        return CSaveHistoryDownload(
+            m_core,
+            [this, stopAfter](const SDownloadTarget& target) {
+                m_targets.push_back(target);
+                const std::vector<uint8_t> chunk = FrameChunk(target.Start);
+                m_core.m_movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size()));
+                if (static_cast<int>(m_targets.size()) == stopAfter)
+                    m_core.m_evHistoryRun.Reset();
+            },
+            [this](const std::string& text, const std::string&) { m_messages.push_back(text); });
+    }
+
+    SSaveHistoryRequest Request(const CDateTime& start, const CDateTime& end, int period,
+                                std::vector<std::string> cameras)
+    {
+        SSaveHistoryRequest request;
+        request.Start = start;
+        request.End = end;
+        request.FileDurationSec = period;
+        request.Directory = m_home.File("saved");
+        request.EveryXth = 5;
+        request.Cameras = std::move(cameras);
+        std::filesystem::create_directories(request.Directory);
+        return request;
+    }
+
+    // The unit's own record of the event's download, fetched afresh.
+    CDateTime UnitDownloadTime()
+    {
+        CRecordPoliceData* police = m_system.FindPoliceData(0, 1, 1, 1);
+        CDateTime start, end, downloaded;
+        std::vector<uint32_t> codes;
+        if (!police || !police->LoadDayEvents(0, nullptr, true) || !police->GetEvent(0, 0, start, end, codes, downloaded))
+            return CDateTime(-1.0);
+        return downloaded;
+    }
+
+    TempHome m_home;
+    UnitSim m_sim;
+    FakeUnitDirectory m_directory;
+    NoRelay m_comms;
+    CSystemData m_system;
+    QObject m_window;
+    CMainViewCore m_core{&m_window, std::make_unique<SiteFrame>(m_system)};
+    std::vector<SDownloadTarget> m_targets;
+    std::vector<std::string> m_messages;
+};
+
+} // namespace
+
+TEST_F(SaveHistoryDownloadTest, OneFilePerCameraAndPeriodAndUnknownCamerasAreSkipped)
+{
+    const SSaveHistoryRequest request = Request(At(10, 0, 0), At(10, 59, 59), 900, {"Entrance", "Nowhere", "Car Park"});
+    EXPECT_EQ(Loop().SaveHistoryLoop(request), 8);
+    const std::set<std::string> expected = {
+        "Entrance-20260314-100000-101500.mwf", "Entrance-20260314-101500-103000.mwf",
+        "Entrance-20260314-103000-104500.mwf", "Entrance-20260314-104500-110000.mwf",
+        "Car Park-20260314-100000-101500.mwf", "Car Park-20260314-101500-103000.mwf",
+        "Car Park-20260314-103000-104500.mwf", "Car Park-20260314-104500-110000.mwf"};
+    EXPECT_EQ(FilesIn(request.Directory), expected);
+    ASSERT_EQ(m_targets.size(), 8u);
+    EXPECT_EQ(m_targets[4].CameraCode, 112);
+    EXPECT_EQ(m_targets[4].EveryXth, 5);
+    EXPECT_EQ(m_targets[7].End.Format("%H:%M:%S"), "11:00:00");
+    // The unknown camera asks the unit for nothing.
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("\"Nowhere\" is not known"), std::string::npos);
+
+    // The file holds what the download brought.
+    CMWFBuildFile movie;
+    CTransactionList lists[3];
+    CStringTable2 table;
+    ASSERT_TRUE(movie.ReadFile(request.Directory + "/Entrance-20260314-101500-103000.mwf", lists[0], lists[1],
+                               lists[2], table, nullptr));
+    EXPECT_EQ(movie.GetFrameCount(), 1);
+
+    // A span of one second gives no file, a period of none no endless loop.
+    m_targets.clear();
+    EXPECT_EQ(Loop().SaveHistoryLoop(Request(At(10, 0, 0), At(10, 0, 1), 900, {"Entrance"})), 0);
+    EXPECT_EQ(Loop().SaveHistoryLoop(Request(At(10, 0, 0), At(11, 0, 0), 0, {"Entrance"})), 0);
+    EXPECT_TRUE(m_targets.empty());
+}
+
+TEST_F(SaveHistoryDownloadTest, AlternateNamesCountOnAndStopEndsTheLoop)
+{
+    SSaveHistoryRequest request = Request(At(10, 0, 0), At(10, 3, 0), 60, {"Entrance", "Car Park"});
+    request.AltName = "Lobby";
+    WriteWholeFileAtomically(request.Directory + "/Lobby.mwf", "first", 0644);
+    WriteWholeFileAtomically(request.Directory + "/Lobby_1.mwf", "second", 0644);
+    EXPECT_EQ(Loop(2).SaveHistoryLoop(request), 2);
+    EXPECT_EQ(FilesIn(request.Directory), (std::set<std::string>{"Lobby.mwf", "Lobby_1.mwf", "Lobby_2.mwf", "Lobby_3.mwf"}));
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(request.Directory + "/Lobby.mwf", kept));
+    EXPECT_EQ(kept, "first");
+    // Stopped during the second period: no further period or camera.
+    EXPECT_EQ(m_targets.size(), 2u);
+}
+
+TEST_F(SaveHistoryDownloadTest, PoliceEventsAreMarkedOnlyOnceTheirFileIsWhole)
+{
+    CRecordPoliceData* police = m_system.FindPoliceData(0, 1, 1, 1);
+    ASSERT_NE(police, nullptr);
+    ASSERT_TRUE(police->LoadDayEvents(0, nullptr, false));
+    ASSERT_FALSE(UnitDownloadTime().IsValid());
+    SPoliceHistoryRequest event;
+    event.Unit = 0;
+    event.Card = event.Channel = event.Camera = 1;
+    event.Start = CDateTime(2024, 3, 1, 10, 0, 0);
+    event.End = CDateTime(2024, 3, 1, 10, 5, 0);
+
+    // The folder cannot be made: a file stands in its place.
+    const std::string folder = CSaveHistoryDownload::PoliceFolder();
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
+    ASSERT_TRUE(WriteWholeFileAtomically(folder, "in the way", 0644));
+    std::vector<SPoliceHistoryRequest> requests = {event};
+    EXPECT_EQ(Loop().PoliceLoop(requests), 0);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_FALSE(UnitDownloadTime().IsValid());
+    ASSERT_EQ(m_targets.size(), 1u);
+    EXPECT_EQ(m_targets[0].EveryXth, CSaveHistoryDownload::kPolicePreviewStep);
+    EXPECT_EQ(m_targets[0].End, event.End);
+
+    // Once the folder can be made, the file is written and the unit told.
+    std::filesystem::remove(folder);
+    requests = {event};
+    EXPECT_EQ(Loop().PoliceLoop(requests), 1);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"20240301-100000-100500-Entrance.mwf"}));
+    EXPECT_TRUE(UnitDownloadTime().IsValid());
 }
