@@ -96,8 +96,12 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
     const auto it = unit.files.find(path);
     if (it != unit.files.end())
         state.streamFile = it->second;
-    else if (!MakeLiveFile(unit, path, state.streamFile))
-        return {StatusReply(request[0], kStatusFailed)};
+    else {
+        auto made = std::make_shared<Bytes>();
+        if (!MakeLiveFile(unit, path, *made))
+            return {StatusReply(request[0], kStatusFailed)};
+        state.streamFile = std::move(made);
+    }
     state.streaming = true;
     state.streamCode = request[0];
     state.streamOffset = 0;
