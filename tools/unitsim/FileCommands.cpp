@@ -97,10 +97,10 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
     if (it != unit.files.end())
         state.streamFile = it->second;
     else {
-        Bytes made;
-        if (!MakeLiveFile(unit, path, made))
+        auto made = std::make_shared<Bytes>();
+        if (!MakeLiveFile(unit, path, *made))
             return {StatusReply(request[0], kStatusFailed)};
-        state.streamFile = std::make_shared<const Bytes>(std::move(made));
+        state.streamFile = std::move(made);
     }
     state.streaming = true;
     state.streamCode = request[0];
