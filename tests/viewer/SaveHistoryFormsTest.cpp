@@ -173,7 +173,6 @@ TEST_F(SaveHistoryFormsTest, SaveFormKeepsOkOffForADayWithoutHistory)
     EXPECT_EQ(boxes.Shown()[0].text, "The selected date does not contain any Long Term Storage images.");
     EXPECT_FALSE(Child<QPushButton>(form, "ok")->isEnabled());
     EXPECT_FALSE(Child<QTimeEdit>(form, "startTime")->isVisible());
-    form->grab().save(QString::fromStdString(m_home.File("save-form.png")));
 }
 
 TEST_F(SaveHistoryFormsTest, PoliceFormListsEventsInOrderAndSelects)
@@ -234,7 +233,6 @@ TEST_F(SaveHistoryFormsTest, PoliceFormListsEventsInOrderAndSelects)
     QTest::mouseClick(Child<QPushButton>(form, "selectAll"), Qt::LeftButton);
     EXPECT_TRUE(form->IsEventSelected(2));
     EXPECT_EQ(list->GetItemData(2), 1);
-    form->grab().save(QString::fromStdString(m_home.File("police-form.png")));
 
     QTest::mouseClick(Child<QPushButton>(form, "ok"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return heard.kind == 2; }));
