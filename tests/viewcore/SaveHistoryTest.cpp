@@ -7,9 +7,11 @@
 #include "site/SystemData.h"
 #include "site/UnitComms.h"
 #include "support/FakeUnitDirectory.h"
+#include "support/PollUntil.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
 #include "viewcore/MainViewCore.h"
+#include "viewcore/MainViewSaveHistory.h"
 #include "viewcore/SaveHistoryDownload.h"
 #include "viewcore/SaveHistoryRules.h"
 
@@ -211,7 +213,11 @@ protected:
         ASSERT_TRUE(m_system.LoadAll());
     }
 
-    void TearDown() override { m_system.DisconnectAll(); }
+    void TearDown() override
+    {
+        m_core.StopAndJoinWorkers();
+        m_system.DisconnectAll();
+    }
 
     // Each download brings one frame at the start of its span; a stop
     // request after the given download count.
@@ -345,4 +351,20 @@ TEST_F(SaveHistoryDownloadTest, PoliceEventsAreMarkedOnlyOnceTheirFileIsWhole)
     EXPECT_EQ(Loop().PoliceLoop(requests), 1);
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"20240301-100000-100500-Entrance.mwf"}));
     EXPECT_TRUE(UnitDownloadTime().IsValid());
+}
+
+TEST_F(SaveHistoryDownloadTest, TheLoopsRunOnTheHistoryWorker)
+{
+    CMainViewSaveHistory save(m_core);
+    const SSaveHistoryRequest request = Request(At(10, 0, 0), At(10, 30, 0), 900, {"Entrance"});
+    EXPECT_FALSE(save.StartSave(request)); // no download installed
+    save.SetDownload([this](const SDownloadTarget& target) {
+        const std::vector<uint8_t> chunk = FrameChunk(target.Start);
+        m_core.m_movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size()));
+    });
+    EXPECT_FALSE(save.StartPolice({}));
+    ASSERT_TRUE(save.StartSave(request));
+    ASSERT_TRUE(PollUntil([&] { return m_core.m_evHistoryIdle.IsSet() && !m_core.WorkerExists(EViewWorker::History); }, 30000));
+    EXPECT_EQ(save.LastResult(), 2);
+    EXPECT_EQ(FilesIn(request.Directory).size(), 2u);
 }
