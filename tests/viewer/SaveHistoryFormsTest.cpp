@@ -9,6 +9,7 @@
 #include "site/Registry.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "viewer/RequestPoliceHistory.h"
+#include "viewer/MainViewSaveHistoryLink.h"
 #include "viewer/RequestSaveHistory.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QTimeEdit>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <filesystem>
 
 namespace {
@@ -237,6 +239,48 @@ TEST_F(SaveHistoryFormsTest, PoliceFormListsEventsInOrderAndSelects)
     QTest::mouseClick(Child<QPushButton>(form, "ok"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return heard.kind == 2; }));
     EXPECT_EQ(heard.form, reinterpret_cast<LPARAM>(form));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SaveHistoryFormsTest, TheViewsCommandsOpenTheFormsAndTheirOkStartsTheLoop)
+{
+    Connect();
+    ASSERT_FALSE(HasFatalFailure());
+    CScriptedMessageBoxes boxes;
+    CMainViewSaveHistory& save = m_view->SaveHistoryLink().SaveHistory();
+    std::atomic<int> downloads{0};
+    save.SetDownload([&downloads](const SDownloadTarget&) { ++downloads; });
+
+    // A police form with nothing ticked only closes.
+    m_frame->Router().Execute(ID_SAVE_POLICE_FILES);
+    auto* police = qobject_cast<CRequestPoliceHistory*>(m_frame->ActiveView());
+    ASSERT_NE(police, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return police->GetEventCount() == 1; }));
+    QTest::mouseClick(Child<QPushButton>(police, "ok"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+    EXPECT_FALSE(m_view->WorkerExists(EViewWorker::History));
+
+    m_frame->Router().Execute(ID_SAVE_HISTORY_IMAGES);
+    auto* form = qobject_cast<CRequestSaveHistory*>(m_frame->ActiveView());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return form->IsInitialised(); }));
+    const CDateTime day(2024, 3, 1, 0, 0, 0);
+    SendWindowMessage(form, CHalvekCalendar::DateSelectedMessage(), 1, reinterpret_cast<LPARAM>(&day));
+    auto* camera = Child<QComboBox>(form, "camera");
+    camera->setCurrentIndex(camera->findText("Gate"));
+    QTest::mouseClick(Child<QPushButton>(form, "addCamera"), Qt::LeftButton);
+    Child<QTimeEdit>(form, "startTime")->setTime(QTime(10, 0, 0));
+    Child<QTimeEdit>(form, "endTime")->setTime(QTime(10, 30, 0));
+    Child<QTimeEdit>(form, "fileDuration")->setTime(QTime(0, 15, 0));
+    Child<QLineEdit>(form, "directory")->setText(QString::fromStdString(m_home.File("out")));
+    boxes.Answer(IDYES);
+    QTest::mouseClick(Child<QPushButton>(form, "ok"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+    ASSERT_TRUE(WaitUntil([&] { return downloads == 2 && !m_view->WorkerExists(EViewWorker::History); }, 30000));
+    EXPECT_EQ(save.Request().Cameras, std::vector<std::string>{"Gate"});
 }
 
 } // namespace
