@@ -18,6 +18,7 @@ bool CMainViewSaveHistory::StartSave(const SSaveHistoryRequest& request)
     if (!MayStart())
         return false;
     m_request = request;
+    m_view.m_bSaveScanOnly = request.bScanOnly;
     return m_view.StartWorker(EViewWorker::History, [this](CMainViewCore& view) {
         CSaveHistoryDownload loop(view, m_download, m_message);
         m_lastResult = loop.SaveHistoryLoop(m_request);
