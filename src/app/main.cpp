@@ -1,7 +1,8 @@
 // The kelmview program: the application object runs start-up with the
-// viewer's and the configuration editor's forms, then the interface thread's
+// viewer's and the configuration editor's forms and the maintenance dialogs, then the interface thread's
 // event loop runs until the main window closes.
 #include "config/ConfigForms.h"
+#include "config/MaintenanceDialogs.h"
 #include "framework/InterfaceThread.h"
 #include "framework/TextCodec.h"
 #include "shell/KelmViewApp.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
             return view;
         return CreateViewerForm(frame, form);
     });
+    app.SetDialogOpener(OpenMaintenanceDialog);
     int result = 0;
     if (app.InitInstance(arguments))
         result = QApplication::exec();
