@@ -1,6 +1,7 @@
 // The kelmview program: the application object runs start-up with the
-// viewer's and the configuration editor's forms and the maintenance dialogs, then the interface thread's
-// event loop runs until the main window closes.
+// viewer's and the configuration editor's forms and the maintenance
+// dialogs, then the interface thread's event loop runs until the main window
+// closes.
 #include "config/ConfigForms.h"
 #include "config/MaintenanceDialogs.h"
 #include "framework/InterfaceThread.h"

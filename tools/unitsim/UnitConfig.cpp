@@ -66,6 +66,14 @@ void ParseCards(const json& cards, SUnitConfig& config)
                 simCamera.name = Value<std::string>(camera, "name", "");
                 simCamera.caption = Value<std::string>(camera, "caption", "");
                 simCamera.file = Value<std::string>(camera, "file", "");
+                const json& picture = Get(camera, "picture");
+                if (!picture.is_null()) {
+                    simCamera.pictureWidth = picture.at(0).get<unsigned>();
+                    simCamera.pictureHeight = picture.at(1).get<unsigned>();
+                    if (simCamera.pictureWidth < 8 || simCamera.pictureWidth > 720 || simCamera.pictureHeight < 8 ||
+                        simCamera.pictureHeight > 576)
+                        throw std::runtime_error("a camera's \"picture\" must be [width, height], 8x8 to 720x576");
+                }
                 simChannel.cameras.push_back(simCamera);
             }
             simCard.channels.push_back(std::move(simChannel));
@@ -82,6 +90,17 @@ void ParseIO(const json& io, SUnitConfig& config)
     config.outputStates = Numbered<uint32_t>(Get(io, "outputStates"), numbers);
     for (const json& input : Get(io, "triggered"))
         config.triggeredInputs.push_back(input.get<uint32_t>());
+    for (const json& step : Get(io, "inputSteps")) {
+        SSimInputStep simStep;
+        simStep.afterMs = Value(step, "afterMs", 0u);
+        simStep.card = Value(step, "card", 1u);
+        for (const json& input : Get(step, "active"))
+            simStep.active.push_back(input.get<uint32_t>());
+        if (!config.inputSteps.empty() && simStep.afterMs < config.inputSteps.back().afterMs)
+            throw std::runtime_error("\"inputSteps\" must be in time order");
+        config.inputSteps.push_back(std::move(simStep));
+    }
+    config.inputCycleMs = Value(io, "cycleMs", 0u);
     config.ioFirst = Value(io, "first", 0u);
     config.ioSecond = Value(io, "second", 0u);
     for (const json& input : Get(io, "inputs"))

@@ -47,6 +47,10 @@ struct CUnitDescription {
     unsigned streamWindow = 4;            // blocks of a stream sent ahead of their acknowledgements
     unsigned batteryVolts = 9999;         // 9999 and 9999: no battery
     unsigned batteryTenThousandths = 9999;
+    bool batteryFails = false;            // the battery query is answered with a failure
+    // The pause between two progress frames of a software installation, in
+    // which the unit takes an abort (0: all frames at once, no abort).
+    unsigned installStepMs = 0;
     SUnitConfig config; // configuration and state served to the client
 
     CUnitDescription();

@@ -1,0 +1,211 @@
+// The battery level, input history and input/output status dialogs against
+// simulated units, through their widgets, and the commands that open them.
+#include "ConfigSite.h"
+
+#include "config/BatteryLevel.h"
+#include "config/InputHistoryDialog.h"
+#include "config/IOStatusDialog.h"
+#include "config/MaintenanceDialogs.h"
+#include "protocol/BuildFile.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class MaintenanceDialogsTest : public ConfigSite {
+protected:
+    // The hex payloads of the unit's requests of the code (two hex digits).
+    std::vector<std::string> Requests(size_t unit, const std::string& code) const
+    {
+        std::vector<std::string> payloads;
+        std::ifstream in(m_site.LogPath(unit));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            std::string direction, connection, found, length, hex;
+            fields >> direction >> connection >> found >> length >> hex;
+            if (direction == "RX" && found == code)
+                payloads.push_back(hex);
+        }
+        return payloads;
+    }
+
+    static QStringList Lines(const QListWidget* list)
+    {
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+};
+
+// The battery dialog's text for the unit's answer, read while it runs; OK
+// then closes it at the next tick.
+std::string BatteryText(CMainFrame& frame, bool& closedByOk)
+{
+    CBatteryLevel dialog(frame);
+    std::string text;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (!WaitUntil([&] { return !dialog.VoltageBox()->text().isEmpty(); }, 5000))
+            return dialog.reject();
+        text = dialog.VoltageBox()->text().toStdString();
+        dialog.OkButton()->click();
+        // OK during polling only asks to close; the next tick does it.
+        if (dialog.OkButton()->isEnabled() || !dialog.isVisible())
+            dialog.reject();
+    });
+    closedByOk = dialog.DoModal() == QDialog::Accepted;
+    return text;
+}
+
+} // namespace
+
+class BatteryLevelTest : public MaintenanceDialogsTest,
+                         public testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(BatteryLevelTest, ShowsTheFirstUnitsAnswerAndClosesOnTheTickAfterOk)
+{
+    const auto [battery, shown] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Connect({SimSite::CompleteUnit("North") + battery, SimSite::CompleteUnit("South")}));
+    bool closed = false;
+    EXPECT_EQ(BatteryText(*m_frame, closed), shown);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(Requested(1, "08")) << "only the first unit is asked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BatteryLevelTest,
+                         testing::Values(std::pair{R"(, "battery": [12, 3456])", "12.35 volts"},
+                                         std::pair{"", "Not Installed"},
+                                         std::pair{R"(, "battery": "error")", "(Error)"}));
+
+namespace {
+
+const std::string kHistory = R"(, "inputHistory": [
+    {"card": 1, "input": 1, "state": true, "time": "2024-03-01 10:00:00.50"},
+    {"card": 1, "input": 1, "state": false, "time": "2024-03-01 10:05:00"},
+    {"card": 1, "input": 2, "state": true, "time": "2024-03-01 10:06:00"},
+    {"card": 2, "input": 1, "state": true, "time": "2024-03-01 10:01:00"},
+    {"card": 2, "input": 1, "state": true, "time": "2024-03-01 11:00:00"}])";
+
+} // namespace
+
+TEST_F(MaintenanceDialogsTest, InputHistoryShowsTheChangesOnceAndAsksOnFromTheLastShown)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect({SimSite::CompleteUnit("North") + kHistory}));
+    CInputHistoryDialog dialog(*m_frame);
+    dialog.show();
+    EXPECT_FALSE(dialog.UnitList()->isEnabled()) << "a site of one unit";
+    EXPECT_EQ(dialog.UnitList()->currentText(), "Unit 1");
+    EXPECT_TRUE(dialog.CardList()->isEnabled());
+    // Window is disabled, so Door is the only input: shown at once.
+    EXPECT_EQ(dialog.InputList()->count(), 1);
+    EXPECT_FALSE(dialog.InputList()->isEnabled());
+    const QStringList first = Lines(dialog.ChangeList());
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_TRUE(first[0].endsWith(" Active  (Door )")) << first[0].toStdString();
+    EXPECT_TRUE(first[1].endsWith(" Inactive  (Door )")) << first[1].toStdString();
+
+    dialog.UpdateButton()->click();
+    EXPECT_EQ(Lines(dialog.ChangeList()), first) << "nothing new since the last change shown";
+    EXPECT_EQ(Requests(0, "5A").size(), 2u);
+
+    // The same input number on card 2: the list empties and nothing is asked
+    // until Update, which asks card 2 from the last time shown (10:05).
+    Choose(dialog.CardList(), "2");
+    EXPECT_TRUE(dialog.ChangeList()->count() == 0);
+    EXPECT_EQ(Requests(0, "5A").size(), 2u);
+    dialog.UpdateButton()->click();
+    const std::vector<std::string> asked = Requests(0, "5A");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(QString::fromStdString(asked[2]).startsWith("5A00020001", Qt::CaseInsensitive)) << asked[2];
+    const QStringList second = Lines(dialog.ChangeList());
+    ASSERT_EQ(second.size(), 1) << "the 10:01 change is older than the last shown";
+    EXPECT_TRUE(second[0].endsWith(" Active  (Door )"));
+}
+
+namespace {
+
+// Input 2 of card 1 is active from the start, input 5 joins it a little
+// later; the unit keeps a live image for the concurrency case.
+const std::string kChangingInputs =
+    R"(, "io": {"inputs": [{"name": "Door"}, {"name": "Window", "enabled": false}], "outputs": [{"name": "Siren"}],
+               "inputSteps": [{"afterMs": 0, "card": 1, "active": [2]},
+                              {"afterMs": 300, "card": 1, "active": [2, 5]}]},
+       "files": {"/live/c1.kvi": "a live image of some bytes"})";
+
+CIOStatusDialog* OpenIOStatus(CMainFrame& frame)
+{
+    OpenMaintenanceDialog(frame, ID_IO_STATUS);
+    const QList<CIOStatusDialog*> open = frame.findChildren<CIOStatusDialog*>();
+    return open.size() == 1 ? open.front() : nullptr;
+}
+
+} // namespace
+
+TEST_F(MaintenanceDialogsTest, IOStatusFollowsTheInputsAndTogglesAnOutput)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect({SimSite::CompleteUnit("North") + kChangingInputs}));
+    CIOStatusDialog* dialog = OpenIOStatus(*m_frame);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->UnitList()->isEnabled());
+    EXPECT_EQ(dialog->CardList()->count(), 2);
+
+    ASSERT_TRUE(WaitUntil([&] { return dialog->InputField(5)->text() == "Active"; }));
+    EXPECT_EQ(dialog->InputField(2)->text(), "Active");
+    EXPECT_EQ(dialog->InputField(1)->text(), "Inactive");
+    EXPECT_EQ(dialog->OutputField(8)->text(), "Inactive");
+
+    // The box keeps showing the output as last read until the unit reports it.
+    dialog->ToggleBox(8)->click();
+    EXPECT_FALSE(dialog->ToggleBox(8)->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return dialog->OutputField(8)->text() == "Active"; }));
+    EXPECT_TRUE(dialog->ToggleBox(8)->isChecked());
+    const std::vector<std::string> sets = Requests(0, "52");
+    ASSERT_EQ(sets.size(), 1u);
+    dialog->ToggleBox(8)->click();
+    ASSERT_TRUE(WaitUntil([&] { return dialog->OutputField(8)->text() == "Inactive"; }));
+    EXPECT_FALSE(dialog->ToggleBox(8)->isChecked());
+
+    Choose(dialog->CardList(), "2");
+    ASSERT_TRUE(WaitUntil([&] { return dialog->InputField(2)->text() == "Inactive"; }));
+
+    // A second use replaces the dialog; OK stops its worker.
+    const QPointer<CIOStatusDialog> first(dialog);
+    CIOStatusDialog* again = OpenIOStatus(*m_frame);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(again->IsPolling());
+    again->OkButton()->click();
+    EXPECT_FALSE(again->IsPolling());
+    EXPECT_FALSE(again->isVisible());
+}
+
+TEST_F(MaintenanceDialogsTest, LiveImagesKeepComingWhileIOStatusPolls)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect({SimSite::CompleteUnit("North") + kChangingInputs}));
+    CIOStatusDialog* dialog = OpenIOStatus(*m_frame);
+    ASSERT_NE(dialog, nullptr);
+    CCommandProcessor* unit = System()->GetCommandProcessor(0);
+    std::atomic<int> images{0};
+    std::atomic<bool> stop{false};
+    std::thread live([&] {
+        while (!stop && images < 20) {
+            CBuildFile file;
+            if (unit->GetFile("/live/c1.kvi", file, nullptr, true, nullptr))
+                ++images;
+        }
+    });
+    const size_t pollsBefore = Requests(0, "50").size();
+    const bool both = WaitUntil([&] { return images >= 20 && Requests(0, "50").size() >= pollsBefore + 5; }, 15000);
+    stop = true;
+    live.join();
+    EXPECT_TRUE(both) << images << " live images";
+    EXPECT_EQ(dialog->InputField(2)->text(), "Active");
+}
