@@ -57,9 +57,11 @@ public:
     // Why Update is not offered for the unit, empty when it is.
     QLabel* UpdateNote() const { return m_note; }
 
+    // Esc and the close box do nothing while an update runs.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     struct SRun;
