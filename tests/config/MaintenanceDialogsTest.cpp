@@ -2,19 +2,24 @@
 // simulated units, through their widgets, and the commands that open them.
 #include "ConfigSite.h"
 
+#include "codec/WaveletFrame.h"
 #include "config/BatteryLevel.h"
+#include "config/ImageSettingsDlg.h"
 #include "config/InputHistoryDialog.h"
 #include "config/IOStatusDialog.h"
 #include "config/MaintenanceDialogs.h"
 #include "protocol/BuildFile.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QSlider>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -208,4 +213,123 @@ TEST_F(MaintenanceDialogsTest, LiveImagesKeepComingWhileIOStatusPolls)
     live.join();
     EXPECT_TRUE(both) << images << " live images";
     EXPECT_EQ(dialog->InputField(2)->text(), "Active");
+}
+
+namespace {
+
+// One card with one channel of two cameras: Gate has a live picture made
+// from its settings, Yard a live file of 1025 bytes.
+std::string PictureUnit(const std::string& extra = "")
+{
+    return SimSite::CompleteUnit("North") + R"(,
+        "cards": [{"name": "Cap1", "channels": [
+            {"settings": [128, 128, 128, 128, 30, 2, 2, 11, 0, 1, 0, 1, 5],
+             "cameras": [{"name": "Gate", "caption": "Gate", "file": "c1.kvi", "picture": [64, 48]},
+                         {"name": "Yard", "caption": "Yard", "file": "c2.kvi"}]}]}],
+        "files": {"/home/ftp/kelm/live/c2.kvi": ")" + std::string(1025, 'y') + "\"}" + extra;
+}
+
+using ESetting = CImageSettingsDlg::ESetting;
+
+// Moves the slider to the value and lets it go, as the operator does.
+void Release(CImageSettingsDlg& dialog, ESetting setting, int value)
+{
+    dialog.Slider(setting)->setValue(CImageSettingsDlg::PositionOf(setting, value));
+    emit dialog.Slider(setting)->sliderReleased();
+}
+
+} // namespace
+
+TEST(ImageSettingsSliders, BottomIsLowTopIsHigh)
+{
+    struct Case {
+        ESetting setting;
+        int position;
+        int value;
+    };
+    for (const Case& c : {Case{ESetting::Quality, 1, 96}, Case{ESetting::Quality, 96, 1},
+                          Case{ESetting::Brightness, 0, 255}, Case{ESetting::Hue, 255, 0},
+                          Case{ESetting::Contrast, 55, 200}}) {
+        EXPECT_EQ(CImageSettingsDlg::ValueOf(c.setting, c.position), c.value) << c.position;
+        EXPECT_EQ(CImageSettingsDlg::PositionOf(c.setting, c.value), c.position) << c.value;
+    }
+}
+
+TEST_F(MaintenanceDialogsTest, ImageSettingsChangeTheLivePictureAndShowItsSize)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect({PictureUnit()}));
+    CCommandProcessor* unit = System()->GetCommandProcessor(0);
+    const auto livePicture = [&] {
+        CBuildFile file;
+        SRgbImage image;
+        EXPECT_TRUE(unit->GetFile("/home/ftp/kelm/live/c1.kvi", file, nullptr, true, nullptr));
+        EXPECT_TRUE(DecodeWaveletField(file.Data(), file.Length(), image));
+        double sum = 0;
+        for (uint8_t value : image.pixels)
+            sum += value;
+        return image.pixels.empty() ? 0.0 : sum / static_cast<double>(image.pixels.size());
+    };
+    const double darker = livePicture();
+    m_frame->SetDisplayMode(ID_QUAD_CAM);
+
+    CImageSettingsDlg dialog(*m_frame);
+    dialog.show();
+    EXPECT_EQ(m_frame->DisplayMode(), static_cast<unsigned>(ID_SINGLE_CAM));
+    EXPECT_EQ(dialog.CardList()->currentText(), "Card 1");
+    EXPECT_FALSE(dialog.CardList()->isEnabled());
+    EXPECT_EQ(dialog.ChannelList()->currentText(), "Channel 1");
+    EXPECT_FALSE(dialog.ChannelList()->isEnabled());
+    EXPECT_EQ(dialog.CameraName(0)->text(), "Gate");
+    EXPECT_EQ(dialog.CameraName(1)->text(), "Yard");
+    for (int row = 2; row < CImageSettingsDlg::kCameraRows; ++row)
+        EXPECT_TRUE(dialog.CameraName(row)->isHidden()) << row;
+    EXPECT_EQ(dialog.CameraList()->currentText(), "Gate");
+    EXPECT_EQ(dialog.ValueBox(ESetting::Quality)->text(), "30");
+    EXPECT_TRUE(dialog.Slider(ESetting::Brightness)->isEnabled());
+
+    uint64_t size = 0;
+    ASSERT_TRUE(unit->GetFileSize("/home/ftp/kelm/live/c1.kvi", size));
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.CameraSize(1)->text().isEmpty(); }));
+    EXPECT_EQ(dialog.CameraSize(1)->text(), "2 KB") << "1025 bytes";
+    EXPECT_EQ(dialog.CameraSize(0)->text(), QStringLiteral("%1 KB").arg((size + 1023) / 1024));
+
+    // The first release after the camera was chosen goes out like any other.
+    const size_t sentBefore = Requests(0, "13").size();
+    Release(dialog, ESetting::Brightness, 200);
+    EXPECT_EQ(dialog.ValueBox(ESetting::Brightness)->text(), "200");
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.HasPending(); }));
+    EXPECT_EQ(Requests(0, "13").size(), sentBefore + 1);
+    EXPECT_GT(livePicture(), darker + 30) << "the unit's picture is brighter";
+    // Let go at the same value: nothing to send.
+    emit dialog.Slider(ESetting::Brightness)->sliderReleased();
+    EXPECT_FALSE(dialog.HasPending());
+
+    Release(dialog, ESetting::Quality, 90);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.HasPending(); }));
+    uint64_t finer = 0;
+    ASSERT_TRUE(unit->GetFileSize("/home/ftp/kelm/live/c1.kvi", finer));
+    EXPECT_GT(finer, size) << "a higher quality makes a larger live image";
+    EXPECT_EQ(System()->GetQuality(0, 1, 1), 90);
+
+    dialog.OkButton()->click();
+    EXPECT_EQ(m_frame->DisplayMode(), static_cast<unsigned>(ID_QUAD_CAM));
+}
+
+TEST_F(MaintenanceDialogsTest, ImageSettingARefusedIsShownAndTriedLessOften)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect({PictureUnit(R"(, "rawReplies": {"13": ["1301"]})")}));
+    CImageSettingsDlg dialog(*m_frame);
+    dialog.show();
+    const size_t before = Requests(0, "13").size();
+    Release(dialog, ESetting::Contrast, 40);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.RefusalNote()->isVisible(); }));
+    EXPECT_TRUE(dialog.RefusalNote()->text().contains("refused the contrast of Gate")) << dialog.RefusalNote()->text().toStdString();
+    EXPECT_TRUE(dialog.HasPending());
+    const auto refused = std::chrono::steady_clock::now();
+    // The attempts of one send (the client's own retries) before the next.
+    const size_t attempts = Requests(0, "13").size() - before;
+    ASSERT_GE(attempts, 1u);
+    ASSERT_TRUE(WaitUntil([&] { return Requests(0, "13").size() > before + attempts; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - refused, std::chrono::milliseconds(400))
+        << "the second try waits, not the next 100 ms tick";
 }

@@ -189,15 +189,29 @@ The unit description is a JSON object; every key is optional:
                                    address, after the delay, with its log-on
   Configuration and state (see UnitConfig.h for every field):
    "cards": [{"name": "Cap1", "channels": [{"settings": [13 values],
-              "holdsSettings": true, "cameras": [{"name", "caption", "file"}]}]}],
+              "holdsSettings": true, "cameras": [{"name", "caption", "file",
+              "picture": [64, 48]}]}]}],
+                                   picture: the camera's live image (its file,
+                                   also under /home/ftp/kelm/live/ or \Live\)
+                                   is made on request, with its brightness,
+                                   contrast and the channel's quality
    "cameraSettings": true, "io": {"count", "inputStates", "outputStates",
-   "triggered", "first", "second", "inputs", "outputs"}, "inputHistory",
+   "triggered", "first", "second", "inputs", "outputs",
+   "inputSteps": [{"afterMs": 500, "card": 1, "active": [2]}], "cycleMs": N},
+                                   inputSteps: the card's active inputs from
+                                   that time on, the whole list again every
+                                   cycleMs (0: once)
+   "inputHistory" (changes after the time asked are answered),
    "alarmTriggers" (hex records), "clock", "utcOffset", "drives",
    "historyDays", "historyFile", "alarmDays", "motionDays", "alarmEvents",
    "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
    "replyFrames": N                split multi-frame replies into N frames,
    "rawReplies": {"56": ["5600..."]} send these payloads instead
                                    (a refused write: {"81": ["8101"]})
+   "battery": [12, 3456] (12.3456 V; [9999, 9999]: none) or "error",
+   "installStepMs": N              pause between the progress frames of an
+                                   installation (0x0A); an abort (0x02) stops
+                                   it while it copies, not once it writes
   The configuration writes change what the reads answer at once; commit
   (0x05) keeps the configuration in flash, reload (0x06) goes back to what
   flash holds (at first the description's), so writes not committed are lost.
