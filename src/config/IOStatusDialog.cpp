@@ -42,6 +42,7 @@ bool Flag(const CFlags& flags, int unit, int card, int n)
 } // namespace
 
 struct CIOStatusDialog::SShared {
+    const CMainFrame* frame = nullptr;
     CSystemData* system = nullptr;
     std::atomic<int> unit{-1};
     std::atomic<int> card{1};
@@ -86,7 +87,10 @@ struct CIOStatusDialog::SShared {
         for (;;) {
             const int unitIndex = unit.load();
             const int cardNumber = card.load();
-            CCommandProcessor* client = system ? system->GetCommandProcessor(unitIndex) : nullptr;
+            // Once the site is disconnected its unit objects may be made anew
+            // by the next connect: the worker leaves them alone.
+            CCommandProcessor* client =
+                system && frame->IsConnected() ? system->GetCommandProcessor(unitIndex) : nullptr;
             if (!client) {
                 if (Pause(kNoClientWait))
                     return;
@@ -139,6 +143,7 @@ CIOStatusDialog::CIOStatusDialog(CMainFrame& frame, QWidget* parent)
 {
     setObjectName("ioStatus");
     setWindowTitle(QStringLiteral("Input/Output Status"));
+    m_shared->frame = &frame;
     m_shared->system = m_system;
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Unit:"), this), 0, 0);
@@ -244,6 +249,10 @@ void CIOStatusDialog::OnTimer(unsigned id)
 {
     if (id != kDisplayTimer || m_inTimer)
         return;
+    if (!m_shared->frame->IsConnected()) {
+        Stop();
+        return;
+    }
     std::unique_lock lock(m_shared->stateLock, kLockWait);
     if (!lock.owns_lock())
         return;

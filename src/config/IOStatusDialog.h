@@ -20,7 +20,7 @@ class QPushButton;
 // unit and sends the output changes the toggles queue; a 500 ms timer shows
 // what the worker last read. Modeless: OK stops the worker and hides the
 // dialog, the close box only hides it; the worker is always stopped and
-// joined before the dialog goes.
+// joined before the dialog goes, and stops when the site is disconnected.
 class CIOStatusDialog : public QDialog {
     Q_OBJECT
 public:

@@ -87,7 +87,10 @@ TEST_P(BatteryLevelTest, ShowsTheFirstUnitsAnswerAndClosesOnTheTickAfterOk)
 INSTANTIATE_TEST_SUITE_P(Answers, BatteryLevelTest,
                          testing::Values(std::pair{R"(, "battery": [12, 3456])", "12.35 volts"},
                                          std::pair{"", "Not Installed"},
-                                         std::pair{R"(, "battery": "error")", "(Error)"}));
+                                         std::pair{R"(, "battery": "error")", "(Error)"}),
+                         [](const testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
+                             return std::string(info.index == 0 ? "Volts" : info.index == 1 ? "NotInstalled" : "Error");
+                         });
 
 namespace {
 
@@ -190,6 +193,12 @@ TEST_F(MaintenanceDialogsTest, IOStatusFollowsTheInputsAndTogglesAnOutput)
     again->OkButton()->click();
     EXPECT_FALSE(again->IsPolling());
     EXPECT_FALSE(again->isVisible());
+
+    // Disconnecting the site stops the worker of an open dialog too.
+    CIOStatusDialog* third = OpenIOStatus(*m_frame);
+    ASSERT_NE(third, nullptr);
+    m_frame->SetConnectedState(ID_TB_CONNECT);
+    ASSERT_TRUE(WaitUntil([&] { return !third->IsPolling(); }));
 }
 
 TEST_F(MaintenanceDialogsTest, LiveImagesKeepComingWhileIOStatusPolls)
