@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, BatteryLevelTest,
                          testing::Values(std::pair{R"(, "battery": [12, 3456])", "12.35 volts"},
                                          std::pair{"", "Not Installed"},
                                          std::pair{R"(, "battery": "error")", "(Error)"}),
-                         [](const testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
-                             return std::string(info.index == 0 ? "Volts" : info.index == 1 ? "NotInstalled" : "Error");
+                         [](const testing::TestParamInfo<std::pair<const char*, const char*>>& row) {
+                             return std::string(row.index == 0 ? "Volts" : row.index == 1 ? "NotInstalled" : "Error");
                          });
 
 namespace {
