@@ -1,7 +1,8 @@
 // The kelmview program: the application object runs start-up with the
-// viewer's and the configuration editor's forms and the maintenance
-// dialogs, then the interface thread's event loop runs until the main window
-// closes.
+// viewer's, the configuration editor's and the automation view's forms and
+// the maintenance dialogs, then the interface thread's event loop runs until
+// the main window closes.
+#include "automation/AutoForms.h"
 #include "config/ConfigForms.h"
 #include "config/MaintenanceDialogs.h"
 #include "framework/InterfaceThread.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     CKelmViewApp app;
     app.SetFormFactory([](CMainFrame& frame, unsigned form) -> CKVFormView* {
         if (CKVFormView* view = CreateConfigForm(frame, form))
+            return view;
+        if (CKVFormView* view = CreateAutomationForm(frame, form))
             return view;
         return CreateViewerForm(frame, form);
     });

@@ -1,13 +1,20 @@
 #include "viewer/ViewerForms.h"
 
 #include "framework/CommandIds.h"
+#include "viewcore/LiveWorker.h"
 #include "viewer/MainView.h"
 
 // The main view's workers are installed here as they come (SetWorkerProc),
 // so that every main view the program makes has them.
 CKVFormView* CreateViewerForm(CMainFrame& frame, unsigned form)
 {
-    if (form == IDD_MAIN_VIEW)
-        return new CMainView(frame);
-    return nullptr;
+    if (form != IDD_MAIN_VIEW)
+        return nullptr;
+    auto* view = new CMainView(frame);
+    // The unattended session's camera and layout are read at the start, on
+    // the worker's thread; the view sets them before it starts the worker.
+    view->SetWorkerProc(EViewWorker::Live, [view](CMainViewCore&) {
+        CLiveWorker(*view, SLiveStartOptions{view->m_bUnattended, view->m_strCmdCamera, view->m_strCmdView}).Run();
+    });
+    return view;
 }

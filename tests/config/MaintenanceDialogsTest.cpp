@@ -233,7 +233,7 @@ std::string PictureUnit(const std::string& extra = "")
     return SimSite::CompleteUnit("North") + R"(,
         "cards": [{"name": "Cap1", "channels": [
             {"settings": [128, 128, 128, 128, 30, 2, 2, 11, 0, 1, 0, 1, 5],
-             "cameras": [{"name": "Gate", "caption": "Gate", "file": "c1.kvi", "picture": [64, 48]},
+             "cameras": [{"name": "Gate", "caption": "Gate", "file": "c1.kvi"},
                          {"name": "Yard", "caption": "Yard", "file": "c2.kvi"}]}]}],
         "files": {"/home/ftp/kelm/live/c2.kvi": ")" + std::string(1025, 'y') + "\"}" + extra;
 }

@@ -3,7 +3,7 @@
 #include "CommandHandlers.h"
 #include "FrameLink.h"
 #include "FrameLog.h"
-#include "LivePicture.h"
+#include "LiveImages.h"
 #include "UnitDescription.h"
 
 #include <algorithm>
@@ -28,26 +28,32 @@ bool ReadPath(const Bytes& request, std::string& path)
     return reader.Seek(1) && reader.ReadCountedText(path);
 }
 
-// One of the unit's files, or the live image of a camera with a picture.
-bool FindFile(const CUnitDescription& unit, const std::string& path, Bytes& contents)
+// One of the unit's files, or else a camera's live file made now (the next
+// one of its loop when next, else the one the next request gets). A file of
+// the description stands in for a made live file, so that a test can serve
+// a damaged one. Null when there is neither.
+std::shared_ptr<const Bytes> FindFile(const CUnitDescription& unit, const std::string& path, bool next)
 {
     const auto it = unit.files.find(path);
-    if (it != unit.files.end()) {
-        contents = it->second;
-        return true;
-    }
-    return MakeLivePicture(unit, path, contents);
+    if (it != unit.files.end())
+        return it->second;
+    auto made = std::make_shared<Bytes>();
+    if (!MakeLiveFile(unit, path, *made, next))
+        return nullptr;
+    return made;
 }
 
 // 0x40, path -> 0x40, 0, BCD10 size; a missing file fails.
 std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
 {
     std::string path;
-    Bytes contents;
-    if (!ReadPath(request, path) || !FindFile(context.unit, path, contents))
+    if (!ReadPath(request, path))
+        return {StatusReply(kFileSize, kStatusFailed)};
+    const std::shared_ptr<const Bytes> contents = FindFile(context.unit, path, false);
+    if (!contents)
         return {StatusReply(kFileSize, kStatusFailed)};
     Bytes reply = StatusReply(kFileSize, kStatusLast);
-    CFieldWriter(reply).WriteBcd(10, contents.size());
+    CFieldWriter(reply).WriteBcd(10, contents->size());
     return {reply};
 }
 
@@ -55,14 +61,18 @@ std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
 // (unused), BCD10 length, data.
 Bytes NextBlock(SConnectionState& state, const CUnitDescription& unit)
 {
-    const size_t count = std::min<size_t>(unit.blockSize, state.streamFile.size() - state.streamOffset);
-    const bool last = state.streamOffset + count >= state.streamFile.size();
-    Bytes block = StatusReply(state.streamCode, last ? kStatusLast : kStatusMore);
+    const Bytes& file = *state.streamFile;
+    const size_t count = std::min<size_t>(unit.blockSize, file.size() - state.streamOffset);
+    const bool last = state.streamOffset + count >= file.size();
+    Bytes block;
+    block.reserve(2 + DigitFieldSize(6) + 2 * DigitFieldSize(10) + count);
+    block.push_back(state.streamCode);
+    block.push_back(last ? kStatusLast : kStatusMore);
     CFieldWriter writer(block);
     writer.WriteBcd(6, ++state.streamBlock);
     writer.WriteBcd(10, 0);
     writer.WriteBcd(10, count);
-    writer.WriteBytes(state.streamFile.data() + state.streamOffset, count);
+    writer.WriteBytes(file.data() + state.streamOffset, count);
     state.streamOffset += count;
     if (last)
         state.streaming = false;
@@ -96,12 +106,13 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
         return replies;
     }
     std::string path;
-    Bytes contents;
-    if (!ReadPath(request, path) || !FindFile(unit, path, contents))
+    if (!ReadPath(request, path))
+        return {StatusReply(request[0], kStatusFailed)};
+    state.streamFile = FindFile(unit, path, true);
+    if (!state.streamFile)
         return {StatusReply(request[0], kStatusFailed)};
     state.streaming = true;
     state.streamCode = request[0];
-    state.streamFile = std::move(contents);
     state.streamOffset = 0;
     state.streamBlock = 0;
     state.streamAcked = 0;
@@ -144,7 +155,7 @@ std::vector<Bytes> Upload(const Bytes& request, SCommandContext& context)
     state.uploadBlock = number;
     const bool complete = state.uploadData.size() == state.uploadLength;
     if (complete) {
-        context.unit.files[state.uploadPath] = state.uploadData;
+        context.unit.files[state.uploadPath] = std::make_shared<const Bytes>(state.uploadData);
         state.uploading = false;
         context.log.Event(context.connection, "upload of " + state.uploadPath + " complete");
     }
@@ -213,7 +224,7 @@ std::vector<Bytes> ApplyUpdate(const Bytes& request, SCommandContext& context)
     if (it == context.unit.files.end())
         return {StatusReply(kApplyUpdate, kStatusFailed)};
     context.log.Event(context.connection, "installing " + path);
-    const uint64_t total = it->second.size();
+    const uint64_t total = it->second->size();
     std::vector<Bytes> replies;
     auto progress = [&](uint8_t status, unsigned state, uint64_t position) {
         Bytes frame = StatusReply(kApplyUpdate, status);

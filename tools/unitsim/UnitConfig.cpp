@@ -66,14 +66,8 @@ void ParseCards(const json& cards, SUnitConfig& config)
                 simCamera.name = Value<std::string>(camera, "name", "");
                 simCamera.caption = Value<std::string>(camera, "caption", "");
                 simCamera.file = Value<std::string>(camera, "file", "");
-                const json& picture = Get(camera, "picture");
-                if (!picture.is_null()) {
-                    simCamera.pictureWidth = picture.at(0).get<unsigned>();
-                    simCamera.pictureHeight = picture.at(1).get<unsigned>();
-                    if (simCamera.pictureWidth < 8 || simCamera.pictureWidth > 720 || simCamera.pictureHeight < 8 ||
-                        simCamera.pictureHeight > 576)
-                        throw std::runtime_error("a camera's \"picture\" must be [width, height], 8x8 to 720x576");
-                }
+                simCamera.live = Value<std::string>(camera, "live", simCamera.live);
+                simCamera.telemetry = Value(camera, "telemetry", false);
                 simChannel.cameras.push_back(simCamera);
             }
             simCard.channels.push_back(std::move(simChannel));

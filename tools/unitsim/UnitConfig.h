@@ -19,13 +19,12 @@ struct SSimCamera {
     std::string name;
     std::string caption;
     std::string file;
-    // brightness, contrast, saturation, hue, fifth value
+    // The live file served: "wavelet" fields, a "jpeg" still image or "none".
+    std::string live = "wavelet";
+    bool telemetry = false; // wavelet fields carry telemetry extra data
+    // brightness, contrast, saturation, hue, fifth value; the first four
+    // change its live picture (128: as drawn)
     std::array<unsigned, 5> settings = {128, 128, 128, 128, 0};
-    // Its live image is made on request from a test picture of this size,
-    // as its brightness, contrast and the channel's quality make it look;
-    // 0 x 0: the unit has no picture of its own for the camera.
-    unsigned pictureWidth = 0;
-    unsigned pictureHeight = 0;
 };
 
 struct SSimChannel {
