@@ -202,10 +202,18 @@ The unit description is a JSON object; every key is optional:
                                    folder) is made for each request: two wavelet
                                    fields of a moving picture (NTSC rows when the
                                    channel's setting 10 is 1; telemetry extra
-                                   data when asked), or a JPEG still image; a
+                                   data when asked), or a JPEG still image, with
+                                   the camera's brightness, contrast, saturation
+                                   and hue; the wavelet quality is liveQuality,
+                                   or the channel's quality when not given; a
                                    path in "files" is served as it stands instead
    "cameraSettings": true, "io": {"count", "inputStates", "outputStates",
-   "triggered", "first", "second", "inputs", "outputs"}, "inputHistory",
+   "triggered", "first", "second", "inputs", "outputs",
+   "inputSteps": [{"afterMs": 500, "card": 1, "active": [2]}], "cycleMs": N},
+                                   inputSteps: the card's active inputs from
+                                   that time on, the whole list again every
+                                   cycleMs (0: once)
+   "inputHistory" (changes after the time asked are answered),
    "alarmTriggers" (hex records), "clock", "utcOffset", "drives",
    "historyDays", "historyFile", "alarmDays", "motionDays", "alarmEvents",
    "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
@@ -213,6 +221,10 @@ The unit description is a JSON object; every key is optional:
    "replyFrames": N                split multi-frame replies into N frames,
    "rawReplies": {"56": ["5600..."]} send these payloads instead
                                    (a refused write: {"81": ["8101"]})
+   "battery": [12, 3456] (12.3456 V; [9999, 9999]: none) or "error",
+   "installStepMs": N              pause between the progress frames of an
+                                   installation (0x0A); an abort (0x02) stops
+                                   it while it copies, not once it writes
   The configuration writes change what the reads answer at once; commit
   (0x05) keeps the configuration in flash, reload (0x06) goes back to what
   flash holds (at first the description's), so writes not committed are lost.

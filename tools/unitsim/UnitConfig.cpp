@@ -84,6 +84,17 @@ void ParseIO(const json& io, SUnitConfig& config)
     config.outputStates = Numbered<uint32_t>(Get(io, "outputStates"), numbers);
     for (const json& input : Get(io, "triggered"))
         config.triggeredInputs.push_back(input.get<uint32_t>());
+    for (const json& step : Get(io, "inputSteps")) {
+        SSimInputStep simStep;
+        simStep.afterMs = Value(step, "afterMs", 0u);
+        simStep.card = Value(step, "card", 1u);
+        for (const json& input : Get(step, "active"))
+            simStep.active.push_back(input.get<uint32_t>());
+        if (!config.inputSteps.empty() && simStep.afterMs < config.inputSteps.back().afterMs)
+            throw std::runtime_error("\"inputSteps\" must be in time order");
+        config.inputSteps.push_back(std::move(simStep));
+    }
+    config.inputCycleMs = Value(io, "cycleMs", 0u);
     config.ioFirst = Value(io, "first", 0u);
     config.ioSecond = Value(io, "second", 0u);
     for (const json& input : Get(io, "inputs"))
