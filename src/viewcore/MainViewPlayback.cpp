@@ -57,8 +57,8 @@ bool CMainViewHistory::ShowFrame(int k)
             view.m_dibField1.ShowTextLines = HasTransactions(view.m_transactions);
             view.m_semImage.Unlock();
         }
-        view.SendToView(DisplayImageMessage(), kDisplayMovieFrame);
         view.m_nFrame = k;
+        view.SendToView(DisplayImageMessage(), kDisplayMovieFrame);
     } else {
         movie.RemoveFrame(k);
     }
