@@ -3,6 +3,7 @@
 #include "codec/MWHeader.h"
 #include "framework/WindowMessage.h"
 #include "platform/DateTime.h"
+#include "platform/ManualResetEvent.h"
 #include "protocol/CommandProcessor.h"
 #include "viewcore/HistoryRequest.h"
 #include "viewcore/PlaybackScheduler.h"

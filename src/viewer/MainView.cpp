@@ -12,6 +12,7 @@
 #include "viewcore/ZoomAndSize.h"
 #include "viewer/IGearWnd.h"
 #include "viewer/MainViewFrameLink.h"
+#include "viewer/MainViewHistoryLink.h"
 #include "viewer/ViewerBitmaps.h"
 
 #include <QGroupBox>
@@ -95,6 +96,7 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     Commands().On(ID_LIVE_IMAGES, [this] { OnViewLive(); },
                   [this](CCmdUI& state) { state.Enable(MainViewButtonRules(ButtonState()).viewLive); });
     BuildMessageMap();
+    m_historyLink = std::make_unique<CMainViewHistoryLink>(*this);
 }
 
 // Every worker is cancelled and joined before any member goes; then the

@@ -6,9 +6,11 @@
 
 #include <QFont>
 
+#include <memory>
 #include <string>
 
 class CIGearWnd;
+class CMainViewHistoryLink;
 class CMainFrame;
 class QGroupBox;
 class QLabel;
@@ -99,6 +101,8 @@ public:
     QLabel* FrameStatus() const { return m_frameStatus; }
     QPlainTextEdit* TextPanel() const { return m_textPanel; }
     QListWidget* ScanList() const { return m_scanList; }
+    // The history request, download, navigation and playback.
+    CMainViewHistoryLink& HistoryLink() const { return *m_historyLink; }
 
     // The unattended session's command-line values.
     std::string m_strCmdCustomer, m_strCmdSite, m_strCmdCamera, m_strCmdView, m_strCmdSave, m_strCmdReconnect,
@@ -137,4 +141,5 @@ private:
     QFont m_font;
     std::string m_panelText;
     bool m_bCreateWindow = true;
+    std::unique_ptr<CMainViewHistoryLink> m_historyLink;
 };

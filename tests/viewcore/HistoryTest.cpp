@@ -11,6 +11,7 @@
 #include "viewcore/MainViewHistory.h"
 #include "viewcore/MainViewMessages.h"
 #include "viewcore/PlaybackScheduler.h"
+#include "viewcore/RequestHistoryRules.h"
 #include "viewcore/TransactionLines.h"
 
 #include <gtest/gtest.h>
@@ -433,6 +434,77 @@ TEST_F(HistoryView, EmptyMovieShowsNothingAndPlaysNothing)
     m_history.OnMovieCommand(ID_MOVIE_PLAY, 0, 0);
     EXPECT_FALSE(m_history.IsPlaying());
     EXPECT_TRUE(m_shown.empty());
+}
+
+} // namespace
+
+// ---- the request form's rules ---------------------------------------------------
+
+namespace {
+
+TEST(RequestHistoryRules, EnableTable)
+{
+    using C = SRequestHistoryControls;
+    struct Case {
+        int kind;
+        bool initialised, day, camera, searching;
+        C expected;
+    };
+    // time en/shown, camera en/shown, calendar en/shown, heading, events, police, ok, cancel, track
+    const Case cases[] = {
+        {kTrackNone, true, true, true, false, C{false, false, false, false, false, false, false, false, false, false, true, true}},
+        {kTrackHours, false, true, true, false, C{false, false, false, false, false, false, false, false, false, false, true, true}},
+        {kTrackHours, true, false, false, false, C{false, false, false, false, true, true, false, false, false, false, true, true}},
+        {kTrackHours, true, true, false, false, C{true, true, true, true, true, true, false, false, false, false, true, true}},
+        {kTrackHours, true, true, true, false, C{true, true, true, true, true, true, false, false, false, true, true, true}},
+        {kTrackAlarm, true, false, false, false, C{false, false, true, true, false, false, false, false, false, false, true, true}},
+        {kTrackAlarm, true, true, true, false, C{true, true, true, true, true, true, false, false, false, true, true, true}},
+        {kTrackMotion, true, true, true, false, C{true, true, true, true, true, true, true, true, false, true, true, true}},
+        {kTrackMotion, true, false, true, false, C{false, false, true, true, true, true, false, false, false, false, true, true}},
+        {kTrackPolice, true, true, true, false, C{true, true, true, true, true, true, true, false, true, true, true, true}},
+        {kTrackRegister, true, true, true, false, C{true, true, true, true, true, true, true, true, false, true, true, true}},
+        {kTrackAccess, true, true, true, true, C{false, true, true, false, false, true, true, true, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SRequestHistoryState state{c.kind, c.initialised, c.day, c.camera, c.searching};
+        EXPECT_EQ(RequestHistoryRules(state), c.expected)
+            << "kind " << c.kind << " init " << c.initialised << " D " << c.day << " C " << c.camera << " S "
+            << c.searching;
+    }
+}
+
+TEST(RequestHistoryRules, TrackItemData)
+{
+    EXPECT_EQ(TrackKindOf(0), kTrackHours);
+    EXPECT_EQ(TrackKindOf(5), kTrackAlarm);
+    EXPECT_EQ(TrackKindOf((1 << 24) - 1), kTrackAlarm);
+    const int motion = TrackItemData(kTrackMotion, 2, 6);
+    EXPECT_EQ(TrackKindOf(motion), kTrackMotion);
+    EXPECT_EQ(TrackUnitOf(motion), 2);
+    EXPECT_EQ(TrackNumberOf(motion), 6);
+    EXPECT_EQ(TrackKindOf(TrackItemData(kTrackPolice, 0, 0)), kTrackPolice);
+}
+
+TEST(RequestHistoryRules, PickedEventsFillTheTimes)
+{
+    struct Case {
+        int seconds;
+        bool endTimeMode;
+        int minutes, remainder;
+    };
+    // An hour or more selects End Time and leaves the duration alone.
+    for (const Case& c : {Case{3600, true, 0, 0}, Case{3599, false, 59, 59}, Case{7325, true, 0, 0},
+                          Case{45, false, 0, 45}}) {
+        const CDateTime start = At(10, 0, 0);
+        const SEventTimeFields fields = EventTimeFields(start, start + c.seconds / 86400.0);
+        EXPECT_EQ(fields.endTimeMode, c.endTimeMode) << c.seconds;
+        EXPECT_EQ(fields.setDuration, !c.endTimeMode);
+        EXPECT_EQ(fields.durationMinutes, c.minutes);
+        EXPECT_EQ(fields.durationSeconds, c.remainder);
+    }
+    EXPECT_EQ(PoliceDurationText(3605), "1h 0m 5s");
+    EXPECT_EQ(PoliceDurationText(45), "45s");
+    EXPECT_EQ(PoliceDurationText(123), "2m 3s");
 }
 
 } // namespace
