@@ -41,6 +41,9 @@ CRequestHistory* CMainViewHistoryLink::PendingForm() const
 
 void CMainViewHistoryLink::OnViewHistoryImages()
 {
+    // A form that was closed is no longer waited for, even before it is gone.
+    if (m_form && m_view.MainFrameWindow().ActiveView() != m_form)
+        m_form = nullptr;
     if (!MainViewButtonRules(m_view.ButtonState()).viewHistory || m_form)
         return;
     m_history.m_saSaveCameras.clear();
