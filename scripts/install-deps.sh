@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev python3-pyftpdlib
   qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core
-  breeze-icon-theme libqt6svg6
+  breeze-icon-theme libqt6svg6 qt6-multimedia-dev
   libmagick++-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 )

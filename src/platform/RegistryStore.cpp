@@ -4,6 +4,7 @@
 #include "platform/WholeFile.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -11,7 +12,24 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
+namespace {
+
+// The folded form of a name, under which a key finds its values and subkeys.
+std::string Folded(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        c = FoldCase(c);
+    return folded;
+}
+
+} // namespace
+
+// Values and subkeys keep their order (that of creation) in vectors and are
+// found through an index by folded name, so that a key with many of them
+// reads and parses in linear time.
 struct CRegistryStore::Key {
     struct Value {
         std::string name;
@@ -22,21 +40,80 @@ struct CRegistryStore::Key {
     std::string name;
     std::vector<Value> values;
     std::vector<std::unique_ptr<Key>> children;
+    std::unordered_map<std::string, size_t> valueIndex;
+    std::unordered_map<std::string, size_t> childIndex;
+
+    Key() = default;
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+
+    // Frees the keys below without recursion: however deep the tree, the
+    // stack does not grow with it.
+    ~Key()
+    {
+        std::vector<std::unique_ptr<Key>> pending = std::move(children);
+        while (!pending.empty()) {
+            std::unique_ptr<Key> key = std::move(pending.back());
+            pending.pop_back();
+            for (auto& child : key->children)
+                pending.push_back(std::move(child));
+            key->children.clear();
+        }
+    }
 
     Key* Child(const std::string& childName) const
     {
-        for (const auto& child : children)
-            if (EqualNoCase(child->name, childName))
-                return child.get();
-        return nullptr;
+        const auto found = childIndex.find(Folded(childName));
+        return found == childIndex.end() ? nullptr : children[found->second].get();
+    }
+
+    Key* AddChild(const std::string& childName)
+    {
+        children.push_back(std::make_unique<Key>());
+        children.back()->name = childName;
+        childIndex.emplace(Folded(childName), children.size() - 1);
+        return children.back().get();
+    }
+
+    bool RemoveChild(const std::string& childName)
+    {
+        const auto found = childIndex.find(Folded(childName));
+        if (found == childIndex.end())
+            return false;
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(found->second));
+        childIndex.clear();
+        for (size_t i = 0; i < children.size(); ++i)
+            childIndex.emplace(Folded(children[i]->name), i);
+        return true;
     }
 
     Value* FindValue(const std::string& valueName)
     {
-        for (Value& value : values)
-            if (EqualNoCase(value.name, valueName))
-                return &value;
-        return nullptr;
+        const auto found = valueIndex.find(Folded(valueName));
+        return found == valueIndex.end() ? nullptr : &values[found->second];
+    }
+
+    // Replaces the value of that name, or appends it.
+    void SetValue(Value value)
+    {
+        if (Value* existing = FindValue(value.name)) {
+            *existing = std::move(value);
+            return;
+        }
+        valueIndex.emplace(Folded(value.name), values.size());
+        values.push_back(std::move(value));
+    }
+
+    bool RemoveValue(const std::string& valueName)
+    {
+        const auto found = valueIndex.find(Folded(valueName));
+        if (found == valueIndex.end())
+            return false;
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(found->second));
+        valueIndex.clear();
+        for (size_t i = 0; i < values.size(); ++i)
+            valueIndex.emplace(Folded(values[i].name), i);
+        return true;
     }
 };
 
@@ -214,15 +291,38 @@ bool ParseValue(const std::string& line, CRegistryStore::Key::Value& value)
     return false;
 }
 
-void SerializeKey(const CRegistryStore::Key& key, const std::string& header, std::string& out)
+// Every key is written once, depth first in order of creation. A key's
+// header holds its whole path; a key without values whose subkeys follow
+// needs none, as their headers create it, so that a deep chain of keys
+// costs the length of its deepest path instead of the square of its depth.
+void SerializeTree(const CRegistryStore::Key& root, std::string& out)
 {
-    if (!header.empty())
-        out += "\n[" + header + "]\n";
-    for (const auto& value : key.values)
+    for (const auto& value : root.values)
         out += FormatValue(value) + "\n";
-    for (const auto& child : key.children) {
-        const std::string name = EscapeName(child->name);
-        SerializeKey(*child, header.empty() ? name : header + "\\" + name, out);
+    struct Pending {
+        const CRegistryStore::Key* key;
+        size_t depth;
+    };
+    std::vector<Pending> pending;
+    for (auto it = root.children.rbegin(); it != root.children.rend(); ++it)
+        pending.push_back({it->get(), 1});
+    std::vector<std::string> path; // escaped names from below the root
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        path.resize(next.depth - 1);
+        path.push_back(EscapeName(next.key->name));
+        const CRegistryStore::Key& key = *next.key;
+        if (!key.values.empty() || key.children.empty()) {
+            out += "\n[";
+            for (size_t i = 0; i < path.size(); ++i)
+                out += (i == 0 ? "" : "\\") + path[i];
+            out += "]\n";
+            for (const auto& value : key.values)
+                out += FormatValue(value) + "\n";
+        }
+        for (auto it = key.children.rbegin(); it != key.children.rend(); ++it)
+            pending.push_back({it->get(), next.depth + 1});
     }
 }
 
@@ -236,13 +336,6 @@ int& LockCount(const std::string& path)
         if (lockedPath == path)
             return count;
     return t_locked.emplace_back(path, 0).second;
-}
-
-CRegistryStore::Key* AddChild(CRegistryStore::Key& parent, const std::string& name)
-{
-    parent.children.push_back(std::make_unique<CRegistryStore::Key>());
-    parent.children.back()->name = name;
-    return parent.children.back().get();
 }
 
 } // namespace
@@ -304,13 +397,13 @@ bool CRegistryStore::KeyExists(const RegistryKeyPath& key) const
 
 bool CRegistryStore::CreateKey(const RegistryKeyPath& path)
 {
-    if (!m_open)
+    if (!m_open || path.size() > kMaxKeyDepth)
         return false;
     Key* key = m_root.get();
     for (const std::string& name : path) {
         Key* child = key->Child(name);
         if (!child) {
-            child = AddChild(*key, name);
+            child = key->AddChild(name);
             m_changed = true;
         }
         key = child;
@@ -325,14 +418,10 @@ bool CRegistryStore::DeleteKey(const RegistryKeyPath& path)
     Key* parent = Find(RegistryKeyPath(path.begin(), path.end() - 1));
     if (!parent)
         return false;
-    for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
-        if (EqualNoCase((*it)->name, path.back())) {
-            parent->children.erase(it);
-            m_changed = true;
-            return true;
-        }
-    }
-    return false;
+    if (!parent->RemoveChild(path.back()))
+        return false;
+    m_changed = true;
+    return true;
 }
 
 bool CRegistryStore::EnumKey(const RegistryKeyPath& path, size_t index, std::string& name) const
@@ -389,7 +478,7 @@ bool CRegistryStore::WriteValue(const RegistryKeyPath& path, const std::string& 
         value->type = type;
         value->data = data;
     } else {
-        key->values.push_back({name, type, data});
+        key->SetValue({name, type, data});
     }
     m_changed = true;
     return true;
@@ -410,14 +499,10 @@ bool CRegistryStore::DeleteValue(const RegistryKeyPath& path, const std::string&
     Key* key = m_open ? Find(path) : nullptr;
     if (!key)
         return false;
-    for (auto it = key->values.begin(); it != key->values.end(); ++it) {
-        if (EqualNoCase(it->name, name)) {
-            key->values.erase(it);
-            m_changed = true;
-            return true;
-        }
-    }
-    return false;
+    if (!key->RemoveValue(name))
+        return false;
+    m_changed = true;
+    return true;
 }
 
 bool CRegistryStore::Commit()
@@ -438,7 +523,7 @@ bool CRegistryStore::Commit()
 std::string CRegistryStore::Serialize() const
 {
     std::string out = "; KelmView settings\n";
-    SerializeKey(*m_root, "", out);
+    SerializeTree(*m_root, out);
     return out;
 }
 
@@ -463,13 +548,15 @@ bool CRegistryStore::Parse(const std::string& text)
             const std::string inner = line.substr(1, line.size() - 2);
             current = root.get();
             size_t from = 0;
-            for (;;) {
+            for (size_t depth = 1;; ++depth) {
+                if (depth > kMaxKeyDepth)
+                    return false;
                 const size_t slash = inner.find('\\', from);
                 std::string name;
                 if (!Unescape(inner.substr(from, slash == std::string::npos ? std::string::npos : slash - from), name))
                     return false;
                 Key* child = current->Child(name);
-                current = child ? child : AddChild(*current, name);
+                current = child ? child : current->AddChild(name);
                 if (slash == std::string::npos)
                     break;
                 from = slash + 1;
@@ -479,10 +566,7 @@ bool CRegistryStore::Parse(const std::string& text)
         Key::Value value;
         if (!ParseValue(line, value))
             return false;
-        if (Key::Value* existing = current->FindValue(value.name))
-            *existing = std::move(value);
-        else
-            current->values.push_back(std::move(value));
+        current->SetValue(std::move(value));
     }
     m_root = std::move(root);
     return true;

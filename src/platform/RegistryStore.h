@@ -2,6 +2,7 @@
 
 #include "platform/DataRoot.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ enum RegistryValueType : uint32_t {
 // then not open, reads find nothing and writes fail.
 class CRegistryStore {
 public:
+    // Keys nest at most this deep, as in the registry the store stands in
+    // for; a deeper key is not created and a file holding one is damaged.
+    static constexpr size_t kMaxKeyDepth = 512;
+
     explicit CRegistryStore(std::string filePath = RegistryFilePath());
     ~CRegistryStore();
     CRegistryStore(const CRegistryStore&) = delete;

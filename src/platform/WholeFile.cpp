@@ -1,10 +1,10 @@
 #include "platform/WholeFile.h"
 
+#include "platform/ReplacingFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -14,27 +14,6 @@ bool Fail(std::string* error, const std::string& what, const std::string& path, 
     if (error)
         *error = what + " " + path + ": " + std::strerror(code);
     return false;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    errno = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -80,32 +59,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
 
 bool WriteWholeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode, std::string* error)
 {
-    const std::string folder = FolderOf(path);
-    std::string temp = folder + "/." + std::filesystem::path(path).filename().string() + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Fail(error, "cannot create a temporary file in", folder, errno);
-
-    int code = 0;
-    const char* step = nullptr;
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
-        code = errno, step = "cannot set the permissions of";
-    else if (!WriteAll(fd, bytes))
-        code = errno ? errno : EIO, step = "cannot write";
-    else if (::fsync(fd) != 0)
-        code = errno, step = "cannot flush";
-    if (::close(fd) != 0 && !step)
-        code = errno, step = "cannot close";
-    if (!step && ::rename(temp.c_str(), path.c_str()) != 0)
-        code = errno, step = "cannot replace";
-    if (step) {
-        ::unlink(temp.c_str());
-        return Fail(error, step, path, code);
-    }
-    // Make the rename itself durable; the new file is complete either way.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    CReplacingFile file;
+    if (file.Open(path, mode) && file.Write(bytes.data(), bytes.size()) && file.Commit())
+        return true;
+    if (error)
+        *error = file.GetError();
+    return false;
 }

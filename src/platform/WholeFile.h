@@ -11,10 +11,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
 // its LF and a CR before that. start moves past the line; false at the end.
 bool NextTextLine(const std::string& text, size_t& start, std::string& line);
 
-// Replaces the file by bytes without ever leaving a half-written file: the
-// bytes go to a temporary file in the same folder, created with the given
-// permission bits, which is flushed to disk and then renamed over the file.
-// false (with the reason in error) when any step fails; the old file is then
+// Replaces the file by bytes without ever leaving a half-written file,
+// through a CReplacingFile created with the given permission bits. false
+// (with the reason in error) when any step fails; the old file is then
 // untouched and the temporary file removed.
 bool WriteWholeFileAtomically(const std::string& path, const std::string& bytes, unsigned mode,
                               std::string* error = nullptr);

@@ -1,13 +1,13 @@
 #include "shell/DesktopIntegration.h"
 
 #include "platform/DataRoot.h"
+#include "platform/WholeFile.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -40,14 +40,7 @@ bool WriteIfChanged(const std::string& folder, const std::string& name, const st
         return true;
     if (!MakeFolders(folder))
         return false;
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << contents;
-        if (!file.flush())
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    return WriteWholeFileAtomically(path, contents, 0644);
 }
 
 void RunIfInstalled(const char* tool, const std::string& folder)

@@ -129,7 +129,12 @@ void CKelmViewApp::InstallMainViewCommands()
                 push(false, false);
         },
         rule(ID_EDIT_SITE_LIST));
-    m_commands.On(ID_CONNECT, [push] { push(true, false); });
+    m_commands.On(
+        ID_CONNECT, [push, enabled] {
+            if (enabled(ID_CONNECT))
+                push(true, false);
+        },
+        rule(ID_CONNECT));
     m_commands.On(ID_AUTO_TEST, [push] { push(false, true); });
     // The frame itself also refuses both forms to a user without the right.
     m_commands.On(

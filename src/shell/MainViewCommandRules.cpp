@@ -13,8 +13,10 @@ std::optional<bool> MainViewCommandEnabled(unsigned command, const SMainViewComm
         return state.connected && !state.imageWorkers && has(RIGHT_EDIT_CONFIGURATION);
     case ID_EDIT_USER_LIST:
         return has(RIGHT_EDIT_USER_LIST);
+    case ID_CONNECT:
     case ID_SET_INTERNET_DIAL:
         return !state.connected;
+    case ID_DISCONNECT:
     case ID_RESET_SYSTEM:
     case ID_SYSTEM_VERSION:
         return state.connected;

@@ -19,8 +19,9 @@ constexpr unsigned kWaitForTriggerButton = 1025;
 
 // Whether the main view's command is enabled: Edit Site List when not
 // connected for right 2; Edit Site Config when connected, without image
-// workers, for right 4; Edit User List for right 8; Set Internet Dial when
-// not connected; Reset System, System Version when connected; I/O Status and
+// workers, for right 4; Edit User List for right 8; Connect and Set Internet
+// Dial when not connected; Disconnect, Reset System, System Version when
+// connected; I/O Status and
 // Input History when connected to a unit that knows the I/O command; the
 // battery level when connected with idle workers; Save AVI File while no
 // export runs; Test and Special Function always; Wait For Trigger never.

@@ -4,10 +4,7 @@
 #include "platform/WholeFile.h"
 #include "protocol/PasswordScrambler.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,18 +23,6 @@ int LeadingNumber(const std::string& text)
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         value = std::min(value * 10 + (text[i] - '0'), 1LL << 32);
     return static_cast<int>(negative ? -value : value);
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
-        if (written <= 0)
-            return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -66,7 +51,15 @@ bool CPasswordListData::Load()
         m_loadProblem = reason;
         return false;
     }
+    return ReadList(bytes);
+}
 
+bool CPasswordListData::ReadList(const std::string& bytes)
+{
+    m_users.clear();
+    m_current = -1;
+    m_loadProblem.clear();
+    m_loadState = LoadState::Unusable;
     size_t start = 0;
     std::string line;
     const auto nextLine = [&bytes, &start, &line] {
@@ -89,11 +82,8 @@ bool CPasswordListData::Load()
     return true;
 }
 
-bool CPasswordListData::Save() const
+std::string CPasswordListData::FileBytes() const
 {
-    // The operator may still mend or restore that file.
-    if (m_loadState == LoadState::Unusable)
-        return false;
     std::string contents;
     std::string line = std::string(kHeaderText) + kVersion;
     CPasswordScrambler::ScramblePassword(line);
@@ -103,20 +93,17 @@ bool CPasswordListData::Save() const
         CPasswordScrambler::ScramblePassword(line);
         contents += line + "\r\n";
     }
+    return contents;
+}
 
-    const std::string path = FilePath();
+bool CPasswordListData::Save() const
+{
+    // The operator may still mend or restore that file.
+    if (m_loadState == LoadState::Unusable)
+        return false;
     if (!MakeFolders(ProgramFolder()))
         return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return WriteWholeFileAtomically(FilePath(), FileBytes(), 0600);
 }
 
 bool CPasswordListData::CheckUser(const std::string& name, const std::string& password, uint32_t& rights) const

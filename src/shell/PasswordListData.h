@@ -37,6 +37,11 @@ public:
     // skipped. False, with an empty list, when the file is missing or
     // unusable; LoadProblem then says what is wrong.
     bool Load();
+    // Replaces the list with the users of a user list file's bytes, as Load
+    // does once it has read them (Load's result, state and problem).
+    bool ReadList(const std::string& bytes);
+    // The file's bytes for the list, as Save writes them.
+    std::string FileBytes() const;
     LoadState GetLoadState() const { return m_loadState; }
     const std::string& LoadProblem() const { return m_loadProblem; }
     // Writes the list to a temporary file readable by its owner only and

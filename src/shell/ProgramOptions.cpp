@@ -5,7 +5,9 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 
 std::vector<std::string> SplitOptionTokens(const std::string& text)
 {
@@ -99,6 +101,16 @@ std::string EffectiveOptionText(const std::string& text)
     std::string path;
     if (!GetOption(text, LoadString(IDS_OPT_PARAM_FILE), path))
         return text;
+    // The file may hold passwords: one that others may read or write is
+    // not used.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return text;
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        std::fprintf(stderr, "The parameter file %s is not used: others than its owner may read or change it.\n",
+                     path.c_str());
+        return text;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return text;

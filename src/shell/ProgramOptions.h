@@ -36,8 +36,9 @@ struct SProgramOptions {
 };
 
 // The option text after "/ParamFile:" is applied: the lines of the named file
-// joined, each followed by a blank, when it opens and is not empty; the text
-// itself otherwise.
+// joined, each followed by a blank, when it opens, is not empty and only its
+// owner may read or change it (it may hold the passwords that would
+// otherwise show in the process list); the text itself otherwise.
 std::string EffectiveOptionText(const std::string& text);
 
 // Reads the options from the effective text. False, with nothing read, when

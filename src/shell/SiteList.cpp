@@ -594,7 +594,7 @@ void CSiteList::OnOK()
                                   m_setTime->isChecked());
         if (m_listModified) {
             // The test runs on the list in memory whatever the file says.
-            m_siteList->Save();
+            SaveList();
             m_listModified = false;
         }
         if (m_autoTestWindow)
@@ -606,7 +606,7 @@ void CSiteList::OnOK()
         if (answer == IDCANCEL)
             return;
         if (answer == IDYES) {
-            if (!m_siteList->Save())
+            if (!SaveList())
                 return;
             m_listModified = false;
         }
@@ -630,6 +630,24 @@ void CSiteList::OnCancel()
         m_listModified = false;
     }
     Leave();
+}
+
+bool CSiteList::SaveList()
+{
+    const QString caption = QStringLiteral("Site List");
+    const std::string problem = m_siteList->GetLoadProblem();
+    if (!m_siteList->Save()) {
+        ShowMessageBox(this, QStringLiteral("The site list was not saved: %1.").arg(FromCore(m_siteList->GetSaveError())),
+                       caption, MessageButtons::Ok, MessageIcon::Error);
+        return false;
+    }
+    if (!m_siteList->GetBackupPath().empty())
+        ShowMessageBox(this,
+                       QStringLiteral("The site list file could not be read whole (%1). It was kept as \"%2\" "
+                                      "before the list was saved.")
+                           .arg(FromCore(problem), FromCore(m_siteList->GetBackupPath())),
+                       caption, MessageButtons::Ok, MessageIcon::Warning);
+    return true;
 }
 
 void CSiteList::Leave()

@@ -135,6 +135,9 @@ private:
     void MoveUnit(int direction);
     void SetAllAutoTest(intptr_t value);
     void StoreAutoTest(int row);
+    // Saves the list; says why when it was not saved, and where a file that
+    // could not be read whole was kept.
+    bool SaveList();
     void Leave();
     void PushConnection(int site, bool automatic);
     int SelectedUnit() const;

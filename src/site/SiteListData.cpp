@@ -21,6 +21,9 @@ const char kLineEnd[] = "\r\n";
 constexpr size_t kMaxPasswordLength = 9999;
 // Holds the sites' scrambled passwords: owner only.
 constexpr unsigned kFileMode = 0600;
+// What a unit's port may be.
+constexpr int32_t kLowestPort = 1;
+constexpr int32_t kHighestPort = 65535;
 
 using SSiteData = CSiteListData::SSiteData;
 
@@ -140,8 +143,20 @@ std::string CSiteListData::FilePath()
 
 bool CSiteListData::Load()
 {
+    try {
+        return LoadFile();
+    } catch (const std::bad_alloc&) {
+        m_sites.clear();
+        m_loadProblem = "there is not enough memory to read it";
+        return false;
+    }
+}
+
+bool CSiteListData::LoadFile()
+{
     m_sites.clear();
     m_reloadPending = false;
+    m_loadProblem.clear();
     std::string path = ConfiguredPath();
     if (path.empty()) {
         path = kDefaultFile;
@@ -154,27 +169,91 @@ bool CSiteListData::Load()
             paths[0] = path;
         registry.WriteSiteListFiles(paths);
     }
+    m_loadedPath = MapWindowsPath(path);
 
     std::string bytes;
-    if (!ReadWholeFile(MapWindowsPath(path), bytes))
+    std::string reason;
+    if (!ReadWholeFile(m_loadedPath, bytes, &reason)) {
+        std::error_code error;
+        if (std::filesystem::symlink_status(m_loadedPath, error).type() != std::filesystem::file_type::not_found)
+            m_loadProblem = reason;
         return false;
+    }
+    return ReadList(bytes);
+}
 
+bool CSiteListData::ReadList(const std::string& bytes)
+{
+    m_sites.clear();
+    m_loadProblem.clear();
+    std::string reason;
     std::string line;
     size_t start = 0;
     const auto nextLine = [&bytes, &start, &line] { return NextTextLine(bytes, start, line); };
-    if (!nextLine() || line.find(kMarker) == std::string::npos)
+    if (!nextLine() || line.find(kMarker) == std::string::npos) {
+        if (!bytes.empty())
+            m_loadProblem = "its first line is not the header of a site list";
         return true;
+    }
     m_fileVersion = HeaderVersion(line);
 
     // Appending and then sorting stably gives the order that inserting each
     // line after all equal keys gives, in n log n rather than n squared.
-    while (nextLine()) {
-        auto record = std::make_unique<SSiteData>();
-        if (ParseRecord(line, '\t', *record))
-            m_sites.push_back(std::move(record));
+    // A line that is not read is named; the first reason is kept.
+    bool whole = true;
+    size_t refused = 0;
+    try {
+        for (size_t number = 2; nextLine(); ++number) {
+            auto record = std::make_unique<SSiteData>();
+            const LineResult result = ParseRecord(line, '\t', *record, &reason);
+            if (result == LineResult::read) {
+                m_sites.push_back(std::move(record));
+                continue;
+            }
+            if (refused++ == 0)
+                m_loadProblem = "line " + std::to_string(number) + " " + reason;
+            whole = whole && result == LineResult::damaged;
+        }
+        if (refused > 1)
+            m_loadProblem += " (and " + std::to_string(refused - 1) + " more lines were not read)";
+        Sort();
+    } catch (const std::bad_alloc&) {
+        m_sites.clear();
+        m_loadProblem = "there is not enough memory to read it";
+        return false;
     }
-    Sort();
-    return true;
+    return whole;
+}
+
+bool CSiteListData::KeepUnreadableFile(const std::string& path)
+{
+    if (m_loadProblem.empty() || path != m_loadedPath)
+        return true;
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found) {
+        m_loadProblem.clear();
+        return true;
+    }
+    // A second name for the same file keeps it byte for byte, whatever it
+    // holds; where the file system has no such names, a copy does.
+    std::string reason = "no free backup name";
+    for (int n = 1; n <= 999; ++n) {
+        const std::string backup = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (std::filesystem::symlink_status(backup, error).type() != std::filesystem::file_type::not_found)
+            continue;
+        std::filesystem::create_hard_link(path, backup, error);
+        if (error) {
+            std::string bytes;
+            if (!ReadWholeFile(path, bytes, &reason) || !WriteWholeFileAtomically(backup, bytes, kFileMode, &reason))
+                break;
+        }
+        m_backupPath = backup;
+        m_loadProblem.clear();
+        return true;
+    }
+    m_saveError = "the site list file " + path + " could not be read whole (" + m_loadProblem +
+                  ") and could not be kept under a backup name (" + reason + "), so it was not written over";
+    return false;
 }
 
 bool CSiteListData::Save()
@@ -190,6 +269,10 @@ bool CSiteListData::Save()
     if (!folder.empty())
         MakeFolders(folder);
     m_saveError.clear();
+    m_backupPath.clear();
+    // The file that could not be read whole is kept before it is replaced.
+    if (!KeepUnreadableFile(path))
+        return false;
     return WriteWholeFileAtomically(path, bytes, kFileMode, &m_saveError);
 }
 
@@ -229,7 +312,7 @@ bool CSiteListData::ParseLine(const std::string& line, char separator)
 {
     try {
         auto record = std::make_unique<SSiteData>();
-        if (!ParseRecord(line, separator, *record))
+        if (ParseRecord(line, separator, *record, nullptr) != LineResult::read)
             return false;
         InsertSorted(std::move(record));
         return true;
@@ -238,66 +321,86 @@ bool CSiteListData::ParseLine(const std::string& line, char separator)
     }
 }
 
-bool CSiteListData::ParseRecord(const std::string& line, char separator, SSiteData& record) const
+CSiteListData::LineResult CSiteListData::ParseRecord(const std::string& line, char separator, SSiteData& record,
+                                                     std::string* reason) const
 {
+    if (reason)
+        *reason = "lacks a field";
+    if (line.size() > kMaxLineLength) {
+        if (reason)
+            *reason = "is longer than a line may be (at most " + std::to_string(kMaxLineLength) + " bytes)";
+        return LineResult::refused;
+    }
     const int32_t version = m_fileVersion;
     CFieldReader fields(line, separator);
     std::string field;
     if (!fields.Next(record.customer) || !fields.Next(record.site) || !fields.Next(field))
-        return false;
+        return LineResult::damaged;
     record.address = ReplaceAll(field, "\\n", "\r\n");
     if (!fields.Next(record.contactPhone) || !fields.Next(record.contactFax) || !fields.Next(record.contactName))
-        return false;
+        return LineResult::damaged;
     if (version >= 102) {
         if (!fields.Next(field))
-            return false;
+            return LineResult::damaged;
         record.autoTest = LeadingDecimal(field) != 0;
     }
     if (!fields.Next(field))
-        return false;
+        return LineResult::damaged;
     const int32_t units = LeadingDecimal(field);
+    if (units > static_cast<int32_t>(kMaxUnits)) {
+        if (reason)
+            *reason = "names " + std::to_string(units) + " units (at most " + std::to_string(kMaxUnits) + ")";
+        return LineResult::refused;
+    }
     if (!fields.Next(field))
-        return false;
+        return LineResult::damaged;
     if (version >= 103)
         record.connectionType = LeadingDecimal(field);
     else
         record.connectionType = !field.empty() && (field[0] == 'Y' || field[0] == 'y') ? 1 : 2;
     if (!fields.Next(record.systemPhone))
-        return false;
+        return LineResult::damaged;
     if (version >= 103) {
         if (!fields.Next(record.userName) || !fields.Next(field))
-            return false;
+            return LineResult::damaged;
         record.storedPassword = field;
         record.password = UnscrambledPassword(field);
     }
     if (version >= 105 && (!fields.Next(record.relayCustomer) || !fields.Next(record.relaySite)))
-        return false;
+        return LineResult::damaged;
 
     for (int32_t unit = 0; unit < units; ++unit) {
         bool enabled = true;
         uint32_t port = kDefaultPort;
         if (version <= 102 && !fields.Skip())
-            return false;
+            return LineResult::damaged;
         if (version >= 103) {
             if (!fields.Next(field))
-                return false;
+                return LineResult::damaged;
             enabled = LeadingDecimal(field) != 0;
         }
         std::string address;
         if (!fields.Next(address))
-            return false;
+            return LineResult::damaged;
         if (version >= 104) {
             if (!fields.Next(field))
-                return false;
-            port = static_cast<uint32_t>(LeadingDecimal(field));
+                return LineResult::damaged;
+            const int32_t number = LeadingDecimal(field);
+            if (number < kLowestPort || number > kHighestPort) {
+                if (reason)
+                    *reason = "gives unit " + std::to_string(unit + 1) + " the port " + field.substr(0, 20) +
+                              ", outside 1 to 65535";
+                return LineResult::refused;
+            }
+            port = static_cast<uint32_t>(number);
         }
         if (version <= 102) {
             if (!fields.Next(record.userName))
-                return false;
+                return LineResult::damaged;
             if (unit == units - 1)
                 fields.NextOrRest(field);
             else if (!fields.Next(field))
-                return false;
+                return LineResult::damaged;
             if (version >= 101) {
                 record.storedPassword = field;
                 record.password = UnscrambledPassword(field);
@@ -309,7 +412,7 @@ bool CSiteListData::ParseRecord(const std::string& line, char separator, SSiteDa
         record.unitAddresses.push_back(std::move(address));
         record.unitPorts.push_back(port);
     }
-    return true;
+    return LineResult::read;
 }
 
 void CSiteListData::InsertSorted(std::unique_ptr<SSiteData> record)
@@ -644,8 +747,12 @@ bool CSiteListData::SetUnits(const std::vector<uint32_t>& addresses, const std::
                              const std::vector<bool>& enabled, const std::string& userName, const std::string& password)
 {
     SSiteData* record = Current();
-    if (!record || !FitsOneField(userName) || !IsStorablePassword(password))
+    if (!record || !FitsOneField(userName) || !IsStorablePassword(password) || addresses.size() > kMaxUnits)
         return false;
+    // The file keeps only ports it can read back.
+    for (size_t i = 0; i < addresses.size() && i < ports.size(); ++i)
+        if (ports[i] < static_cast<uint32_t>(kLowestPort) || ports[i] > static_cast<uint32_t>(kHighestPort))
+            return false;
     record->unitAddresses.clear();
     record->unitPorts.clear();
     record->unitEnabled.clear();

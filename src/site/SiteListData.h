@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,15 +41,33 @@ public:
     };
 
     static constexpr uint32_t kDefaultPort = 5200;
+    // Bounds of a line of the file: longer lines, and sites with more units,
+    // are not read.
+    static constexpr size_t kMaxLineLength = 1 << 20;
+    static constexpr size_t kMaxUnits = 1000;
 
     CSiteListData() = default;
     ~CSiteListData() = default;
     CSiteListData(const CSiteListData&) = delete;
     CSiteListData& operator=(const CSiteListData&) = delete;
 
-    // Whole list
+    // Whole list. Load reads what it can: a line it cannot read is left out,
+    // and GetLoadProblem then says which and why. It is false when the file
+    // cannot be read, a line passes the bounds above or names a port outside
+    // 1 to 65535, or memory runs out (the list is then empty).
     bool Load();
+    // Replaces the list with the sites of a site list file's bytes, as Load
+    // does once it has read them (Load's result and problem).
+    bool ReadList(const std::string& bytes);
+    // Why the file last loaded was not read whole; empty when it was, or
+    // when there was no file.
+    const std::string& GetLoadProblem() const { return m_loadProblem; }
+    // Writes the list through a temporary file. A file the last Load could
+    // not read whole is first kept under a backup name ("<file>.damaged",
+    // then "<file>.damaged-2" ...), which GetBackupPath then gives; when it
+    // cannot be kept, it is not written over and Save is false.
     bool Save();
+    const std::string& GetBackupPath() const { return m_backupPath; }
     void ReloadIfChanged();
     bool Sort();
     bool ParseLine(const std::string& line, char separator);
@@ -136,7 +155,13 @@ private:
     SSiteData* Current();
     bool GetText(int site, std::string SSiteData::*field, std::string& text) const;
     bool SetCurrentText(std::string SSiteData::*field, const std::string& text);
-    bool ParseRecord(const std::string& line, char separator, SSiteData& record) const;
+    // A line is read, damaged (a field missing: left out as the format has
+    // it) or refused (past a bound, or a value the file cannot mean).
+    enum class LineResult { read, damaged, refused };
+    // reason, when given, says why the line was not read.
+    LineResult ParseRecord(const std::string& line, char separator, SSiteData& record, std::string* reason) const;
+    bool LoadFile();
+    bool KeepUnreadableFile(const std::string& path);
     void InsertSorted(std::unique_ptr<SSiteData> record);
 
     std::vector<std::unique_ptr<SSiteData>> m_sites;
@@ -144,4 +169,7 @@ private:
     int32_t m_fileVersion = 0;
     bool m_reloadPending = false;
     std::string m_saveError;
+    std::string m_loadedPath;
+    std::string m_loadProblem;
+    std::string m_backupPath;
 };

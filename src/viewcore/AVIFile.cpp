@@ -3,13 +3,10 @@
 #include "viewcore/DibFromBitmap.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,7 +23,7 @@ CAVIFile::CAVIFile(std::string fileName, int width, int height, uint32_t sizeLim
     : m_fileName(std::move(fileName))
     , m_width(width)
     , m_height(height)
-    , m_sizeLimit(std::min(sizeLimit, kMaxSizeLimit))
+    , m_sizeLimit(sizeLimit == 0 ? kMaxSizeLimit : std::min(sizeLimit, kMaxSizeLimit))
     , m_chooser(std::move(chooser))
 {
 }
@@ -63,9 +60,7 @@ bool CAVIFile::Fail(std::string reason)
 void CAVIFile::DiscardFile()
 {
     m_output.reset();
-    if (!m_tempName.empty())
-        std::remove(m_tempName.c_str());
-    m_tempName.clear();
+    m_target.Discard();
 }
 
 bool CAVIFile::OpenFile(int32_t framePeriodMs)
@@ -79,18 +74,13 @@ bool CAVIFile::OpenFile(int32_t framePeriodMs)
             return Fail("no codec chosen");
     }
     const std::string name = NumberedName(m_fileName, m_fileNumber);
-    // The file is made under a name of its own beside the final one, so
-    // that an export that fails leaves no half-written movie behind.
-    std::string temp = name + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return Fail("cannot create a file beside " + name + ": " + std::strerror(errno));
-    fchmod(fd, 0644);
-    close(fd);
-    m_tempName = temp;
+    // The encoder writes the file under a name of its own beside the final
+    // one, so that an export that fails leaves no half-written movie behind.
+    if (!m_target.Open(name, 0644))
+        return Fail(m_target.GetError());
     m_output = std::make_unique<AVIEncoder>();
     std::string error;
-    if (!m_output->Open(m_tempName, *m_codec, m_width, m_height, RateFor(framePeriodMs), error))
+    if (!m_output->Open(m_target.TemporaryPath(), *m_codec, m_width, m_height, RateFor(framePeriodMs), error))
         return Fail(error);
     return true;
 }
@@ -102,9 +92,8 @@ bool CAVIFile::CloseFile()
         return Fail(error);
     m_output.reset();
     const std::string name = NumberedName(m_fileName, m_fileNumber);
-    if (std::rename(m_tempName.c_str(), name.c_str()) != 0)
-        return Fail("cannot rename the movie to " + name + ": " + std::strerror(errno));
-    m_tempName.clear();
+    if (!m_target.Commit())
+        return Fail("cannot put the movie in place as " + name + ": " + m_target.GetError());
     m_files.push_back(name);
     return true;
 }
@@ -128,7 +117,7 @@ bool CAVIFile::AddFrame(const CDib& frame, const CDateTime& time, int32_t millis
     m_width = bits.Width();
     m_height = bits.Height();
 
-    if (m_output && m_sizeLimit != 0 && m_bytesWritten >= m_sizeLimit) {
+    if (m_output && m_bytesWritten >= m_sizeLimit) {
         if (!CloseFile())
             return false;
         ++m_fileNumber;

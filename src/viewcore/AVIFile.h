@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DateTime.h"
+#include "platform/ReplacingFile.h"
 #include "viewcore/AVICodecList.h"
 #include "viewcore/AVIEncoder.h"
 #include "viewcore/Dib.h"
@@ -33,7 +34,8 @@ public:
     static constexpr int kTimeRate = 25;                   // frames per second when placing by time
 
     // width or height below 0 takes the first frame's; sizeLimit in bytes
-    // per file, 0 for no limit.
+    // per file. 0 asks for no limit, but a file of the AVI 1.0 form cannot
+    // pass 4 GiB, so it is split at kMaxSizeLimit all the same.
     CAVIFile(std::string fileName, int width, int height, uint32_t sizeLimit, CodecChooser chooser);
     CAVIFile(const CAVIFile&) = delete;
     CAVIFile& operator=(const CAVIFile&) = delete;
@@ -52,6 +54,7 @@ public:
     bool Close();
 
     const std::string& LastError() const { return m_error; }
+    uint32_t SizeLimit() const { return m_sizeLimit; }
     // The names of the files completed so far, in order.
     const std::vector<std::string>& Files() const { return m_files; }
 
@@ -73,7 +76,7 @@ private:
     CodecChooser m_chooser;
     std::optional<std::string> m_codec; // chosen at the first file
     std::unique_ptr<AVIEncoder> m_output; // the current file, null between files
-    std::string m_tempName;               // where the current file is written
+    CReplacingFile m_target;              // where the current file is written
     int64_t m_samplePosition = 0;
     bool m_ok = true;
     CDateTime m_lastTime;

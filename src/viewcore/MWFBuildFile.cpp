@@ -440,12 +440,14 @@ CMWFBuildFile::ReadResult CMWFBuildFile::ReadSegmentFile(const std::string& path
         }
         if (link == 0)
             break;
+        // The next chunk starts behind this one: chunks that overlapped (or
+        // a link leading back) would make the frames copied from the file
+        // add up to more than its size.
         const int64_t following = link + before;
+        if (following < position + length)
+            return ReadResult::damaged;
         if (type >= listChunk0 && type <= continuationChunk)
             before += length;
-        // A link that does not lead forward would read the same chunks again.
-        if (following <= position)
-            return ReadResult::damaged;
         position = following;
     }
     return ReadResult::whole;

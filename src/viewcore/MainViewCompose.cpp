@@ -150,7 +150,7 @@ SCompositionResult CMainViewCore::ComposeImage(CDib& first, CDib& second, bool h
         result.text = JoinLines(first.TextLines);
     }
     if (exportCopy)
-        OnUnattendedCopy(std::move(exportCopy));
+        OnUnattendedCopy(first, std::move(exportCopy));
 
     m_bLayoutChanged.store(false);
     m_bNewWindow = false;

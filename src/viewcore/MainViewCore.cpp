@@ -5,6 +5,9 @@
 #include "platform/Timeouts.h"
 #include "protocol/ViewLayout.h"
 #include "site/SystemData.h"
+#include "viewcore/AVIFile.h"
+#include "viewcore/AVIFrame.h"
+#include "viewcore/FTPSender.h"
 #include "viewcore/MainViewMessages.h"
 
 #include <algorithm>
@@ -66,6 +69,7 @@ void CMainViewCore::FirstUpdate()
     m_pComms = m_frame.Comms();
     m_dibBlank.Create(kBlankWidth, kBlankHeight);
     SetFrameStatusText(std::string());
+    m_pFTPSender = std::make_unique<CFTPSender>(m_frame.FtpOptions());
     if (m_evKeepAliveIdle.IsSet() && HasWorkerProc(EViewWorker::KeepAlive))
         StartWorker(EViewWorker::KeepAlive);
 }
@@ -240,6 +244,13 @@ bool CMainViewCore::WaitForWorkers(uint32_t milliseconds)
     return !AnyWorkerBusy();
 }
 
+void CMainViewCore::JoinImageWorkers()
+{
+    while (AnyWorkerBusy())
+        PumpMessagesFor(kPumpStep);
+    ReapWorkers();
+}
+
 void CMainViewCore::StopAndJoinWorkers()
 {
     m_closing.store(true);
@@ -347,13 +358,27 @@ bool CMainViewCore::SetCellCamera(int cell, const std::string& name)
 
 // ---- hooks and the movie's host ------------------------------------------------------
 
-void CMainViewCore::OnWorkImageFilled(const CDib&, const CDib*, ImagingImage&)
+void CMainViewCore::OnWorkImageFilled(const CDib& first, const CDib* second, ImagingImage&)
 {
+    if (!m_bAVIExport.load())
+        return;
+    if (!m_pAVIFile) {
+        const int64_t limit = int64_t(std::max(0, m_nAVIMaxSizeMB)) * 1048576;
+        m_pAVIFile = std::make_unique<CAVIFile>(
+            m_strAVIFile, first.Width(), std::abs(first.Height()) * 2 + kAVIStripRows * m_nAVILines,
+            static_cast<uint32_t>(std::min<int64_t>(limit, CAVIFile::kMaxSizeLimit)),
+            [this](const std::vector<SAVICodec>& codecs) { return ChooseAVICodec(codecs); });
+    }
+    WriteAVIFrame(first, second, m_pAVIFile.get());
 }
 
-void CMainViewCore::OnUnattendedCopy(ImageHandle)
+std::optional<std::string> CMainViewCore::ChooseAVICodec(const std::vector<SAVICodec>& codecs)
 {
+    if (codecs.empty())
+        return std::nullopt;
+    return codecs.front().Name;
 }
+
 
 void CMainViewCore::OnFrameStatusChanged()
 {

@@ -7,6 +7,7 @@
 #include "platform/Semaphore.h"
 #include "protocol/BuildFile.h"
 #include "protocol/NestedTable.h"
+#include "viewcore/AVICodecList.h"
 #include "viewcore/CameraLayouts.h"
 #include "viewcore/CompositionGeometry.h"
 #include "viewcore/Dib.h"
@@ -31,6 +32,9 @@
 #include <string>
 #include <vector>
 
+class CAVIFile;
+class CFTPSender;
+struct SFileData;
 class CComms;
 class CSystemData;
 
@@ -155,6 +159,12 @@ public:
     // handling messages meanwhile (a worker may be sending to the view).
     // Called first by the view's destructor; afterwards no worker starts.
     void StopAndJoinWorkers();
+    // Waits, handling messages, until the live, history, playback and
+    // single-file workers have ended; they must have been told to stop.
+    void JoinImageWorkers();
+    // The keep-alive worker: every 10 s, while the frame is connected, a
+    // ping to every unit that has a command processor.
+    void KeepAliveThreadProc();
     bool IsClosing() const { return m_closing.load(); }
 
     // ---- buttons, Stop and Record ---------------------------------------------
@@ -260,6 +270,8 @@ public:
     // Command-line image options and the derived scale flag.
     SImageSaveOptions m_saveOptions;
     bool m_bScale = false;
+    // The uploader of the unattended export; made at the first update.
+    std::unique_ptr<CFTPSender> m_pFTPSender;
 
     // The auto test's ticked sites while a test runs; a scan-only save of
     // history images.
@@ -267,6 +279,43 @@ public:
     std::atomic<bool> m_bSaveScanOnly{false};
     // The telemetry rows written while an AVI file is exported.
     std::unique_ptr<std::ofstream> m_telemetryFile;
+
+    // The AVI export: set by the AVI command before playback starts; while
+    // the flag is set every composed image is also written as an AVI frame.
+    std::atomic<bool> m_bAVIExport{false};
+    std::string m_strAVIFile;
+    bool m_bAVIAltText = false;
+    std::string m_strAVIAltText;
+    int m_nAVILines = 0;
+    int m_nAVIMaxSizeMB = 0;
+    bool m_bAVITimeAveraging = false;
+    int m_nAVIFramePeriodMs = 1000;
+    std::unique_ptr<CAVIFile> m_pAVIFile; // made at the export's first frame
+    int m_nAVITotalImages = 0;
+    int m_nAVIImagesWritten = 0;
+    // Milliseconds of m_aviClock: the export's start, the start of the movie
+    // file being played and of the one before it.
+    int64_t m_nAVIExportStart = 0;
+    int64_t m_nAVIFileStart = 0;
+    int64_t m_nAVIPreviousFileStart = 0;
+    int m_nAVIPreviousFileImages = 0;
+    // A progress control in the status bar shows the export.
+    bool m_bAVIProgress = false;
+    // The export's clock in milliseconds; a steady clock unless replaced.
+    std::function<int64_t()> m_aviClock;
+
+    // Composes the AVI frame of the image (Flip Video and the export's text
+    // choices applied) and hands it to the writer, then brings the progress
+    // control up to date. false when the frame could not be made or there
+    // is no writer; a frame the writer refuses is its own business.
+    bool WriteAVIFrame(const CDib& first, const CDib* second, CAVIFile* writer);
+
+    // The upload job of an unattended export from the copy of the work
+    // image: doubled in height for a field image, captioned, cropped (the
+    // crop held inside the image), scaled, with a thumbnail when asked for,
+    // and the time stamp. Null when the copy is no image, the JPEG
+    // encoding failed or the file prefix could end up as a path.
+    std::unique_ptr<SFileData> MakeUnattendedJob(const CDib& first, ImagingImage& copy) const;
 
     // Composition state: the image area (set when the image window is
     // made, and again when the view is resized), the image window is new,
@@ -282,10 +331,16 @@ protected:
     // Hooks of the composition for the parts that export what is shown.
     // Called with the work image filled, before it is fitted to its cell:
     // the AVI frame writer's point.
+    // During an AVI export it makes the writer at the first frame and writes
+    // the frame.
     virtual void OnWorkImageFilled(const CDib& first, const CDib* second, ImagingImage& work);
+    // The encoder of the export, asked once at its first file; nothing
+    // cancels the export. The core takes the first encoder offered.
+    virtual std::optional<std::string> ChooseAVICodec(const std::vector<SAVICodec>& codecs);
     // The unattended export's copy of the work image (made only with the
-    // scale option, for a non-blank image), after the cell is placed.
-    virtual void OnUnattendedCopy(ImageHandle copy);
+    // scale option, for a non-blank image), after the cell is placed: the
+    // large and thumbnail JPEGs and the time stamp go to the uploader.
+    virtual void OnUnattendedCopy(const CDib& first, ImageHandle copy);
     // The "Frame Status" text changed (on the thread that changed it).
     virtual void OnFrameStatusChanged();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewcore/FTPSender.h"
+
 #include <cstdint>
 #include <string>
 
@@ -45,6 +47,8 @@ public:
     virtual std::string ReconnectOption() const = 0;
     virtual std::string MaxConnTimeOption() const = 0;
     virtual SImageSaveOptions ImageSaveOptions() const = 0;
+    // The "/FTPAddr:", "/FTPDir:", "/FTPUser:" and "/FTPPwd:" options.
+    virtual SFtpOptions FtpOptions() const = 0;
     // Null until the frame has made them.
     virtual CSystemData* SystemData() const = 0;
     virtual CComms* Comms() const = 0;

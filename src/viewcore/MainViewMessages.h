@@ -27,7 +27,10 @@ unsigned AutoTestMessage();
 
 // wParam of "UpdateButtons": 1 when a unit's connection was lost (the view
 // then disconnects), 0 otherwise.
-enum EUpdateButtons : WPARAM { kButtonsOnly = 0, kButtonsLinkLost = 1 };
+// wParam of "KelmViewMainViewUpdateButtons": the button rules only; the
+// units are reset and the site disconnected (after a software update); a
+// unit no longer answers the keep-alive, so the site is disconnected.
+enum EUpdateButtons : WPARAM { kButtonsOnly = 0, kButtonsLinkLost = 1, kButtonsUnitLost = 2 };
 
 // wParam of "DiaplayImage": what the field images hold. Every kind is
 // composed the same way. The live worker posts 1 and 3; the playback worker

@@ -4,12 +4,16 @@
 #include "framework/InterfaceThread.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
+#include "framework/WindowTimers.h"
+#include "platform/TcpSocket.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMessages.h"
 #include "site/SystemData.h"
 #include "viewcore/MainViewMessages.h"
+#include "viewcore/RouteTool.h"
 #include "viewcore/TextMask.h"
 #include "viewcore/ZoomAndSize.h"
+#include "viewer/Alarm.h"
 #include "viewer/IGearWnd.h"
 #include "viewer/MainViewFrameLink.h"
 #include "viewer/MainViewHistoryLink.h"
@@ -68,6 +72,8 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     , m_imageArea(new QGroupBox(this))
     , m_textPanel(new QPlainTextEdit(this))
     , m_scanList(new QListWidget(this))
+    , m_timers(new CWindowTimers(this, [this](unsigned id) { OnTimer(id); }))
+    , m_routeTool(std::make_unique<CIpRouteTool>())
 {
     setObjectName(QStringLiteral("mainView"));
     const std::pair<QWidget*, unsigned> controls[] = {
@@ -95,6 +101,8 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     connect(m_stop, &QPushButton::clicked, this, [this] { OnStop(); });
     Commands().On(ID_LIVE_IMAGES, [this] { OnViewLive(); },
                   [this](CCmdUI& state) { state.Enable(MainViewButtonRules(ButtonState()).viewLive); });
+    BuildSessionCommands();
+    SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
     BuildMessageMap();
     m_historyLink = std::make_unique<CMainViewHistoryLink>(*this);
 }
@@ -120,6 +128,7 @@ void CMainView::BuildMessageMap()
     messages.On(kMainViewDisplayImage, [this](WPARAM kind, LPARAM) { return OnDisplayImageMessage(kind); });
     messages.On(ID_ZOOM_COMBO, [this](WPARAM percent, LPARAM) { return OnZoom(percent); });
     messages.On(ID_SIZE_COMBO, [this](WPARAM percent, LPARAM) { return OnImageSize(percent); });
+    messages.On(kMainViewSocketMessage, [this](WPARAM wParam, LPARAM socket) { return OnSocketMessage(wParam, socket); });
 }
 
 void CMainView::OnInitialUpdate()
@@ -141,47 +150,9 @@ void CMainView::OnActivateView()
 
 // ---- IMainView --------------------------------------------------------------------
 
-void CMainView::StartUnattendedSession(const std::string& customer, const std::string& site,
-                                       const std::string& camera, const std::string& view, const std::string& save,
-                                       const std::string& reconnect, const std::string& histStart,
-                                       const std::string& histEnd)
-{
-    m_strCmdCustomer = customer;
-    m_strCmdSite = site;
-    m_strCmdCamera = camera;
-    m_strCmdView = view;
-    m_strCmdSave = save;
-    m_strCmdReconnect = reconnect;
-    m_strCmdHistoryStart = histStart;
-    m_strCmdHistoryEnd = histEnd;
-    m_bUnattended = !customer.empty();
-}
-
-bool CMainView::Disconnect(bool reset, bool)
-{
-    OnStop();
-    // Every image worker, not only the one Stop stops.
-    CancelWorkers(false);
-    WaitForWorkers(kDisconnectWait);
-    m_layouts.Clear();
-    Frame().DisconnectSite();
-    if (reset) {
-        Frame().SetDisplayMode(ID_SINGLE_CAM);
-        Frame().SetConnectedState(ID_TB_CONNECT);
-        UpdateButtons();
-    }
-    return false;
-}
-
 bool CMainView::SelectAudioChannels(const CNumberTable2&)
 {
     return false;
-}
-
-void CMainView::OnConnectionComplete(bool connected)
-{
-    m_bConnectDone = true;
-    m_bConnectOk = connected;
 }
 
 bool CMainView::GetIncomingAlarmTrigger(std::string&) const
@@ -242,6 +213,9 @@ LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
     if (reason == kButtonsLinkLost) {
         if (CSystemData* system = System())
             system->ResetServers();
+        Disconnect(true, false);
+    } else if (reason == kButtonsUnitLost && m_mainFrame.IsConnected()) {
+        m_mainFrame.SetStatusText(QStringLiteral("A unit stopped answering: the site was disconnected."));
         Disconnect(true, false);
     }
     UpdateButtons();

@@ -9,8 +9,12 @@
 #include <memory>
 #include <string>
 
+class CAlarm;
 class CIGearWnd;
 class CMainViewHistoryLink;
+class CTcpSocket;
+class CWindowTimers;
+class IRouteTool;
 class CMainFrame;
 class QGroupBox;
 class QLabel;
@@ -32,6 +36,13 @@ enum MainViewControlId : unsigned {
     IDC_SCAN_LIST = 1276,
 };
 
+// The main view's timers.
+enum MainViewTimerId : unsigned {
+    kHeartbeatTimer = 1, // 20 s: the alarm call's heartbeat
+    kReconnectTimer = 2, // 100 ms: the unattended connect
+    kHistoryStartTimer = 4, // 50 ms: the history request after an unattended connect
+};
+
 // The main view (form 101): the operator's screen after log-on. It shows the
 // composed picture of live images, history images and movies in the
 // "Full Image" window and owns every worker that fetches or plays them
@@ -45,7 +56,8 @@ enum MainViewControlId : unsigned {
 // was lost, the view disconnects), the frame's "KelmViewMainFrameUpdateButtons",
 // "KelmViewMainViewDiaplayImage" (any EDisplayImage kind: the field images
 // are composed under the image lock; dropped when the lock is not had within
-// 1000 ms or while the view closes), 33004 and 33007.
+// 1000 ms or while the view closes), 33004 and 33007, and
+// "KelmViewMainViewSocketMessage" (an alarm call on a connected socket).
 //
 // Destruction cancels and joins every worker before anything else, then
 // disconnects the site as Disconnect does.
@@ -60,14 +72,20 @@ public:
     void OnActivateView() override;
 
     // ---- IMainView -----------------------------------------------------------
+    // Keeps the command line's values; with a customer the unattended
+    // session connects 100 ms later.
     void StartUnattendedSession(const std::string& customer, const std::string& site, const std::string& camera,
                                 const std::string& view, const std::string& save, const std::string& reconnect,
                                 const std::string& histStart, const std::string& histEnd) override;
-    // Stop, then every image worker cancelled and waited for at most 5 s
-    // (handling messages), the layouts emptied, the units and the connection
-    // manager disconnected; with reset the frame goes back to one camera and
-    // not connected. Always false.
-    bool Disconnect(bool reset, bool keep) override;
+    // The heartbeat and reconnect timers stopped, Stop, then every image
+    // worker cancelled and waited for (handling messages; after 5 s the
+    // wait goes on, since no unit may be disconnected under a running
+    // worker), the layouts emptied, the units and the connection manager
+    // disconnected and the alarm window closed; with reset the frame goes
+    // back to one camera and not connected. Unless noReconnect, an
+    // unattended session whose reconnect option is a number other than 0
+    // connects again 100 ms later. Always false.
+    bool Disconnect(bool reset, bool noReconnect) override;
     // The view makes no audio player: false.
     bool SelectAudioChannels(const CNumberTable2& channels) override;
     void OnConnectionComplete(bool connected) override;
@@ -90,6 +108,28 @@ public:
     LRESULT OnUpdateButtonsMessage(WPARAM reason);
     LRESULT OnZoom(WPARAM percent);
     LRESULT OnImageSize(WPARAM percent);
+    // An alarm call: wParam 0, lParam a connected CTcpSocket made with new,
+    // which the view owns from then on. Nothing in the program listens for
+    // such calls yet; whoever accepts one hands its socket over here. The
+    // call is read once; a call that is malformed, names a site that is not
+    // in the site list or comes from an address that is not one of that
+    // site's units is answered with nothing and closed. An accepted call
+    // replaces the route to the site's network through the caller (where the
+    // program may change routes; the status bar says when it may not),
+    // starts the heartbeat, is acknowledged, opens the alarm window and
+    // connects to the site; live images then start recording.
+    LRESULT OnSocketMessage(WPARAM wParam, LPARAM lParam);
+    // Timer 1: the alarm heartbeat every 20 s while connected; timer 2:
+    // the unattended connect; timer 4: the history request after it.
+    void OnTimer(unsigned id);
+    // "&Connect" (32772): a connect chosen by the operator, which ends any
+    // unattended or alarm session.
+    void OnConnect();
+    // "&Disconnect" (32773).
+    void OnDisconnect();
+    void SetRouteTool(std::unique_ptr<IRouteTool> tool);
+    CAlarm* AlarmWindow() const { return m_pAlarmWnd; }
+    bool TimerRunning(unsigned id) const;
 
     CMainFrame& MainFrameWindow() const { return m_mainFrame; }
     CIGearWnd* ImageWindow() const { return m_pImageWnd; }
@@ -111,6 +151,10 @@ public:
     // The last connect attempt has ended; it succeeded.
     bool m_bConnectDone = false;
     bool m_bConnectOk = false;
+    // The alarm call's texts and caller.
+    std::string m_strAlarmText, m_strAlarmMask, m_strCallerAddress;
+    // The connection was opened by an alarm call.
+    bool m_bAlarmConnect = false;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -119,6 +163,8 @@ protected:
 
 private:
     void BuildMessageMap();
+    void BuildSessionCommands();
+    void OnHeartbeat();
     void LayOutControls();
     // The image area as the layout places it: 5 units in from the left,
     // right and bottom, 5 below the picture control.
@@ -141,5 +187,9 @@ private:
     QFont m_font;
     std::string m_panelText;
     bool m_bCreateWindow = true;
+    CWindowTimers* m_timers;
+    std::unique_ptr<CTcpSocket> m_alarmSocket;
+    std::unique_ptr<IRouteTool> m_routeTool;
+    CAlarm* m_pAlarmWnd = nullptr;
     std::unique_ptr<CMainViewHistoryLink> m_historyLink;
 };

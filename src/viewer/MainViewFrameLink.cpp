@@ -74,6 +74,13 @@ std::string CMainViewFrameLink::MaxConnTimeOption() const
     return m_frame.MaxConnTimeOption();
 }
 
+SFtpOptions CMainViewFrameLink::FtpOptions() const
+{
+    SFtpOptions options;
+    m_frame.GetFtpOptions(options.addresses, options.folder, options.user, options.password);
+    return options;
+}
+
 SImageSaveOptions CMainViewFrameLink::ImageSaveOptions() const
 {
     SImageSaveOptions o;

@@ -27,6 +27,7 @@ public:
     std::string ReconnectOption() const override;
     std::string MaxConnTimeOption() const override;
     SImageSaveOptions ImageSaveOptions() const override;
+    SFtpOptions FtpOptions() const override;
     CSystemData* SystemData() const override;
     CComms* Comms() const override;
 

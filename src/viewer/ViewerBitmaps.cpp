@@ -42,6 +42,32 @@ QPixmap Mark(bool record)
     return mark;
 }
 
+// A warning sign with "ALARM" under it; the second picture swaps the
+// colours, so the window flashes as the two alternate.
+QPixmap AlarmPicture(bool second)
+{
+    const QColor red(0xD0, 0x10, 0x10);
+    const QColor yellow(0xFF, 0xD8, 0x20);
+    QPixmap picture(160, 120);
+    picture.fill(second ? yellow : red);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPolygon sign({QPoint(80, 8), QPoint(128, 80), QPoint(32, 80)});
+    painter.setPen(QPen(Qt::black, 3));
+    painter.setBrush(second ? red : yellow);
+    painter.drawPolygon(sign);
+    QFont font{QString::fromLatin1(kProportionalFace)};
+    font.setPixelSize(30);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 22, 160, 56), Qt::AlignCenter, QStringLiteral("!"));
+    font.setPixelSize(22);
+    painter.setFont(font);
+    painter.setPen(second ? Qt::black : Qt::white);
+    painter.drawText(QRect(0, 84, 160, 32), Qt::AlignCenter, QStringLiteral("ALARM"));
+    return picture;
+}
+
 } // namespace
 
 QPixmap LoadViewerBitmap(unsigned id)
@@ -53,6 +79,10 @@ QPixmap LoadViewerBitmap(unsigned id)
         return Mark(false);
     case IDB_LOGO:
         return Logo();
+    case IDB_ALARM_1:
+        return AlarmPicture(false);
+    case IDB_ALARM_2:
+        return AlarmPicture(true);
     default:
         return QPixmap();
     }

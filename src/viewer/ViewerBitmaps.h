@@ -8,6 +8,8 @@ enum ViewerBitmapId : unsigned {
     IDB_RECORD = 130,
     IDB_STOP = 131,
     IDB_LOGO = 156,
+    IDB_ALARM_1 = 167,
+    IDB_ALARM_2 = 168,
 };
 
 // The bitmap of the id; a null pixmap for an id there is no bitmap for.

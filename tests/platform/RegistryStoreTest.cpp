@@ -254,3 +254,78 @@ TEST(RegistryStore, ConcurrentSessionsLoseNoUpdate)
     EXPECT_TRUE(store.ReadNumber(key, "Count", count));
     EXPECT_EQ(count, 100u);
 }
+
+// Keys nest at most 512 deep: a file with a deeper key is damaged (however
+// deep, reading it neither overflows the stack nor runs long), and a chain
+// of keys costs one header on save, not one per level.
+TEST(RegistryStore, DeepKeysAreBoundedAndSavedOnce)
+{
+    const auto header = [](size_t depth) {
+        std::string text = "[k";
+        for (size_t i = 1; i < depth; ++i)
+            text += "\\k";
+        return text + "]\nLeaf=sz:x\n";
+    };
+    CRegistryStore store("/nonexistent-folder/registry.ini");
+    EXPECT_FALSE(store.Parse(header(200000)));
+    EXPECT_FALSE(store.Parse(header(CRegistryStore::kMaxKeyDepth + 1)));
+    const std::string deepest = header(CRegistryStore::kMaxKeyDepth);
+    ASSERT_TRUE(store.Parse(deepest));
+    const std::string saved = store.Serialize();
+    EXPECT_LT(saved.size(), deepest.size() + 100);
+    CRegistryStore again("/nonexistent-folder/registry.ini");
+    ASSERT_TRUE(again.Parse(saved));
+    EXPECT_EQ(again.Serialize(), saved);
+
+    TempHome home;
+    CRegistryStore created;
+    EXPECT_TRUE(created.CreateKey(RegistryKeyPath(CRegistryStore::kMaxKeyDepth, "k")));
+    EXPECT_FALSE(created.CreateKey(RegistryKeyPath(CRegistryStore::kMaxKeyDepth + 1, "k")));
+}
+
+// A key with an empty name, also directly below the root, keeps its values
+// through a save; so do empty keys, and a key with many values is read in
+// less than quadratic time (quadratic would run past the test's time-out).
+TEST(RegistryStore, EmptyNamesEmptyKeysAndManyValuesRoundTrip)
+{
+    TempHome home;
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(store.CreateKey({""}));
+        ASSERT_TRUE(store.CreateKey({"Other"}));
+        ASSERT_TRUE(store.CreateKey({"", ""}));
+        ASSERT_TRUE(store.CreateKey({"Empty", "Below"}));
+        ASSERT_TRUE(store.WriteText({}, "AtRoot", "root"));
+        ASSERT_TRUE(store.WriteText({""}, "Name", "empty"));
+        ASSERT_TRUE(store.WriteText({"", ""}, "", "both empty"));
+        ASSERT_TRUE(store.WriteText({"Other"}, "Name", "other"));
+        for (int i = 0; i < 100000; ++i)
+            ASSERT_TRUE(store.WriteNumber({"Other"}, "Value" + std::to_string(i), static_cast<uint32_t>(i)));
+        ASSERT_TRUE(store.Commit()) << store.GetError();
+    }
+    CRegistryStore store;
+    ASSERT_TRUE(store.IsOpen()) << store.GetError();
+    std::string text;
+    EXPECT_TRUE(store.ReadText({}, "AtRoot", text));
+    EXPECT_EQ(text, "root");
+    EXPECT_TRUE(store.ReadText({""}, "Name", text));
+    EXPECT_EQ(text, "empty");
+    EXPECT_TRUE(store.ReadText({"", ""}, "", text));
+    EXPECT_EQ(text, "both empty");
+    EXPECT_TRUE(store.ReadText({"Other"}, "Name", text));
+    EXPECT_EQ(text, "other");
+    EXPECT_FALSE(store.ReadText({}, "Name", text));
+    EXPECT_TRUE(store.KeyExists({"Empty", "Below"}));
+    std::string name;
+    EXPECT_TRUE(store.EnumKey({}, 0, name));
+    EXPECT_EQ(name, "");
+    EXPECT_TRUE(store.EnumKey({}, 2, name));
+    EXPECT_EQ(name, "Empty");
+    uint32_t number = 0;
+    EXPECT_TRUE(store.ReadNumber({"Other"}, "VALUE99999", number));
+    EXPECT_EQ(number, 99999u);
+    EXPECT_TRUE(store.DeleteValue({"Other"}, "value5"));
+    EXPECT_FALSE(store.ReadNumber({"Other"}, "Value5", number));
+    EXPECT_TRUE(store.ReadNumber({"Other"}, "Value6", number));
+    EXPECT_EQ(number, 6u);
+}

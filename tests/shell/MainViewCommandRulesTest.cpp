@@ -12,6 +12,8 @@
 namespace {
 
 const std::vector<std::pair<unsigned, const char*>> kCommands = {
+    {ID_CONNECT, "Connect"},
+    {ID_DISCONNECT, "Disconnect"},
     {ID_EDIT_SITE_LIST, "EditSiteList"},
     {ID_EDIT_SITE_CONFIG, "EditSiteConfig"},
     {ID_EDIT_USER_LIST, "EditUserList"},
@@ -47,18 +49,18 @@ TEST(MainViewCommandRules, RightsMatrix)
         const char* enabled;
     };
     const std::vector<Row> matrix = {
-        {0, false, "SetInternetDial Test SpecialFunction SaveAVIFile"},
-        {0, true, "ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
-        {1, false, "SetInternetDial Test SpecialFunction SaveAVIFile"},
-        {2, false, "EditSiteList SetInternetDial Test SpecialFunction SaveAVIFile"},
-        {2, true, "ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
-        {4, false, "SetInternetDial Test SpecialFunction SaveAVIFile"},
-        {4, true, "EditSiteConfig ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
-        {8, false, "EditUserList SetInternetDial Test SpecialFunction SaveAVIFile"},
-        {8, true, "EditUserList ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
-        {15, false, "EditSiteList EditUserList SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {0, false, "Connect SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {0, true, "Disconnect ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
+        {1, false, "Connect SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {2, false, "Connect EditSiteList SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {2, true, "Disconnect ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
+        {4, false, "Connect SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {4, true, "Disconnect EditSiteConfig ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
+        {8, false, "Connect EditUserList SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {8, true, "Disconnect EditUserList ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
+        {15, false, "Connect EditSiteList EditUserList SetInternetDial Test SpecialFunction SaveAVIFile"},
         {15, true,
-         "EditSiteConfig EditUserList ResetSystem BatteryLevel SystemVersion Test SpecialFunction "
+         "Disconnect EditSiteConfig EditUserList ResetSystem BatteryLevel SystemVersion Test SpecialFunction "
          "SaveAVIFile"},
     };
     for (const Row& row : matrix) {
@@ -78,6 +80,6 @@ TEST(MainViewCommandRules, WorkersInputOutputAndExportNarrowTheirCommands)
     state.workersIdle = false;
     state.unitKnowsIOStatus = true;
     state.aviExportRunning = true;
-    EXPECT_EQ(Enabled(state), "EditUserList ResetSystem IOStatus InputHistory SystemVersion Test SpecialFunction");
-    EXPECT_FALSE(MainViewCommandEnabled(ID_CONNECT, state).has_value()) << "not one of the main view's";
+    EXPECT_EQ(Enabled(state), "Disconnect EditUserList ResetSystem IOStatus InputHistory SystemVersion Test SpecialFunction");
+    EXPECT_FALSE(MainViewCommandEnabled(ID_CONNECTION_INFO, state).has_value()) << "not one of the main view's";
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -87,6 +88,7 @@ TEST(ProgramOptions, ParameterFileReplacesTheCommandLine)
         std::ofstream file(path, std::ios::binary);
         file << "/User:fromfile /Password:pw\r\n/Site:\"Big Site\"\n";
     }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     SProgramOptions options;
     ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + path + " /User:ignored /Customer:C", options));
     EXPECT_EQ(options.user, "fromfile");
@@ -101,6 +103,16 @@ TEST(ProgramOptions, ParameterFileReplacesTheCommandLine)
     EXPECT_EQ(options.user, "real");
     ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + home.File("missing") + " /User:real", options));
     EXPECT_EQ(options.user, "real");
+
+    // It holds passwords: a file others may read or change is not used.
+    for (const auto extra : {std::filesystem::perms::group_read, std::filesystem::perms::others_read,
+                             std::filesystem::perms::others_write}) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                               extra);
+        ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + path + " /User:real", options));
+        EXPECT_EQ(options.user, "real");
+        EXPECT_EQ(options.password, "");
+    }
 }
 
 TEST(ProgramOptions, EveryKeyIsRead)

@@ -11,8 +11,10 @@
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 #include "framework/WindowMessage.h"
+#include "platform/DataRoot.h"
 #include "platform/DateTime.h"
 #include "platform/TcpSocket.h"
+#include "platform/WholeFile.h"
 #include "protocol/UnitDirectory.h"
 #include "shell/Connecting.h"
 #include "shell/EmptyMainView.h"
@@ -418,6 +420,36 @@ TEST_F(SiteListTest, OkWithNoKeepsChangesInMemoryOnly)
     CSiteListData file;
     ASSERT_TRUE(file.Load());
     EXPECT_EQ(file.GetSiteCount(), 2);
+}
+
+// A site list file that was not read whole is kept under a backup name when
+// the list is saved, and the operator is told where.
+TEST_F(SiteListTest, SavingOverAFileNotReadWholeKeepsItAndSaysWhere)
+{
+    const std::string path = m_home.File("KelmView/SiteList.DAT");
+    const std::string file = "KelmView Site List File V1.05\r\n"
+                             "Acme\tA1\t\t\t\t\t0\t1\t2\t\tu\tX\t\t\t1\t10.0.0.1\t5200\t\r\n"
+                             "Acme\tA2\t\t\t\t\t0\t1\t2\t\tu\tX\t\t\t1\t10.0.0.2\t-12\t\r\n";
+    ASSERT_TRUE(MakeFolders(m_home.File("KelmView")));
+    ASSERT_TRUE(WriteWholeFileAtomically(path, file, 0600));
+    StartFrame();
+    auto* form = Push(new CSiteList(*m_frame));
+    EXPECT_EQ(Column(form, 1), (QStringList{"A1"}));
+    ClickRow(form, 0);
+    form->DeleteSiteButton()->click();
+    m_boxes.Answer(IDYES);
+    m_boxes.Answer(IDOK);
+    form->OkButton()->click();
+    EXPECT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_MAIN_VIEW));
+    ASSERT_EQ(m_boxes.Shown().size(), 2u);
+    const QString told = m_boxes.Shown()[1].text;
+    EXPECT_TRUE(told.contains("line 3") && told.contains(QString::fromStdString(path + ".damaged"))) << told.toStdString();
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(path + ".damaged", kept));
+    EXPECT_EQ(kept, file);
+    CSiteListData saved;
+    EXPECT_TRUE(saved.Load());
+    EXPECT_EQ(saved.GetSiteCount(), 0);
 }
 
 TEST_F(SiteListTest, ConnectModeWithOneSiteConnectsAtOnce)

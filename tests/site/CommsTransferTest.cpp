@@ -14,6 +14,7 @@
 #include "site/Registry.h"
 #include "site/SiteListData.h"
 #include "support/PollUntil.h"
+#include "support/ScriptServer.h"
 #include "support/RandomBytes.h"
 #include "support/TempHome.h"
 
@@ -28,21 +29,6 @@
 #include <thread>
 
 namespace {
-
-// Debian's interpreter, which has the python3-pyftpdlib package.
-const char kPython[] = "/usr/bin/python3";
-
-const char kFtpServer[] = R"(import sys
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
-authorizer = DummyAuthorizer()
-authorizer.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm="elradfmwMT")
-FTPHandler.authorizer = authorizer
-server = FTPServer(("127.0.0.1", 0), FTPHandler)
-print("PORT", server.socket.getsockname()[1], flush=True)
-server.serve_forever()
-)";
 
 const char kHttpServer[] = R"(import sys
 from http.server import BaseHTTPRequestHandler, HTTPServer
@@ -64,38 +50,6 @@ server = HTTPServer(("127.0.0.1", 0), Handler)
 print("PORT", server.server_address[1], flush=True)
 server.serve_forever()
 )";
-
-// A Python server run for one test: started from its script, its port read
-// from its first line within a bounded time, stopped when the object goes.
-class ScriptServer {
-public:
-    bool Start(const std::string& scriptPath, const std::string& script, const std::vector<std::string>& arguments)
-    {
-        std::ofstream(scriptPath) << script;
-        std::vector<std::string> all = {scriptPath};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::string error;
-        if (!m_process.Start(kPython, all, {}, error))
-            return false;
-        for (int slice = 0; slice < 200 && m_process.Running(); ++slice) {
-            m_process.Wait(50);
-            std::istringstream out(m_process.Output());
-            std::string word;
-            unsigned port = 0;
-            if (out >> word >> port && word == "PORT" && port > 0) {
-                m_port = static_cast<uint16_t>(port);
-                return true;
-            }
-        }
-        return false;
-    }
-    uint16_t Port() const { return m_port; }
-    const std::string& Errors() const { return m_process.Errors(); }
-
-private:
-    CChildProcess m_process;
-    uint16_t m_port = 0;
-};
 
 std::vector<uint8_t> ReadWhole(const std::string& path)
 {

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -335,8 +339,155 @@ TEST(SiteListFile, FailedSaveReportsAndLeavesThePreviousFile)
         EXPECT_NE(list.GetSaveError().find("temporary"), std::string::npos) << list.GetSaveError();
     }
     EXPECT_EQ(FileText(DefaultFile()), original);
+    // No temporary file is left; the fixture's damaged line had the file
+    // kept under its backup name before the first save.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DataRoot() + "/KelmView"),
                             std::filesystem::directory_iterator()),
-              1);
+              2);
+    EXPECT_EQ(FileText(DefaultFile() + ".damaged"), original);
     EXPECT_TRUE(list.Save());
+}
+
+namespace {
+
+// A version 1.05 line of one site with one unit; units and port as given.
+std::string SiteLine(const std::string& site, const std::string& units = "1", const std::string& port = "5200")
+{
+    return "Cust\t" + site + "\t\t\t\t\t0\t" + units + "\t2\t\tuser\tBADFORM\t\t\t1\t10.0.0.1\t" + port + "\t\r\n";
+}
+
+const std::string kHeader = "KelmView Site List File V1.05\r\n";
+
+} // namespace
+
+// A file that is not read whole is kept under a backup name before the first
+// save writes the list over it; lines past the bounds, or with a port the
+// file cannot mean, are refused with the line named and fail the load.
+TEST(SiteListFile, FileNotReadWholeIsKeptBeforeItIsWrittenOver)
+{
+    const struct {
+        const char* name;
+        std::string file;
+        bool loaded;
+        int sites;
+        std::vector<std::string> problem; // each in the reason given
+    } cases[] = {
+        {"damaged header", "KelmView Site Lisx File V1.05\r\n" + SiteLine("A"), true, 0, {"header"}},
+        {"line lacking a field", kHeader + SiteLine("A") + "Cust\tB\t\r\n" + SiteLine("C"), true, 2,
+         {"line 3", "field"}},
+        {"negative port", kHeader + SiteLine("A") + SiteLine("B", "1", "-12"), false, 1, {"line 3", "-12"}},
+        {"port past 65535", kHeader + SiteLine("A", "1", "65536"), false, 0, {"line 2", "65536"}},
+        {"port 0", kHeader + SiteLine("A", "1", "0") + SiteLine("B"), false, 1, {"line 2", "outside 1 to 65535"}},
+        {"too many units", kHeader + SiteLine("A", "1001") + SiteLine("B"), false, 1, {"line 2", "1001 units"}},
+        {"line of TABs", kHeader + std::string(CSiteListData::kMaxLineLength + 1, '\t') + "\r\n" + SiteLine("B"),
+         false, 1, {"line 2", "longer"}},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        PlaceFile(c.file);
+        // An older backup keeps its name; this one takes the next.
+        ASSERT_TRUE(WriteWholeFileAtomically(DefaultFile() + ".damaged", "older", 0600));
+        CSiteListData list;
+        EXPECT_EQ(list.Load(), c.loaded) << c.name;
+        EXPECT_EQ(list.GetSiteCount(), c.sites) << c.name;
+        for (const std::string& part : c.problem)
+            EXPECT_NE(list.GetLoadProblem().find(part), std::string::npos) << c.name << ": " << list.GetLoadProblem();
+        ASSERT_TRUE(list.Save()) << c.name << ": " << list.GetSaveError();
+        EXPECT_EQ(list.GetBackupPath(), DefaultFile() + ".damaged-2") << c.name;
+        EXPECT_EQ(FileText(DefaultFile() + ".damaged-2"), c.file) << c.name;
+        EXPECT_EQ(FileText(DefaultFile() + ".damaged"), "older") << c.name;
+        // The file now on disk is the list's own: the next save keeps nothing.
+        ASSERT_TRUE(list.Save());
+        EXPECT_EQ(list.GetBackupPath(), "") << c.name;
+        CSiteListData again;
+        EXPECT_TRUE(again.Load()) << c.name;
+        EXPECT_EQ(again.GetLoadProblem(), "") << c.name;
+        EXPECT_EQ(again.GetSiteCount(), c.sites) << c.name;
+    }
+}
+
+TEST(SiteListFile, FileThatCannotBeKeptIsNotWrittenOver)
+{
+    TempHome home;
+    // A folder where the file should be: it cannot be read nor copied.
+    ASSERT_TRUE(MakeFolders(DefaultFile()));
+    CSiteListData list;
+    EXPECT_FALSE(list.Load());
+    EXPECT_FALSE(list.GetLoadProblem().empty());
+    ASSERT_TRUE(list.AddSite());
+    EXPECT_FALSE(list.Save());
+    EXPECT_NE(list.GetSaveError().find("not written over"), std::string::npos) << list.GetSaveError();
+    EXPECT_TRUE(std::filesystem::is_directory(DefaultFile()));
+
+    // A file that is whole, or none at all, needs no backup.
+    std::filesystem::remove(DefaultFile());
+    ASSERT_TRUE(list.Load() == false && list.GetLoadProblem().empty());
+    PlaceFile(kHeader + SiteLine("A"));
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(list.GetLoadProblem(), "");
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(list.GetBackupPath(), "");
+    EXPECT_FALSE(std::filesystem::exists(DefaultFile() + ".damaged"));
+}
+
+// The list refuses to hold what its file could not read back.
+TEST(SiteListFile, UnitsTheFileCannotHoldAreRefused)
+{
+    CSiteListData list;
+    ASSERT_TRUE(list.AddSite());
+    ASSERT_TRUE(list.SetCurrentSite(0));
+    EXPECT_FALSE(list.SetUnits({1, 2}, {5200, 0}, {true, true}, "u", "p"));
+    EXPECT_FALSE(list.SetUnits({1}, {65536}, {true}, "u", "p"));
+    EXPECT_FALSE(list.SetUnits(Codes(CSiteListData::kMaxUnits + 1, 1), {}, {}, "u", "p"));
+    EXPECT_TRUE(list.SetUnits(Codes(CSiteListData::kMaxUnits, 1), {1, 65535}, {}, "u", "p"));
+    EXPECT_EQ(list.GetUnitCount(0), static_cast<int>(CSiteListData::kMaxUnits));
+}
+
+// Memory running out while the file is read fails the load with a reason
+// instead of ending the program. The address space of a child process is
+// held just above what it uses, so the file's sites do not fit.
+TEST(SiteListFile, MemoryRunningOutFailsTheLoad)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+#else
+    TempHome home;
+    std::string units;
+    for (int i = 0; i < 1000; ++i)
+        units += "1\t10.0.0.1\t5200\t";
+    const std::string line = "Cust\tSite\t\t\t\t\t0\t1000\t2\t\tuser\tBADFORM\t\t\t" + units + "\r\n";
+    std::string file = kHeader;
+    while (file.size() < (size_t{16} << 20))
+        file += line;
+    PlaceFile(file);
+    file.clear();
+    file.shrink_to_fit();
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{40} << 20);
+        const rlimit bound{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0)
+            ::_exit(3);
+        try {
+            CSiteListData list;
+            const bool loaded = list.Load();
+            const bool told = list.GetLoadProblem().find("memory") != std::string::npos;
+            ::_exit(!loaded && told && list.GetSiteCount() == 0 ? 0 : 1);
+        } catch (...) {
+            ::_exit(2); // the load let the failure out
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load did not fail with a reason, 2: it let the failure out";
+#endif
 }

@@ -1,4 +1,8 @@
 #include "viewcore/AVIFile.h"
+#include "viewcore/AVIFrame.h"
+#include "viewcore/MainViewCore.h"
+
+#include "FakeViewFrame.h"
 
 #include "support/FileFaults.h"
 #include "support/TempHome.h"
@@ -228,6 +232,166 @@ TEST(AviWriterTest, FailuresAreReportedAndLeaveNoFile)
         EXPECT_FALSE(writer.LastError().empty());
     }
     EXPECT_TRUE(FolderEntries(home.Path()).empty());
+}
+
+// A field of W x H whose stored rows hold their own number in blue and the
+// field's mark in red.
+void MakeField(CDib& field, int width, int height, uint8_t mark)
+{
+    ASSERT_TRUE(field.Create(width, height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = field.Bits() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            pixel[0] = static_cast<uint8_t>(y);
+            pixel[1] = 0;
+            pixel[2] = mark;
+        }
+}
+
+// Whether the rectangle of the frame holds only white, or some dark pixel.
+bool AllWhite(const std::vector<uint32_t>& pixels, int width, int left, int top, int right, int bottom)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if ((pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) != 0xFFFFFF)
+                return false;
+    return true;
+}
+
+TEST(AviFrameTest, PictureBandCaptionAndTextStripsSitWhereTheyBelong)
+{
+    CDib first, second;
+    MakeField(first, 720, 288, 10);
+    MakeField(second, 720, 288, 20);
+    first.Caption = "Yard 05/03/2024 10:00:00";
+    first.TextLines = {"Till 3: 2 x Coffee"};
+    SAVIFrameInput in;
+    in.first = &first;
+    in.second = &second;
+    in.lines = 2;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ComposeAVIFrame(in, pixels, width, height));
+    EXPECT_EQ(width, 720);
+    EXPECT_EQ(height, 624);
+    // Rows 2y and 2y + 1: the first and the second field's row y from the
+    // top, i.e. stored row 287 - y.
+    EXPECT_EQ(pixels[0], 0x0A0000u | (287u & 0xFF));
+    EXPECT_EQ(pixels[720], 0x140000u | (287u & 0xFF));
+    EXPECT_EQ(pixels[size_t(527) * 720], 0x140000u | (287u - 263u));
+    // The band: the caption strip at rows 528 to 551 from column 60, the
+    // empty strip below, white to the left.
+    EXPECT_TRUE(AllWhite(pixels, width, 0, 528, 60, 576));
+    EXPECT_FALSE(AllWhite(pixels, width, 60, 528, 720, 552));
+    EXPECT_TRUE(AllWhite(pixels, width, 60, 552, 720, 576));
+    // Text strip 0 shows the line, strip 1 only its two blanks.
+    EXPECT_FALSE(AllWhite(pixels, width, 0, 576, 720, 600));
+    EXPECT_TRUE(AllWhite(pixels, width, 0, 600, 720, 624));
+
+    // Flip Video walks the stored rows the other way; without a second field
+    // the first field's row is doubled.
+    in.flip = true;
+    in.second = nullptr;
+    in.lines = 3;
+    ASSERT_TRUE(ComposeAVIFrame(in, pixels, width, height));
+    EXPECT_EQ(height, 648);
+    EXPECT_EQ(pixels[0], 0x0A0000u);
+    EXPECT_EQ(pixels[720], 0x0A0000u);
+    EXPECT_FALSE(AllWhite(pixels, width, 0, 576, 720, 600));
+    EXPECT_TRUE(AllWhite(pixels, width, 0, 600, 720, 648));
+
+    // The alternate text (after the image time) replaces the caption.
+    const std::vector<uint32_t> captioned(pixels.begin() + 528 * 720, pixels.begin() + 552 * 720);
+    in.altText = true;
+    in.altTextValue = "Depot entrance";
+    ASSERT_TRUE(ComposeAVIFrame(in, pixels, width, height));
+    EXPECT_NE(std::vector<uint32_t>(pixels.begin() + 528 * 720, pixels.begin() + 552 * 720), captioned);
+    EXPECT_FALSE(AllWhite(pixels, width, 60, 528, 720, 552));
+
+    // The bitmap for the writer is stored bottom-up.
+    CDib dib;
+    ASSERT_TRUE(AVIFrameToDib(pixels, width, height, dib));
+    EXPECT_EQ(dib.Width(), 720);
+    EXPECT_EQ(dib.Height(), 648);
+    EXPECT_EQ(dib.Bits()[0], 0xFF); // the bottom row, stored first, is a white text strip
+
+    CDib tiny;
+    MakeField(tiny, 40, 20, 0);
+    in.first = &tiny;
+    EXPECT_FALSE(ComposeAVIFrame(in, pixels, width, height));
+}
+
+TEST(AviFrameTest, ProgressTimesTakenRemainingAndTotal)
+{
+    EXPECT_EQ(AVIProgressTimes(9, 9, 10, 100, 10), "");
+    EXPECT_EQ(AVIProgressTimes(70, 70, 35, 100, 35), "(Time - Taken 1 m 10 s - Remaining 2 m 10 s - Total 3 m 20 s)");
+    // 1 h 5 min: hours and minutes, the minutes in two digits.
+    EXPECT_EQ(AVIProgressTimes(3900, 100, 50, 100, 50), "(Time - Taken 1 h 05 m - Remaining 1 m 40 s - Total 1 h 06 m)");
+    // No rate yet: 20 seconds remain.
+    EXPECT_EQ(AVIProgressTimes(12, 0, 0, 100, 1), "(Time - Taken 0 m 12 s - Remaining 0 m 20 s - Total 0 m 32 s)");
+    // Remaining seconds are rounded up.
+    EXPECT_EQ(AVIProgressTimes(10, 10, 3, 4, 3), "(Time - Taken 0 m 10 s - Remaining 0 m 04 s - Total 0 m 14 s)");
+}
+
+TEST(AviFrameTest, NoSizeLimitStillSplitsBelowFourGibibytes)
+{
+    TempHome home;
+    CAVIFile unlimited(home.File("a.avi"), -1, -1, 0, Choose("mjpeg"));
+    EXPECT_EQ(unlimited.SizeLimit(), CAVIFile::kMaxSizeLimit);
+    EXPECT_LT(uint64_t(unlimited.SizeLimit()), uint64_t(1) << 32);
+    CAVIFile limited(home.File("b.avi"), -1, -1, 650u * 1048576u, Choose("mjpeg"));
+    EXPECT_EQ(limited.SizeLimit(), 650u * 1048576u);
+}
+
+// The composition during an export: each composed image becomes an AVI
+// frame, the writer made at the first one with the frame's size; progress
+// reaches the status bar on the export's clock.
+TEST(AviFrameTest, ComposedImagesOfAnExportAreWrittenWithProgress)
+{
+    TempHome home;
+    const std::string name = home.File("export.avi");
+    QObject window;
+    auto frameOwner = std::make_unique<CFakeViewFrame>();
+    // The core owns the frame: it is read before the core goes.
+    CFakeViewFrame& frame = *frameOwner;
+    {
+        CMainViewCore core(&window, std::move(frameOwner));
+        core.m_rcImageArea = SEdges{0, 0, 400, 300};
+        core.m_bImageAreaValid = true;
+        core.m_bNewWindow = true;
+        core.m_strAVIFile = name;
+        core.m_nAVILines = 2;
+        core.m_bAVITimeAveraging = true;
+        core.m_nAVIFramePeriodMs = 200;
+        core.m_nAVITotalImages = 3;
+        core.m_bAVIProgress = true;
+        int64_t now = 0;
+        core.m_aviClock = [&now] { return now; };
+        core.m_bAVIExport = true;
+        for (int i = 0; i < 3; ++i) {
+            MakeField(core.m_dibField1, 176, 144, static_cast<uint8_t>(50 * i));
+            MakeField(core.m_dibField2, 176, 144, static_cast<uint8_t>(50 * i + 1));
+            core.m_dibField1.Time = kStart + i * CDateTime::kSecond;
+            core.m_nFrame = i + 1;
+            ASSERT_TRUE(core.ComposeImage(core.m_dibField1, core.m_dibField2, true).composed);
+            now += 6000;
+        }
+        EXPECT_EQ(core.m_nAVIImagesWritten, 3);
+        ASSERT_NE(core.m_pAVIFile, nullptr);
+        EXPECT_TRUE(core.m_pAVIFile->Close()) << core.m_pAVIFile->LastError();
+        core.m_bAVIExport = false;
+        // At 0 and 6 s no time text; at 12 s the estimate from 3 frames in 12 s.
+        ASSERT_EQ(frame.progressTexts.size(), 1u);
+        EXPECT_EQ(frame.progressTexts[0], "%s (Time - Taken 0 m 12 s - Remaining 0 m 00 s - Total 0 m 12 s)");
+        EXPECT_EQ(frame.progress, (std::pair<int, int>{3, 3}));
+    }
+    const MovieInfo movie = ReadMovie(name);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.codec, AvailableAVICodecs(176, 336).front().Name);
+    EXPECT_EQ(movie.width, 176);
+    EXPECT_EQ(movie.height, 2 * 144 + 2 * 24);
+    EXPECT_EQ(av_cmp_q(movie.rate, AVRational{5, 1}), 0);
+    EXPECT_EQ(movie.positions, (std::vector<int64_t>{0, 1, 2}));
 }
 
 } // namespace

@@ -24,6 +24,7 @@ public:
     std::string ReconnectOption() const override { return {}; }
     std::string MaxConnTimeOption() const override { return {}; }
     SImageSaveOptions ImageSaveOptions() const override { return saveOptions; }
+    SFtpOptions FtpOptions() const override { return ftpOptions; }
     CSystemData* SystemData() const override { return nullptr; }
     CComms* Comms() const override { return nullptr; }
     void GetSelectedCamera(std::string& name) const override { name.clear(); }
@@ -43,8 +44,16 @@ public:
     void SetConnectionText(const std::string&) override {}
     void SetStatusText(const std::string&) override {}
     void BeginProgress(const std::string&) override {}
-    void SetProgress(int, int) override {}
-    void SetProgressText(const std::string&) override {}
+    void SetProgress(int range, int position) override
+    {
+        std::lock_guard hold(lock);
+        progress = {range, position};
+    }
+    void SetProgressText(const std::string& text) override
+    {
+        std::lock_guard hold(lock);
+        progressTexts.push_back(text);
+    }
     void EndProgress() override {}
 
     std::atomic<bool> connected{true};
@@ -54,8 +63,11 @@ public:
     bool flip = false;
     int minimumTextWindowWidth = 0;
     SImageSaveOptions saveOptions;
+    SFtpOptions ftpOptions;
     std::atomic<int> siteDisconnects{0};
 
     std::mutex lock;
     std::vector<std::pair<bool, bool>> movieStates;
+    std::pair<int, int> progress{0, 0};
+    std::vector<std::string> progressTexts;
 };

@@ -447,6 +447,26 @@ TEST_F(MWFBuildFileTest, TruncatedAndHostileFilesFailCleanly)
     // A list chunk claiming far more data than the file holds.
     Bytes huge = whole;
     IntToBcd(99999999, huge.data() + 9, 8);
+    // Frame headers a header apart, each claiming the rest of the file as
+    // its data and linking to the next: read as they claim, copying them
+    // would take the square of the file's size.
+    Bytes overlapping;
+    {
+        SMWHeader header;
+        header.type = 1;
+        header.year = 2024;
+        header.month = header.day = 1;
+        uint8_t prefix[kMWHeaderMaxLength];
+        const size_t step = static_cast<size_t>(WriteMWHeader(prefix, sizeof prefix, &header));
+        const size_t count = 2000;
+        const size_t size = count * step + 1000;
+        overlapping.assign(size, 0);
+        for (size_t at = 0; at + step <= count * step; at += step) {
+            header.link = at + step;
+            header.dataLength = static_cast<uint32_t>(size - at - step);
+            ASSERT_EQ(WriteMWHeader(overlapping.data() + at, static_cast<int>(step), &header), static_cast<int>(step));
+        }
+    }
 
     const struct {
         const char* name;
@@ -462,6 +482,7 @@ TEST_F(MWFBuildFileTest, TruncatedAndHostileFilesFailCleanly)
         {"header length below the prefix", with(frame2 + 7, {0x00, 0x05}), false, 1},
         {"link of frame 2 leading back", back, false, 2},
         {"huge list data", huge, false, 0},
+        {"overlapping frame chunks", overlapping, false, 1},
         {"frame 3 of an unknown type", with(frame3 + 5, {0x00, 0x09}), true, 2},
         {"frame 2 with a damaged header", with(frame2 + 13, {0xAA}), true, 2},
     };

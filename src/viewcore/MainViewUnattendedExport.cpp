@@ -1,0 +1,67 @@
+// The main view's unattended export of every composed image to the uploader.
+#include "viewcore/MainViewCore.h"
+
+#include "viewcore/FTPSender.h"
+#include "viewcore/ImageOverlays.h"
+#include "viewcore/ImagingImage.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kCaptionBand = 30;
+
+// A part of a file name that cannot make the name a path: no separator,
+// no "..", no control character.
+bool IsPlainNamePart(const std::string& text)
+{
+    if (text.find("..") != std::string::npos)
+        return false;
+    return std::none_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F || c == '/' || c == '\\'; });
+}
+
+} // namespace
+
+std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, ImagingImage& copy) const
+{
+    if (copy.Width() <= 0 || copy.Height() <= 0 || !IsPlainNamePart(m_saveOptions.prename))
+        return nullptr;
+    if (m_bFieldImage.load() && !copy.Resize(copy.Width(), copy.Height() * 2))
+        return nullptr;
+    DrawCaption(first, copy, kCaptionBand, 1);
+
+    // The crop is held inside the image, leaving at least one pixel.
+    const SImageSaveOptions& o = m_saveOptions;
+    const int left = std::clamp(o.cropLeft, 0, copy.Width() - 1);
+    const int top = std::clamp(o.cropTop, 0, copy.Height() - 1);
+    const int right = std::clamp(copy.Width() - 1 - std::max(0, o.cropRight), left, copy.Width() - 1);
+    const int bottom = std::clamp(copy.Height() - 1 - std::max(0, o.cropBottom), top, copy.Height() - 1);
+    if (!copy.Crop(QRect(QPoint(left, top), QPoint(right, bottom))))
+        return nullptr;
+
+    ImageHandle thumb;
+    if (o.thumbWidth != 0 && o.thumbHeight != 0)
+        thumb = copy.Duplicate();
+    auto job = std::make_unique<SFileData>();
+    if (!copy.Resize(o.scaleWidth, o.scaleHeight) || !copy.EncodeJpeg(job->data[0]))
+        return nullptr;
+    if (thumb && (!thumb->Resize(o.thumbWidth, o.thumbHeight) || !thumb->EncodeJpeg(job->data[1])))
+        job->data[1].clear();
+    job->data[2] = first.Time.Format("%Y-%m-%d,%H:%M:%S");
+    job->data[2].push_back('\0');
+
+    const std::string stem = o.prename + "_" + std::to_string(first.Camera);
+    job->names[0] = stem + "_large.jpg";
+    job->names[1] = stem + "_thumb.jpg";
+    job->names[2] = stem + "_ts.txt";
+    job->camera = first.Camera;
+    return job;
+}
+
+void CMainViewCore::OnUnattendedCopy(const CDib& first, ImageHandle copy)
+{
+    if (!m_bScale || !copy || !m_pFTPSender)
+        return;
+    if (std::unique_ptr<SFileData> job = MakeUnattendedJob(first, *copy))
+        m_pFTPSender->AddJob(std::move(job), first.Camera);
+}

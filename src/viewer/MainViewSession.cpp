@@ -1,0 +1,150 @@
+// The main view's side of connecting and disconnecting: the Connect and
+// Disconnect commands, the unattended session of the command line, the end
+// of a connect attempt and the view's timers.
+#include "viewer/MainView.h"
+
+#include "framework/CommandIds.h"
+#include "framework/WindowTimers.h"
+#include "platform/TcpSocket.h"
+#include "shell/MainFrame.h"
+#include "shell/MainViewCommandRules.h"
+#include "shell/ProgramOptions.h"
+#include "shell/SiteList.h"
+#include "viewer/Alarm.h"
+
+namespace {
+
+constexpr unsigned kReconnectDelay = 100;
+constexpr unsigned kHistoryStartDelay = 50;
+
+} // namespace
+
+void CMainView::BuildSessionCommands()
+{
+    const auto rule = [this](unsigned command) {
+        return [this, command](CCmdUI& state) {
+            SMainViewCommandState commandState;
+            commandState.rights = m_mainFrame.Rights();
+            commandState.connected = m_mainFrame.IsConnected();
+            state.Enable(MainViewCommandEnabled(command, commandState).value_or(false));
+        };
+    };
+    Commands().On(ID_CONNECT, [this] {
+        if (!m_mainFrame.IsConnected())
+            OnConnect();
+    }, rule(ID_CONNECT));
+    Commands().On(ID_DISCONNECT, [this] {
+        if (m_mainFrame.IsConnected())
+            OnDisconnect();
+    }, rule(ID_DISCONNECT));
+}
+
+void CMainView::StartUnattendedSession(const std::string& customer, const std::string& site,
+                                       const std::string& camera, const std::string& view, const std::string& save,
+                                       const std::string& reconnect, const std::string& histStart,
+                                       const std::string& histEnd)
+{
+    m_bUnattended = false;
+    m_strCmdCustomer = customer;
+    m_strCmdSite = site;
+    m_strCmdCamera = camera;
+    m_strCmdView = view;
+    m_strCmdSave = save;
+    m_strCmdReconnect = reconnect;
+    m_strCmdHistoryStart = histStart;
+    m_strCmdHistoryEnd = histEnd;
+    if (!customer.empty()) {
+        m_bUnattended = true;
+        if (!m_timers->IsRunning(kReconnectTimer))
+            m_timers->SetTimer(kReconnectTimer, kReconnectDelay);
+    }
+}
+
+void CMainView::OnConnect()
+{
+    // The operator's own connect: nothing of an earlier unattended or alarm
+    // session may act on it.
+    m_bAlarmConnect = false;
+    m_bUnattended = false;
+    m_strCmdCustomer.clear();
+    m_strCmdSite.clear();
+    m_strAlarmText.clear();
+    m_strAlarmMask.clear();
+    auto* form = new CSiteList(m_mainFrame);
+    form->SetConnectMode(true);
+    m_mainFrame.PushView(form, IDD_SITE_LIST, false);
+}
+
+void CMainView::OnDisconnect()
+{
+    Disconnect(true, false);
+}
+
+void CMainView::OnTimer(unsigned id)
+{
+    switch (id) {
+    case kHeartbeatTimer:
+        OnHeartbeat();
+        return;
+    case kReconnectTimer: {
+        m_timers->KillTimer(kReconnectTimer);
+        auto* form = new CSiteList(m_mainFrame);
+        form->SetAutoConnect(m_strCmdCustomer, m_strCmdSite, true, true);
+        m_mainFrame.PushView(form, IDD_SITE_LIST, false);
+        return;
+    }
+    case kHistoryStartTimer:
+        m_timers->KillTimer(kHistoryStartTimer);
+        m_mainFrame.Router().Execute(ID_HISTORY_IMAGES);
+        return;
+    default:
+        return;
+    }
+}
+
+bool CMainView::TimerRunning(unsigned id) const
+{
+    return m_timers->IsRunning(id);
+}
+
+void CMainView::OnConnectionComplete(bool connected)
+{
+    if (connected && (m_bAlarmConnect || m_bUnattended)) {
+        if (!m_strCmdHistoryStart.empty()) {
+            m_timers->SetTimer(kHistoryStartTimer, kHistoryStartDelay);
+        } else {
+            m_bRecordAtStart = m_bAlarmConnect;
+            OnViewLive();
+        }
+    }
+    m_bConnectDone = true;
+    m_bConnectOk = connected;
+}
+
+bool CMainView::Disconnect(bool reset, bool noReconnect)
+{
+    m_timers->KillTimer(kHeartbeatTimer);
+    m_alarmSocket.reset();
+    m_timers->KillTimer(kReconnectTimer);
+    OnStop();
+    // Every image worker, not only the one Stop stops; the units are not
+    // disconnected under one that still runs.
+    CancelWorkers(false);
+    if (!WaitForWorkers(kDisconnectWait))
+        JoinImageWorkers();
+    m_layouts.Clear();
+    Frame().DisconnectSite();
+    delete m_pAlarmWnd;
+    m_pAlarmWnd = nullptr;
+    if (reset) {
+        Frame().SetDisplayMode(ID_SINGLE_CAM);
+        Frame().SetConnectedState(ID_TB_CONNECT);
+        UpdateButtons();
+    }
+    if (!noReconnect && OptionNumber(m_strCmdReconnect) != 0 && !m_strCmdCustomer.empty()) {
+        m_bUnattended = true;
+        if (!m_timers->IsRunning(kReconnectTimer))
+            m_timers->SetTimer(kReconnectTimer, kReconnectDelay);
+    }
+    return false;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Python servers from Debian packages that the tests start on a free
+// loopback port: the script is written to a file, run, and its port read
+// from its first line "PORT <n>" within a bounded time.
+#include "platform/ChildProcess.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Debian's interpreter, which has the python3-pyftpdlib package.
+inline constexpr char kPython[] = "/usr/bin/python3";
+
+// An FTP server of pyftpdlib: arguments root folder, user, password.
+extern const char kFtpServer[];
+
+// A Python server run for one test, stopped when the object goes.
+class ScriptServer {
+public:
+    bool Start(const std::string& scriptPath, const std::string& script, const std::vector<std::string>& arguments);
+    uint16_t Port() const { return m_port; }
+    const std::string& Errors() const { return m_process.Errors(); }
+
+private:
+    CChildProcess m_process;
+    uint16_t m_port = 0;
+};
