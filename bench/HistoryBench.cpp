@@ -15,6 +15,7 @@
 #include "support/UnitSim.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewHistory.h"
+#include "viewcore/FakeViewFrame.h"
 #include "viewcore/MainViewMessages.h"
 
 #include <QCoreApplication>
@@ -34,41 +35,6 @@ double Seconds(Clock::duration took)
 {
     return std::chrono::duration<double>(took).count();
 }
-
-// The main frame as the history half needs it: nothing shown.
-class CBenchFrame : public IMainViewFrame {
-public:
-    bool IsConnected() const override { return true; }
-    uint32_t Rights() const override { return 15; }
-    unsigned DisplayMode() const override { return 33102; }
-    bool Interlace() const override { return true; }
-    bool FlipVideo() const override { return false; }
-    int MinimumTextSize() const override { return 12; }
-    int MinimumTextWindowWidth() const override { return 0; }
-    int LocalHistorySize() const override { return 1000; }
-    int DownloadHistorySize() const override { return 25; }
-    std::string ReconnectOption() const override { return {}; }
-    std::string MaxConnTimeOption() const override { return {}; }
-    SImageSaveOptions ImageSaveOptions() const override { return {}; }
-    CSystemData* SystemData() const override { return nullptr; }
-    CComms* Comms() const override { return nullptr; }
-    void GetSelectedCamera(std::string& name) const override { name.clear(); }
-    void SelectCamera(const std::string&) override {}
-    bool FindAndSelectCamera(const std::string&) override { return false; }
-    void DisconnectSite() override {}
-    void SetConnectedState(unsigned) override {}
-    void SetDisplayMode(unsigned) override {}
-    void SetImageState(bool, int) override {}
-    void SetCameraLayoutState(bool, int) override {}
-    void SetMovieState(bool, bool) override {}
-    void SetImageSettingsAvailable(bool) override {}
-    void SetConnectionText(const std::string&) override {}
-    void SetStatusText(const std::string&) override {}
-    void BeginProgress(const std::string&) override {}
-    void SetProgress(int, int) override {}
-    void SetProgressText(const std::string&) override {}
-    void EndProgress() override {}
-};
 
 // Notes when the first preview's status text comes.
 class CBenchCore : public CMainViewCore {
@@ -94,7 +60,7 @@ struct SBench {
     CCommandProcessor processor;
     QObject window;
     CMessageMap* messages = new CMessageMap(&window);
-    CBenchCore core{&window, std::make_unique<CBenchFrame>()};
+    CBenchCore core{&window, std::make_unique<CFakeViewFrame>()};
     CMainViewHistory history{core};
     std::string fileName;
     uint64_t fileSize = 0;
@@ -142,7 +108,8 @@ SBench& Bench()
         if (!b->Start(20) || b->images == 0)
             return b;
         const uint64_t perFrame = b->fileSize / b->images;
-        b->Start(static_cast<unsigned>(kPassBytes / perFrame) - 1);
+        // Just under the download size, so that the pass is the whole file.
+        b->Start(static_cast<unsigned>(kPassBytes * 95 / 100 / perFrame));
         return b;
     }();
     return *bench;
