@@ -39,7 +39,7 @@ SRgbImage Picture(const SSimHistoryImages& images, unsigned i, unsigned field)
     return image;
 }
 
-Bytes Payload(const SSimHistoryImages& images, unsigned i)
+Bytes EncodePayload(const SSimHistoryImages& images, unsigned i)
 {
     if (!images.jpeg.empty()) {
         Bytes record(kJpegRecordHead, 0);
@@ -66,6 +66,15 @@ Bytes Payload(const SSimHistoryImages& images, unsigned i)
     return payload;
 }
 
+const Bytes& Payload(const SSimHistoryImages& images, unsigned i)
+{
+    std::lock_guard hold(images.payloads->lock);
+    auto it = images.payloads->frames.find(i);
+    if (it == images.payloads->frames.end())
+        it = images.payloads->frames.emplace(i, EncodePayload(images, i)).first;
+    return it->second;
+}
+
 } // namespace
 
 void SimFrameTime(const SSimHistoryImages& images, unsigned i, CDateTime& time, int& milliseconds)
@@ -77,7 +86,7 @@ void SimFrameTime(const SSimHistoryImages& images, unsigned i, CDateTime& time, 
 
 Bytes SimFrameChunk(const SSimHistoryImages& images, unsigned i, uint64_t link)
 {
-    const Bytes payload = Payload(images, i);
+    const Bytes& payload = Payload(images, i);
     SMWHeader header;
     header.link = link;
     header.type = 1;
@@ -113,12 +122,16 @@ SSimHistoryFileBuilt BuildSimHistoryFile(const SSimHistoryImages& images, const 
         const int64_t stamp = Stamp(time, milliseconds);
         if (stamp < from || stamp > to || (taken && stamp - lastTaken < int64_t(interval)))
             continue;
+        // The link field has a fixed width: the chunk's length does not
+        // depend on it.
         Bytes chunk = SimFrameChunk(images, i, 0);
         if (limit != 0 && built.images > 0 && built.file.size() + chunk.size() > limit) {
             built.cut = true;
             break;
         }
-        chunk = SimFrameChunk(images, i, built.file.size() + chunk.size());
+        uint64_t link = built.file.size() + chunk.size();
+        for (int digit = 4; digit >= 0; --digit, link /= 100)
+            chunk[size_t(digit)] = static_cast<uint8_t>(((link / 10 % 10) << 4) | (link % 10));
         built.file.insert(built.file.end(), chunk.begin(), chunk.end());
         ++built.images;
         built.restartTime = time;

@@ -4,6 +4,9 @@
 #include "platform/DateTime.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 // The history a unit holds for its cameras: a run of frames at a fixed
@@ -25,6 +28,14 @@ struct SSimHistoryImages {
     Bytes jpeg;                  // not empty: JPEG records around these bytes
     bool halfHeight = false;     // JPEG records flagged as one half-height field
     uint64_t limitBytes = 0;     // over the request's download size, when not 0
+
+    // Each frame's payload is encoded once and kept (connections run on
+    // threads of their own; copies of the description share it).
+    struct SPayloads {
+        std::mutex lock;
+        std::map<unsigned, Bytes> frames;
+    };
+    std::shared_ptr<SPayloads> payloads = std::make_shared<SPayloads>();
 };
 
 // Frame i (from 0): its time and milliseconds (tens).
