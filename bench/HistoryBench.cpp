@@ -100,19 +100,21 @@ struct SBench {
     }
 };
 
+std::unique_ptr<SBench> g_bench;
+
 SBench& Bench()
 {
-    static SBench* bench = [] {
-        auto* b = new SBench;
+    if (!g_bench) {
+        g_bench = std::make_unique<SBench>();
+        SBench* b = g_bench.get();
         // A count that fills one pass: the frames' size from a short list.
-        if (!b->Start(20) || b->images == 0)
-            return b;
-        const uint64_t perFrame = b->fileSize / b->images;
-        // Just under the download size, so that the pass is the whole file.
-        b->Start(static_cast<unsigned>(kPassBytes * 95 / 100 / perFrame));
-        return b;
-    }();
-    return *bench;
+        if (b->Start(20) && b->images > 0) {
+            const uint64_t perFrame = b->fileSize / b->images;
+            // Just under the download size, so that the pass is the whole file.
+            b->Start(static_cast<unsigned>(kPassBytes * 95 / 100 / perFrame));
+        }
+    }
+    return *g_bench;
 }
 
 RatePair g_rates;
@@ -266,6 +268,8 @@ int main(int argc, char** argv)
         std::printf("playback at Full: %.1f frames/s, decode only: %.1f frames/s, ratio %.3f\n", g_fullRate,
                     g_decodeRate, g_fullRate / g_decodeRate);
     std::printf("playback at Real: timing error mean %.2f ms, worst %.2f ms\n", g_realMeanError, g_realWorstError);
+    // The simulated unit stops with it.
+    g_bench.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -21,6 +21,8 @@ namespace {
 constexpr double kMinuteDays = 1.0 / 1440.0;
 constexpr int kRegisters = 24;
 constexpr int kControllers = 6;
+// Empty polls of a stream before each further one waits a millisecond.
+constexpr int kSpinPolls = 2000;
 
 std::string FrameOf(int f, int total, const char* more)
 {
@@ -285,6 +287,7 @@ void CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
     CHistoryChunkCutter cutter;
     std::vector<uint8_t> chunk;
     bool streaming = true;
+    int idlePolls = 0;
     while (view.m_evHistoryRun.IsSet()) {
         unsigned before = view.m_bufLive.Length();
         if (streaming) {
@@ -312,8 +315,13 @@ void CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         if (found == CHistoryChunkCutter::EStep::NeedMore) {
             if (!streaming)
                 break;
-            // Nothing new has come: wait a moment rather than spin.
-            if (view.m_bufLive.Length() == before)
+            // Blocks follow each other closely while the unit sends; a
+            // stream that pauses is waited for rather than spun on.
+            if (view.m_bufLive.Length() != before)
+                idlePolls = 0;
+            else if (++idlePolls < kSpinPolls)
+                std::this_thread::yield();
+            else
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
