@@ -11,6 +11,8 @@ packages=(
   breeze-icon-theme libqt6svg6 qt6-multimedia-dev
   libmagick++-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  # libjpeg-turbo and the photographs the codec benchmark compares on
+  libturbojpeg0-dev mate-backgrounds
 )
 
 missing=()

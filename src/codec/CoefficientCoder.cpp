@@ -1,95 +1,125 @@
 #include "codec/CoefficientCoder.h"
 
+#include "codec/VectorClones.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <memory>
-#include <vector>
 
 namespace {
 
 constexpr int kClasses = 8;
 constexpr int kLengthContexts = kMaxMagnitudeBits + 1;
+constexpr int kBlock = 4;
+constexpr int kBlockContexts = 6;
 
 struct SBandModels {
     std::array<std::array<CBitModel, 3>, kClasses> zero;
     std::array<CBitModel, 9> sign;
     std::array<std::array<CBitModel, kLengthContexts>, kClasses> length;
     std::array<CBitModel, kLengthContexts> mantissa;
+    std::array<CBitModel, kBlockContexts> block;
 };
 
-int ClassOf(int32_t activity)
-{
-    static constexpr int32_t kBounds[kClasses - 1] = {0, 2, 4, 7, 12, 20, 40};
-    int c = 0;
-    while (c < kClasses - 1 && activity > kBounds[c])
-        ++c;
-    return c;
-}
+// The neighbours' activity class: the number of the bounds
+// {0, 2, 4, 7, 12, 20, 40} the activity lies above.
+constexpr int kActivityCap = 41;
+constexpr std::array<uint8_t, kActivityCap + 1> kClassOf = [] {
+    constexpr int32_t bounds[kClasses - 1] = {0, 2, 4, 7, 12, 20, 40};
+    std::array<uint8_t, kActivityCap + 1> table{};
+    for (int a = 0; a <= kActivityCap; ++a) {
+        int c = 0;
+        while (c < kClasses - 1 && a > bounds[c])
+            ++c;
+        table[static_cast<size_t>(a)] = static_cast<uint8_t>(c);
+    }
+    return table;
+}();
 
 int SignOf(int32_t v)
 {
-    return v > 0 ? 1 : (v < 0 ? 2 : 0);
+    return (v > 0) | (v < 0) << 1;
 }
 
-// The band's samples with the neighbours of each one; samples outside the
-// band count as 0.
-struct SBandView {
-    int32_t* origin;
-    int stride;
+// The band's samples with a frame of zeros left, right and above, so that
+// the neighbours of every sample can be read without a test; samples
+// outside the band count as 0. The samples live in the calling thread's work
+// space, kept from one band to the next; only the frame's top row is zero
+// to begin with, the rows are cleared as they are reached (ClearRows).
+struct SPaddedBand {
     int width;
+    int height;
+    int stride;
+    std::vector<int32_t>& samples;
 
-    int32_t& At(int x, int y) const { return origin[static_cast<ptrdiff_t>(y) * stride + x]; }
-    int32_t Near(int x, int y) const { return x >= 0 && x < width && y >= 0 ? At(x, y) : 0; }
+    SPaddedBand(int w, int h)
+        : width(w)
+        , height(h)
+        , stride(w + 2)
+        , samples(Space())
+    {
+        const size_t size = static_cast<size_t>(w + 2) * static_cast<size_t>(h + 1);
+        if (samples.size() < size)
+            samples.resize(size);
+        ClearRows(-1, 0);
+    }
+    SPaddedBand(const SPaddedBand&) = delete;
+    SPaddedBand& operator=(const SPaddedBand&) = delete;
+    int32_t* Row(int y) { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
+    const int32_t* Row(int y) const { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
+    // Rows begin to end with their frame.
+    void ClearRows(int begin, int end) { std::fill(Row(begin) - 1, Row(end) - 1, 0); }
+
+private:
+    static std::vector<int32_t>& Space()
+    {
+        thread_local std::vector<int32_t> space;
+        return space;
+    }
 };
 
-// The band one level coarser of the same kind, whose sample at (x / 2,
-// y / 2) lies over the same place of the picture; coded before the band.
-struct SParentView {
-    const int32_t* origin = nullptr;
-    int stride = 0;
-    int width = 0;
-    int height = 0;
+// The parent classes under the rows of a band: the sample at (x, y) has
+// the parent class at (x / 2, y / 2), held within the parent band; 0 without
+// a parent.
+class CParentRow {
+public:
+    explicit CParentRow(const SBandClasses* parent)
+        : m_parent(parent && parent->width > 0 && parent->height > 0 ? parent : nullptr)
+    {
+    }
+    // The row under band row y.
+    void Select(int y)
+    {
+        if (m_parent)
+            m_row = m_parent->classes.data() + static_cast<ptrdiff_t>(std::min(y / 2, m_parent->height - 1)) * m_parent->width;
+    }
+    int At(int x) const { return m_parent ? m_row[std::min(x >> 1, m_parent->width - 1)] : 0; }
 
-    SParentView(const int32_t* plane, int planeStride, const SSubband* parent)
-    {
-        if (!parent)
-            return;
-        origin = plane + static_cast<ptrdiff_t>(parent->y) * planeStride + parent->x;
-        stride = planeStride;
-        width = parent->width;
-        height = parent->height;
-    }
-    // 0, 1 or 2 for a parent of magnitude 0, 1 or more.
-    int Class(int x, int y) const
-    {
-        if (!origin)
-            return 0;
-        const int32_t v = origin[static_cast<ptrdiff_t>(std::min(y / 2, height - 1)) * stride + std::min(x / 2, width - 1)];
-        return v == 0 ? 0 : (v == 1 || v == -1 ? 1 : 2);
-    }
+private:
+    const SBandClasses* m_parent;
+    const uint8_t* m_row = nullptr;
 };
 
 // One coder for both directions: the encoder side hands in the value and
 // writes it, the decoder side reads the decisions and returns the value.
+// at points into a padded band.
 template <class Io>
-int32_t CodeValue(Io& io, SBandModels& m, const SBandView& view, int parent, int x, int y, int32_t value)
+int32_t CodeValue(Io& io, SBandModels& m, const int32_t* at, int stride, int parent, int32_t value)
 {
-    const int32_t left = view.Near(x - 1, y);
-    const int32_t up = view.Near(x, y - 1);
-    const int32_t activity = 2 * (std::abs(left) + std::abs(up)) + std::abs(view.Near(x - 1, y - 1)) +
-                             std::abs(view.Near(x + 1, y - 1));
-    const int cls = ClassOf(activity);
+    const int32_t left = at[-1];
+    const int32_t up = at[-stride];
+    const int32_t activity = 2 * (std::abs(left) + std::abs(up)) + std::abs(at[-stride - 1]) + std::abs(at[-stride + 1]);
+    const int cls = kClassOf[static_cast<size_t>(std::min(activity, kActivityCap))];
     if (!io.Bit(m.zero[static_cast<size_t>(cls)][static_cast<size_t>(parent)], value != 0))
         return 0;
     const bool negative = io.Bit(m.sign[static_cast<size_t>(SignOf(left) * 3 + SignOf(up))], value < 0);
     // The magnitude is coded as n = |value|, n >= 1: first the position e of
     // its leading one, then the e bits below it.
     const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(std::abs(static_cast<int64_t>(value)), (1 << (kMaxMagnitudeBits + 1)) - 1));
-    int bits = 0;
-    while (n >> (bits + 1))
-        ++bits;
+    const int bits = n > 0 ? 31 - __builtin_clz(n) : 0;
     int e = 0;
     auto& lengths = m.length[static_cast<size_t>(cls)];
     while (e < kMaxMagnitudeBits && io.Bit(lengths[static_cast<size_t>(e)], e < bits))
@@ -104,8 +134,13 @@ int32_t CodeValue(Io& io, SBandModels& m, const SBandView& view, int parent, int
     return negative ? -result : result;
 }
 
+// Rows about to be coded and rows done: the decoder clears the ones and
+// hands the others on while they are at hand.
 struct SEncodeIo {
+    static constexpr bool kEncodes = true;
     CRangeEncoder& coder;
+    void Begin(SPaddedBand&, int, int) {}
+    void End(const SPaddedBand&, int, int, const std::vector<int>*) {}
     bool Bit(CBitModel& model, bool bit)
     {
         coder.Encode(model, bit);
@@ -119,10 +154,118 @@ struct SEncodeIo {
 };
 
 struct SDecodeIo {
+    static constexpr bool kEncodes = false;
     CRangeDecoder& coder;
+    // Takes the rows done and the blocks coded in them, null for all.
+    std::function<void(const SPaddedBand&, int, int, const std::vector<int>*)> done;
+    void Begin(SPaddedBand& band, int begin, int end) { band.ClearRows(begin, end); }
+    void End(const SPaddedBand& band, int begin, int end, const std::vector<int>* coded)
+    {
+        if (done)
+            done(band, begin, end, coded);
+    }
     bool Bit(CBitModel& model, bool) { return coder.Decode(model) != 0; }
     uint32_t Direct(uint32_t, int bits) { return coder.DecodeDirect(bits); }
 };
+
+// The encoder hands in the band's values, the decoder fills them in.
+template <class Io>
+void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
+{
+    for (int y = 0; y < band.height; ++y) {
+        io.Begin(band, y, y + 1);
+        int32_t* row = band.Row(y);
+        parents.Select(y);
+        for (int x = 0; x < band.width; ++x)
+            row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
+        io.End(band, y, y + 1, nullptr);
+    }
+}
+
+KV_VECTOR_CLONES void OrInto(int32_t* __restrict to, const int32_t* __restrict from, int count)
+{
+    for (int x = 0; x < count; ++x)
+        to[x] |= from[x];
+}
+
+// For each block of the strip at row y0, whether any parent sample under it
+// is non-zero.
+void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& active)
+{
+    std::fill(active.begin(), active.end(), 0);
+    if (!parent || parent->width <= 0 || parent->height <= 0)
+        return;
+    const int width = parent->width;
+    // Blocks whose two parent columns both lie inside the parent band.
+    const int inside = std::min(static_cast<int>(active.size()), width / 2);
+    for (int py = y0 / 2; py <= y0 / 2 + 1; ++py) {
+        const uint8_t* row = parent->classes.data() + static_cast<ptrdiff_t>(std::min(py, parent->height - 1)) * width;
+        for (int bx = 0; bx < inside; ++bx)
+            active[static_cast<size_t>(bx)] |= row[2 * bx] | row[2 * bx + 1];
+        for (int bx = inside; bx < static_cast<int>(active.size()); ++bx)
+            active[static_cast<size_t>(bx)] |= row[std::min(2 * bx, width - 1)] | row[std::min(2 * bx + 1, width - 1)];
+    }
+}
+
+template <class Io>
+void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, const SBandClasses* parent)
+{
+    const int blocks = (band.width + kBlock - 1) / kBlock;
+    std::vector<uint8_t> above(static_cast<size_t>(blocks), 0);
+    std::vector<uint8_t> active(static_cast<size_t>(blocks), 0);
+    std::vector<uint8_t> parentActive(static_cast<size_t>(blocks), 0);
+    std::vector<int> coded;
+    coded.reserve(static_cast<size_t>(blocks));
+    std::vector<int32_t> strip(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
+    for (int y0 = 0; y0 < band.height; y0 += kBlock) {
+        coded.clear();
+        ParentsActive(parent, y0, parentActive);
+        const int rows = std::min(kBlock, band.height - y0);
+        io.Begin(band, y0, y0 + rows);
+        // The encoder finds its blocks' contents from the strip's rows taken
+        // together; the columns past the band's width count as 0.
+        if constexpr (Io::kEncodes) {
+            std::fill(strip.begin(), strip.end(), 0);
+            for (int y = y0; y < y0 + rows; ++y)
+                OrInto(strip.data(), band.Row(y), band.width);
+        }
+        int left = 0;
+        for (int bx = 0; bx < blocks; ++bx) {
+            bool any = false;
+            if constexpr (Io::kEncodes) {
+                const int32_t* at = strip.data() + bx * kBlock;
+                any = (at[0] | at[1] | at[2] | at[3]) != 0;
+            }
+            const int context = (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
+            left = io.Bit(m.block[static_cast<size_t>(context)], any) ? 1 : 0;
+            active[static_cast<size_t>(bx)] = static_cast<uint8_t>(left);
+            if (left)
+                coded.push_back(bx);
+        }
+        for (int y = y0; y < y0 + rows; ++y) {
+            int32_t* row = band.Row(y);
+            parents.Select(y);
+            for (const int bx : coded) {
+                const int end = std::min(band.width, (bx + 1) * kBlock);
+                for (int x = bx * kBlock; x < end; ++x)
+                    row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
+            }
+        }
+        io.End(band, y0, y0 + rows, &coded);
+        above.swap(active);
+    }
+}
+
+template <class Io>
+void CodeSamples(Io& io, SPaddedBand& band, const SSubband& where, const SBandClasses* parent, EBandLayout layout)
+{
+    auto models = std::make_unique<SBandModels>();
+    CParentRow parents(parent);
+    if (layout == EBandLayout::kZeroBlocks && where.kind != kBandLL)
+        CodeBlocks(io, *models, band, parents, parent);
+    else
+        CodeEvery(io, *models, band, parents);
+}
 
 int32_t Median(int32_t a, int32_t b, int32_t c)
 {
@@ -131,52 +274,127 @@ int32_t Median(int32_t a, int32_t b, int32_t c)
 
 // The prediction of a low-pass sample from its left, upper and upper-left
 // neighbours.
-int32_t Predict(const SBandView& v, int x, int y)
+int32_t Predict(const SPaddedBand& v, int x, int y)
 {
     if (y == 0)
-        return x > 0 ? v.At(x - 1, 0) : 0;
+        return x > 0 ? v.Row(0)[x - 1] : 0;
     if (x == 0)
-        return v.At(0, y - 1);
-    const int32_t left = v.At(x - 1, y);
-    const int32_t up = v.At(x, y - 1);
-    const int32_t corner = v.At(x - 1, y - 1);
+        return v.Row(y - 1)[0];
+    const int32_t left = v.Row(y)[x - 1];
+    const int32_t up = v.Row(y - 1)[x];
+    const int32_t corner = v.Row(y - 1)[x - 1];
     return Median(left, up, left + up - corner);
+}
+
+KV_VECTOR_CLONES void ClassesOf(uint8_t* __restrict to, const int32_t* __restrict from, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const int32_t a = from[x] < 0 ? -from[x] : from[x];
+        to[x] = static_cast<uint8_t>(a > 1 ? 2 : a);
+    }
+}
+
+// Magnitudes beyond limit / step + 1 come out at the limit whatever they
+// are, so they are cut there first and the product fits.
+KV_VECTOR_CLONES void DequantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int count, int32_t step)
+{
+    const int32_t cap = kWaveletLimit / step + 1;
+    const int32_t bias = (3 * step + 4) >> 3;
+    for (int x = 0; x < count; ++x) {
+        const int32_t q = from[x];
+        const int32_t a = q < 0 ? -q : q;
+        const int32_t magnitude = std::min(std::min(a, cap) * step + bias, kWaveletLimit);
+        to[x] = q == 0 ? 0 : (q < 0 ? -magnitude : magnitude);
+    }
+}
+
+// value / step rounded towards zero: the product with the reciprocal is
+// within one of it for magnitudes below 2 to the power 24, and is put right.
+KV_VECTOR_CLONES void QuantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int count, int32_t step)
+{
+    const float inverse = 1.0f / static_cast<float>(step);
+    for (int x = 0; x < count; ++x) {
+        const int32_t v = from[x];
+        const int32_t a = v < 0 ? -v : v;
+        int32_t q = static_cast<int32_t>(static_cast<float>(a) * inverse);
+        q += (q + 1) * step <= a ? 1 : 0;
+        q -= q * step > a ? 1 : 0;
+        to[x] = v < 0 ? -q : q;
+    }
+}
+
+void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
+{
+    if (!classes)
+        return;
+    classes->width = band.width;
+    classes->height = band.height;
+    classes->classes.resize(static_cast<size_t>(band.width) * static_cast<size_t>(band.height));
+    for (int y = 0; y < band.height; ++y)
+        ClassesOf(classes->classes.data() + static_cast<ptrdiff_t>(y) * band.width, band.Row(y), band.width);
 }
 
 } // namespace
 
-void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, const SSubband* parent)
+void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, int step,
+                const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
-    // The encoder codes a copy, so that the low-pass band can be turned into
-    // residuals without touching the caller's plane.
-    std::vector<int32_t> copy(static_cast<size_t>(band.width) * static_cast<size_t>(band.height));
-    for (int y = 0; y < band.height; ++y)
-        std::copy_n(plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x, band.width,
-                    copy.begin() + static_cast<ptrdiff_t>(y) * band.width);
-    const SBandView view{copy.data(), band.width, band.width};
+    SPaddedBand samples(band.width, band.height);
+    samples.ClearRows(0, band.height);
+    for (int y = 0; y < band.height; ++y) {
+        const int32_t* from = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
+        if (step > 1)
+            QuantiseRow(samples.Row(y), from, band.width, step);
+        else
+            std::copy_n(from, band.width, samples.Row(y));
+    }
+    KeepClasses(samples, classes);
     if (band.kind == kBandLL)
         for (int y = band.height - 1; y >= 0; --y)
             for (int x = band.width - 1; x >= 0; --x)
-                view.At(x, y) -= Predict(view, x, y);
-    const SParentView parents(plane, stride, parent);
-    auto models = std::make_unique<SBandModels>();
+                samples.Row(y)[x] -= Predict(samples, x, y);
     SEncodeIo io{coder};
-    for (int y = 0; y < band.height; ++y)
-        for (int x = 0; x < band.width; ++x)
-            CodeValue(io, *models, view, parents.Class(x, y), x, y, view.At(x, y));
+    CodeSamples(io, samples, band, parent, layout);
 }
 
-void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband& band, const SSubband* parent)
+void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband& band, int step,
+                const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
-    const SBandView view{plane + static_cast<ptrdiff_t>(band.y) * stride + band.x, stride, band.width};
-    const SParentView parents(plane, stride, parent);
-    auto models = std::make_unique<SBandModels>();
-    SDecodeIo io{coder};
-    for (int y = 0; y < band.height; ++y)
-        for (int x = 0; x < band.width; ++x)
-            view.At(x, y) = CodeValue(io, *models, view, parents.Class(x, y), x, y, 0);
-    if (band.kind == kBandLL)
+    SPaddedBand samples(band.width, band.height);
+    // Runs of blocks that were not coded are zeros.
+    auto dequantise = [&](const SPaddedBand& from, int begin, int end, const std::vector<int>* coded) {
+        for (int y = begin; y < end; ++y) {
+            int32_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
+            if (!coded) {
+                DequantiseRow(to, from.Row(y), band.width, step);
+                continue;
+            }
+            int x = 0;
+            for (size_t i = 0; i < coded->size();) {
+                const int start = (*coded)[i] * kBlock;
+                size_t last = i;
+                while (last + 1 < coded->size() && (*coded)[last + 1] == (*coded)[last] + 1)
+                    ++last;
+                const int stop = std::min(band.width, ((*coded)[last] + 1) * kBlock);
+                std::fill(to + x, to + start, 0);
+                DequantiseRow(to + start, from.Row(y) + start, stop - start, step);
+                x = stop;
+                i = last + 1;
+            }
+            std::fill(to + x, to + band.width, 0);
+        }
+    };
+    SDecodeIo io{coder, {}};
+    // The detail bands are dequantised as their rows are done; the low-pass
+    // band once its predictions are added back.
+    if (band.kind != kBandLL)
+        io.done = dequantise;
+    CodeSamples(io, samples, band, parent, layout);
+    if (band.kind == kBandLL) {
         for (int y = 0; y < band.height; ++y)
             for (int x = 0; x < band.width; ++x)
-                view.At(x, y) = std::clamp(view.At(x, y) + Predict(view, x, y), -kWaveletLimit, kWaveletLimit);
+                samples.Row(y)[x] = std::clamp(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit);
+        dequantise(samples, 0, band.height, nullptr);
+    }
+    KeepClasses(samples, classes);
 }

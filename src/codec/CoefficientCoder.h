@@ -4,6 +4,7 @@
 #include "codec/WaveletTransform.h"
 
 #include <cstdint>
+#include <vector>
 
 // Codes the quantised coefficients of one subband, in raster order, each in
 // the context of its coded neighbours (left, above, above-left and
@@ -11,10 +12,36 @@
 // band of the same kind one level coarser (none for the coarsest level):
 // whether it is zero, its sign, the bit length of its magnitude and the bits
 // below the leading one. The low-pass band is coded as the residuals of a
-// median-edge prediction from its neighbours. The parent band must hold its
-// quantised values on both sides.
-void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, const SSubband* parent);
-void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband& band, const SSubband* parent);
+// median-edge prediction from its neighbours.
+//
+// With kZeroBlocks the detail bands are cut into strips of four rows and
+// the strips into blocks of four columns; before a strip, one decision for
+// each of its blocks tells whether the block holds any non-zero
+// coefficient, and only the coefficients of those that do are coded. Most
+// of a photograph's finest bands are empty blocks, which then cost one
+// decision for sixteen coefficients. kEveryCoefficient codes them all, as
+// the first version of the stream does.
+enum class EBandLayout { kEveryCoefficient, kZeroBlocks };
+
+// The parents' side of the context: for each sample of a coded band, 0, 1 or
+// 2 for a quantised magnitude of 0, 1 or more.
+struct SBandClasses {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> classes;
+};
+
+// Codes the band of plane, each coefficient divided by step (rounded towards
+// zero). classes, when not null, receives the band's classes for the bands
+// one level finer.
+void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, int step,
+                const SBandClasses* parent, EBandLayout layout, SBandClasses* classes);
+
+// Decodes the band into plane, each value dequantised with step: 0 stays 0,
+// a magnitude n becomes n x step + (3 x step + 4) / 8 (a little above the
+// bottom of its interval), held within +-kWaveletLimit.
+void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband& band, int step,
+                const SBandClasses* parent, EBandLayout layout, SBandClasses* classes);
 
 // Magnitudes the coder carries: below 2 to the power 25.
 constexpr int kMaxMagnitudeBits = 24;

@@ -1,34 +1,12 @@
 #include "codec/RangeCoder.h"
 
-namespace {
-
-constexpr uint32_t kTop = 1u << 24;
-
-} // namespace
-
-void CRangeEncoder::Encode(CBitModel& model, int bit)
-{
-    const uint32_t bound = (m_range >> CBitModel::kBits) * model.Zero();
-    if (bit) {
-        m_low += bound;
-        m_range -= bound;
-    } else {
-        m_range = bound;
-    }
-    model.Update(bit);
-    while (m_range < kTop) {
-        m_range <<= 8;
-        ShiftLow();
-    }
-}
-
 void CRangeEncoder::EncodeDirect(uint32_t value, int bits)
 {
     for (int i = bits - 1; i >= 0; --i) {
         m_range >>= 1;
         if ((value >> i) & 1)
             m_low += m_range;
-        while (m_range < kTop) {
+        while (m_range < kRangeTop) {
             m_range <<= 8;
             ShiftLow();
         }
@@ -64,31 +42,6 @@ CRangeDecoder::CRangeDecoder(const uint8_t* data, size_t size)
 {
     for (int i = 0; i < 5; ++i)
         m_code = m_code << 8 | NextByte();
-}
-
-void CRangeDecoder::Normalise()
-{
-    while (m_range < kTop) {
-        m_range <<= 8;
-        m_code = m_code << 8 | NextByte();
-    }
-}
-
-int CRangeDecoder::Decode(CBitModel& model)
-{
-    const uint32_t bound = (m_range >> CBitModel::kBits) * model.Zero();
-    int bit;
-    if (m_code < bound) {
-        m_range = bound;
-        bit = 0;
-    } else {
-        m_code -= bound;
-        m_range -= bound;
-        bit = 1;
-    }
-    model.Update(bit);
-    Normalise();
-    return bit;
 }
 
 uint32_t CRangeDecoder::DecodeDirect(int bits)

@@ -25,13 +25,30 @@ private:
     uint32_t m_zero = kOne / 2; // the chance of a 0, in kOne parts
 };
 
+// Below this the range takes another byte.
+constexpr uint32_t kRangeTop = 1u << 24;
+
 class CRangeEncoder {
 public:
     explicit CRangeEncoder(std::vector<uint8_t>& out)
         : m_out(out)
     {
     }
-    void Encode(CBitModel& model, int bit);
+    void Encode(CBitModel& model, int bit)
+    {
+        const uint32_t bound = (m_range >> CBitModel::kBits) * model.Zero();
+        if (bit) {
+            m_low += bound;
+            m_range -= bound;
+        } else {
+            m_range = bound;
+        }
+        model.Update(bit);
+        while (m_range < kRangeTop) {
+            m_range <<= 8;
+            ShiftLow();
+        }
+    }
     // Bits of even chance, the most significant first.
     void EncodeDirect(uint32_t value, int bits);
     void Finish();
@@ -51,12 +68,31 @@ private:
 class CRangeDecoder {
 public:
     CRangeDecoder(const uint8_t* data, size_t size);
-    int Decode(CBitModel& model);
+    int Decode(CBitModel& model)
+    {
+        const uint32_t bound = (m_range >> CBitModel::kBits) * model.Zero();
+        const int bit = m_code >= bound ? 1 : 0;
+        if (bit) {
+            m_code -= bound;
+            m_range -= bound;
+        } else {
+            m_range = bound;
+        }
+        model.Update(bit);
+        Normalise();
+        return bit;
+    }
     uint32_t DecodeDirect(int bits);
 
 private:
     uint8_t NextByte() { return m_next < m_end ? *m_next++ : 0; }
-    void Normalise();
+    void Normalise()
+    {
+        while (m_range < kRangeTop) {
+            m_range <<= 8;
+            m_code = m_code << 8 | NextByte();
+        }
+    }
 
     const uint8_t* m_next;
     const uint8_t* m_end;

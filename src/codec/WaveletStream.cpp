@@ -4,6 +4,7 @@
 #include "codec/Crc32.h"
 #include "codec/LittleEndian.h"
 #include "codec/RangeCoder.h"
+#include "codec/VectorClones.h"
 #include "codec/WaveletTransform.h"
 
 #include <algorithm>
@@ -14,11 +15,12 @@
 namespace {
 
 constexpr uint8_t kMagic[4] = {'K', 'V', 'W', '5'};
-constexpr uint8_t kVersion = 1;
+// Version 1 codes every coefficient of the detail bands, version 2 skips
+// their empty blocks (CoefficientCoder.h); both are read.
+constexpr uint8_t kFirstVersion = 1;
+constexpr uint8_t kVersion = 2;
 constexpr int kPlanes = 3;
 constexpr int kMaxStep = 65535;
-
-using Plane = std::vector<int32_t>;
 
 // Coarser steps for lower quality; the step halves every 12.5 quality
 // points. Each band's step is scaled by how much its errors weigh in the
@@ -38,41 +40,67 @@ int QuantiserStep(int quality, int plane, const SSubband& band)
     return static_cast<int>(std::clamp(std::lround(step), 1L, static_cast<long>(kMaxStep)));
 }
 
-template <class Visit>
-void ForBand(Plane& plane, int stride, const SSubband& band, Visit visit)
-{
-    for (int y = band.y; y < band.y + band.height; ++y) {
-        int32_t* row = plane.data() + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        for (int x = band.x; x < band.x + band.width; ++x)
-            visit(row[x]);
-    }
-}
-
-// The band of the same kind one level coarser, coded before it; none for the
-// low-pass band and the coarsest level's detail bands.
-const SSubband* Parent(const std::vector<SSubband>& bands, size_t index)
+// The index of the band of the same kind one level coarser, coded before
+// it; bands.size() for none (the low-pass band and the coarsest level's
+// detail bands).
+size_t Parent(const std::vector<SSubband>& bands, size_t index)
 {
     const SSubband& band = bands[index];
-    if (band.kind == kBandLL)
-        return nullptr;
-    for (size_t i = 0; i < index; ++i)
-        if (bands[i].kind == band.kind && bands[i].level == band.level + 1)
-            return &bands[i];
-    return nullptr;
+    if (band.kind != kBandLL)
+        for (size_t i = 0; i < index; ++i)
+            if (bands[i].kind == band.kind && bands[i].level == band.level + 1)
+                return i;
+    return bands.size();
 }
 
-int32_t Dequantise(int32_t q, int step)
+// The bands whose classes a finer band takes as its parent's.
+std::vector<bool> Parents(const std::vector<SSubband>& bands)
 {
-    if (q == 0)
-        return 0;
-    const int64_t magnitude = std::abs(static_cast<int64_t>(q)) * step + ((3 * step + 4) >> 3);
-    const auto clamped = static_cast<int32_t>(std::min<int64_t>(magnitude, kWaveletLimit));
-    return q < 0 ? -clamped : clamped;
+    std::vector<bool> parents(bands.size(), false);
+    for (size_t b = 0; b < bands.size(); ++b)
+        if (const size_t p = Parent(bands, b); p < bands.size())
+            parents[p] = true;
+    return parents;
+}
+
+// The calling thread's planes, kept from one picture to the next.
+std::array<std::vector<int32_t>, kPlanes>& Planes(size_t count)
+{
+    thread_local std::array<std::vector<int32_t>, kPlanes> planes;
+    for (std::vector<int32_t>& plane : planes)
+        if (plane.size() < count)
+            plane.resize(count);
+    return planes;
 }
 
 uint8_t Clamp8(int32_t v)
 {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+// The colour transform of a row of pixels and its inverse.
+KV_VECTOR_CLONES void FromRgb(const uint8_t* __restrict in, int32_t* __restrict ys, int32_t* __restrict us,
+                              int32_t* __restrict vs, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const int32_t r = in[3 * x];
+        const int32_t g = in[3 * x + 1];
+        const int32_t b = in[3 * x + 2];
+        ys[x] = (r + 2 * g + b) >> 2;
+        us[x] = b - g;
+        vs[x] = r - g;
+    }
+}
+
+KV_VECTOR_CLONES void ToRgb(const int32_t* __restrict ys, const int32_t* __restrict us, const int32_t* __restrict vs,
+                            uint8_t* __restrict out, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const int32_t g = ys[x] - ((us[x] + vs[x]) >> 2);
+        out[3 * x] = Clamp8(vs[x] + g);
+        out[3 * x + 1] = Clamp8(g);
+        out[3 * x + 2] = Clamp8(us[x] + g);
+    }
 }
 
 } // namespace
@@ -91,18 +119,12 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     const int w = image.width;
     const int h = image.height;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    std::array<Plane, kPlanes> planes;
-    for (Plane& p : planes)
-        p.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t r = image.pixels[3 * i];
-        const int32_t g = image.pixels[3 * i + 1];
-        const int32_t b = image.pixels[3 * i + 2];
-        planes[0][i] = (r + 2 * g + b) >> 2;
-        planes[1][i] = b - g;
-        planes[2][i] = r - g;
-    }
+    std::array<std::vector<int32_t>, kPlanes>& planes = Planes(count);
     const int levels = WaveletLevels(w, h);
+    int32_t* const planeData[kPlanes] = {planes[0].data(), planes[1].data(), planes[2].data()};
+    ForwardWaveletRows(planeData, kPlanes, w, h, levels, [&](int y, int32_t* const* rows) {
+        FromRgb(image.pixels.data() + static_cast<size_t>(y) * image.RowBytes(), rows[0], rows[1], rows[2], w);
+    });
     const std::vector<SSubband> bands = Subbands(w, h, levels);
 
     std::vector<uint8_t> out(kStreamHeaderSize + kPlanes * bands.size() * 2);
@@ -115,18 +137,18 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     out[11] = static_cast<uint8_t>(bands.size());
     const size_t payloadStart = out.size();
 
+    const std::vector<bool> parents = Parents(bands);
+    std::vector<SBandClasses> classes(bands.size());
     CRangeEncoder coder(out);
     for (int p = 0; p < kPlanes; ++p) {
-        Plane& plane = planes[static_cast<size_t>(p)];
-        ForwardWavelet(plane.data(), w, h, levels);
+        int32_t* plane = planes[static_cast<size_t>(p)].data();
         for (size_t b = 0; b < bands.size(); ++b) {
             const int step = QuantiserStep(quality, p, bands[b]);
             Put16(&out[kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2], static_cast<uint32_t>(step));
-            if (step > 1)
-                ForBand(plane, w, bands[b], [step](int32_t& v) { v /= step; });
+            const size_t parent = Parent(bands, b);
+            EncodeBand(coder, plane, w, bands[b], step, parent < bands.size() ? &classes[parent] : nullptr,
+                       EBandLayout::kZeroBlocks, parents[b] ? &classes[b] : nullptr);
         }
-        for (size_t b = 0; b < bands.size(); ++b)
-            EncodeBand(coder, plane.data(), w, bands[b], Parent(bands, b));
     }
     coder.Finish();
     Put32(&out[12], static_cast<uint32_t>(out.size() - payloadStart));
@@ -136,8 +158,10 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
 
 bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
 {
-    if (!data || size < kStreamHeaderSize || std::memcmp(data, kMagic, 4) != 0 || data[4] != kVersion)
+    if (!data || size < kStreamHeaderSize || std::memcmp(data, kMagic, 4) != 0 ||
+        (data[4] != kFirstVersion && data[4] != kVersion))
         return false;
+    const EBandLayout layout = data[4] == kFirstVersion ? EBandLayout::kEveryCoefficient : EBandLayout::kZeroBlocks;
     const int w = static_cast<int>(Get16(data + 6));
     const int h = static_cast<int>(Get16(data + 8));
     const int levels = data[10];
@@ -151,35 +175,36 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
         Crc32(data + kStreamHeaderSize, stepsSize + payload) != Get32(data + kStreamCrcOffset))
         return false;
 
+    auto stepOf = [&](int p, size_t b) {
+        return static_cast<int>(Get16(data + kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2));
+    };
+    for (int p = 0; p < kPlanes; ++p)
+        for (size_t b = 0; b < bands.size(); ++b)
+            if (stepOf(p, b) < 1)
+                return false;
+
+    // The bands tile each plane, so every sample is written.
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    std::array<Plane, kPlanes> planes;
+    const std::vector<bool> parents = Parents(bands);
+    std::vector<SBandClasses> classes(bands.size());
+    std::array<std::vector<int32_t>, kPlanes>& planes = Planes(count);
     CRangeDecoder coder(data + kStreamHeaderSize + stepsSize, payload);
     for (int p = 0; p < kPlanes; ++p) {
-        Plane& plane = planes[static_cast<size_t>(p)];
-        plane.assign(count, 0);
-        for (size_t b = 0; b < bands.size(); ++b)
-            DecodeBand(coder, plane.data(), w, bands[b], Parent(bands, b));
+        int32_t* plane = planes[static_cast<size_t>(p)].data();
         for (size_t b = 0; b < bands.size(); ++b) {
-            const int step = static_cast<int>(Get16(data + kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2));
-            if (step < 1)
-                return false;
-            ForBand(plane, w, bands[b], [step](int32_t& v) { v = Dequantise(v, step); });
+            const size_t parent = Parent(bands, b);
+            DecodeBand(coder, plane, w, bands[b], stepOf(p, b), parent < bands.size() ? &classes[parent] : nullptr,
+                       layout, parents[b] ? &classes[b] : nullptr);
         }
-        InverseWavelet(plane.data(), w, h, levels);
     }
-    SRgbImage decoded;
-    decoded.width = w;
-    decoded.height = h;
-    decoded.pixels.resize(count * 3);
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t y = planes[0][i];
-        const int32_t u = planes[1][i];
-        const int32_t v = planes[2][i];
-        const int32_t g = y - ((u + v) >> 2);
-        decoded.pixels[3 * i] = Clamp8(v + g);
-        decoded.pixels[3 * i + 1] = Clamp8(g);
-        decoded.pixels[3 * i + 2] = Clamp8(u + g);
-    }
-    image = std::move(decoded);
+    // Nothing can fail from here on, so the picture is written in place,
+    // into the caller's pixels when they are already there.
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(count * 3);
+    int32_t* const planeData[kPlanes] = {planes[0].data(), planes[1].data(), planes[2].data()};
+    InverseWaveletRows(planeData, kPlanes, w, h, levels, [&](int y, const int32_t* const* rows) {
+        ToRgb(rows[0], rows[1], rows[2], image.pixels.data() + static_cast<size_t>(y) * image.RowBytes(), w);
+    });
     return true;
 }

@@ -1,19 +1,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The reversible integer 5/3 wavelet, by lifting with symmetric extension at
-// the edges, on a plane of width x height samples stored row by row. Each
+// the edges, on planes of width x height samples stored row by row. Each
 // level splits the low-pass region left by the level before into four
 // subbands: low-pass samples go to the top and left of the region, high-pass
 // to the bottom and right.
-void ForwardWavelet(int32_t* plane, int width, int height, int levels);
+//
+// The finest level, the largest, runs as the rows come and go, for all
+// planes together: the forward transform asks give for the picture's rows
+// top down (each of the count rows handed over takes width samples of its
+// plane) and leaves the coefficients in planes; the inverse hands the rows
+// of the undone planes to take, top down, and leaves planes holding
+// coefficients of the finest level only.
+void ForwardWaveletRows(int32_t* const* planes, int count, int width, int height, int levels,
+                        const std::function<void(int y, int32_t* const* rows)>& give);
 
-// Undoes ForwardWavelet. Samples are held within +-kWaveletLimit after every
-// level, so that coefficients from damaged data cannot overflow; the
-// coefficients of any 8-bit image stay far inside that bound.
-void InverseWavelet(int32_t* plane, int width, int height, int levels);
+// The coefficients must lie within +-kWaveletLimit (the dequantiser holds
+// them there); the samples of every level but the last are held there too,
+// so that coefficients from damaged data cannot overflow. The coefficients
+// of any 8-bit image stay far inside that bound.
+void InverseWaveletRows(int32_t* const* planes, int count, int width, int height, int levels,
+                        const std::function<void(int y, const int32_t* const* rows)>& take);
 
 constexpr int32_t kWaveletLimit = 1 << 20;
 constexpr int kMaxWaveletLevels = 5;

@@ -5,6 +5,5 @@
 class CConfigBase;
 class CMainFrame;
 
-// The page of a kind that the program has, new and not yet initialised;
-// null for a kind it does not have yet, which the editor then leaves out.
+// The page of a kind, new and not yet initialised.
 CConfigBase* CreateConfigPage(EConfigPage page, CMainFrame& frame);

@@ -84,6 +84,11 @@ bool CIndividualAccContData::SetSettings(bool enabled, int readerType, const std
     settings.preStore = preStore.GetMinute() * 60 + preStore.GetSecond();
     settings.postStore = postStore.GetMinute() * 60 + postStore.GetSecond();
     settings.showNumber = showNumber;
+    return SetSettings(settings);
+}
+
+bool CIndividualAccContData::SetSettings(const SAccessControlSettings& settings)
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_settings = settings;

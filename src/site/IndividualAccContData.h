@@ -30,6 +30,9 @@ public:
     // stored and the result is false.
     bool SetSettings(bool enabled, int readerType, const std::string& name, int camera, int comPort, int speed,
                      int setting, const CDateTime& preStore, const CDateTime& postStore, bool showNumber);
+    // Stores the values as they stand, the times in whole seconds, and sends
+    // them; without a client they stay stored and the result is false.
+    bool SetSettings(const SAccessControlSettings& settings);
 
     int GetCardCount() const;
     std::vector<SCard> GetCards() const;

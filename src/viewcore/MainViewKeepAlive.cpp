@@ -14,10 +14,11 @@ constexpr uint32_t kKeepAliveSleep = 250;
 
 } // namespace
 
+// StartWorker has set the run event and reset the idle event before the
+// thread runs, and sets the idle event after it; setting the run event here
+// would undo a stop that came first.
 void CMainViewCore::KeepAliveThreadProc()
 {
-    m_evKeepAliveIdle.Reset();
-    m_evKeepAliveRun.Set();
     uint32_t last = GetTickCount();
     const uint32_t interval = ScaledTimeout(kKeepAliveInterval);
     while (m_evKeepAliveRun.IsSet()) {
@@ -38,5 +39,4 @@ void CMainViewCore::KeepAliveThreadProc()
         }
         Sleep(kKeepAliveSleep);
     }
-    m_evKeepAliveIdle.Set();
 }

@@ -18,6 +18,7 @@
 #include "viewer/MainViewFrameLink.h"
 #include "viewer/MainViewHistoryLink.h"
 #include "viewer/ViewerBitmaps.h"
+#include "viewer/WaitForTrigger.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -99,6 +100,11 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     connect(m_viewHistory, &QPushButton::clicked, this, [this] { m_mainFrame.Router().Execute(ID_HISTORY_IMAGES); });
     connect(m_record, &QPushButton::clicked, this, [this] { OnRecord(); });
     connect(m_stop, &QPushButton::clicked, this, [this] { OnStop(); });
+    // The button rules keep this button hidden and disabled.
+    connect(m_waitForTrigger, &QPushButton::clicked, this, [this] {
+        CWaitForTrigger dialog(System());
+        dialog.DoModal();
+    });
     Commands().On(ID_LIVE_IMAGES, [this] { OnViewLive(); },
                   [this](CCmdUI& state) { state.Enable(MainViewButtonRules(ButtonState()).viewLive); });
     BuildSessionCommands();

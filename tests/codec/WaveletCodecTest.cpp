@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -18,6 +21,12 @@ SRgbImage RoundTrip(const SRgbImage& image, int quality, size_t* bytes = nullptr
     SRgbImage decoded;
     EXPECT_TRUE(DecodeWaveletFrame(frame.data(), frame.size(), decoded));
     return decoded;
+}
+
+std::vector<uint8_t> ReadData(const std::string& name)
+{
+    std::ifstream in(std::string(KV_CODEC_TEST_DATA) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -56,6 +65,25 @@ TEST(WaveletCodec, LowerQualityGivesSmallerFramesWithBoundedError)
         EXPECT_GE(psnr, level.minPsnr) << "quality " << level.quality;
         EXPECT_LT(bytes, previous) << "quality " << level.quality;
         previous = bytes;
+    }
+}
+
+TEST(WaveletCodec, LossySizesThatCutBlocksAndStripsShort)
+{
+    // Band sizes that are not multiples of the 4 x 4 blocks, one-row and
+    // one-column bands, and the finest level alone.
+    struct Case {
+        int width;
+        int height;
+        int quality;
+        double minPsnr;
+    };
+    for (const Case c : {Case{1, 1, 30, 30}, Case{5, 3, 40, 30}, Case{9, 1, 50, 30}, Case{1, 13, 50, 30},
+                         Case{13, 9, 60, 30}, Case{97, 61, 45, 28}, Case{333, 101, 30, 24}, Case{250, 7, 70, 33}}) {
+        const SRgbImage image = TestPicture(c.width, c.height, static_cast<unsigned>(c.width + c.height));
+        const SRgbImage decoded = RoundTrip(image, c.quality);
+        ASSERT_EQ(decoded.pixels.size(), image.pixels.size()) << c.width << " x " << c.height;
+        EXPECT_GE(Psnr(image, decoded), c.minPsnr) << c.width << " x " << c.height << " at " << c.quality;
     }
 }
 
@@ -157,4 +185,18 @@ TEST(WaveletCodec, ExtraDataChainFollowsThePicture)
     SRgbImage decoded;
     ASSERT_TRUE(DecodeWaveletField(field.data(), field.size(), decoded));
     EXPECT_EQ(decoded, image);
+}
+
+TEST(WaveletCodec, FramesOfTheFirstVersionStillDecodeAsBefore)
+{
+    // Frames the first version of the stream wrote, with the pictures it
+    // decoded them to: odd sizes, one to five levels, lossless to coarse.
+    for (const char* name : {"v1-37x23-q100", "v1-64x48-q70", "v1-101x77-q20", "v1-160x120-q45"}) {
+        const std::vector<uint8_t> frame = ReadData(std::string(name) + ".frame");
+        const std::vector<uint8_t> expected = ReadData(std::string(name) + ".rgb");
+        ASSERT_FALSE(frame.empty()) << name;
+        SRgbImage decoded;
+        ASSERT_TRUE(DecodeWaveletFrame(frame.data(), frame.size(), decoded)) << name;
+        EXPECT_EQ(decoded.pixels, expected) << name;
+    }
 }

@@ -43,3 +43,29 @@ TEST(WaveletThreads, ConcurrentDecodesKeepTheirOwnFrames)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+TEST(WaveletThreads, WorkSpaceKeptBetweenPicturesLeavesNoTrace)
+{
+    // A thread keeps its planes and work space from one picture to the
+    // next: a small picture after a large one, or a lossy one after
+    // another, decodes as it does on a fresh thread.
+    const std::vector<uint8_t> large = EncodeWaveletFrame(TestPicture(400, 300, 7), 60);
+    const std::vector<uint8_t> small = EncodeWaveletFrame(TestPicture(37, 29, 8), 40);
+    const std::vector<uint8_t> other = EncodeWaveletFrame(TestPicture(400, 300, 9), 25);
+    auto decode = [](const std::vector<uint8_t>& frame) {
+        SRgbImage image;
+        EXPECT_TRUE(DecodeWaveletFrame(frame.data(), frame.size(), image));
+        return image;
+    };
+    SRgbImage freshSmall;
+    SRgbImage freshOther;
+    std::thread([&] { freshSmall = decode(small); }).join();
+    std::thread([&] { freshOther = decode(other); }).join();
+    std::thread([&] {
+        decode(large);
+        EXPECT_EQ(decode(small), freshSmall);
+        EXPECT_EQ(decode(other), freshOther);
+        EncodeWaveletFrame(TestPicture(300, 400, 10), 80);
+        EXPECT_EQ(decode(small), freshSmall);
+    }).join();
+}

@@ -63,7 +63,8 @@ TEST_F(AlarmWindowTest, FlashesPlaysAndRaisesTheVolumesThenGivesThemBack)
         EXPECT_EQ(m_mixer.lines[EMixerLine::Speakers].values, (std::vector<int>{100, 100}));
         EXPECT_EQ(m_mixer.lines[EMixerLine::WaveOut].values, (std::vector<int>{65535}));
         EXPECT_TRUE(alarm.SoundPlaying());
-        EXPECT_TRUE(alarm.Sound()->isPlaying());
+        // The sound loads before it plays.
+        EXPECT_TRUE(WaitUntil([&] { return alarm.Sound()->isPlaying(); }));
         EXPECT_EQ(alarm.Sound()->loopCount(), QSoundEffect::Infinite);
         EXPECT_EQ(alarm.Sound()->source().toString(), "qrc:/sounds/prio6.wav"); // none in the program's folder
 
@@ -113,7 +114,7 @@ TEST_F(AlarmWindowTest, AVolumeThatCannotBeReadIsNotRestoredAndNoMixerChangesNot
     CAlarm alarm;
     alarm.Create();
     EXPECT_TRUE(alarm.isVisible());
-    EXPECT_TRUE(alarm.Sound()->isPlaying());
+    EXPECT_TRUE(WaitUntil([&] { return alarm.Sound()->isPlaying(); }));
     alarm.OnTimer(6);
     EXPECT_EQ(alarm.PictureState(), 2);
     alarm.OnOK();

@@ -1,6 +1,7 @@
 // Access controllers: cards (0x67 set, 0x69 get), settings (0x68 get, 0x6F
 // set), days (0x6A); day transactions (0x6B), new transactions (0x6C), texts
 // (0x6D) and the search (0x6E) have the register layouts.
+#include "FrameLog.h"
 #include "SimReplies.h"
 #include "TransactionReplies.h"
 #include "UnitDescription.h"
@@ -39,6 +40,10 @@ std::vector<Bytes> SetCards(const Bytes& request, SCommandContext& context)
     }
     if (first)
         controller->cards.clear();
+    std::string text = "controller " + std::to_string(controller->number) + (first ? " cards:" : " more cards:");
+    for (const SAccessCard& card : cards)
+        text += " \"" + card.number + "\" \"" + card.description + "\";";
+    context.log.Event(context.connection, text);
     controller->cards.insert(controller->cards.end(), cards.begin(), cards.end());
     return {StatusReply(kSetCards, kStatusLast)};
 }
@@ -111,6 +116,12 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
     if (reader.Remaining() != 0)
         return {StatusReply(kSetSettings, kStatusFailed)};
     controller->settings = s;
+    context.log.Event(context.connection,
+                      "controller " + std::to_string(controller->number) + " settings " +
+                          (s.enabled ? "on" : "off") + " type " + std::to_string(s.readerType) + " \"" + s.name +
+                          "\" camera " + std::to_string(s.camera) + " port " + std::to_string(s.comPort) + " " +
+                          std::to_string(s.speed) + " pre " + std::to_string(s.preStore) + " post " +
+                          std::to_string(s.postStore));
     return {StatusReply(kSetSettings, kStatusLast)};
 }
 

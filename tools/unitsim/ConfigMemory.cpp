@@ -5,7 +5,8 @@
 // reloading (0x06) replaces it by what flash holds, so writes that were not
 // committed are lost, as on a unit. Flash starts with the configuration of
 // the unit description. Each accepted write of the configuration pages
-// (0x11, 0x15, 0x81, 0x82, 0x4A) gets an event line saying what it wrote.
+// (0x11, 0x15, 0x81, 0x82, 0x4A, and each frame of 0x85 and 0x87) gets an
+// event line saying what it wrote.
 #include "CommandHandlers.h"
 #include "FrameLog.h"
 #include "SimReplies.h"
@@ -131,9 +132,24 @@ std::string CommsText(const Bytes& request)
     return text.str();
 }
 
-std::string WriteText(const Bytes& request, SCommandContext& context)
+// 0x85 and 0x87: the flag byte (1 in the first frame of a write) and the
+// records the frame adds.
+std::string RecordFrameText(const char* what, const Bytes& request, size_t records)
+{
+    return std::string(what) + (request.size() > 1 && request[1] == 1 ? " first frame, " : " next frame, ") +
+        std::to_string(records) + " records";
+}
+
+std::string WriteText(const Bytes& request, SCommandContext& context, size_t recordsBefore)
 {
     switch (request[0]) {
+    case 0x85:
+        return RecordFrameText("history schedule", request,
+                               context.unit.config.historyRecords.size() -
+                                   (request[1] == 1 ? 0 : recordsBefore));
+    case 0x87:
+        return RecordFrameText("alarm records", request,
+                               context.unit.config.alarmRecords.size() - (request[1] == 1 ? 0 : recordsBefore));
     case 0x11:
         return ImageSettingText(request, CommandVersion(context.unit, 0x11));
     case 0x15:
@@ -172,6 +188,9 @@ void RegisterConfigMemoryCommands(CCommandRegistry& registry)
             // Flash holds what the unit started with until the first commit.
             if (!*flash)
                 *flash = Keep(config);
+            const size_t recordsBefore = request[0] == 0x85   ? config.historyRecords.size()
+                                         : request[0] == 0x87 ? config.alarmRecords.size()
+                                                              : 0;
             std::vector<Bytes> replies = families->Dispatch(request, context);
             const bool done = !replies.empty() && replies.back().size() >= 2 && replies.back()[1] == kStatusLast;
             if (request[0] == 0x05 && done)
@@ -179,7 +198,7 @@ void RegisterConfigMemoryCommands(CCommandRegistry& registry)
             else if (request[0] == 0x06 && Accepted(replies))
                 Restore(**flash, config);
             else if (Accepted(replies))
-                if (const std::string text = WriteText(request, context); !text.empty())
+                if (const std::string text = WriteText(request, context, recordsBefore); !text.empty())
                     context.log.Event(context.connection, text);
             return replies;
         });

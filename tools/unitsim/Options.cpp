@@ -204,13 +204,15 @@ The unit description is a JSON object; every key is optional:
                                    records around jpegFile); a file passing
                                    the download size (or limitBytes) stops
                                    with a restart time (status 21)
+   "historyRecords", "alarmRecords" (hex wire records of 0x84 and 0x86),
    "replyFrames": N                split multi-frame replies into N frames,
    "rawReplies": {"56": ["5600..."]} send these payloads instead
                                    (a refused write: {"81": ["8101"]})
   The configuration writes change what the reads answer at once; commit
   (0x05) keeps the configuration in flash, reload (0x06) goes back to what
   flash holds (at first the description's), so writes not committed are lost.
-  Each accepted write of the cameras, comms, time zone and clock is logged as
-  an EV line saying what it wrote.
+  Each accepted write of the cameras, comms, time zone and clock, each frame
+  of the recording schedules, and each register, controller and card list
+  written is logged as an EV line saying what it wrote.
 )";
 }

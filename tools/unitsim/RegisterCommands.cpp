@@ -1,6 +1,8 @@
 // Point-of-sale registers: days (0x30), day transactions (0x31), receipt
 // texts (0x32), new transactions (0x33), the search (0x34) and the settings
 // (0x35, 0x36). Registers travel as BCD2 numbers, in 0x35 and 0x36 as BCD4.
+#include "FrameLog.h"
+#include "SimReplies.h"
 #include "TransactionReplies.h"
 #include "UnitDescription.h"
 
@@ -80,6 +82,14 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
         reader.Remaining() != 0)
         return {StatusReply(kSetSettings, kStatusFailed)};
     reg->settings = s;
+    context.log.Event(context.connection,
+                      "register " + std::to_string(number) + " settings " + (s.enabled ? "on" : "off") + " \"" +
+                          s.name + "\" camera " + std::to_string(s.camera) + " port " + std::to_string(s.comPort) +
+                          " " + std::to_string(s.baudRate) + " type " + std::to_string(s.printerType) + " \"" +
+                          s.startMarker + "\" \"" + s.endMarker + "\" pre " + std::to_string(s.preStore) + " min " +
+                          std::to_string(s.minimumDuration) + " max " + std::to_string(s.maximumDuration) +
+                          " output " + std::to_string(s.outputTrigger) + " " +
+                          std::to_string(s.outputTriggerDuration));
     return {StatusReply(kSetSettings, kStatusLast)};
 }
 
@@ -87,9 +97,10 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
 
 void RegisterRegisterCommands(CCommandRegistry& registry)
 {
-    registry.Register(kDays, Days);
-    registry.Register(kGetSettings, GetSettings);
-    registry.Register(kSetSettings, SetSettings);
+    // "rawReplies" stand in for these as for every served command.
+    RegisterServed(registry, kDays, Days);
+    RegisterServed(registry, kGetSettings, GetSettings);
+    RegisterServed(registry, kSetSettings, SetSettings);
     RegisterSharedTransactionCommands(registry, 0x31, 0x32, 0x33, 0x34,
                                       [](CUnitDescription& unit, unsigned number) -> std::vector<STransaction>* {
                                           SRegisterUnit* reg = unit.transactions.FindRegister(number);

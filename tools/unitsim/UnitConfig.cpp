@@ -12,7 +12,7 @@ const std::vector<const char*> kUnitConfigKeys = {
     "cards",        "cameraSettings", "io",         "inputHistory", "alarmTriggers", "clock",
     "utcOffset",    "drives",         "historyDays", "historyFile",  "alarmDays",     "motionDays",
     "alarmEvents",  "motionEvents",   "comms",       "timeZones",    "captureDuration", "systemInfo",
-    "replyFrames",  "rawReplies",   "historyImages"};
+    "replyFrames",  "rawReplies",     "historyRecords", "alarmRecords", "historyImages"};
 
 namespace {
 
@@ -226,6 +226,10 @@ void ParseUnitConfig(const json& root, SUnitConfig& config)
     }
     for (const json& trigger : Get(root, "alarmTriggers"))
         config.alarmTriggers.push_back(HexBytes(trigger.get<std::string>()));
+    for (const json& record : Get(root, "historyRecords"))
+        config.historyRecords.push_back(HexBytes(record.get<std::string>()));
+    for (const json& record : Get(root, "alarmRecords"))
+        config.alarmRecords.push_back(HexBytes(record.get<std::string>()));
     const json& clock = Get(root, "clock");
     if (clock.is_null())
         config.clock.SetStatus(CDateTime::invalid);

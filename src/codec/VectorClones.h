@@ -1,0 +1,24 @@
+#pragma once
+
+// Marks a loop function to be compiled twice, for AVX2 and for the base
+// instruction set, the one to run picked once when the program loads; the
+// lifting, dequantising and colour loops run about twice as fast on AVX2.
+// The sanitizer builds keep one version: their checks start after the
+// loader has picked.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_NO_VECTOR_CLONES
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_NO_VECTOR_CLONES
+#endif
+
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(KV_NO_VECTOR_CLONES)
+#if __has_attribute(target_clones)
+#define KV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef KV_VECTOR_CLONES
+#define KV_VECTOR_CLONES
+#endif
