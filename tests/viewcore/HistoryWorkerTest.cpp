@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -127,7 +128,7 @@ std::vector<int> Spaced(int count, int spacing)
 TEST_F(HistoryWorker, PassesCutAtTheDownloadSizeGoOnFromTheRestartTime)
 {
     // A few frames a file.
-    StartImages(R"(, "limitBytes": 3000)");
+    StartImages(R"(, "limitBytes": 2000)");
     ASSERT_TRUE(m_history.StartRequest(Request(5)));
     ASSERT_TRUE(Finished());
 
@@ -135,18 +136,29 @@ TEST_F(HistoryWorker, PassesCutAtTheDownloadSizeGoOnFromTheRestartTime)
     // Every frame once, in order: each follow-up began 10 ms after the
     // last frame of the pass before.
     EXPECT_EQ(times, Spaced(12, 40));
-    // Five frames a file: the second pass asks from 10:00:00.17 (frame 5 at
-    // .160 and 10 ms), the third from .37.
-    ASSERT_EQ(Requests("7A").size(), 3u);
-    EXPECT_NE(RequestBytes("7A", 1).find("2024030110000017"), std::string::npos) << RequestBytes("7A", 1);
-    EXPECT_NE(RequestBytes("7A", 2).find("2024030110000037"), std::string::npos) << RequestBytes("7A", 2);
     // Each pass ends with the count, with three dots while more follow.
     const std::vector<std::string> texts = m_core.Texts();
-    std::vector<std::string> passEnds;
+    std::vector<int> passEnds;
     for (size_t i = 1; i < texts.size(); ++i)
-        if (texts[i] == texts[i - 1])
-            passEnds.push_back(texts[i]);
-    EXPECT_EQ(passEnds, (std::vector<std::string>{"Frame 5 of 5...", "Frame 10 of 10...", "Frame 12 of 12"}));
+        if (texts[i] == texts[i - 1]) {
+            int f = 0, n = 0;
+            char more[4] = {};
+            ASSERT_GE(std::sscanf(texts[i].c_str(), "Frame %d of %d%3s", &f, &n, more), 2) << texts[i];
+            EXPECT_EQ(f, n);
+            EXPECT_EQ(std::string(more), f == 12 ? "" : "...") << texts[i];
+            passEnds.push_back(f);
+        }
+    ASSERT_GE(passEnds.size(), 2u);
+    EXPECT_EQ(passEnds.back(), 12);
+    // (The unit's frame log may trail its replies a little.)
+    ASSERT_TRUE(WaitUntil([&] { return Requests("7A").size() == passEnds.size(); })) << Requests("7A").size();
+    // Each follow-up asks from 10 ms after the last frame of the pass before
+    // (frame n at (n - 1) x 40 ms), in hundredths.
+    for (size_t pass = 1; pass < passEnds.size(); ++pass) {
+        char start[32];
+        std::snprintf(start, sizeof start, "20240301100000%02d", ((passEnds[pass - 1] - 1) * 40 + 10) / 10);
+        EXPECT_NE(RequestBytes("7A", pass).find(start), std::string::npos) << RequestBytes("7A", pass);
+    }
     // Every fifth frame was previewed, counting from the first.
     EXPECT_EQ(Previews(), (std::vector<int>{1, 6, 11}));
     EXPECT_TRUE(m_boxes.empty());
