@@ -84,7 +84,8 @@ void BM_PlainRecv(benchmark::State& state)
         state.SkipWithError("log-on failed");
         return;
     }
-    std::vector<uint8_t> buffer(8192);
+    // Reads as large as the client's own.
+    std::vector<uint8_t> buffer(65536);
     const size_t expected = kFrames * kFrameBytes;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -1,8 +1,7 @@
 // Connects and loads a site of 16 simulated units over loopback, and sets
 // the time spent waiting for the units' replies, measured in the same run,
 // against the total: what is left is the client's own work.
-#include "platform/TcpSocket.h"
-#include "protocol/CommandSocket.h"
+#include "protocol/CommandProcessor.h"
 #include "site/SystemData.h"
 #include "site/UnitComms.h"
 #include "support/SimSite.h"
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -28,12 +28,31 @@ public:
 struct STotals {
     double seconds = 0;
     double waitSeconds = 0;
+    double connectSeconds = 0; // of seconds: the connects, the rest loads
+    double connectWaitSeconds = 0;
+    double processorSeconds = 0; // the client's, all its threads
     int runs = 0;
 } g_totals;
 
+double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double ReplyWaitSeconds(CSystemData& system)
+{
+    uint64_t microseconds = 0;
+    for (int u = 0; u < kUnits; ++u)
+        if (CCommandProcessor* processor = system.GetCommandProcessor(u))
+            microseconds += processor->ReplyWaitMicroseconds();
+    return static_cast<double>(microseconds) / 1e6;
+}
+
 void BM_ConnectAndLoadSite(benchmark::State& state)
 {
-    CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     TempHome home;
     SimSite site(home.Path());
     for (int u = 0; u < kUnits; ++u)
@@ -45,18 +64,24 @@ void BM_ConnectAndLoadSite(benchmark::State& state)
     for (auto _ : state) {
         CSystemData system;
         system.SetComms(&comms);
-        const uint64_t waitBefore = CCommandSocket::ReplyWaitMicroseconds();
+        const double processorStart = ProcessorSeconds();
         const auto start = std::chrono::steady_clock::now();
         system.CreateUnits(kUnits, false, true, 1);
+        const double connected = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double connectWait = ReplyWaitSeconds(system);
         const bool loaded = system.LoadAll();
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double waited = static_cast<double>(CCommandSocket::ReplyWaitMicroseconds() - waitBefore) / 1e6;
+        const double waited = ReplyWaitSeconds(system);
+        const double processor = ProcessorSeconds() - processorStart;
         if (!loaded || system.GetTotalCameraCount() != kUnits * 4) {
             state.SkipWithError("the site did not load");
             return;
         }
         g_totals.seconds += took;
         g_totals.waitSeconds += waited;
+        g_totals.connectSeconds += connected;
+        g_totals.connectWaitSeconds += connectWait;
+        g_totals.processorSeconds += processor;
         ++g_totals.runs;
         state.SetIterationTime(took);
         state.PauseTiming();
@@ -78,8 +103,15 @@ int main(int argc, char** argv)
         const double total = g_totals.seconds / g_totals.runs;
         const double wait = g_totals.waitSeconds / g_totals.runs;
         std::printf("site of %d units: %.1f ms per connect and load, %.1f ms waiting for replies, "
-                    "client's own work %.1f ms (%.1f%%)\n",
-                    kUnits, total * 1e3, wait * 1e3, (total - wait) * 1e3, 100.0 * (total - wait) / total);
+                    "client's own work %.1f ms (%.1f%%), total %.2fx the reply waits\n",
+                    kUnits, total * 1e3, wait * 1e3, (total - wait) * 1e3, 100.0 * (total - wait) / total,
+                    wait > 0 ? total / wait : 0.0);
+        const double connect = g_totals.connectSeconds / g_totals.runs;
+        const double connectWait = g_totals.connectWaitSeconds / g_totals.runs;
+        std::printf("of which connecting: %.1f ms, %.1f ms waiting; loading: %.1f ms, %.1f ms waiting\n",
+                    connect * 1e3, connectWait * 1e3, (total - connect) * 1e3, (wait - connectWait) * 1e3);
+        std::printf("the client's processor time (all its threads): %.1f ms\n",
+                    g_totals.processorSeconds / g_totals.runs * 1e3);
     }
     return 0;
 }

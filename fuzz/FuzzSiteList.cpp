@@ -1,7 +1,7 @@
 // libFuzzer entry for the site list reader: whatever the bytes, the list
-// read holds only what its file can hold (unit arrays of equal length within
-// the bound, ports 1 to 65535), a list that is not read whole says why, and
-// writing the list and reading that back gives the same sites and text.
+// read holds only what its file can hold (units within the bound, ports 1 to
+// 65535), a list that is not read whole says why, and writing the list and
+// reading that back gives the same sites and text.
 #include "site/SiteListData.h"
 
 #include <cstdlib>
@@ -36,11 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(loaded || !list.GetLoadProblem().empty());
     for (int i = 0; i < list.GetSiteCount(); ++i) {
         const CSiteListData::SSiteData& site = *list.GetSiteRecord(i);
-        Require(site.unitAddresses.size() <= CSiteListData::kMaxUnits);
-        Require(site.unitPorts.size() == site.unitAddresses.size() &&
-                site.unitEnabled.size() == site.unitAddresses.size());
-        for (const uint32_t port : site.unitPorts)
-            Require(port >= 1 && port <= 65535);
+        Require(site.units.size() <= CSiteListData::kMaxUnits);
+        for (const CSiteListData::SUnit& unit : site.units)
+            Require(unit.port >= 1 && unit.port <= 65535);
     }
 
     const std::string written = Written(list);
@@ -52,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const CSiteListData::SSiteData& b = *again.GetSiteRecord(i);
         Require(a.customer == b.customer && a.site == b.site && a.address == b.address);
         Require(a.userName == b.userName && a.password == b.password);
-        Require(a.unitAddresses == b.unitAddresses && a.unitPorts == b.unitPorts && a.unitEnabled == b.unitEnabled);
+        Require(a.units.size() == b.units.size());
+        for (size_t u = 0; u < a.units.size(); ++u)
+            Require(a.units[u].address == b.units[u].address && a.units[u].port == b.units[u].port &&
+                    a.units[u].enabled == b.units[u].enabled);
     }
     Require(Written(again) == written);
     return 0;

@@ -1,38 +1,45 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds KelmView and starts it. When the build has
-# the simulated unit, one is started on 127.0.0.2 for the program to connect
-# to, and stopped again when KelmView ends.
+# Installs what is missing, builds KelmView and starts it on a demo data
+# folder of its own (build/demo: its own user list, site list and settings,
+# never the user's). A simulated unit with five live cameras is started on
+# 127.0.0.2 and the demo folder's site list gets a site for it, "Demo" /
+# "Simulated Site", with the unit's log-on; the unit is stopped again when
+# KelmView ends.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 "$root/scripts/install-deps.sh"
-# Only the program and the simulated unit: the tests are scripts/test.sh's.
-"$root/scripts/build.sh" "$build" -- kelmview unitsim
+# Only the program and the demo's tools: the tests are scripts/test.sh's.
+"$root/scripts/build.sh" "$build" -- kelmview unitsim demosite
+
+export KELMVIEW_HOME="$build/demo"
+mkdir -p "$KELMVIEW_HOME"
 
 unitsim="$build/tools/unitsim/unitsim"
 sim_pid=""
+log="$(mktemp)"
 cleanup() {
   if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
+  rm -f "$log"
 }
 trap cleanup EXIT
+# A signal ends the script through its exit, so the unit is stopped too.
+trap 'exit 130' INT TERM
 
-if [ -x "$unitsim" ]; then
-  log="$(mktemp)"
-  "$unitsim" --listen 127.0.0.2:0 >"$log" 2>&1 &
-  sim_pid=$!
-  port=""
-  for _ in $(seq 1 50); do
-    port="$(sed -n 's/^LISTENING \([0-9]*\).*/\1/p' "$log" | head -n 1)"
-    [ -n "$port" ] && break
-    sleep 0.1
-  done
-  if [ -n "$port" ]; then
-    echo "Simulated unit listening on 127.0.0.2:$port"
-  else
-    echo "The simulated unit did not start; see $log" >&2
-  fi
-else
-  echo "No simulated unit in this build; starting KelmView alone."
+"$unitsim" --listen 127.0.0.2:0 >"$log" 2>&1 &
+sim_pid=$!
+port=""
+for _ in $(seq 1 50); do
+  port="$(sed -n 's/^LISTENING \([0-9]*\).*/\1/p' "$log" | head -n 1)"
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "The simulated unit did not start:" >&2
+  cat "$log" >&2
+  exit 1
 fi
+"$build/tools/demosite/demosite" "Demo" "Simulated Site" 127.0.0.2 "$port" username quibbler
+echo "Simulated unit listening on 127.0.0.2:$port; demo data in $KELMVIEW_HOME"
 
 "$build/src/app/kelmview" "$@"

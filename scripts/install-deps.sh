@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcurl4-openssl-dev python3-pyftpdlib
+  nlohmann-json3-dev libcurl4-openssl-dev python3 python3-pyftpdlib
   qt6-base-dev qt6-image-formats-plugins libgl-dev fonts-dejavu-core
   breeze-icon-theme libqt6svg6 qt6-multimedia-dev
-  libmagick++-dev
+  libmagick++-dev libjpeg62-turbo-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # libjpeg-turbo and the photographs the codec benchmark compares on
   libturbojpeg0-dev mate-backgrounds

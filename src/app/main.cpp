@@ -1,6 +1,7 @@
 // The kelmview program: the application object runs start-up with the
-// viewer's and the configuration editor's forms, then the interface thread's
-// event loop runs until the main window closes.
+// viewer's, the configuration editor's and the automation view's forms, then
+// the interface thread's event loop runs until the main window closes.
+#include "automation/AutoForms.h"
 #include "config/ConfigForms.h"
 #include "framework/InterfaceThread.h"
 #include "framework/TextCodec.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
     CKelmViewApp app;
     app.SetFormFactory([](CMainFrame& frame, unsigned form) -> CKVFormView* {
         if (CKVFormView* view = CreateConfigForm(frame, form))
+            return view;
+        if (CKVFormView* view = CreateAutomationForm(frame, form))
             return view;
         return CreateViewerForm(frame, form);
     });

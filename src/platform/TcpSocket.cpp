@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,8 +13,6 @@
 
 namespace {
 
-std::mutex g_bindMutex;
-std::string g_bindAddress = "0.0.0.0";
 
 int Classify(int error)
 {
@@ -77,16 +75,10 @@ CTcpSocket& CTcpSocket::operator=(CTcpSocket&& other) noexcept
     return *this;
 }
 
-void CTcpSocket::SetLocalBindAddress(const std::string& address)
-{
-    std::lock_guard lock(g_bindMutex);
-    g_bindAddress = address.empty() ? "0.0.0.0" : address;
-}
-
 std::string CTcpSocket::LocalBindAddress()
 {
-    std::lock_guard lock(g_bindMutex);
-    return g_bindAddress;
+    const char* address = std::getenv("KELMVIEW_BIND_ADDRESS");
+    return address && *address ? address : "0.0.0.0";
 }
 
 void CTcpSocket::SetError(int error)

@@ -23,8 +23,9 @@ public:
     CTcpSocket(CTcpSocket&& other) noexcept;
     CTcpSocket& operator=(CTcpSocket&& other) noexcept;
 
-    // The local address every new socket binds to (default "0.0.0.0", any).
-    static void SetLocalBindAddress(const std::string& address);
+    // The local address Create binds to: the setting KELMVIEW_BIND_ADDRESS
+    // when set (the tests keep their links on one loopback address), else
+    // "0.0.0.0", any.
     static std::string LocalBindAddress();
 
     // Creates the socket and binds it to the local port (0: any port).

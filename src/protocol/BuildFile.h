@@ -21,6 +21,8 @@ public:
     // the length would pass what the result can hold, or when the block
     // cannot grow.
     int Append(const void* data, unsigned count);
+    // Empties the buffer and keeps its block for what is appended next.
+    void Clear() { m_length = 0; }
     // Makes the block hold at least count bytes and returns the capacity;
     // UINT32_MAX when the allocation fails, with nothing changed.
     unsigned Reserve(unsigned count);

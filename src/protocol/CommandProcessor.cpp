@@ -101,9 +101,23 @@ bool CCommandProcessor::IsConnected() const
     return m_socket && m_socket->IsConnected();
 }
 
+uint64_t CCommandProcessor::ReplyWaitMicroseconds() const
+{
+    return m_replyWaitBefore + (m_socket ? m_socket->ReplyWaitMicroseconds() : 0);
+}
+
 void CCommandProcessor::DropSocket()
 {
+    if (m_socket)
+        m_replyWaitBefore += m_socket->ReplyWaitMicroseconds();
     m_socket.reset();
+}
+
+void CCommandProcessor::NewSocket()
+{
+    DropSocket();
+    m_socket = std::make_unique<CCommandSocket>();
+    m_socket->SetTimeoutMultiplier(m_multiplier);
 }
 
 void CCommandProcessor::SetRelayAccount(const std::string& customer, const std::string& site)
@@ -157,8 +171,7 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
 
     bool connected = false;
     for (int attempt = 0; attempt < kAttempts && !connected; ++attempt) {
-        m_socket = std::make_unique<CCommandSocket>();
-        m_socket->SetTimeoutMultiplier(m_multiplier);
+        NewSocket();
         connected = m_socket->ConnectAndLogOn(endpoint.address, endpoint.port, userName, password, resetMode, checkPing,
                                               listen);
     }
@@ -244,8 +257,7 @@ bool CCommandProcessor::ConnectRelay(const std::string& userName, const std::str
     m_multiplier = 1;
     DropSocket();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        m_socket = std::make_unique<CCommandSocket>();
-        m_socket->SetTimeoutMultiplier(m_multiplier);
+        NewSocket();
         if (m_socket->RelayLogOn(address, port, userName, password)) {
             m_resetMode = false;
             return true;

@@ -48,6 +48,9 @@ public:
     bool Disconnect();
     bool ConnectRelay(const std::string& userName, const std::string& password, uint32_t address, uint16_t port);
     bool IsConnected() const;
+    // Microseconds the client's sockets have spent waiting for the unit's
+    // texts and frames, over every connection it made.
+    uint64_t ReplyWaitMicroseconds() const;
     // Why the last Connect failed, for the operator; empty after a success.
     const std::string& LastConnectError() const { return m_connectError; }
 
@@ -424,6 +427,8 @@ protected:
 
 private:
     void DropSocket();
+    // Replaces the socket by a new one with the client's time-out multiplier.
+    void NewSocket();
     bool FinishStream(bool ok);
     bool FinishUpload(bool ok, bool abort, std::ifstream& file);
     bool FinishApply(bool ok, bool abort);
@@ -446,6 +451,8 @@ private:
     bool SendAcknowledgedFrames(const std::vector<std::vector<uint8_t>>& frames, int capacity, uint32_t timeoutMs);
 
     std::unique_ptr<CCommandSocket> m_socket;
+    // The reply wait of the sockets dropped before the current one.
+    uint64_t m_replyWaitBefore = 0;
     int m_serverIndex = -1;
     int m_multiplier = 1;
     bool m_resetMode = false;
@@ -467,7 +474,7 @@ private:
     uint32_t m_streamTick = 0;
     bool m_streamStarted = false; // a first block has come
     uint32_t m_streamBlock = 0;   // number of the last block taken
-    std::vector<uint8_t> m_streamReply;
+    std::vector<uint8_t> m_streamAcks; // the acknowledgements of one step
     bool m_uploadActive = false;
     uint32_t m_uploadTick = 0;
     int m_blocksSent = 0;

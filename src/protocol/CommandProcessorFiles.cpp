@@ -5,6 +5,7 @@
 #include "protocol/BuildFile.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/CommandSocket.h"
+#include "protocol/FieldCodec.h"
 #include "protocol/FieldReader.h"
 #include "protocol/FieldWriter.h"
 
@@ -15,6 +16,7 @@ namespace {
 constexpr size_t kMaxPath = 500;
 constexpr uint32_t kIdleLimit = 5000;
 constexpr int kBlockSize = 1024;
+constexpr int kStreamCapacity = 8192;
 
 std::vector<uint8_t> PathRequest(uint8_t code, const std::string& path)
 {
@@ -47,7 +49,9 @@ bool CCommandProcessor::StartGetFile(const std::string& path, CBuildFile& buffer
     CLockedCommand command(*this);
     if (!command.Held() || !m_socket || path.size() >= kMaxPath)
         return false;
-    buffer.Append(nullptr, 0);
+    // The block is kept for the new file: a caller that fetches file after
+    // file into one buffer then reuses its pages.
+    buffer.Clear();
     if (reserve != 0)
         buffer.Reserve(reserve);
     if (!SendRequest(PathRequest(live ? 0x42 : 0x41, path)))
@@ -81,9 +85,18 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
     }
     done = false;
     const uint8_t code = live ? 0x42 : 0x41;
-    const int n = Receive(m_streamReply, 8192, 0);
-    if (n >= 15 && m_streamReply[0] == code && (m_streamReply[1] == 0 || m_streamReply[1] == 8)) {
-        CFieldReader reader(m_streamReply.data(), static_cast<size_t>(n));
+    // Every whole frame already received is taken in one step, and the
+    // acknowledgements of its blocks go out together, one frame per block in
+    // their order.
+    m_streamAcks.clear();
+    const auto sendAcks = [this] { return m_streamAcks.empty() || m_socket->SendFrames(m_streamAcks) > 0; };
+    bool tookBlock = false;
+    const uint8_t* reply = nullptr;
+    int n = m_socket->ReceiveFrameInPlace(reply, kStreamCapacity, 0);
+    for (; n > 0; n = m_socket->TakeReceivedFrame(reply, kStreamCapacity)) {
+        if (n < 15 || reply[0] != code || (reply[1] != 0 && reply[1] != 8))
+            continue;
+        CFieldReader reader(reply, static_cast<size_t>(n));
         uint32_t block = 0;
         uint64_t length = 0;
         reader.Seek(2);
@@ -105,14 +118,19 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
             done = true;
             return FinishStream(false);
         }
-        m_streamTick = GetTickCount();
-        if (m_streamReply[1] == 0) {
+        tookBlock = true;
+        if (reply[1] == 0) {
+            m_streamTick = GetTickCount();
             done = true;
-            return FinishStream(true);
+            return FinishStream(sendAcks());
         }
-        std::vector<uint8_t> ack = {0x41};
-        CFieldWriter(ack).WriteBcd(6, block);
-        if (m_socket->SendFrame(ack.data(), static_cast<int>(ack.size())) <= 0) {
+        uint8_t ack[1 + DigitFieldSize(6)] = {0x41};
+        IntToBcd(block, ack + 1, 6);
+        CCommandSocket::AppendFrame(m_streamAcks, ack, sizeof ack);
+    }
+    if (tookBlock) {
+        m_streamTick = GetTickCount();
+        if (!sendAcks()) {
             done = true;
             return FinishStream(false);
         }

@@ -8,15 +8,23 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr int kScratchSize = 8192;
+// Reads take at least this much room at a time, so a stream of blocks
+// arrives in few reads; the held bytes start with room for a few such
+// reads, so that what is left of a frame is seldom moved to the front.
+constexpr size_t kReadRoom = 64 * 1024;
+constexpr size_t kFirstSize = 4 * kReadRoom;
+constexpr size_t kHeaderSize = 8;
 constexpr uint32_t kDialogueTime = 50000;
+// A port number with nothing behind it yet is complete once the line stays
+// quiet this long.
+constexpr uint32_t kPortQuietTime = 200;
+constexpr size_t kMaxPortDigits = 5;
 constexpr uint32_t kWaitSlice = 10;
 constexpr uint8_t kAbortCode = 0x02;
 const char kFrameMagic[] = "KVMsg";
@@ -71,6 +79,36 @@ size_t TailToKeep()
     return longest - 1;
 }
 
+size_t LeadingDigits(const std::string& text)
+{
+    size_t count = 0;
+    while (count < text.size() && text[count] >= '0' && text[count] <= '9')
+        ++count;
+    return count;
+}
+
+// Adds the time from its making to its end to a reply-wait counter.
+class CReplyWait {
+public:
+    explicit CReplyWait(std::atomic<uint64_t>& counter)
+        : m_counter(counter)
+        , m_start(std::chrono::steady_clock::now())
+    {
+    }
+    ~CReplyWait()
+    {
+        const auto took = std::chrono::steady_clock::now() - m_start;
+        m_counter.fetch_add(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()),
+                            std::memory_order_relaxed);
+    }
+    CReplyWait(const CReplyWait&) = delete;
+    CReplyWait& operator=(const CReplyWait&) = delete;
+
+private:
+    std::atomic<uint64_t>& m_counter;
+    std::chrono::steady_clock::time_point m_start;
+};
+
 } // namespace
 
 CCommandSocket::~CCommandSocket()
@@ -102,7 +140,7 @@ void CCommandSocket::Close()
     m_accepted.Close();
     m_acceptedInUse = false;
     m_socket.Close();
-    m_pending.clear();
+    DropReceived();
 }
 
 void CCommandSocket::CloseUnlessAccepted()
@@ -199,12 +237,25 @@ bool CCommandSocket::RunDialogue(const std::string& userName, const std::string&
                 text.erase(0, text.size() - TailToKeep());
             continue;
         }
-        const std::string after = text.substr(found + std::strlen(kPrompts[which]));
+        std::string after = text.substr(found + std::strlen(kPrompts[which]));
         text.clear();
         switch (which) {
-        case 0:
-            newPort = std::atoi(after.c_str());
+        case 0: {
+            // The number may come in later reads than the prompt: it ends at
+            // a byte that is no digit, at its fifth digit, when the link
+            // closes or when the line stays quiet.
+            while (LeadingDigits(after) == after.size() && after.size() < kMaxPortDigits &&
+                   Remaining(start, limit) > 0) {
+                const uint32_t quiet = std::min(ScaledTimeout(kPortQuietTime), Remaining(start, limit));
+                const int more = ReceiveRaw(chunk, sizeof chunk, std::max<uint32_t>(1, quiet / m_multiplier));
+                if (more <= 0)
+                    break;
+                after.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(more));
+            }
+            const size_t digits = LeadingDigits(after);
+            newPort = digits == 0 || digits > kMaxPortDigits ? 0 : std::atoi(after.substr(0, digits).c_str());
             return true;
+        }
         case 1:
             return true;
         case 2: {
@@ -274,7 +325,9 @@ bool CCommandSocket::AttemptLogOn(uint32_t address, uint16_t port, const std::st
         return FailLogOn(ELogOnFailure::LogOnRefused);
     Sleep(50);
     Sleep(50);
-    m_pending.clear();
+    DropReceived();
+    // The unit may close the first link right behind the port number.
+    m_broken = false;
     if (!CreateAndConnect(host, static_cast<uint16_t>(newPort), static_cast<uint16_t>(newPort), eventWait))
         return FailLogOn(ConnectFailure());
     return true;
@@ -332,53 +385,46 @@ bool CCommandSocket::RelayLogOn(uint32_t address, uint16_t port, const std::stri
     return false;
 }
 
+bool CCommandSocket::AppendFrame(std::vector<uint8_t>& frames, const uint8_t* payload, int length)
+{
+    if (length < 0 || (length > 0 && !payload) || length > 999999 - static_cast<int>(kHeaderSize))
+        return false;
+    const size_t at = frames.size();
+    frames.resize(at + kHeaderSize + static_cast<size_t>(length));
+    uint8_t* frame = frames.data() + at;
+    std::memcpy(frame, kFrameMagic, 5);
+    PutBcd(frame + 5, static_cast<uint32_t>(length + static_cast<int>(kHeaderSize)), 6);
+    if (length > 0)
+        std::memcpy(frame + kHeaderSize, payload, static_cast<size_t>(length));
+    return true;
+}
+
 int CCommandSocket::SendFrame(const uint8_t* payload, int length, int /*flags*/)
 {
-    if (length < 0 || (length > 0 && !payload) || length > 999999 - 8)
+    m_sendBuffer.clear();
+    if (!AppendFrame(m_sendBuffer, payload, length))
         return 0;
-    std::vector<uint8_t> frame(static_cast<size_t>(length) + 8);
-    std::memcpy(frame.data(), kFrameMagic, 5);
-    PutBcd(frame.data() + 5, static_cast<uint32_t>(length + 8), 6);
-    if (length > 0)
-        std::memcpy(frame.data() + 8, payload, static_cast<size_t>(length));
-    const int sent = Active().Send(frame.data(), frame.size());
+    return SendFrames(m_sendBuffer);
+}
+
+int CCommandSocket::SendFrames(const std::vector<uint8_t>& frames)
+{
+    if (frames.empty())
+        return 0;
+    const int sent = Active().Send(frames.data(), frames.size());
     if (sent < 0)
         m_broken = true;
     return sent;
 }
 
-namespace {
-std::atomic<uint64_t> g_replyWaitMicroseconds{0};
-
-// Adds the time from its making to its end to the reply wait.
-class CReplyWait {
-public:
-    CReplyWait()
-        : m_start(std::chrono::steady_clock::now())
-    {
-    }
-    ~CReplyWait()
-    {
-        const auto took = std::chrono::steady_clock::now() - m_start;
-        g_replyWaitMicroseconds +=
-            static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
-    }
-    CReplyWait(const CReplyWait&) = delete;
-    CReplyWait& operator=(const CReplyWait&) = delete;
-
-private:
-    std::chrono::steady_clock::time_point m_start;
-};
-} // namespace
-
-uint64_t CCommandSocket::ReplyWaitMicroseconds()
+bool CCommandSocket::WaitReadable(uint32_t timeoutMs)
 {
-    return g_replyWaitMicroseconds.load();
+    const CReplyWait wait(m_replyWait);
+    return Active().WaitReadable(timeoutMs);
 }
 
 int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
 {
-    const CReplyWait wait;
     if (!buffer || length <= 0)
         return -1;
     std::memset(buffer, 0x55, static_cast<size_t>(length));
@@ -399,7 +445,7 @@ int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
         if (left == 0)
             return 0;
         PumpMessages();
-        socket.WaitReadable(std::min(kWaitSlice, left));
+        WaitReadable(std::min(kWaitSlice, left));
     }
 }
 
@@ -409,77 +455,129 @@ void CCommandSocket::Flush()
     CTcpSocket& socket = Active();
     while (socket.Receive(discard, sizeof discard) > 0) {
     }
-    m_pending.clear();
+    DropReceived();
 }
 
 bool CCommandSocket::WaitForData(uint32_t timeoutMs)
 {
-    const int total = GetFrameLength(m_pending.data(), static_cast<int>(m_pending.size()));
-    if (total >= 8 && static_cast<size_t>(total) <= m_pending.size())
+    const uint8_t* front = m_received.data() + m_begin;
+    const int total = GetFrameLength(front, static_cast<int>(m_end - m_begin));
+    if (total >= static_cast<int>(kHeaderSize) && static_cast<size_t>(total) <= m_end - m_begin)
         return true;
     PumpMessages();
-    return Active().WaitReadable(timeoutMs);
+    return WaitReadable(timeoutMs);
 }
 
-int CCommandSocket::TakeFrame(uint8_t* buffer, int capacity)
+int CCommandSocket::ReadReceived()
 {
+    if (m_begin == m_end)
+        DropReceived();
+    if (m_received.size() - m_end < kReadRoom) {
+        // Move what is held to the front, and grow only when that does not
+        // make the room.
+        if (m_begin > 0) {
+            std::memmove(m_received.data(), m_received.data() + m_begin, m_end - m_begin);
+            m_end -= m_begin;
+            m_begin = 0;
+        }
+        if (m_received.size() - m_end < kReadRoom)
+            m_received.resize(std::max({kFirstSize, m_received.size() * 2, m_end + kReadRoom}));
+    }
+    CTcpSocket& socket = Active();
+    const int n = socket.Receive(m_received.data() + m_end, m_received.size() - m_end);
+    if (n > 0) {
+        // An abort reply on its own ends whatever was being gathered.
+        const uint8_t* chunk = m_received.data() + m_end;
+        if (n == 10 && IsFrameHeader(chunk, n) && chunk[kHeaderSize] == kAbortCode)
+            m_begin = m_end;
+        m_end += static_cast<size_t>(n);
+        return n;
+    }
+    // A closed link is reported at once, not taken as silence.
+    if (n == 0 || socket.LastError() != kSocketWouldBlock) {
+        m_broken = true;
+        return -1;
+    }
+    return 0;
+}
+
+int CCommandSocket::TakeReceivedFrame(const uint8_t*& payload, int capacity)
+{
+    payload = nullptr;
     for (;;) {
         // Bytes that cannot begin a frame are skipped up to the next frame
-        // header, so garbage on the link does not block a reply.
-        size_t at = 0;
-        while (at + 5 <= m_pending.size() && std::memcmp(m_pending.data() + at, kFrameMagic, 5) != 0)
-            ++at;
-        if (at + 5 > m_pending.size())
-            at = m_pending.size() > 4 ? m_pending.size() - 4 : 0;
-        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
-        if (m_pending.size() < 8)
+        // header, so garbage on the link does not block a reply. The last
+        // four are kept: they may begin a header still arriving.
+        const uint8_t* data = m_received.data();
+        size_t at = m_begin;
+        while (m_end - at >= 5 && std::memcmp(data + at, kFrameMagic, 5) != 0) {
+            const void* next = std::memchr(data + at + 1, kFrameMagic[0], m_end - at - 1);
+            at = next ? static_cast<size_t>(static_cast<const uint8_t*>(next) - data) : m_end;
+        }
+        if (m_end - at < 5)
+            at = std::max(m_begin, m_end >= 4 ? m_end - 4 : 0);
+        m_begin = at;
+        if (m_end - m_begin < kHeaderSize)
             return 0;
-        const int total = GetFrameLength(m_pending.data(), static_cast<int>(m_pending.size()));
-        if (total < 8) {
+        const int total = GetFrameLength(data + m_begin, static_cast<int>(m_end - m_begin));
+        if (total < static_cast<int>(kHeaderSize)) {
             // A length that cannot be: drop this header and look for the next.
-            m_pending.erase(m_pending.begin(), m_pending.begin() + 5);
+            m_begin += 5;
             continue;
         }
-        if (static_cast<size_t>(total) > m_pending.size())
+        if (static_cast<size_t>(total) > m_end - m_begin)
             return 0;
-        const auto end = m_pending.begin() + total;
+        const size_t frame = m_begin;
+        m_begin += static_cast<size_t>(total);
         // A frame too big for the caller is passed over whole, so the frames
-        // behind it still arrive.
-        if (total >= capacity) {
-            m_pending.erase(m_pending.begin(), end);
+        // behind it still arrive; an empty one carries nothing to return.
+        if (total >= capacity || total == static_cast<int>(kHeaderSize))
             continue;
-        }
-        std::memcpy(buffer, m_pending.data() + 8, static_cast<size_t>(total - 8));
-        m_pending.erase(m_pending.begin(), end);
-        return total - 8;
+        payload = data + frame + kHeaderSize;
+        return total - static_cast<int>(kHeaderSize);
     }
 }
 
+int CCommandSocket::ReceiveFrameInPlace(const uint8_t*& payload, int capacity, uint32_t timeoutMs)
+{
+    payload = nullptr;
+    if (capacity <= 0)
+        return -2;
+    const uint64_t scaled = static_cast<uint64_t>(timeoutMs) * static_cast<uint64_t>(m_multiplier);
+    const uint32_t limit = scaled > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(scaled);
+    const uint32_t start = GetTickCount();
+    // With a time-out the link is waited on before it is read: a reply is
+    // seldom there the moment its request has gone, and a read that finds
+    // nothing costs a call for nothing. Once bytes came, the next read
+    // follows at once.
+    bool readAtOnce = timeoutMs == 0;
+    for (;;) {
+        const int taken = TakeReceivedFrame(payload, capacity);
+        if (taken > 0)
+            return taken;
+        if (!readAtOnce) {
+            PumpMessages();
+            WaitReadable(std::min(kWaitSlice, Remaining(start, limit)));
+        }
+        const int n = ReadReceived();
+        if (n < 0)
+            return -2;
+        readAtOnce = n > 0;
+        if (n > 0)
+            continue;
+        // With a time-out of 0 the reads go on only while bytes keep coming.
+        if (timeoutMs == 0 || Remaining(start, limit) == 0)
+            return 0;
+    }
+}
 
 int CCommandSocket::ReceiveFrame(uint8_t* buffer, int capacity, uint32_t timeoutMs, int /*expectedCommand*/)
 {
     if (!buffer || capacity <= 0)
         return -2;
-    const uint64_t scaled = static_cast<uint64_t>(timeoutMs) * static_cast<uint64_t>(m_multiplier);
-    const uint32_t limit = scaled > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(scaled);
-    const uint32_t start = GetTickCount();
-    uint8_t chunk[kScratchSize];
-    for (;;) {
-        const int taken = TakeFrame(buffer, capacity);
-        if (taken > 0)
-            return taken;
-        const int n = ReceiveRaw(chunk, kScratchSize, Remaining(start, limit) / m_multiplier);
-        if (n < 0)
-            return -2;
-        if (n > 0) {
-            // An abort reply on its own ends whatever was being gathered.
-            if (n == 10 && IsFrameHeader(chunk, n) && chunk[8] == kAbortCode)
-                m_pending.clear();
-            m_pending.insert(m_pending.end(), chunk, chunk + n);
-            continue;
-        }
-        // With a time-out of 0 the reads go on only while bytes keep coming.
-        if (timeoutMs == 0 || Remaining(start, limit) == 0)
-            return 0;
-    }
+    const uint8_t* payload = nullptr;
+    const int n = ReceiveFrameInPlace(payload, capacity, timeoutMs);
+    if (n > 0)
+        std::memcpy(buffer, payload, static_cast<size_t>(n));
+    return n;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/TcpSocket.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,10 +33,22 @@ public:
     // Sends one frame holding the payload: the bytes sent, -1 on a socket
     // error.
     int SendFrame(const uint8_t* payload, int length, int flags = 0);
+    // Appends one frame holding the payload to frames, so that several go out
+    // in one SendFrames; false (nothing appended) for a payload no frame holds.
+    static bool AppendFrame(std::vector<uint8_t>& frames, const uint8_t* payload, int length);
+    // Sends frames built with AppendFrame in one write: the bytes sent, -1 on
+    // a socket error.
+    int SendFrames(const std::vector<uint8_t>& frames);
     // The payload length of the next whole frame, moved to the start of
     // buffer; 0 when none arrived in time; -2 on a socket error or a closed
     // link.
     int ReceiveFrame(uint8_t* buffer, int capacity, uint32_t timeoutMs, int expectedCommand = 0);
+    // The same without the copy: payload points at the frame's payload in the
+    // received bytes, valid until the next receive, Flush or Close.
+    int ReceiveFrameInPlace(const uint8_t*& payload, int capacity, uint32_t timeoutMs);
+    // The next whole frame already received, without reading the link: as
+    // ReceiveFrameInPlace, 0 when none is whole.
+    int TakeReceivedFrame(const uint8_t*& payload, int capacity);
     // One read of up to length bytes: the count, 0 when nothing arrived in
     // time, -1 on a socket error or a closed link.
     int ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs);
@@ -62,10 +75,10 @@ public:
 
     static std::string AddressText(uint32_t address);
 
-    // Microseconds every socket of the program has spent waiting for what
-    // the other end sends (log-on texts and reply frames): what a benchmark
-    // sets against its total time.
-    static uint64_t ReplyWaitMicroseconds();
+    // Microseconds this socket has spent waiting for what the other end
+    // sends (log-on texts and reply frames): what a benchmark sets against
+    // its total time.
+    uint64_t ReplyWaitMicroseconds() const { return m_replyWait.load(std::memory_order_relaxed); }
 
 private:
     bool AttemptLogOn(uint32_t address, uint16_t port, const std::string& userName, const std::string& password,
@@ -77,9 +90,13 @@ private:
     // Notes why the log-on attempt failed; false.
     bool FailLogOn(ELogOnFailure why);
     ELogOnFailure ConnectFailure() const;
-    // Moves the first whole frame of the pending bytes to buffer: its payload
-    // length, or 0 when none is whole yet.
-    int TakeFrame(uint8_t* buffer, int capacity);
+    // One read, without waiting, into the free end of the received bytes:
+    // the count, 0 when nothing waits, -1 on a socket error or a closed link.
+    int ReadReceived();
+    // Waits up to the time for the link to become readable, counting the
+    // time as reply wait.
+    bool WaitReadable(uint32_t timeoutMs);
+    void DropReceived() { m_begin = m_end = 0; }
 
     CTcpSocket m_socket;
     CTcpSocket m_accepted;
@@ -89,7 +106,14 @@ private:
     int m_eventError = 0;
     ELogOnFailure m_logOnFailure = ELogOnFailure::None;
     int m_multiplier = 1;
-    // Bytes received and not yet handed out: the rest of a frame still
-    // arriving, and frames that came behind the one returned.
-    std::vector<uint8_t> m_pending;
+    // Bytes received and not yet handed out, from m_begin to m_end: the rest
+    // of a frame still arriving, and frames that came behind the one
+    // returned. Reads land behind them directly; taking a frame moves
+    // m_begin, so nothing is erased from the front.
+    std::vector<uint8_t> m_received;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+    // Where SendFrame builds its frame, kept between sends.
+    std::vector<uint8_t> m_sendBuffer;
+    std::atomic<uint64_t> m_replyWait{0};
 };

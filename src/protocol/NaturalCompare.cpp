@@ -68,3 +68,52 @@ int NaturalCompare(const std::string& a, const std::string& b)
     }
     return WholeTextCompare(a, b);
 }
+
+// The key has two parts. The first follows NaturalCompare's walk up to the
+// end or a NUL: each other character as its lower-case code moved into 0 to
+// 255, a run of digits as one marker byte (the digits' place among the codes:
+// every other character lies wholly below or above them) followed by the
+// count of the number's bytes and the bytes, high first, then 128 (code 0)
+// to end it. That part is prefix-free, so a second part, each character's
+// code moved the same way, decides only between texts equal in the first, as
+// the whole-text comparison does.
+std::string NaturalSortKey(const std::string& text)
+{
+    std::string key;
+    AppendNaturalSortKey(text, key);
+    return key;
+}
+
+void AppendNaturalSortKey(std::string_view text, std::string& key)
+{
+    constexpr int kShift = 128;
+    // A character takes at most four bytes of key: a run of digits at most
+    // ten in the first part for at least one digit, each one in the second.
+    const size_t at = key.size();
+    key.resize(at + 4 * text.size() + 1);
+    char* out = key.data() + at;
+    size_t pos = 0;
+    while (pos < text.size() && text[pos] != '\0') {
+        if (!IsDigit(text[pos])) {
+            *out++ = static_cast<char>(LowerCode(text[pos]) + kShift);
+            ++pos;
+            continue;
+        }
+        uint64_t value = 0;
+        for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
+            const uint64_t digit = static_cast<uint64_t>(text[pos] - '0');
+            value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
+        }
+        *out++ = static_cast<char>('0' + kShift);
+        int count = 1;
+        while (count < 8 && (value >> (8 * count)) != 0)
+            ++count;
+        *out++ = static_cast<char>(count);
+        for (int b = count - 1; b >= 0; --b)
+            *out++ = static_cast<char>((value >> (8 * b)) & 0xFF);
+    }
+    *out++ = static_cast<char>(kShift);
+    for (const char c : text)
+        *out++ = static_cast<char>(LowerCode(c) + kShift);
+    key.resize(static_cast<size_t>(out - key.data()));
+}

@@ -28,8 +28,6 @@ constexpr uint32_t kDisconnectWaitMs = 60000;
 constexpr uint32_t kDialBoundMs = 120000;
 constexpr uint32_t kWaitSliceMs = 10;
 
-std::atomic<bool> g_connectMade{false};
-
 // "/ReconnectTime:" in milliseconds: seconds × 1000, nothing for an empty
 // or non-numeric value, 60000 for a negative one.
 uint32_t ReconnectDelay(const std::string& option)
@@ -86,16 +84,6 @@ void CComms::SetCommandLineOptions(const std::string& connection, const std::str
 {
     m_connectionOption = connection;
     m_reconnectTimeOption = reconnectTime;
-}
-
-bool CComms::ConnectMadeThisRun()
-{
-    return g_connectMade;
-}
-
-void CComms::SetConnectMadeThisRun(bool made)
-{
-    g_connectMade = made;
 }
 
 void CComms::ShowStatus(const std::string& text)
@@ -164,10 +152,10 @@ bool CComms::Connect(int siteIndex, bool& notDialUp, int& unitCount, ICommsStatu
         if (type == 1)
             type = 2;
         m_clock->Sleep(kAnswerPauseMs);
-    } else if (automatic && g_connectMade) {
+    } else if (automatic && m_connectMade) {
         WaitReconnectDelay();
     }
-    g_connectMade = true;
+    m_connectMade = true;
 
     notDialUp = type != 1;
     unitCount = m_siteList->GetUnitCount(siteIndex);

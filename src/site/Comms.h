@@ -44,10 +44,11 @@ public:
     // The command-line options "/Connection:" (the phone-book entry) and
     // "/ReconnectTime:" (seconds between automatic reconnections).
     void SetCommandLineOptions(const std::string& connection, const std::string& reconnectTime);
-    // Whether a connect was made in this run of the program (false at its
-    // start): the reconnect delay applies only after the first.
-    static bool ConnectMadeThisRun();
-    static void SetConnectMadeThisRun(bool made);
+    // Whether this manager made a connect (false at first; it lives as long
+    // as the program's frame): the reconnect delay applies only after the
+    // first.
+    bool ConnectMadeThisRun() const { return m_connectMade; }
+    void SetConnectMadeThisRun(bool made) { m_connectMade = made; }
 
     // ---- the link ----------------------------------------------------------
     // True when the link is up, the site has a unit and no disconnect came
@@ -136,6 +137,7 @@ private:
     std::atomic<bool> m_dialHandle{false};
     std::atomic<bool> m_dialFinished{false};
     std::atomic<bool> m_dialConnected{false};
+    std::atomic<bool> m_connectMade{false};
     std::mutex m_statusMutex;
     ICommsStatus* m_status = nullptr;
     CManualResetEvent m_connectIdle{true};

@@ -193,6 +193,13 @@ bool CServerData::Refresh(int maximumAgeSeconds)
     return result;
 }
 
+void CServerData::InstallAutomation(std::unique_ptr<CAutoPortData> ports, std::unique_ptr<CAutoDeviceData> devices)
+{
+    m_autoPorts = std::move(ports);
+    m_autoDevices = std::move(devices);
+    m_hasAutomation = true;
+}
+
 void CServerData::Reset(bool destroying)
 {
     ResetCache();
@@ -208,6 +215,7 @@ void CServerData::Reset(bool destroying)
         m_autoDevices->Clear();
         m_autoDevices.reset();
     }
+    m_hasAutomation = false;
     m_timedRecording.reset();
     m_historyRecording.reset();
     m_alarmRecording.reset();

@@ -93,6 +93,9 @@ public:
     CAutoPortData* GetAutoPortData() const { return m_autoPorts.get(); }
     CAutoDeviceData* GetAutoDeviceData() const { return m_autoDevices.get(); }
     bool HasAutomation() const { return m_hasAutomation; }
+    // Hands the unit its automation lists and marks it as having automation;
+    // the unit owns them until it is reset.
+    void InstallAutomation(std::unique_ptr<CAutoPortData> ports, std::unique_ptr<CAutoDeviceData> devices);
 
     // ---- counts -------------------------------------------------------------------
     int GetCardCount() const { return m_systemInfo.cardCount; }

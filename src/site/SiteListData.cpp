@@ -8,9 +8,11 @@
 #include "site/StoredPassword.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <filesystem>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -21,6 +23,8 @@ const char kLineEnd[] = "\r\n";
 constexpr size_t kMaxPasswordLength = 9999;
 // Holds the sites' scrambled passwords: owner only.
 constexpr unsigned kFileMode = 0600;
+// Every version's line has at least this many fields before its units.
+constexpr size_t kLeastSeparators = 9;
 // What a unit's port may be.
 constexpr int32_t kLowestPort = 1;
 constexpr int32_t kHighestPort = 65535;
@@ -40,18 +44,73 @@ int CompareKeys(const SSiteData& a, const SSiteData& b)
     return CompareKeys(a.customer, a.site, b.customer, b.site);
 }
 
-bool KeyLess(const std::unique_ptr<SSiteData>& a, const std::unique_ptr<SSiteData>& b)
+// Whether text holds at least count TABs.
+bool HasSeparators(std::string_view text, size_t count)
 {
-    return CompareKeys(*a, *b) < 0;
+    for (size_t at = 0; count > 0; --count, ++at) {
+        at = text.find('\t', at);
+        if (at == std::string_view::npos)
+            return false;
+    }
+    return true;
 }
 
-std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
+// Appends text to out with every from replaced by to.
+void AppendReplaced(std::string& out, const std::string& text, std::string_view from, std::string_view to)
 {
-    std::string out;
     size_t start = 0;
     for (size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size())
         out.append(text, start, at - start).append(to);
-    return out.append(text, start, std::string::npos);
+    out.append(text, start, std::string::npos);
+}
+
+std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    AppendReplaced(out, text, from, to);
+    return out;
+}
+
+// The natural-sort keys of many records, each made once, held in one text:
+// a record's key is its customer's key followed by its site's.
+class CSortKeys {
+public:
+    struct SKey {
+        size_t start;
+        size_t customerLength;
+        size_t length;
+    };
+
+    explicit CSortKeys(size_t expectedBytes) { m_text.reserve(expectedBytes); }
+
+    SKey Add(std::string_view customer, std::string_view site)
+    {
+        SKey key{m_text.size(), 0, 0};
+        AppendNaturalSortKey(customer, m_text);
+        key.customerLength = m_text.size() - key.start;
+        AppendNaturalSortKey(site, m_text);
+        key.length = m_text.size() - key.start;
+        return key;
+    }
+
+    // Customer first, then site, each as NaturalCompare orders them.
+    bool Less(const SKey& a, const SKey& b) const
+    {
+        const std::string_view ka(m_text.data() + a.start, a.length);
+        const std::string_view kb(m_text.data() + b.start, b.length);
+        const int customer = ka.substr(0, a.customerLength).compare(kb.substr(0, b.customerLength));
+        return customer != 0 ? customer < 0 : ka.substr(a.customerLength) < kb.substr(b.customerLength);
+    }
+
+private:
+    std::string m_text;
+};
+
+void AppendNumber(std::string& out, uint64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 // The number at the start of a field: digits after an optional sign, none
@@ -155,6 +214,7 @@ bool CSiteListData::Load()
 bool CSiteListData::LoadFile()
 {
     m_sites.clear();
+    m_sorted = true;
     m_reloadPending = false;
     m_loadProblem.clear();
     std::string path = ConfiguredPath();
@@ -185,38 +245,84 @@ bool CSiteListData::LoadFile()
 bool CSiteListData::ReadList(const std::string& bytes)
 {
     m_sites.clear();
+    m_sorted = true;
     m_loadProblem.clear();
     std::string reason;
     std::string line;
     size_t start = 0;
-    const auto nextLine = [&bytes, &start, &line] { return NextTextLine(bytes, start, line); };
-    if (!nextLine() || line.find(kMarker) == std::string::npos) {
+    if (!NextTextLine(bytes, start, line) || line.find(kMarker) == std::string::npos) {
         if (!bytes.empty())
             m_loadProblem = "its first line is not the header of a site list";
         return true;
     }
     m_fileVersion = HeaderVersion(line);
 
-    // Appending and then sorting stably gives the order that inserting each
-    // line after all equal keys gives, in n log n rather than n squared.
-    // A line that is not read is named; the first reason is kept.
+    // The lines are sorted stably by customer and site (their first two
+    // fields) before they are read, which gives the order that inserting
+    // each record after all equal keys gives, in n log n; each record is then
+    // built once, in its place. A line that is not read is named; the reason
+    // of the first in the file is kept.
     bool whole = true;
     size_t refused = 0;
+    size_t firstRefused = 0;
+    SSiteData scratch;
+    const auto notRead = [&](size_t number, LineResult result) {
+        if (refused++ == 0 || number < firstRefused) {
+            firstRefused = number;
+            m_loadProblem = "line " + std::to_string(number) + " " + reason;
+        }
+        whole = whole && result == LineResult::damaged;
+    };
     try {
-        for (size_t number = 2; nextLine(); ++number) {
-            auto record = std::make_unique<SSiteData>();
-            const LineResult result = ParseRecord(line, '\t', *record, &reason);
-            if (result == LineResult::read) {
-                m_sites.push_back(std::move(record));
+        struct SLine {
+            size_t start;
+            size_t length;
+            size_t number;
+            CSortKeys::SKey key;
+        };
+        std::vector<SLine> lines;
+        // The first two fields take about a fifth of a line, and their keys
+        // about twice their length.
+        CSortKeys keys(bytes.size() / 2);
+        for (size_t at = start, number = 2; at < bytes.size(); ++number) {
+            const size_t end = std::min(bytes.find('\n', at), bytes.size());
+            size_t length = end - at;
+            if (length > 0 && bytes[at + length - 1] == '\r')
+                --length;
+            const std::string_view text(bytes.data() + at, length);
+            const size_t at0 = at;
+            at = end + 1;
+            // A line past the bound, or with fewer fields than any version
+            // has, is not read; it is told at once and takes no room.
+            if (length > kMaxLineLength || !HasSeparators(text, kLeastSeparators)) {
+                line.assign(text);
+                scratch = SSiteData();
+                const LineResult result = ParseRecord(line, '\t', scratch, &reason);
+                if (result != LineResult::read)
+                    notRead(number, result);
+                else
+                    lines.push_back({at0, length, number, keys.Add(scratch.customer, scratch.site)});
                 continue;
             }
-            if (refused++ == 0)
-                m_loadProblem = "line " + std::to_string(number) + " " + reason;
-            whole = whole && result == LineResult::damaged;
+            const size_t tab = text.find('\t');
+            const std::string_view rest = text.substr(tab + 1);
+            lines.push_back({at0, length, number, keys.Add(text.substr(0, tab), rest.substr(0, rest.find('\t')))});
+        }
+        std::stable_sort(lines.begin(), lines.end(),
+                         [&keys](const SLine& a, const SLine& b) { return keys.Less(a.key, b.key); });
+        m_sites.reserve(lines.size());
+        for (const SLine& entry : lines) {
+            line.assign(bytes, entry.start, entry.length);
+            m_sites.emplace_back();
+            const LineResult result = ParseRecord(line, '\t', m_sites.back(), &reason);
+            if (result == LineResult::read)
+                continue;
+            m_sites.pop_back();
+            notRead(entry.number, result);
         }
         if (refused > 1)
             m_loadProblem += " (and " + std::to_string(refused - 1) + " more lines were not read)";
-        Sort();
+        m_sorted = true;
     } catch (const std::bad_alloc&) {
         m_sites.clear();
         m_loadProblem = "there is not enough memory to read it";
@@ -260,11 +366,19 @@ bool CSiteListData::Save()
 {
     const std::string path = FilePath();
     std::string bytes = std::string(kMarker) + "1.05" + kLineEnd;
-    std::string line;
-    for (const auto& record : m_sites) {
-        FormatLine(record.get(), line);
-        bytes += line;
+    // Room for every line at once, so the text is not copied as it grows.
+    size_t size = bytes.size();
+    for (const SSiteData& record : m_sites) {
+        size += 48 + record.customer.size() + record.site.size() + record.address.size() + record.contactPhone.size() +
+                record.contactFax.size() + record.contactName.size() + record.systemPhone.size() +
+                record.userName.size() + record.relayCustomer.size() + record.relaySite.size() +
+                (record.storedPassword ? record.storedPassword->size() : record.password.size() * 2 + 8);
+        for (const SUnit& unit : record.units)
+            size += unit.address.size() + 10;
     }
+    bytes.reserve(size);
+    for (const SSiteData& record : m_sites)
+        AppendLine(record, bytes);
     const std::string folder = std::filesystem::path(path).parent_path().string();
     if (!folder.empty())
         MakeFolders(folder);
@@ -284,26 +398,28 @@ void CSiteListData::ReloadIfChanged()
 
 bool CSiteListData::Sort()
 {
-    if (std::is_sorted(m_sites.begin(), m_sites.end(), KeyLess))
+    // Each record's key is made once, in one compact array: comparing two is
+    // a plain byte comparison that orders as NaturalCompare does.
+    if (m_sorted)
         return false;
-    // The keys are sorted as one compact array, not through the records
-    // spread over the heap: a long list then stays within the caches.
-    struct SortKey {
-        std::string customer;
-        std::string site;
+    m_sorted = true;
+    struct SIndexedKey {
+        CSortKeys::SKey key;
         size_t index;
     };
-    std::vector<SortKey> keys;
-    keys.reserve(m_sites.size());
+    CSortKeys keys(m_sites.size() * 64);
+    std::vector<SIndexedKey> order;
+    order.reserve(m_sites.size());
     for (size_t i = 0; i < m_sites.size(); ++i)
-        keys.push_back({m_sites[i]->customer, m_sites[i]->site, i});
-    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        return CompareKeys(a.customer, a.site, b.customer, b.site) < 0;
-    });
-    std::vector<std::unique_ptr<SSiteData>> sorted;
+        order.push_back({keys.Add(m_sites[i].customer, m_sites[i].site), i});
+    const auto less = [&keys](const SIndexedKey& a, const SIndexedKey& b) { return keys.Less(a.key, b.key); };
+    if (std::is_sorted(order.begin(), order.end(), less))
+        return false;
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<SSiteData> sorted;
     sorted.reserve(m_sites.size());
-    for (const SortKey& key : keys)
-        sorted.push_back(std::move(m_sites[key.index]));
+    for (const SIndexedKey& entry : order)
+        sorted.push_back(std::move(m_sites[entry.index]));
     m_sites = std::move(sorted);
     return true;
 }
@@ -311,8 +427,8 @@ bool CSiteListData::Sort()
 bool CSiteListData::ParseLine(const std::string& line, char separator)
 {
     try {
-        auto record = std::make_unique<SSiteData>();
-        if (ParseRecord(line, separator, *record, nullptr) != LineResult::read)
+        SSiteData record;
+        if (ParseRecord(line, separator, record, nullptr) != LineResult::read)
             return false;
         InsertSorted(std::move(record));
         return true;
@@ -408,17 +524,15 @@ CSiteListData::LineResult CSiteListData::ParseRecord(const std::string& line, ch
                 record.password = field;
             }
         }
-        record.unitEnabled.push_back(enabled);
-        record.unitAddresses.push_back(std::move(address));
-        record.unitPorts.push_back(port);
+        record.units.push_back({std::move(address), port, enabled});
     }
     return LineResult::read;
 }
 
-void CSiteListData::InsertSorted(std::unique_ptr<SSiteData> record)
+void CSiteListData::InsertSorted(SSiteData&& record)
 {
     auto at = std::find_if(m_sites.begin(), m_sites.end(),
-                           [&](const std::unique_ptr<SSiteData>& other) { return CompareKeys(*other, *record) > 0; });
+                           [&](const SSiteData& other) { return CompareKeys(other, record) > 0; });
     m_sites.insert(at, std::move(record));
 }
 
@@ -427,34 +541,50 @@ bool CSiteListData::FormatLine(const SSiteData* record, std::string& line) const
     line.clear();
     if (!record)
         return false;
+    AppendLine(*record, line);
+    return true;
+}
+
+void CSiteListData::AppendLine(const SSiteData& record, std::string& line)
+{
     const auto field = [&line](const std::string& text) { line.append(text) += '\t'; };
-    field(record->customer);
-    field(record->site);
-    field(ReplaceAll(record->address, "\r\n", "\\n"));
-    field(record->contactPhone);
-    field(record->contactFax);
-    field(record->contactName);
-    field(record->autoTest ? "1" : "0");
-    field(std::to_string(record->unitAddresses.size()));
-    field(std::to_string(record->connectionType));
-    field(record->systemPhone);
-    field(record->userName);
-    field(StoredFormFor(record->password, record->storedPassword));
-    field(record->relayCustomer);
-    field(record->relaySite);
-    for (size_t unit = 0; unit < record->unitAddresses.size(); ++unit) {
-        field(unit < record->unitEnabled.size() && record->unitEnabled[unit] ? "1" : "0");
-        field(record->unitAddresses[unit]);
-        field(std::to_string(unit < record->unitPorts.size() ? record->unitPorts[unit] : kDefaultPort));
+    const auto number = [&line](uint64_t value) {
+        AppendNumber(line, value);
+        line += '\t';
+    };
+    field(record.customer);
+    field(record.site);
+    AppendReplaced(line, record.address, "\r\n", "\\n");
+    line += '\t';
+    field(record.contactPhone);
+    field(record.contactFax);
+    field(record.contactName);
+    line += record.autoTest ? "1\t" : "0\t";
+    number(record.units.size());
+    field(std::to_string(record.connectionType));
+    field(record.systemPhone);
+    field(record.userName);
+    // The stored form is dropped when the password changes, so one still
+    // held is the password's.
+    if (record.storedPassword)
+        field(*record.storedPassword);
+    else
+        field(ScrambledPassword(record.password));
+    field(record.relayCustomer);
+    field(record.relaySite);
+    for (const SUnit& unit : record.units) {
+        line += unit.enabled ? "1\t" : "0\t";
+        field(unit.address);
+        number(unit.port);
     }
     line += kLineEnd;
-    return true;
 }
 
 bool CSiteListData::AddSite()
 {
     try {
-        m_sites.push_back(std::make_unique<SSiteData>());
+        m_sites.emplace_back();
+        m_sorted = false;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -479,7 +609,7 @@ bool CSiteListData::RemoveSite(int site)
 int CSiteListData::FindSite(const std::string& customer, const std::string& site)
 {
     for (size_t i = 0; i < m_sites.size(); ++i) {
-        if (m_sites[i]->customer == customer && m_sites[i]->site == site) {
+        if (m_sites[i].customer == customer && m_sites[i].site == site) {
             m_currentSite = static_cast<int>(i);
             return m_currentSite;
         }
@@ -489,7 +619,7 @@ int CSiteListData::FindSite(const std::string& customer, const std::string& site
 
 const SSiteData* CSiteListData::Record(int site) const
 {
-    return site >= 0 && static_cast<size_t>(site) < m_sites.size() ? m_sites[static_cast<size_t>(site)].get() : nullptr;
+    return site >= 0 && static_cast<size_t>(site) < m_sites.size() ? &m_sites[static_cast<size_t>(site)] : nullptr;
 }
 
 SSiteData* CSiteListData::Current()
@@ -558,12 +688,12 @@ bool CSiteListData::GetSite(int site, std::string& name, const std::string* cust
         name = Record(site)->site;
         return true;
     }
-    const SSiteData* chosen = m_sites.front().get();
+    const SSiteData* chosen = &m_sites.front();
     int seen = 0;
-    for (const auto& record : m_sites) {
-        if (record->customer != *customer)
+    for (const SSiteData& record : m_sites) {
+        if (record.customer != *customer)
             continue;
-        chosen = record.get();
+        chosen = &record;
         if (seen++ == site)
             break;
     }
@@ -600,14 +730,14 @@ bool CSiteListData::GetAutoTest(int site, bool& autoTest) const
 int CSiteListData::GetUnitCount(int site) const
 {
     const SSiteData* record = Record(site);
-    return record ? static_cast<int>(record->unitAddresses.size()) : -1;
+    return record ? static_cast<int>(record->units.size()) : -1;
 }
 
 bool CSiteListData::SetAutoTest(int site, bool autoTest)
 {
     if (!Record(site))
         return false;
-    m_sites[static_cast<size_t>(site)]->autoTest = autoTest;
+    m_sites[static_cast<size_t>(site)].autoTest = autoTest;
     return true;
 }
 
@@ -617,14 +747,12 @@ bool CSiteListData::GetUnitAddress(int site, int unit, std::string& address, uin
     port = kDefaultPort;
     enabled = false;
     const SSiteData* record = Record(site);
-    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->unitAddresses.size())
+    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->units.size())
         return false;
-    const size_t u = static_cast<size_t>(unit);
-    address = record->unitAddresses[u];
-    if (u < record->unitPorts.size())
-        port = record->unitPorts[u];
-    if (u < record->unitEnabled.size())
-        enabled = record->unitEnabled[u];
+    const SUnit& entry = record->units[static_cast<size_t>(unit)];
+    address = entry.address;
+    port = entry.port;
+    enabled = entry.enabled;
     return true;
 }
 
@@ -641,10 +769,10 @@ bool CSiteListData::GetUnitName(int site, int unit, std::string& name, bool& ena
     name.clear();
     enabled = false;
     const SSiteData* record = Record(site);
-    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->unitEnabled.size())
+    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->units.size())
         return false;
     name = "Unit " + std::to_string(unit + 1);
-    enabled = record->unitEnabled[static_cast<size_t>(unit)];
+    enabled = record->units[static_cast<size_t>(unit)].enabled;
     return true;
 }
 
@@ -653,8 +781,8 @@ int CSiteListData::FindUnitByIP(int site, uint32_t address) const
     const SSiteData* record = Record(site);
     if (!record)
         return -1;
-    for (size_t unit = 0; unit < record->unitAddresses.size(); ++unit)
-        if (ConvertAddressText(record->unitAddresses[unit]) == address)
+    for (size_t unit = 0; unit < record->units.size(); ++unit)
+        if (ConvertAddressText(record->units[unit].address) == address)
             return static_cast<int>(unit);
     return -1;
 }
@@ -687,12 +815,18 @@ bool CSiteListData::SetCurrentText(std::string SSiteData::*field, const std::str
 
 bool CSiteListData::SetCustomer(const std::string& customer)
 {
-    return SetCurrentText(&SSiteData::customer, customer);
+    if (!SetCurrentText(&SSiteData::customer, customer))
+        return false;
+    m_sorted = false;
+    return true;
 }
 
 bool CSiteListData::SetSite(const std::string& site)
 {
-    return SetCurrentText(&SSiteData::site, site);
+    if (!SetCurrentText(&SSiteData::site, site))
+        return false;
+    m_sorted = false;
+    return true;
 }
 
 bool CSiteListData::SetAddress(const std::string& address)
@@ -753,16 +887,14 @@ bool CSiteListData::SetUnits(const std::vector<uint32_t>& addresses, const std::
     for (size_t i = 0; i < addresses.size() && i < ports.size(); ++i)
         if (ports[i] < static_cast<uint32_t>(kLowestPort) || ports[i] > static_cast<uint32_t>(kHighestPort))
             return false;
-    record->unitAddresses.clear();
-    record->unitPorts.clear();
-    record->unitEnabled.clear();
+    record->units.clear();
     record->userName = userName;
+    if (password != record->password)
+        record->storedPassword.reset();
     record->password = password;
-    for (size_t i = 0; i < addresses.size(); ++i) {
-        record->unitEnabled.push_back(i < enabled.size() && enabled[i]);
-        record->unitPorts.push_back(i < ports.size() ? ports[i] : kDefaultPort);
-        record->unitAddresses.push_back(FormatIPv4(addresses[i]));
-    }
+    for (size_t i = 0; i < addresses.size(); ++i)
+        record->units.push_back(
+            {FormatIPv4(addresses[i]), i < ports.size() ? ports[i] : kDefaultPort, i < enabled.size() && enabled[i]});
     return true;
 }
 
@@ -770,15 +902,15 @@ void CSiteListData::BuildUnitEndpoints(int site)
 {
     if (!Record(site))
         return;
-    SSiteData& record = *m_sites[static_cast<size_t>(site)];
+    SSiteData& record = m_sites[static_cast<size_t>(site)];
     record.workingAddresses.clear();
     record.workingPorts.clear();
     record.viaRelay.clear();
-    for (size_t unit = 0; unit < record.unitAddresses.size(); ++unit) {
-        const std::string& text = record.unitAddresses[unit];
+    for (const SUnit& unit : record.units) {
+        const std::string& text = unit.address;
         // A host name or 0.0.0.0 gets no address: GetUnitEndpoint refuses it.
         record.workingAddresses.push_back(IsUsableAddressText(text) ? ConvertAddressText(text) : 0);
-        record.workingPorts.push_back(unit < record.unitPorts.size() ? record.unitPorts[unit] : kDefaultPort);
+        record.workingPorts.push_back(unit.port);
         record.viaRelay.push_back(false);
     }
 }
@@ -788,7 +920,7 @@ bool CSiteListData::SetUnitEndpoints(int site, const std::vector<uint32_t>& addr
 {
     if (!Record(site))
         return false;
-    SSiteData& record = *m_sites[static_cast<size_t>(site)];
+    SSiteData& record = m_sites[static_cast<size_t>(site)];
     record.workingAddresses = addresses;
     record.workingPorts = ports;
     record.viaRelay = viaRelay;
@@ -814,15 +946,15 @@ bool CSiteListData::GetUnitEndpoint(int site, int unit, uint32_t& address, uint3
     address = record->workingAddresses[u];
     if (u < record->workingPorts.size())
         port = record->workingPorts[u];
-    if (u < record->unitEnabled.size())
-        enabled = record->unitEnabled[u];
+    if (u < record->units.size())
+        enabled = record->units[u].enabled;
     if (u < record->viaRelay.size())
         viaRelay = record->viaRelay[u];
     if (address != 0)
         return true;
     if (reason) {
-        const bool badText = u < record->unitAddresses.size() && !viaRelay;
-        *reason = badText ? unitName + " cannot be reached: its address \"" + record->unitAddresses[u] +
+        const bool badText = u < record->units.size() && !viaRelay;
+        *reason = badText ? unitName + " cannot be reached: its address \"" + record->units[u].address +
                                 "\" is not a usable IPv4 address (dotted numbers, not 0.0.0.0)."
                           : unitName + " cannot be reached: it has no IPv4 address.";
     }

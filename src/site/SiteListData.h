@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +13,16 @@
 // defaults for an index outside the list.
 class CSiteListData {
 public:
+    static constexpr uint32_t kDefaultPort = 5200;
+
+    struct SUnit {
+        std::string address;
+        uint32_t port = kDefaultPort;
+        bool enabled = true;
+    };
+
+    // Held by value in one array, its texts short enough to stay within
+    // their strings: a long list makes few allocations.
     struct SSiteData {
         std::string customer;
         std::string site;
@@ -27,20 +36,18 @@ public:
         std::string relayCustomer;
         std::string relaySite;
         std::string systemPhone;
-        std::vector<std::string> unitAddresses;
-        std::vector<uint32_t> unitPorts;
-        std::vector<bool> unitEnabled;
+        std::vector<SUnit> units;
         bool autoTest = false;
         // Working data of a connection, never stored.
         std::vector<uint32_t> workingAddresses;
         std::vector<uint32_t> workingPorts;
         std::vector<bool> viaRelay;
         // The password's form in the file it was read from; written back
-        // while the password is unchanged (also when it could not be read).
+        // while the password is unchanged (also when it could not be read);
+        // dropped when the password is set to another.
         std::optional<std::string> storedPassword;
     };
 
-    static constexpr uint32_t kDefaultPort = 5200;
     // Bounds of a line of the file: longer lines, and sites with more units,
     // are not read.
     static constexpr size_t kMaxLineLength = 1 << 20;
@@ -162,9 +169,14 @@ private:
     LineResult ParseRecord(const std::string& line, char separator, SSiteData& record, std::string* reason) const;
     bool LoadFile();
     bool KeepUnreadableFile(const std::string& path);
-    void InsertSorted(std::unique_ptr<SSiteData> record);
+    void InsertSorted(SSiteData&& record);
+    // Appends the record's line, line end included.
+    static void AppendLine(const SSiteData& record, std::string& out);
 
-    std::vector<std::unique_ptr<SSiteData>> m_sites;
+    std::vector<SSiteData> m_sites;
+    // Known to be in order: set by Load and Sort, cleared by what may break
+    // the order (a new record, a new customer or site name).
+    bool m_sorted = true;
     int m_currentSite = -1;
     int32_t m_fileVersion = 0;
     bool m_reloadPending = false;

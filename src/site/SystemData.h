@@ -123,6 +123,8 @@ public:
     CAutoPortData* GetAutoPortData(int unit) const;
     CAutoDeviceData* GetAutoDeviceData(int unit) const;
     bool HasAutomation(int unit) const;
+    // False when there is no such unit (the lists are then deleted).
+    bool InstallAutomation(int unit, std::unique_ptr<CAutoPortData> ports, std::unique_ptr<CAutoDeviceData> devices);
 
     // ---- system information and inputs ---------------------------------------------------------
     int GetSystemType(int unit) const;

@@ -2,6 +2,8 @@
 // answers its value for a bad one, else what the unit object answers.
 #include "site/SystemData.h"
 
+#include "site/AutoDeviceData.h"
+#include "site/AutoPortData.h"
 #include "site/IndividualAccContData.h"
 #include "site/IndividualRegData.h"
 
@@ -244,6 +246,16 @@ CAutoPortData* CSystemData::GetAutoPortData(int unit) const
 CAutoDeviceData* CSystemData::GetAutoDeviceData(int unit) const
 {
     return OnUnit<CAutoDeviceData*>(Unit(unit), static_cast<CAutoDeviceData*>(nullptr), [](CServerData& server) { return server.GetAutoDeviceData(); });
+}
+
+bool CSystemData::InstallAutomation(int unit, std::unique_ptr<CAutoPortData> ports,
+                                    std::unique_ptr<CAutoDeviceData> devices)
+{
+    CServerData* server = Unit(unit);
+    if (!server)
+        return false;
+    server->InstallAutomation(std::move(ports), std::move(devices));
+    return true;
 }
 
 bool CSystemData::HasAutomation(int unit) const

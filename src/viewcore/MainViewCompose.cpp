@@ -77,6 +77,7 @@ void CMainViewCore::FillWorkImage(ImagingImage& work, CDib& first, CDib& second,
 SCompositionResult CMainViewCore::ComposeImage(CDib& first, CDib& second, bool haveWindow)
 {
     SCompositionResult result;
+    m_evImageTaken.Set();
     if (!haveWindow || !HasPixels(first) || !m_bImageAreaValid)
         return result;
 

@@ -12,6 +12,7 @@
 #include "viewcore/CompositionGeometry.h"
 #include "viewcore/Dib.h"
 #include "viewcore/ExtraData.h"
+#include "viewcore/LiveImageFile.h"
 #include "viewcore/MainViewButtons.h"
 #include "viewcore/MainViewFrame.h"
 #include "viewcore/MovieHost.h"
@@ -198,6 +199,18 @@ public:
     // image area has no size.
     SCompositionResult ComposeImage(CDib& first, CDib& second, bool haveWindow);
 
+    // ---- live images (the live worker's thread) ---------------------------------
+    // Decodes a unit's live file into the field images (and the wrapped
+    // fields into m_bufField1 and m_bufField2), all under the image lock;
+    // the caller passes both headers with the camera's caption, and gets
+    // their type, data length and time filled in. true when m_dibField1 got
+    // a new image; on any failure the images stay as they were.
+    bool DecodeLiveImage(int unit, int card, int channel, int camera, SMWHeader& first, SMWHeader& second,
+                         const uint8_t* file, size_t length);
+    bool DecodeLiveFile(const SLiveUnitInfo& unit, SMWHeader& first, SMWHeader& second, const uint8_t* file,
+                        size_t length);
+    SLiveUnitInfo LiveUnitInfo(int unit);
+
     // ---- CMovieHost --------------------------------------------------------------
     int LocalHistorySize() const override;
     void BeginProgress(const std::string& caption) override;
@@ -224,6 +237,11 @@ public:
     // with a 1000 ms time-out.
     CSemaphore m_semDownload{1, 1};
     CSemaphore m_semImage{1, 1};
+    // Reset by the live worker when it posts an image, set when the view
+    // composes: before it writes the field images again the worker waits
+    // for it (at most kImageLockWait), so that a posted image is not
+    // replaced by the next one before the view has shown it.
+    CManualResetEvent m_evImageTaken{true};
 
     CSystemData* m_pSystem = nullptr;
     CComms* m_pComms = nullptr;
@@ -355,6 +373,10 @@ private:
     const CManualResetEvent* IdleEvent(EViewWorker kind) const;
     CManualResetEvent& RunEvent(EViewWorker kind);
     bool AnyWorkerBusy() const;
+    bool DecodeWaveletFile(const SLiveUnitInfo& unit, const SLiveFields& fields, SMWHeader& first,
+                           SMWHeader& second, const uint8_t* file, size_t length);
+    bool DecodeStillImage(const SStillImage& still, SMWHeader& first, SMWHeader& second, const uint8_t* file,
+                          size_t length);
     void FillWorkImage(ImagingImage& work, CDib& first, CDib& second, const SCompositionGeometry& g, bool flip);
 
     QObject* m_window;

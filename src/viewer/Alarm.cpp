@@ -5,6 +5,8 @@
 #include "viewcore/VolumeOut.h"
 #include "viewer/ViewerBitmaps.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,6 +18,7 @@ namespace {
 
 constexpr unsigned kFlashTimer = 6;
 constexpr unsigned kFlashInterval = 1000;
+constexpr int kSoundLoadWait = 2000;
 
 } // namespace
 
@@ -89,6 +92,12 @@ void CAlarm::OnOK()
 
 void CAlarm::OnDestroy()
 {
+    // Qt Multimedia's sample cache must not be left loading: at the end of
+    // the program its destructor would wait for the loader, which waits for
+    // the cache.
+    QDeadlineTimer loading(kSoundLoadWait);
+    while (m_sound->status() == QSoundEffect::Loading && !loading.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     RestoreVolume(m_waveVolume, m_savedWave);
     RestoreVolume(m_masterVolume, m_savedMaster);
     m_timers->KillTimer(kFlashTimer);

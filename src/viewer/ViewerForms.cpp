@@ -1,6 +1,7 @@
 #include "viewer/ViewerForms.h"
 
 #include "framework/CommandIds.h"
+#include "viewcore/LiveWorker.h"
 #include "viewer/MainView.h"
 #include "viewer/RequestHistory.h"
 
@@ -8,10 +9,17 @@
 // so that every main view the program makes has them.
 CKVFormView* CreateViewerForm(CMainFrame& frame, unsigned form)
 {
-    if (form == IDD_MAIN_VIEW)
-        return new CMainView(frame);
-    // Made here, the form has no target view: its OK only closes it.
+    // Made here, the history request form has no target view: its OK only
+    // closes it.
     if (form == IDD_REQUEST_HISTORY)
         return new CRequestHistory(frame);
-    return nullptr;
+    if (form != IDD_MAIN_VIEW)
+        return nullptr;
+    auto* view = new CMainView(frame);
+    // The unattended session's camera and layout are read at the start, on
+    // the worker's thread; the view sets them before it starts the worker.
+    view->SetWorkerProc(EViewWorker::Live, [view](CMainViewCore&) {
+        CLiveWorker(*view, SLiveStartOptions{view->m_bUnattended, view->m_strCmdCamera, view->m_strCmdView}).Run();
+    });
+    return view;
 }

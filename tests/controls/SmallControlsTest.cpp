@@ -1,3 +1,4 @@
+#include "controls/BlankDateTimeEdit.h"
 #include "controls/HalvekCalendar.h"
 #include "controls/KelmProgressCtrl.h"
 #include "controls/SECMaskEditHex.h"
@@ -6,6 +7,7 @@
 #include "support/TempHome.h"
 
 #include <QAbstractItemView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCharFormat>
 
@@ -133,6 +135,32 @@ TEST(SECMaskEditHex, InsertModePushesAndOverwriteReplaces)
     EXPECT_EQ(edit.text(), "AB2_");
     QTest::keyClick(&edit, Qt::Key_Backspace);
     EXPECT_EQ(edit.text(), "A_2_");
+}
+
+TEST(BlankDateTimeEdit, EmptyShowsPromptsAndTheFirstStepOrKeyGivesAValue)
+{
+    CBlankDateTimeEdit edit;
+    edit.setDisplayFormat("HH:mm");
+    edit.setTime(QTime(7, 30));
+    QSignalSpy edited(&edit, &CBlankDateTimeEdit::ValueEdited);
+    edit.SetEmpty();
+    EXPECT_TRUE(edit.IsEmpty());
+    EXPECT_EQ(edit.text(), "_____");
+    edit.stepBy(1);
+    EXPECT_FALSE(edit.IsEmpty()) << "the first step only fills the edit";
+    EXPECT_EQ(edit.text(), "07:30");
+    EXPECT_EQ(edited.count(), 1);
+
+    edit.SetEmpty();
+    QTest::keyClick(&edit, Qt::Key_Shift);
+    EXPECT_TRUE(edit.IsEmpty()) << "a key that types nothing";
+    QTest::keyClick(&edit, Qt::Key_1);
+    EXPECT_FALSE(edit.IsEmpty());
+    EXPECT_EQ(edited.count(), 2);
+
+    edit.SetValue(QDateTime(QDate(2000, 1, 1), QTime(23, 5)));
+    EXPECT_EQ(edit.text(), "23:05");
+    EXPECT_EQ(edited.count(), 2) << "a value set by the program is no edit";
 }
 
 TEST(KelmProgressCtrl, WindowTextIsAFormatForItsOwnText)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -14,13 +15,13 @@ class TcpSocketTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
         ASSERT_TRUE(m_server.Create(0));
         ASSERT_TRUE(m_server.Listen(5));
         m_port = m_server.LocalPort();
         ASSERT_NE(m_port, 0);
     }
-    void TearDown() override { CTcpSocket::SetLocalBindAddress("0.0.0.0"); }
+    void TearDown() override { unsetenv("KELMVIEW_BIND_ADDRESS"); }
 
     // Connects client to the server and accepts the connection into peer.
     void Connect(CTcpSocket& client, CTcpSocket& peer)
@@ -154,7 +155,7 @@ TEST_F(TcpSocketTest, RefusesWhatItCannotDo)
     EXPECT_EQ(client.Connect("unit.example", m_port), kSocketFailed);
     EXPECT_EQ(client.LastErrno(), EINVAL);
 
-    CTcpSocket::SetLocalBindAddress("not an address");
+    setenv("KELMVIEW_BIND_ADDRESS", "not an address", 1);
     EXPECT_FALSE(client.Create(0));
     EXPECT_FALSE(client.IsOpen());
 }

@@ -24,7 +24,7 @@ protected:
         // The listener waits 30 s unscaled; a tenth keeps a wait nobody ends
         // at 3 s while still outlasting a simulator start on a loaded machine.
         setenv("KELMVIEW_TIMEOUT_PERCENT", "10", 1);
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     }
 
     // Listens for the call-back on a thread of its own.

@@ -6,6 +6,7 @@
 #include "protocol/SoftwareUpdate.h"
 #include "protocol/UserWarning.h"
 #include "support/FakeUnitDirectory.h"
+#include "support/PollUntil.h"
 #include "support/RandomBytes.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
@@ -34,7 +35,7 @@ protected:
         // A fifth of every time-out: failures stay quick, the 2 s slow-link
         // threshold still lies below the slow-link ping's time-out.
         setenv("KELMVIEW_TIMEOUT_PERCENT", "20", 1);
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     }
 
     // Starts the unit from a description body (without braces) and connects.
@@ -254,18 +255,20 @@ TEST_F(CommandProcessorTest, GetFileFetchesSmallAndLargeFilesWhole)
 
 TEST_F(CommandProcessorTest, GetFileStopsWithOneAbortWhenItsRunEventIsReset)
 {
-    const std::string local = WriteFile("big.bin", RandomBytes(16 * 1024 * 1024, 2));
-    StartUnit(R"("versions": {"41": 2}, "files": {"/big": {"localFile": ")" + local + "\"}}");
+    // The unit stops sending after a few blocks, so the run event is reset
+    // while the transfer is surely under way, however fast the link.
+    const std::string local = WriteFile("big.bin", RandomBytes(1024 * 1024, 2));
+    StartUnit(R"("versions": {"41": 2}, "streamStallAfter": 8, "files": {"/big": {"localFile": ")" + local + "\"}}");
     CManualResetEvent run(true);
     std::thread stopper([&] {
-        Sleep(30);
+        PollUntil([&] { return !LogLines("EV 1 stream stalls").empty(); });
         run.Reset();
     });
     CBuildFile buffer;
     EXPECT_FALSE(m_processor.GetFile("/big", buffer, &run, false, nullptr));
     stopper.join();
     EXPECT_EQ(Requests("02"), 1u);
-    EXPECT_LT(buffer.Length(), 16u * 1024 * 1024);
+    EXPECT_LE(buffer.Length(), 8u * 8000);
     uint64_t size = 0;
     EXPECT_TRUE(m_processor.GetFileSize("/big", size));
 }

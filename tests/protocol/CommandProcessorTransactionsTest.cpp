@@ -64,7 +64,7 @@ protected:
         // Replies are waited for a twentieth of their time-outs, so the
         // failing cases stay quick.
         setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     }
 
     // Starts a unit with the transactions above and connects to it.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -184,4 +185,27 @@ TEST_F(FrameLink, ClosedLinkIsReportedAtOnce)
     EXPECT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 5000), -2);
     EXPECT_LT(TicksSince(start), 1000u);
     EXPECT_EQ(m_client.ReceiveRaw(m_buffer, 10, 5000), -1);
+}
+
+TEST_F(FrameLink, BurstOfFramesOfEverySizeComesBackInOrder)
+{
+    // More bytes than one read takes, with frames from one byte to larger
+    // than a read, so that held bytes are moved and the buffer grows.
+    std::vector<std::vector<uint8_t>> payloads;
+    std::vector<uint8_t> burst;
+    for (size_t size : {1u, 7u, 8192u, 65536u, 3u, 150000u, 8000u, 12u, 65529u, 999u}) {
+        for (int copy = 0; copy < 3; ++copy) {
+            payloads.push_back(Payload(static_cast<uint8_t>(payloads.size()), size));
+            const std::vector<uint8_t> frame = Frame(payloads.back());
+            burst.insert(burst.end(), frame.begin(), frame.end());
+        }
+    }
+    std::thread sender([&] { PeerSend(burst); });
+    std::vector<uint8_t> buffer(200000);
+    for (const std::vector<uint8_t>& expected : payloads) {
+        const int n = m_client.ReceiveFrame(buffer.data(), static_cast<int>(buffer.size()), 3000);
+        ASSERT_EQ(n, static_cast<int>(expected.size()));
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin()));
+    }
+    sender.join();
 }

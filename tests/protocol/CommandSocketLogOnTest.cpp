@@ -24,7 +24,7 @@ protected:
         setenv("KELMVIEW_TIMEOUT_PERCENT", "10", 1);
         // The client binds the port a unit hands it; the unit lives on
         // 127.0.0.2, so the client binds 127.0.0.1.
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     }
 
     bool StartSim(std::vector<std::string> extra)
@@ -116,11 +116,21 @@ TEST_F(LogOn, MissingCredentialsUseTheLogOnDefaults)
 
 TEST_F(LogOn, PortSwitchReconnectsFromTheAnnouncedPort)
 {
-    const uint16_t newPort = FreePort(kSimHost);
-    ASSERT_NE(newPort, 0);
-    ASSERT_TRUE(StartSim({"--open-port", std::to_string(newPort)}));
-    ASSERT_TRUE(m_socket.ConnectAndLogOn(kSimAddress, m_sim.Port(), "op", "pw", false, false, false));
-    EXPECT_TRUE(PingAnswered(m_socket));
+    // Split, the number's digits come in two writes: all of them count.
+    for (const char* variant : {"", "--split-prompts"}) {
+        SCOPED_TRACE(variant);
+        const uint16_t newPort = FreePort(kSimHost);
+        ASSERT_GT(newPort, 9);
+        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--user", "op", "--password", "pw",
+                                         "--open-port", std::to_string(newPort)};
+        if (*variant)
+            args.push_back(variant);
+        UnitSim sim;
+        ASSERT_TRUE(sim.Start(args));
+        CCommandSocket socket;
+        ASSERT_TRUE(socket.ConnectAndLogOn(kSimAddress, sim.Port(), "op", "pw", false, false, false));
+        EXPECT_TRUE(PingAnswered(socket));
+    }
 }
 
 TEST_F(LogOn, PortSwitchToZeroFails)
@@ -139,7 +149,6 @@ TEST_F(LogOn, ListenModeAcceptsTheUnitsCallBack)
 {
     const uint16_t callBack = FreePort("127.0.0.1");
     ASSERT_NE(callBack, 0);
-    CTcpSocket::SetLocalBindAddress("127.0.0.1");
     UnitSim unit;
     bool ok = false;
     // The unit connects in once the client listens; start it a moment later.

@@ -45,3 +45,33 @@ TEST(NaturalCompare, IsATotalOrderOnASample)
         for (const std::string& b : sample)
             EXPECT_EQ(Sign(NaturalCompare(a, b)), -Sign(NaturalCompare(b, a))) << a << " / " << b;
 }
+
+TEST(NaturalCompare, SortKeysOrderAsTheComparison)
+{
+    // Pairs where numbers, case, bytes above 127, NULs, DEL and saturating
+    // runs of digits meet; then random texts of a small alphabet.
+    std::vector<std::string> texts{"", "a", "A", "a1", "a01", "a001", "a0", "a00", "a2", "a10", "A10", "b", "Site 9",
+                                   "Site 10", "\xE9", "\xC9" "cole", "Abbey", "x2y", "x2y1", "9", "10", "/", ":",
+                                   "a 1", "a\x7F", "a~", std::string("a\0b", 3), std::string("a\0c", 3),
+                                   std::string("a\0", 2), "99999999999999999999999", "18446744073709551615",
+                                   "18446744073709551616", "255", "256", "65535", "65536"};
+    uint32_t seed = 1;
+    const char alphabet[] = {'a', 'B', '0', '1', '9', ' ', '\xE9', '~', '\0'};
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        seed = seed * 1103515245u + 12345u;
+        const int length = static_cast<int>(seed >> 16) % 7;
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        texts.push_back(text);
+    }
+    std::vector<std::string> keys;
+    for (const std::string& text : texts)
+        keys.push_back(NaturalSortKey(text));
+    for (size_t a = 0; a < texts.size(); ++a)
+        for (size_t b = 0; b < texts.size(); ++b)
+            ASSERT_EQ(Sign(keys[a].compare(keys[b])), Sign(NaturalCompare(texts[a], texts[b])))
+                << '"' << texts[a] << "\" vs \"" << texts[b] << '"';
+}

@@ -22,7 +22,7 @@ protected:
     {
         // Failing attempts wait out a twentieth of their time-outs.
         setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     }
 
     void StartUnit(const std::string& body, std::vector<std::string> extra = {})

@@ -29,7 +29,7 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     }
     static void TearDownTestSuite() { unsetenv("KELMVIEW_TIMEOUT_PERCENT"); }
 

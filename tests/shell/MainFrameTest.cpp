@@ -438,7 +438,7 @@ TEST_F(MainFrameTest, FirstPaintMakesTheConnectionManagerAndTheSiteModelOnce)
 TEST_F(MainFrameTest, RefreshSiteDataLoadsTheUnitsFromAWorker)
 {
     setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
-    CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     SimSite site(home.Path());
     ASSERT_TRUE(site.AddUnit(SimSite::CompleteUnit("North")));
 

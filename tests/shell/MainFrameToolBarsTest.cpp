@@ -473,7 +473,7 @@ TEST_F(MainFrameToolBarsTest, ConnectPushesTheSiteListFormKeepingTheMainView)
 TEST_F(MainFrameToolBarsTest, CameraChoiceFillsFromTheSiteAndIsSelectedFromAWorker)
 {
     setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
-    CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     SimSite site(home.Path());
     ASSERT_TRUE(site.AddUnit(SimSite::CompleteUnit("North")));
     ASSERT_TRUE(CRegistry().WriteSortCameras(true));

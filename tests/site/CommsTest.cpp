@@ -121,12 +121,11 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("KELMVIEW_TIMEOUT_PERCENT", "10", 1);
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     }
 
     void SetUp() override
     {
-        CComms::SetConnectMadeThisRun(false);
         auto dialler = std::make_unique<FakeDialler>();
         m_dialler = dialler.get();
         m_comms.SetDialler(std::move(dialler));
@@ -230,7 +229,7 @@ TEST_F(CommsTest, ReconnectDelayFollowsTheOption)
         auto clock = std::make_shared<FakeClock>();
         m_comms.SetClock(clock);
         m_comms.SetCommandLineOptions("", c.option);
-        CComms::SetConnectMadeThisRun(false);
+        m_comms.SetConnectMadeThisRun(false);
         // The first connect of the run goes at once.
         ASSERT_TRUE(Connect(site, true, true));
         EXPECT_EQ(clock->slept, 0u);

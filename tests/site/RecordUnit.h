@@ -49,7 +49,7 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     }
 
     void Start(const std::string& body, const std::string& versions = R"("34": 2, "6E": 2)")

@@ -55,7 +55,7 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
-        CTcpSocket::SetLocalBindAddress("127.0.0.1");
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     }
 
     void SetUp() override

@@ -19,6 +19,7 @@ extern const char kFtpServer[];
 class ScriptServer {
 public:
     bool Start(const std::string& scriptPath, const std::string& script, const std::vector<std::string>& arguments);
+    void Stop() { m_process.Stop(); }
     uint16_t Port() const { return m_port; }
     const std::string& Errors() const { return m_process.Errors(); }
 

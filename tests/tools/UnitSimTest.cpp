@@ -168,7 +168,7 @@ TEST_F(UnitSimTest, AnswersTheBasicCommandsAfterTheTextLogOn)
     ASSERT_TRUE(link.SendFrame({0x01, 0x00, 0x12, 0x34}));
     EXPECT_EQ(link.ReadFrame(), (Bytes{0x01, 0x00, 0x00, 0x12, 0x34}));
     // Codes outside the unit's list are left out of the answer.
-    ASSERT_TRUE(link.SendFrame({0x03, 0x01, 0x05, 0x7A}));
+    ASSERT_TRUE(link.SendFrame({0x03, 0x01, 0x07, 0x7A}));
     EXPECT_EQ(link.ReadFrame(), (Bytes{0x03, 0x00, 0x01, 0x00, 0x01, 0x7A, 0x00, 0x01}));
     ASSERT_TRUE(link.SendFrame({0x99, 0x01}));
     EXPECT_EQ(link.ReadFrame(), (Bytes{0x99, 0x01}));
@@ -402,6 +402,58 @@ TEST_F(UnitSimTest, StreamAidSendsFullFramesEndingWithStatusZero)
         EXPECT_EQ(frame[0], 0xEE);
         EXPECT_EQ(frame[1], status);
     }
+}
+
+// Blocks: 41, status, BCD6 number, BCD10, BCD10 length, data.
+TEST_F(UnitSimTest, StreamKeepsItsWindowAndTheFileItStartedWith)
+{
+    const std::string file = WriteUnitFile(
+        m_home.Path(), R"({"versions": {"41": 2}, "blockSize": 1, "streamWindow": 3, "files": {"/a": "0123456789"}})");
+    ASSERT_TRUE(StartUnit({"--unit", file}));
+    RawLink link;
+    ASSERT_TRUE(ConnectAndLogOn(link));
+    Bytes request = {0x41};
+    AppendText(request, "/a");
+    ASSERT_TRUE(link.SendFrame(request));
+    const auto expectBlock = [&](unsigned number, char data) {
+        const Bytes block = link.ReadFrame();
+        ASSERT_EQ(block.size(), 16u);
+        Bytes head = {0x41, 0x08};
+        AppendDigits(head, number, 3);
+        EXPECT_EQ(Bytes(block.begin(), block.begin() + 5), head);
+        EXPECT_EQ(block[15], static_cast<uint8_t>(data));
+    };
+    for (unsigned n = 1; n <= 3; ++n)
+        expectBlock(n, static_cast<char>('0' + n - 1));
+    // The window is full: nothing more until an acknowledgement.
+    EXPECT_TRUE(link.ReadFrame(200).empty());
+    const auto acknowledge = [&](unsigned number) {
+        Bytes ack = {0x41};
+        AppendDigits(ack, number, 3);
+        return link.SendFrame(ack);
+    };
+    ASSERT_TRUE(acknowledge(1));
+    expectBlock(4, '3');
+
+    // A file uploaded over the streamed one on a second link does not change
+    // the running stream.
+    RawLink other;
+    ASSERT_TRUE(ConnectAndLogOn(other));
+    Bytes start = {0x43, 0x01};
+    AppendText(start, "/a");
+    AppendDigits(start, 10, 5);
+    ASSERT_TRUE(other.SendFrame(start));
+    EXPECT_EQ(other.ReadFrame(), (Bytes{0x43, 0x00}));
+    Bytes block = {0x43, 0x02};
+    AppendDigits(block, 1, 3);
+    AppendDigits(block, 10, 3);
+    AppendDigits(block, 0, 5);
+    const std::string replacement = "XXXXXXXXXX";
+    block.insert(block.end(), replacement.begin(), replacement.end());
+    ASSERT_TRUE(other.SendFrame(block));
+    ASSERT_EQ(other.ReadFrame().size(), 6u);
+    ASSERT_TRUE(acknowledge(2));
+    expectBlock(5, '4');
 }
 
 TEST_F(UnitSimTest, ConnectModeCallsTheClientAndLogsOn)

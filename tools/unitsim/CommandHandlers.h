@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 struct CUnitDescription;
@@ -18,7 +19,7 @@ class CFrameLog;
 struct SConnectionState {
     bool streaming = false;
     uint8_t streamCode = 0;
-    Bytes streamFile;
+    std::shared_ptr<const Bytes> streamFile;
     size_t streamOffset = 0;
     uint32_t streamBlock = 0; // last block sent
     uint32_t streamAcked = 0; // last block acknowledged

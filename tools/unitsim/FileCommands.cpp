@@ -2,6 +2,7 @@
 // software installation.
 #include "CommandHandlers.h"
 #include "FrameLog.h"
+#include "LiveImages.h"
 #include "UnitDescription.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
     if (it == context.unit.files.end())
         return {StatusReply(kFileSize, kStatusFailed)};
     Bytes reply = StatusReply(kFileSize, kStatusLast);
-    CFieldWriter(reply).WriteBcd(10, it->second.size());
+    CFieldWriter(reply).WriteBcd(10, it->second->size());
     return {reply};
 }
 
@@ -43,14 +44,18 @@ std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
 // (unused), BCD10 length, data.
 Bytes NextBlock(SConnectionState& state, const CUnitDescription& unit)
 {
-    const size_t count = std::min<size_t>(unit.blockSize, state.streamFile.size() - state.streamOffset);
-    const bool last = state.streamOffset + count >= state.streamFile.size();
-    Bytes block = StatusReply(state.streamCode, last ? kStatusLast : kStatusMore);
+    const Bytes& file = *state.streamFile;
+    const size_t count = std::min<size_t>(unit.blockSize, file.size() - state.streamOffset);
+    const bool last = state.streamOffset + count >= file.size();
+    Bytes block;
+    block.reserve(2 + DigitFieldSize(6) + 2 * DigitFieldSize(10) + count);
+    block.push_back(state.streamCode);
+    block.push_back(last ? kStatusLast : kStatusMore);
     CFieldWriter writer(block);
     writer.WriteBcd(6, ++state.streamBlock);
     writer.WriteBcd(10, 0);
     writer.WriteBcd(10, count);
-    writer.WriteBytes(state.streamFile.data() + state.streamOffset, count);
+    writer.WriteBytes(file.data() + state.streamOffset, count);
     state.streamOffset += count;
     if (last)
         state.streaming = false;
@@ -86,12 +91,15 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
     std::string path;
     if (!ReadPath(request, path))
         return {StatusReply(request[0], kStatusFailed)};
+    // A file of the description stands in for a made live file, so that a
+    // test can serve a damaged one.
     const auto it = unit.files.find(path);
-    if (it == unit.files.end())
+    if (it != unit.files.end())
+        state.streamFile = it->second;
+    else if (!MakeLiveFile(unit, path, state.streamFile))
         return {StatusReply(request[0], kStatusFailed)};
     state.streaming = true;
     state.streamCode = request[0];
-    state.streamFile = it->second;
     state.streamOffset = 0;
     state.streamBlock = 0;
     state.streamAcked = 0;
@@ -134,7 +142,7 @@ std::vector<Bytes> Upload(const Bytes& request, SCommandContext& context)
     state.uploadBlock = number;
     const bool complete = state.uploadData.size() == state.uploadLength;
     if (complete) {
-        context.unit.files[state.uploadPath] = state.uploadData;
+        context.unit.files[state.uploadPath] = std::make_shared<const Bytes>(state.uploadData);
         state.uploading = false;
         context.log.Event(context.connection, "upload of " + state.uploadPath + " complete");
     }
@@ -199,7 +207,7 @@ std::vector<Bytes> ApplyUpdate(const Bytes& request, SCommandContext& context)
     if (it == context.unit.files.end())
         return {StatusReply(kApplyUpdate, kStatusFailed)};
     context.log.Event(context.connection, "installing " + path);
-    const uint64_t total = it->second.size();
+    const uint64_t total = it->second->size();
     std::vector<Bytes> replies;
     auto progress = [&](uint8_t status, unsigned state, uint64_t position) {
         Bytes frame = StatusReply(kApplyUpdate, status);

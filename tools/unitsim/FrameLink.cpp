@@ -19,11 +19,20 @@ constexpr uint32_t kSplitPauseMs = 5;
 constexpr uint32_t kSendTimeoutMs = 30000;
 const Bytes kGarbage = {0x00, 0xFF, 'K', 'V', 0x13, 0x37, 0x42, 0x00, 0x55, 0xAA, 'g', 'a', 'r', 'b', 0x0D, 0x0A};
 
-void WriteLengthField(Bytes& frame, uint64_t total)
+void WriteLengthField(uint8_t* frame, uint64_t total)
 {
-    Bytes field;
-    CFieldWriter(field).WriteBcd(6, std::min(total, kMaxTotal));
-    std::copy(field.begin(), field.end(), frame.begin() + kMagic.size());
+    IntToBcd(std::min(total, kMaxTotal), frame + kMagic.size(), 6);
+}
+
+// Appends the frame of the payload to out: the payload's one copy.
+void AppendFrame(Bytes& out, const Bytes& payload)
+{
+    const size_t at = out.size();
+    out.resize(at + kHeaderSize + payload.size());
+    std::copy(kMagic.begin(), kMagic.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    WriteLengthField(out.data() + at, payload.size() + kHeaderSize);
+    if (!payload.empty())
+        std::memcpy(out.data() + at + kHeaderSize, payload.data(), payload.size());
 }
 
 } // namespace
@@ -35,10 +44,8 @@ CFrameLink::CFrameLink(CTcpSocket& socket, int connection, CFrameLog& log, CFaul
 
 Bytes CFrameLink::BuildFrame(const Bytes& payload)
 {
-    Bytes frame(kMagic.begin(), kMagic.end());
-    frame.resize(kHeaderSize);
-    WriteLengthField(frame, payload.size() + kHeaderSize);
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    Bytes frame;
+    AppendFrame(frame, payload);
     return frame;
 }
 
@@ -96,16 +103,16 @@ CFrameLink::EReadResult CFrameLink::ReadFrame(Bytes& payload, uint32_t timeoutMs
     }
 }
 
-bool CFrameLink::Write(const Bytes& data)
+bool CFrameLink::Write(const uint8_t* data, size_t size)
 {
     const size_t chunk = m_faults.SplitChunk();
     if (chunk == 0)
-        return m_socket.Send(data.data(), data.size(), kSendTimeoutMs) == static_cast<int>(data.size());
-    for (size_t sent = 0; sent < data.size(); sent += chunk) {
+        return m_socket.Send(data, size, kSendTimeoutMs) == static_cast<int>(size);
+    for (size_t sent = 0; sent < size; sent += chunk) {
         if (sent > 0 && !SleepUnlessStopped(kSplitPauseMs))
             return false;
-        const size_t size = std::min(chunk, data.size() - sent);
-        if (m_socket.Send(data.data() + sent, size, kSendTimeoutMs) != static_cast<int>(size))
+        const size_t piece = std::min(chunk, size - sent);
+        if (m_socket.Send(data + sent, piece, kSendTimeoutMs) != static_cast<int>(piece))
             return false;
     }
     return true;
@@ -124,37 +131,48 @@ bool CFrameLink::SendReplies(const std::vector<Bytes>& replies)
         return true;
     if (m_faults.DelayMs() > 0 && !SleepUnlessStopped(m_faults.DelayMs()))
         return false;
-    Bytes joined;
+    // Each reply is framed straight into the output, and its faults are
+    // applied to the frame there.
+    m_output.clear();
     for (const Bytes& reply : replies) {
         const uint64_t number = m_faults.NextReply();
-        Bytes payload = reply;
-        if (m_faults.WrongCode(number) && !payload.empty()) {
-            payload[0] ^= 0x40;
+        const size_t start = m_output.size();
+        const bool garbage = m_faults.Garbage(number);
+        if (garbage)
+            m_output.insert(m_output.end(), kGarbage.begin(), kGarbage.end());
+        const size_t frame = m_output.size();
+        AppendFrame(m_output, reply);
+        const size_t frameSize = m_output.size() - frame;
+        const bool wrongCode = m_faults.WrongCode(number) && !reply.empty();
+        if (wrongCode) {
+            m_output[frame + kHeaderSize] ^= 0x40;
             m_log.Event(m_connection, "fault wrong-code on reply " + std::to_string(number));
         }
-        Bytes frame = BuildFrame(payload);
         if (m_faults.BadLength(number)) {
-            WriteLengthField(frame, frame.size() + 16);
+            WriteLengthField(m_output.data() + frame, frameSize + 16);
             m_log.Event(m_connection, "fault bad-length on reply " + std::to_string(number));
         }
         const bool truncate = m_faults.Truncate(number);
         if (truncate) {
-            frame.resize(frame.size() / 2);
+            m_output.resize(frame + frameSize / 2);
             m_log.Event(m_connection, "fault truncate on reply " + std::to_string(number));
         }
-        Bytes out;
-        if (m_faults.Garbage(number)) {
-            out = kGarbage;
+        if (garbage)
             m_log.Event(m_connection, "fault garbage before reply " + std::to_string(number));
+        if (wrongCode) {
+            Bytes sent = reply;
+            sent[0] ^= 0x40;
+            m_log.Frame("TX", m_connection, sent);
+        } else {
+            m_log.Frame("TX", m_connection, reply);
         }
-        out.insert(out.end(), frame.begin(), frame.end());
-        m_log.Frame("TX", m_connection, payload);
-        if (m_faults.Join())
-            joined.insert(joined.end(), out.begin(), out.end());
-        else if (!Write(out))
-            return false;
+        if (!m_faults.Join()) {
+            if (!Write(m_output.data() + start, m_output.size() - start))
+                return false;
+            m_output.resize(start);
+        }
         if (truncate)
             break;
     }
-    return joined.empty() || Write(joined);
+    return m_output.empty() || Write(m_output.data(), m_output.size());
 }

@@ -30,11 +30,13 @@ public:
 
 private:
     bool TakeFrame(Bytes& payload, bool& malformed);
-    bool Write(const Bytes& data);
+    bool Write(const uint8_t* data, size_t size);
 
     CTcpSocket& m_socket;
     int m_connection;
     CFrameLog& m_log;
     CFaultPlan& m_faults;
     Bytes m_input;
+    // Where the frames of one exchange are built, kept between exchanges.
+    Bytes m_output;
 };

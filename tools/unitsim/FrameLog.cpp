@@ -26,12 +26,16 @@ bool CFrameLog::Open(const std::string& path)
 
 void CFrameLog::Frame(const char* direction, int connection, const Bytes& payload)
 {
+    Frame(direction, connection, payload.data(), payload.size());
+}
+
+void CFrameLog::Frame(const char* direction, int connection, const uint8_t* payload, size_t length)
+{
     if (!m_file)
         return;
     std::string line = std::string(direction) + " " + std::to_string(connection) + " " +
-                       (payload.empty() ? std::string("--") : Hex(payload[0])) + " " +
-                       std::to_string(payload.size()) + " ";
-    for (size_t i = 0; i < payload.size() && i < kDumpBytes; ++i)
+                       (length == 0 ? std::string("--") : Hex(payload[0])) + " " + std::to_string(length) + " ";
+    for (size_t i = 0; i < length && i < kDumpBytes; ++i)
         line += Hex(payload[i]);
     Write(line);
 }

@@ -26,6 +26,7 @@ public:
     bool Open(const std::string& path);
 
     void Frame(const char* direction, int connection, const Bytes& payload);
+    void Frame(const char* direction, int connection, const uint8_t* payload, size_t length);
     void Event(int connection, const std::string& text);
 
 private:

@@ -8,37 +8,33 @@
 #include "platform/TcpSocket.h"
 #include "protocol/PasswordScrambler.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
 
 constexpr uint32_t kAnswerTimeoutMs = 30000;
-// The client sends each text in one write without a terminator: a text is
-// what arrives until the line stays quiet this long.
-constexpr uint32_t kTextGapMs = 30;
 constexpr uint32_t kSplitPromptPauseMs = 100;
 constexpr uint32_t kResetCloseDelayMs = 200;
 constexpr uint8_t kRelayLogOn = 0x10;
 
 // The next text of the client; empty when it closed or said nothing in time.
+// The client sends each text in one write without a terminator, so a text is
+// what the first read brings.
 std::string ReadText(CTcpSocket& socket)
 {
-    std::string text;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
     while (!StopRequested() && std::chrono::steady_clock::now() < deadline) {
-        if (!socket.WaitReadable(text.empty() ? kWaitSliceMs : kTextGapMs)) {
-            if (!text.empty())
-                break;
+        if (!socket.WaitReadable(kWaitSliceMs))
             continue;
-        }
         char chunk[512];
         const int n = socket.Receive(chunk, sizeof chunk);
         if (n > 0)
-            text.append(chunk, static_cast<size_t>(n));
-        else if (n == 0 || socket.LastError() != kSocketWouldBlock)
+            return std::string(chunk, static_cast<size_t>(n));
+        if (n == 0 || socket.LastError() != kSocketWouldBlock)
             return {};
     }
-    return text;
+    return {};
 }
 
 bool SendText(SLogOnContext& context, const std::string& text)
@@ -46,15 +42,16 @@ bool SendText(SLogOnContext& context, const std::string& text)
     return context.socket.Send(text.data(), text.size()) == static_cast<int>(text.size());
 }
 
-// The prompts go out in two writes with --split-prompts.
-bool SendPrompt(SLogOnContext& context, const std::string& text)
+// The prompts go out in two writes with --split-prompts, split at the given
+// place (by default in the middle).
+bool SendPrompt(SLogOnContext& context, const std::string& text, size_t split = std::string::npos)
 {
     if (!context.options.splitPrompts)
         return SendText(context, text);
-    const size_t half = text.size() / 2;
-    return context.socket.Send(text.data(), half) == static_cast<int>(half) &&
+    const size_t first = std::min(split == std::string::npos ? text.size() / 2 : split, text.size());
+    return context.socket.Send(text.data(), first) == static_cast<int>(first) &&
            SleepUnlessStopped(kSplitPromptPauseMs) &&
-           context.socket.Send(text.data() + half, text.size() - half) == static_cast<int>(text.size() - half);
+           context.socket.Send(text.data() + first, text.size() - first) == static_cast<int>(text.size() - first);
 }
 
 } // namespace
@@ -99,7 +96,10 @@ bool RunTextLogOn(SLogOnContext& context)
     context.log.Event(context.connection, "logged on as \"" + user + "\"");
     if (context.options.openPort) {
         ++context.openPortGrants;
-        SendText(context, "Open Port " + std::to_string(*context.options.openPort));
+        // Split, the number's first digit comes with the prompt, the rest
+        // behind it.
+        const std::string prompt = "Open Port ";
+        SendPrompt(context, prompt + std::to_string(*context.options.openPort), prompt.size() + 1);
         return false;
     }
     return SendText(context, "Command Processor logged on");

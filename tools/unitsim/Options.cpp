@@ -134,7 +134,8 @@ const char* HelpText()
   --connect ADDR:PORT    connect out to a listening client instead (the relay
                          call-back), print "CONNECTED", serve that one
                          connection and exit when it ends.
-  --unit FILE.json       the unit description (below).
+  --unit FILE.json       the unit description (below); without one, a unit
+                         the client accepts, with five live cameras.
   --user U --password P  the credentials the log-on accepts (override the file).
   --mode unit|relay      unit: the text log-on dialogue (default);
                          relay: the relay service's framed log-on (0x10) and
@@ -145,7 +146,8 @@ const char* HelpText()
                          frames on ADDR:N (one connection per such answer);
                          N 0 is announced but never listened on.
   --prompts-together     send "login: " and "Password: " in one write.
-  --split-prompts        send each prompt in two writes with a pause between.
+  --split-prompts        send each prompt in two writes with a pause between
+                         ("Open Port N" behind the first digit of N).
   --relay-ack-first      relay mode: send the frame 10 08 before 10 00.
   --fault FAULT          inject a fault (repeatable):
       split=N            send every reply in writes of N bytes, pausing between
@@ -178,6 +180,10 @@ The unit description is a JSON object; every key is optional:
                                    over version 1 for the 66 connect-time
                                    codes; null removes a code (not reported)
    "files": {"/path": "text", "/bin": {"hex": "00FF"}},
+   "blockSize": 8000, "streamWindow": 64, "streamStallAfter": 0,
+                                   data bytes per stream block, blocks sent
+                                   ahead of their acknowledgements, blocks
+                                   after which a stream stalls (0: never)
    "sites": [{"customer": "C", "site": "S", "units": [{"number": 1,
               "address": "127.0.0.2", "port": 5200, "viaRelay": false,
               "user": "username", "password": "quibbler",
@@ -189,7 +195,15 @@ The unit description is a JSON object; every key is optional:
                                    address, after the delay, with its log-on
   Configuration and state (see UnitConfig.h for every field):
    "cards": [{"name": "Cap1", "channels": [{"settings": [13 values],
-              "holdsSettings": true, "cameras": [{"name", "caption", "file"}]}]}],
+              "holdsSettings": true, "cameras": [{"name", "caption", "file",
+              "live": "wavelet" | "jpeg" | "none", "telemetry": false}]}]}],
+   "liveQuality": 40, "jpegQuality": 75
+                                   a camera's live file (its "file" in the live
+                                   folder) is made for each request: two wavelet
+                                   fields of a moving picture (NTSC rows when the
+                                   channel's setting 10 is 1; telemetry extra
+                                   data when asked), or a JPEG still image; a
+                                   path in "files" is served as it stands instead
    "cameraSettings": true, "io": {"count", "inputStates", "outputStates",
    "triggered", "first", "second", "inputs", "outputs"}, "inputHistory",
    "alarmTriggers" (hex records), "clock", "utcOffset", "drives",

@@ -20,8 +20,7 @@ constexpr auto kConnectPatience = std::chrono::seconds(30);
 
 bool OpenListener(CTcpSocket& listener, const std::string& address, uint16_t port)
 {
-    CTcpSocket::SetLocalBindAddress(address);
-    if (!listener.Create(port) || !listener.Listen(kBacklog)) {
+    if (!listener.Create(port, address) || !listener.Listen(kBacklog)) {
         std::fprintf(stderr, "unitsim: cannot listen on %s:%u (error %d)\n", address.c_str(), port,
                      listener.LastErrno());
         return false;
@@ -97,7 +96,7 @@ int ConnectOut(SSimulator& simulator)
     const auto giveUp = std::chrono::steady_clock::now() + kConnectPatience;
     CTcpSocket socket;
     while (!StopRequested()) {
-        if (socket.Create() && (socket.Connect(options.address, options.port) == kSocketOk ||
+        if (socket.Create(0, "0.0.0.0") && (socket.Connect(options.address, options.port) == kSocketOk ||
                                 socket.WaitConnected(1000) == kSocketOk))
             break;
         socket.Close();

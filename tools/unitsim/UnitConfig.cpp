@@ -66,6 +66,8 @@ void ParseCards(const json& cards, SUnitConfig& config)
                 simCamera.name = Value<std::string>(camera, "name", "");
                 simCamera.caption = Value<std::string>(camera, "caption", "");
                 simCamera.file = Value<std::string>(camera, "file", "");
+                simCamera.live = Value<std::string>(camera, "live", simCamera.live);
+                simCamera.telemetry = Value(camera, "telemetry", false);
                 simChannel.cameras.push_back(simCamera);
             }
             simCard.channels.push_back(std::move(simChannel));

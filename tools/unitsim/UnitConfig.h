@@ -19,6 +19,9 @@ struct SSimCamera {
     std::string name;
     std::string caption;
     std::string file;
+    // The live file served: "wavelet" fields, a "jpeg" still image or "none".
+    std::string live = "wavelet";
+    bool telemetry = false; // wavelet fields carry telemetry extra data
     // brightness, contrast, saturation, hue, fifth value
     std::array<unsigned, 5> settings = {128, 128, 128, 128, 0};
 };

@@ -126,7 +126,8 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
             throw std::runtime_error("the unit description must be a JSON object");
         std::vector<const char*> keys = {"name", "user", "password", "systemType", "defaultVersions", "versions",
                                          "files", "sites", "blockSize", "streamStallAfter", "streamWindow", "battery",
-                                         "registers", "police", "accessControllers", "transactionOptions"};
+                                         "registers", "police", "accessControllers", "transactionOptions",
+                                         "liveQuality", "jpegQuality"};
         keys.insert(keys.end(), kUnitConfigKeys.begin(), kUnitConfigKeys.end());
         CheckKeys(root, keys, "the unit description");
         name = root.value("name", name);
@@ -163,8 +164,12 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
                        !HexToBytes(value.at("hex").get<std::string>(), contents)) {
                 throw std::runtime_error("file \"" + path + "\" needs a text or {\"hex\": \"...\"}");
             }
-            files[path] = std::move(contents);
+            files[path] = std::make_shared<const Bytes>(std::move(contents));
         }
+        liveQuality = root.value("liveQuality", liveQuality);
+        jpegQuality = root.value("jpegQuality", jpegQuality);
+        if (liveQuality < 1 || liveQuality > 100 || jpegQuality < 1 || jpegQuality > 100)
+            throw std::runtime_error("liveQuality and jpegQuality must be 1 to 100");
         blockSize = root.value("blockSize", blockSize);
         if (blockSize < 1 || blockSize > 8100)
             throw std::runtime_error("blockSize must be 1 to 8100");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,18 @@ struct CUnitDescription {
     std::string password = "quibbler";
     std::string systemType = "Linux"; // "Linux" or "WinCE"
     std::map<uint8_t, unsigned> versions; // command code -> version
-    std::map<std::string, Bytes> files;   // path on the unit -> contents
+    // Path on the unit -> contents; a stream holds the contents it started
+    // with, so a file replaced meanwhile does not change under it.
+    std::map<std::string, std::shared_ptr<const Bytes>> files;
     std::vector<SRelaySite> sites;        // relay mode only
     STransactionData transactions;        // registers, police events, access control
     unsigned blockSize = 8000;            // data bytes per file stream block
     unsigned streamStallAfter = 0;        // stop a stream after this many blocks (0: never)
-    unsigned streamWindow = 4;            // blocks of a stream sent ahead of their acknowledgements
+    unsigned streamWindow = 64;           // blocks of a stream sent ahead of their acknowledgements
     unsigned batteryVolts = 9999;         // 9999 and 9999: no battery
     unsigned batteryTenThousandths = 9999;
+    unsigned liveQuality = 40;            // wavelet quality of the live files (1 to 100)
+    unsigned jpegQuality = 75;            // JPEG quality of the still-image live files
     SUnitConfig config; // configuration and state served to the client
 
     CUnitDescription();
@@ -55,6 +60,10 @@ struct CUnitDescription {
     bool Load(const std::string& path, std::string& error);
     bool Parse(const std::string& text, std::string& error);
 };
+
+// The unit the simulator is without a description file: one the client
+// accepts, with five cameras showing live pictures (DefaultUnit.cpp).
+extern const char* const kDefaultUnitDescription;
 
 // Throws std::runtime_error naming the first key of object that is not allowed.
 void CheckKeys(const nlohmann::json& object, const std::vector<const char*>& allowed, const std::string& where);

@@ -23,6 +23,10 @@ int main(int argc, char** argv)
         return 0;
     }
     CUnitDescription unit;
+    if (options.unitFile.empty() && !unit.Parse(kDefaultUnitDescription, error)) {
+        std::fprintf(stderr, "unitsim: the built-in unit: %s\n", error.c_str());
+        return 2;
+    }
     if (!options.unitFile.empty() && !unit.Load(options.unitFile, error)) {
         std::fprintf(stderr, "unitsim: %s: %s\n", options.unitFile.c_str(), error.c_str());
         return 2;

@@ -1,0 +1,328 @@
+// Live images from the simulated unit through the main view: the cells of a
+// layout cycled in order with the empty ones black, a layout change starting
+// again at cell 0, a damaged live file shown as an empty cell while the
+// others go on, the maximum connection time and a dropped link ending the
+// connection with the view still usable. The pictures are also written to
+// PNG files in the temporary folder to be looked at.
+#include "ViewerFixture.h"
+
+#include "protocol/CommandProcessor.h"
+#include "protocol/FieldWriter.h"
+#include "support/UnitSim.h"
+#include "viewcore/LiveWorker.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <atomic>
+
+namespace {
+
+constexpr unsigned kSingle = 33102;
+constexpr unsigned kFourPanes = 33103;
+constexpr unsigned kNinePanes = 33104;
+constexpr unsigned kTwelvePanes = 33105;
+
+// A second client of the unit with the simulator's aid that makes a
+// register transaction arrive now.
+class AidedClient : public CCommandProcessor {
+public:
+    bool AddRegisterTransaction(const CDateTime& start, const std::string& text)
+    {
+        std::vector<uint8_t> request = {0xEF, 1, 0x30};
+        CFieldWriter writer(request);
+        writer.WriteBcd(2, 1);
+        writer.WriteDateTime(start);
+        writer.WriteDateTime(start + 5 * CDateTime::kSecond);
+        writer.WriteBcd(6, 1);
+        writer.WriteCountedText(text);
+        return Exchange(request, 64, 3000, {});
+    }
+};
+
+class MainViewLiveTest : public ViewerFixture {
+protected:
+    // The simulator's own unit (five cameras), logging on as the site list
+    // does.
+    void StartDefaultUnit(const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> args = {"--listen", "127.0.0.2:0", "--user", "op", "--password", "pw",
+                                         "--frame-log", LogPath()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(m_sim.Start(args));
+        m_site.Directory().units.push_back(IUnitDirectory::Endpoint{0x7F000002, m_sim.Port(), true, false});
+        ConnectSite("Demo", "Yard");
+    }
+
+    std::string LogPath() const { return m_home.File("live-frames.log"); }
+
+    // The live files asked for, in order, by their names' last character
+    // before the extension ("cam3.kvl" is '3').
+    std::string Requested(const std::string& log) const
+    {
+        std::string order;
+        for (const std::string& line : FrameLogLines(log, "RX")) {
+            std::istringstream fields(line);
+            std::string direction, connection, code, length, hex;
+            fields >> direction >> connection >> code >> length >> hex;
+            if (code != "42")
+                continue;
+            std::string text;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+            const size_t dot = text.rfind('.');
+            if (dot != std::string::npos && dot > 0)
+                order += text[dot - 1];
+        }
+        return order;
+    }
+
+    bool WaitForRequests(size_t count, const std::string& log)
+    {
+        return WaitUntil([&] { return Requested(log).size() >= count; }, kLoadWait);
+    }
+
+    void StartLive()
+    {
+        ASSERT_TRUE(WaitUntil([&] { return m_view->ViewLiveButton()->isEnabled(); }));
+        m_view->ViewLiveButton()->click();
+        ASSERT_TRUE(WaitUntil([&] { return m_view->IsWorkerRunning(EViewWorker::Live); }));
+    }
+
+    void StopLive()
+    {
+        m_view->StopButton()->click();
+        ASSERT_TRUE(WaitUntil([&] {
+            m_view->ReapWorkers();
+            return !m_view->WorkerExists(EViewWorker::Live);
+        }, kLoadWait));
+    }
+
+    // The sum of red, green and blue at the centre of a cell of a layout of
+    // columns x rows cells.
+    int CellLevel(const QImage& picture, int cell, int columns, int rows = 0)
+    {
+        rows = rows ? rows : columns;
+        const int x = picture.width() * (2 * (cell % columns) + 1) / (2 * columns);
+        const int y = picture.height() * (2 * (cell / columns) + 1) / (2 * rows);
+        const QRgb p = picture.pixel(x, y);
+        return qRed(p) + qGreen(p) + qBlue(p);
+    }
+
+    void Save(const char* name) const
+    {
+        EXPECT_TRUE(WindowPicture().save(QDir::temp().filePath(QStringLiteral("kelmview-live-%1.png").arg(name))));
+    }
+
+    UnitSim m_sim;
+};
+
+} // namespace
+
+TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
+{
+    StartViewer();
+    ASSERT_NO_FATAL_FAILURE(StartDefaultUnit());
+    m_frame->SetDisplayMode(kNinePanes);
+    ASSERT_NO_FATAL_FAILURE(StartLive());
+    ASSERT_TRUE(WaitForRequests(12, LogPath()));
+    // Five cameras in nine cells: the cameras in cell order, the four empty
+    // cells asking for nothing.
+    const std::string nine = Requested(LogPath());
+    for (size_t i = 0; i < nine.size(); ++i)
+        ASSERT_EQ(nine[i], "12345"[i % 5]) << nine;
+
+    const bool allShown = WaitUntil([&] {
+        const QImage picture = WindowPicture();
+        for (int cell = 0; cell < 5; ++cell)
+            if (CellLevel(picture, cell, 3) < 60)
+                return false;
+        return true;
+    }, kLoadWait);
+    const QImage picture = WindowPicture();
+    Save("nine");
+    ASSERT_TRUE(allShown);
+    for (int cell = 5; cell < 9; ++cell)
+        EXPECT_LT(CellLevel(picture, cell, 3), 30) << cell;
+
+    // Four cells: after the file asked for when the layout changed, the
+    // cycle starts again at cell 0 and goes no further than cell 3.
+    const size_t before = Requested(LogPath()).size();
+    m_frame->SetDisplayMode(kFourPanes);
+    ASSERT_TRUE(WaitForRequests(before + 10, LogPath()));
+    std::string four = Requested(LogPath()).substr(before);
+    if (four[0] != '1')
+        four = four.substr(1);
+    for (size_t i = 0; i < four.size(); ++i)
+        ASSERT_EQ(four[i], "1234"[i % 4]) << four;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QImage shown = WindowPicture();
+        for (int cell = 0; cell < 4; ++cell)
+            if (CellLevel(shown, cell, 2) < 60)
+                return false;
+        return true;
+    }, kLoadWait));
+    Save("four");
+
+    // Twelve cells (four across, three down), then one camera; the
+    // pictures move.
+    m_frame->SetDisplayMode(kTwelvePanes);
+    ASSERT_TRUE(WaitUntil([&] {
+        const QImage shown = WindowPicture();
+        for (int cell = 0; cell < 5; ++cell)
+            if (CellLevel(shown, cell, 4, 3) < 60)
+                return false;
+        return CellLevel(shown, 6, 4, 3) < 30;
+    }, kLoadWait));
+    Save("twelve");
+    m_frame->SetDisplayMode(kSingle);
+    ASSERT_TRUE(WaitUntil([&] { return Requested(LogPath()).back() == '1'; }, kLoadWait));
+    const QImage single = WindowPicture();
+    ASSERT_TRUE(WaitUntil([&] { return WindowPicture() != single; }, kLoadWait));
+    Save("single");
+    ASSERT_NO_FATAL_FAILURE(StopLive());
+    EXPECT_FALSE(m_view->m_bImageWindowLive);
+    EXPECT_TRUE(m_frame->IsConnected());
+}
+
+TEST_F(MainViewLiveTest, ADamagedLiveFileLeavesItsCellEmptyAndTheOthersGoOn)
+{
+    StartViewer();
+    ASSERT_TRUE(m_site.AddUnit(R"("versions": {"05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "86": 1, "87": 1,
+                 "88": 5, "10": 2, "11": 2, "12": 2, "13": 2, "41": 2},
+      "files": {"/home/ftp/kelm/live/bad.kvl": {"hex": "FFFFFFFF00000041DEADBEEF0000000000000000BADBADBAD0"}},
+      "cards": [{"name": "Cap1", "channels": [
+        {"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1],
+         "cameras": [{"name": "Broken", "caption": "%s", "file": "bad.kvl"},
+                     {"name": "Fine", "caption": "%s", "file": "good.kvl"}]}]}])"));
+    ConnectSite("Demo", "Yard");
+    m_frame->SetDisplayMode(kFourPanes);
+    ASSERT_NO_FATAL_FAILURE(StartLive());
+    ASSERT_TRUE(WaitForRequests(8, m_site.LogPath(0)));
+    ASSERT_TRUE(WaitUntil([&] { return CellLevel(WindowPicture(), 1, 2) > 60; }, kLoadWait));
+    Save("damaged");
+    EXPECT_LT(CellLevel(WindowPicture(), 0, 2), 30);
+    EXPECT_TRUE(m_view->IsWorkerRunning(EViewWorker::Live));
+    ASSERT_NO_FATAL_FAILURE(StopLive());
+}
+
+TEST_F(MainViewLiveTest, TheMaximumConnectionTimeDisconnects)
+{
+    StartViewer();
+    ASSERT_NO_FATAL_FAILURE(StartDefaultUnit());
+    m_frame->SetCommandLineOptions("bob", "pw", "", "", "", "", "", "1", "", "", "60", "", "", "");
+    std::atomic<uint32_t> now{1000};
+    m_view->SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
+        CLiveWorker(view, {}, [&] { return now.load(); }).Run();
+    });
+    ASSERT_NO_FATAL_FAILURE(StartLive());
+    ASSERT_TRUE(WaitForRequests(3, LogPath()));
+    EXPECT_TRUE(m_frame->IsConnected());
+    now += 60 * 1000 + 1;
+    ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
+    ASSERT_TRUE(WaitUntil([&] {
+        m_view->ReapWorkers();
+        return !m_view->WorkerExists(EViewWorker::Live);
+    }, kLoadWait));
+}
+
+TEST_F(MainViewLiveTest, ADroppedLinkEndsLiveViewingAndTheViewStaysUsable)
+{
+    StartViewer();
+    ASSERT_NO_FATAL_FAILURE(StartDefaultUnit());
+    ASSERT_NO_FATAL_FAILURE(StartLive());
+    ASSERT_TRUE(WaitForRequests(3, LogPath()));
+    m_sim.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
+    ASSERT_TRUE(WaitUntil([&] {
+        m_view->ReapWorkers();
+        return !m_view->WorkerExists(EViewWorker::Live);
+    }, kLoadWait));
+    EXPECT_FALSE(m_view->m_bImageWindowLive);
+    // Not connected: live viewing cannot start again, and nothing hangs.
+    EXPECT_FALSE(m_view->ViewLiveButton()->isEnabled());
+    EXPECT_FALSE(m_view->StopButton()->isEnabled());
+}
+
+TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)
+{
+    StartViewer();
+    std::string unit = SimSite::CompleteUnit("North");
+    unit.replace(unit.find(R"("versions": {)"), 13, R"("versions": {"41": 2, )");
+    unit.replace(unit.find(R"("name": "Till"})"), 15, R"("name": "Till", "camera": 111})");
+    ASSERT_TRUE(m_site.AddUnit(unit));
+    ConnectSite("Demo", "Yard");
+    std::atomic<uint32_t> now{5000};
+    m_view->SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
+        CLiveWorker(view, {}, [&] { return now.load(); }).Run();
+    });
+    m_frame->SelectCamera("Gate");
+    ASSERT_NO_FATAL_FAILURE(StartLive());
+    ASSERT_TRUE(WaitForRequests(2, m_site.LogPath(0)));
+
+    AidedClient client;
+    client.SetServerIndex(0);
+    ASSERT_TRUE(client.Connect(false, false, false, nullptr));
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(client.AddRegisterTransaction(CDateTime(2024, 3, 5, 12, 0, i), "Sale " + std::to_string(i)));
+    const auto panel = [&] { return m_view->TextPanel()->toPlainText().toStdString(); };
+    ASSERT_TRUE(WaitUntil([&] { return panel().find("Sale 4") != std::string::npos; }, kLoadWait)) << panel();
+    Save("transactions");
+    const std::string shown = panel();
+    EXPECT_EQ(shown.find("Sale 1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Sale 2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Sale 3\n===================\nSale 4"), std::string::npos) << shown;
+    ASSERT_TRUE(m_view->m_semImage.Lock(CMainViewCore::kImageLockWait));
+    EXPECT_EQ(m_view->m_transactions[0].size(), 3u);
+    m_view->m_semImage.Unlock();
+
+    // Still there just before the minute is up, gone after it.
+    now += 60000;
+    const size_t asked = Requested(m_site.LogPath(0)).size();
+    ASSERT_TRUE(WaitForRequests(asked + 2, m_site.LogPath(0)));
+    EXPECT_NE(panel().find("Sale 4"), std::string::npos);
+    now += 1;
+    ASSERT_TRUE(WaitUntil([&] { return panel().find("Sale") == std::string::npos; }, kLoadWait)) << panel();
+    ASSERT_NO_FATAL_FAILURE(StopLive());
+}
+
+TEST_F(MainViewLiveTest, NtscFieldsAndJpegStillImagesAsTheDescriptionChooses)
+{
+    StartViewer();
+    ASSERT_TRUE(m_site.AddUnit(R"("versions": {"05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "86": 1, "87": 1,
+                 "88": 5, "10": 2, "11": 2, "12": 2, "13": 2, "41": 2},
+      "cards": [{"name": "Cap1", "channels": [
+        {"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 1, 0, 0, 1],
+         "cameras": [{"name": "Street", "caption": "%s", "file": "ntsc.kvl"},
+                     {"name": "Lobby", "caption": "%s", "file": "lobby.jpg", "live": "jpeg"}]}]}])"));
+    ConnectSite("Demo", "Yard");
+    const auto held = [&](auto check) {
+        if (!m_view->m_semImage.Lock(CMainViewCore::kImageLockWait))
+            return false;
+        const bool result = check(m_view->m_dibField1);
+        m_view->m_semImage.Unlock();
+        return result;
+    };
+    m_frame->SelectCamera("Street");
+    ASSERT_NO_FATAL_FAILURE(StartLive());
+    ASSERT_TRUE(WaitUntil([&] {
+        return held([](const CDib& dib) { return dib.Height() == 243 && !dib.Blank && !dib.Image(); });
+    }, kLoadWait));
+    ASSERT_TRUE(WaitUntil([&] { return CellLevel(WindowPicture(), 0, 1) > 60; }, kLoadWait));
+    Save("ntsc");
+
+    // Another camera chosen while the images run.
+    m_frame->SelectCamera("Lobby");
+    ASSERT_TRUE(WaitUntil([&] {
+        return held([](const CDib& dib) { return dib.Image() && dib.Width() == 720 && dib.Height() == 576; });
+    }, kLoadWait));
+    EXPECT_FALSE(m_view->m_bFieldImage);
+    // The window takes the still picture's shape (720 x 576) once it shows it.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QImage shown = WindowPicture();
+        return std::abs(shown.width() * 576 - shown.height() * 720) < shown.height() * 36 && CellLevel(shown, 0, 1) > 60;
+    }, kLoadWait)) << WindowPicture().width() << " x " << WindowPicture().height();
+    Save("jpeg");
+    ASSERT_NO_FATAL_FAILURE(StopLive());
+}
