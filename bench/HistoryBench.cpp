@@ -258,7 +258,7 @@ BENCHMARK(BM_PlaybackReal)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     RegisterMainViewMessages();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

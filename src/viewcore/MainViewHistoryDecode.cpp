@@ -5,6 +5,7 @@
 #include "site/CameraCaption.h"
 #include "viewcore/ByteOrder.h"
 #include "viewcore/ISImageEx.h"
+#include "viewcore/LiveImageFile.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewHistory.h"
 
@@ -36,14 +37,6 @@ struct SFieldPieces {
     const uint8_t* data = nullptr;
     size_t size = 0;
 };
-
-CDateTime HeaderTime(const SMWHeader& header)
-{
-    CDateTime time;
-    if (time.SetDateTime(header.year, header.month, header.day, header.hour, header.minute, header.second) != 0)
-        time.SetStatus(CDateTime::invalid);
-    return time;
-}
 
 // The wrapper's headers for a field of size bytes.
 SFieldPieces Pieces(const uint8_t* payload, const uint8_t* data, size_t size)

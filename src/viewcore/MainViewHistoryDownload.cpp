@@ -7,6 +7,7 @@
 #include "site/IndividualRegData.h"
 #include "site/SystemData.h"
 #include "viewcore/HistoryChunkCutter.h"
+#include "viewcore/LiveImageFile.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewHistory.h"
 #include "viewcore/MainViewMessages.h"
@@ -29,14 +30,6 @@ std::string FrameOf(int f, int total, const char* more)
     char text[64];
     std::snprintf(text, sizeof text, "Frame %d of %d%s", f, total, more);
     return text;
-}
-
-CDateTime HeaderTime(const SMWHeader& header)
-{
-    CDateTime time;
-    if (time.SetDateTime(header.year, header.month, header.day, header.hour, header.minute, header.second) != 0)
-        time.SetStatus(CDateTime::invalid);
-    return time;
 }
 
 // The transaction overlaps the interval: it holds the start, lies inside,

@@ -1,6 +1,7 @@
 // Movie navigation and playback of the main view.
 #include "framework/CommandIds.h"
 #include "protocol/FrameTiming.h"
+#include "viewcore/LiveImageFile.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewHistory.h"
 #include "viewcore/MainViewMessages.h"
@@ -14,14 +15,6 @@ namespace {
 
 // Longest single wait of the playback worker, so that Stop is seen soon.
 constexpr uint32_t kLongestWait = 20;
-
-CDateTime HeaderTime(const SMWHeader& header)
-{
-    CDateTime time;
-    if (time.SetDateTime(header.year, header.month, header.day, header.hour, header.minute, header.second) != 0)
-        time.SetStatus(CDateTime::invalid);
-    return time;
-}
 
 } // namespace
 

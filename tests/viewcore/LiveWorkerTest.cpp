@@ -43,7 +43,7 @@ class LiveWorkerTest : public testing::Test {
 protected:
     // The time-outs stay as they are: the unit encodes its first pictures
     // slowly under the sanitizers, and nothing here waits one out.
-    static void SetUpTestSuite() { CTcpSocket::SetLocalBindAddress("127.0.0.1"); }
+    static void SetUpTestSuite() { setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1); }
 
     void SetUp() override
     {

@@ -94,10 +94,14 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
     // A file of the description stands in for a made live file, so that a
     // test can serve a damaged one.
     const auto it = unit.files.find(path);
-    if (it != unit.files.end())
+    if (it != unit.files.end()) {
         state.streamFile = it->second;
-    else if (!MakeLiveFile(unit, path, state.streamFile))
-        return {StatusReply(request[0], kStatusFailed)};
+    } else {
+        Bytes made;
+        if (!MakeLiveFile(unit, path, made))
+            return {StatusReply(request[0], kStatusFailed)};
+        state.streamFile = std::make_shared<const Bytes>(std::move(made));
+    }
     state.streaming = true;
     state.streamCode = request[0];
     state.streamOffset = 0;

@@ -61,7 +61,7 @@ bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile&
     } else {
         built = BuildSimHistoryFile(images, start, startMs, images.start + 36500.0, 0, 0, 1);
     }
-    context.unit.files[file.name] = built.file;
+    context.unit.files[file.name] = std::make_shared<const Bytes>(built.file);
     file.images = built.images;
     file.size = built.file.size();
     file.restart = built.cut;
