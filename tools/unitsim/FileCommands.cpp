@@ -94,13 +94,13 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
     // A file of the description stands in for a made live file, so that a
     // test can serve a damaged one.
     const auto it = unit.files.find(path);
-    if (it != unit.files.end()) {
+    if (it != unit.files.end())
         state.streamFile = it->second;
-    } else {
-        Bytes made;
-        if (!MakeLiveFile(unit, path, made))
+    else {
+        auto made = std::make_shared<Bytes>();
+        if (!MakeLiveFile(unit, path, *made))
             return {StatusReply(request[0], kStatusFailed)};
-        state.streamFile = std::make_shared<const Bytes>(std::move(made));
+        state.streamFile = std::move(made);
     }
     state.streaming = true;
     state.streamCode = request[0];
