@@ -217,6 +217,15 @@ The unit description is a JSON object; every key is optional:
    "alarmTriggers" (hex records), "clock", "utcOffset", "drives",
    "historyDays", "historyFile", "alarmDays", "motionDays", "alarmEvents",
    "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
+   "historyImages": {"start": "2024-03-01 10:00:00", "count": 100,
+              "spacingMs": 40, "width": 64, "height": 48, "quality": 60,
+              "fields": 1 | 2, "swapped": false, "caption": "%s Yard",
+              "jpegFile": "a.jpg", "halfHeight": false, "limitBytes": 0}
+                                   the history 0x7A and 0x7B gather into the
+                                   file they name (wavelet frames, or JPEG
+                                   records around jpegFile); a file passing
+                                   the download size (or limitBytes) stops
+                                   with a restart time (status 21)
    "historyRecords", "alarmRecords" (hex wire records of 0x84 and 0x86),
    "replyFrames": N                split multi-frame replies into N frames,
    "rawReplies": {"56": ["5600..."]} send these payloads instead

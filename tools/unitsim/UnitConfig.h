@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fields.h"
+#include "HistoryImages.h"
 #include "platform/DateTime.h"
 
 #include <array>
@@ -108,6 +109,8 @@ struct SUnitConfig {
     std::vector<SSimDrive> drives;
     std::vector<CDateTime> historyDays;
     SSimHistoryFile historyFile;
+    // When present, 0x7A and 0x7B gather their files from these frames.
+    SSimHistoryImages historyImages;
     std::map<unsigned, std::vector<std::pair<CDateTime, unsigned>>> alarmDays;  // input -> days
     std::map<unsigned, std::vector<std::pair<CDateTime, unsigned>>> motionDays; // camera -> days
     std::map<unsigned, std::vector<SSimEvent>> alarmEvents;
