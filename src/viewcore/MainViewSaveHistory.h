@@ -6,6 +6,7 @@
 #include <vector>
 
 class CMainViewCore;
+class CMainViewHistory;
 
 // The main view's save-history and police downloads: keeps the last save
 // request and the police events to fetch, and runs their loop on the
@@ -20,6 +21,11 @@ public:
     CMainViewSaveHistory& operator=(const CMainViewSaveHistory&) = delete;
 
     void SetDownload(CSaveHistoryDownload::Download download) { m_download = std::move(download); }
+    // Downloads through the view's history worker: each download sets its
+    // request members (camera, span, preview step) and runs its download
+    // without the "no images" box; a save request also gives it the
+    // frequency, cameras and alternate caption.
+    void UseHistoryWorker(CMainViewHistory& history);
     void SetMessageBox(CSaveHistoryDownload::Message message) { m_message = std::move(message); }
 
     // Starts the save loop of the request; false (and nothing kept) while
@@ -37,6 +43,7 @@ private:
     bool MayStart() const;
 
     CMainViewCore& m_view;
+    CMainViewHistory* m_history = nullptr;
     CSaveHistoryDownload::Download m_download;
     CSaveHistoryDownload::Message m_message;
     SSaveHistoryRequest m_request;

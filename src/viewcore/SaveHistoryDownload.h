@@ -48,15 +48,16 @@ public:
 
     CSaveHistoryDownload(CMainViewCore& view, Download download, Message message);
 
-    // One movie file per camera and period into the request's folder. The
-    // number of files written.
+    // One movie file per camera and period into the request's folder, also
+    // for a period without images. The number of files written that hold
+    // images.
     int SaveHistoryLoop(const SSaveHistoryRequest& request);
     // One movie file per event into the police folder; an event whose file
     // was written whole is marked downloaded on its unit. The number of
     // events marked. requests is emptied, also after a stop.
     int PoliceLoop(std::vector<SPoliceHistoryRequest>& requests);
     // Writes the view's movie to the police file of the event; true when
-    // it was written whole.
+    // it was written whole and holds images.
     bool SavePoliceFile(const SPoliceHistoryRequest& request);
 
     // The police folder on this machine.

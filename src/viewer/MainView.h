@@ -11,6 +11,7 @@
 
 class CAlarm;
 class CIGearWnd;
+class CMainViewHistoryLink;
 class CMainViewSaveHistoryLink;
 class CTcpSocket;
 class CWindowTimers;
@@ -141,6 +142,8 @@ public:
     QLabel* FrameStatus() const { return m_frameStatus; }
     QPlainTextEdit* TextPanel() const { return m_textPanel; }
     QListWidget* ScanList() const { return m_scanList; }
+    // The history request, download, navigation and playback.
+    CMainViewHistoryLink& HistoryLink() const { return *m_historyLink; }
     // The save-history and police downloads.
     CMainViewSaveHistoryLink& SaveHistoryLink() const { return *m_saveHistoryLink; }
 
@@ -191,5 +194,6 @@ private:
     std::unique_ptr<CTcpSocket> m_alarmSocket;
     std::unique_ptr<IRouteTool> m_routeTool;
     CAlarm* m_pAlarmWnd = nullptr;
+    std::unique_ptr<CMainViewHistoryLink> m_historyLink;
     std::unique_ptr<CMainViewSaveHistoryLink> m_saveHistoryLink;
 };

@@ -10,15 +10,18 @@
 #include "viewcore/MainViewButtons.h"
 #include "viewcore/MainViewMessages.h"
 #include "viewer/MainView.h"
+#include "viewer/MainViewHistoryLink.h"
 #include "viewer/RequestPoliceHistory.h"
 #include "viewer/RequestSaveHistory.h"
 
 #include <cmath>
 
-CMainViewSaveHistoryLink::CMainViewSaveHistoryLink(CMainView& view)
+CMainViewSaveHistoryLink::CMainViewSaveHistoryLink(CMainView& view, CMainViewHistoryLink& history)
     : m_view(view)
+    , m_historyLink(history)
     , m_save(view)
 {
+    m_save.UseHistoryWorker(history.History());
     // The worker's boxes are shown on the interface thread; the worker goes on.
     m_save.SetMessageBox([this](const std::string& text, const std::string& caption) {
         RunOnInterfaceThread(&m_view, [this, text, caption] {
@@ -83,7 +86,8 @@ void CMainViewSaveHistoryLink::OnSaveHistoryFromImage()
                         }
                     }
     auto* form = new CRequestSaveHistory(m_view.MainFrameWindow());
-    form->SetRequest(from, to, duration, m_nFrequencyMs, false, m_nSaveEveryXth, cameras);
+    const CMainViewHistory& kept = m_historyLink.History();
+    form->SetRequest(from, to, duration, kept.m_request.FrequencyMs, false, kept.m_nSaveEveryXth, cameras);
     PushSaveForm(form);
 }
 
@@ -97,13 +101,14 @@ void CMainViewSaveHistoryLink::OnSavePoliceFiles()
 
 LRESULT CMainViewSaveHistoryLink::OnHistorySelected(WPARAM kind, LPARAM form)
 {
+    if (kind == 0)
+        return m_historyLink.OnHistorySelected(kind, form);
     // Only a form this view opened answers, and only as its own kind.
     if (kind == 1 && m_saveForm && reinterpret_cast<LPARAM>(m_saveForm.data()) == form) {
         CRequestSaveHistory* request = m_saveForm;
         m_saveForm = nullptr;
         SSaveHistoryRequest chosen;
         request->GetRequest(chosen);
-        m_nSaveEveryXth = chosen.EveryXth;
         m_save.StartSave(chosen);
         m_view.UpdateButtons();
     } else if (kind == 2 && m_policeForm && reinterpret_cast<LPARAM>(m_policeForm.data()) == form) {

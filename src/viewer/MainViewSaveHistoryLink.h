@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class CMainView;
+class CMainViewHistoryLink;
 class CRequestPoliceHistory;
 class CRequestSaveHistory;
 
@@ -14,11 +15,13 @@ class CRequestSaveHistory;
 // save request opens it around the image shown, "Save &Police Files"
 // (32788, whose menu item the frame removes) opens the police form; their
 // "KelmViewMainViewHistorySelected" (wParam 1 and 2) starts the loop on the
-// history worker. Owned by the view, which joins its workers before this
+// history worker, through the history link's download; the history
+// request form's answer (wParam 0) goes on to the history link. Owned by
+// the view after its history link, which joins its workers before this
 // goes.
 class CMainViewSaveHistoryLink {
 public:
-    explicit CMainViewSaveHistoryLink(CMainView& view);
+    CMainViewSaveHistoryLink(CMainView& view, CMainViewHistoryLink& history);
     ~CMainViewSaveHistoryLink();
     CMainViewSaveHistoryLink(const CMainViewSaveHistoryLink&) = delete;
     CMainViewSaveHistoryLink& operator=(const CMainViewSaveHistoryLink&) = delete;
@@ -28,18 +31,16 @@ public:
     void OnSaveHistoryImages();
     void OnSaveHistoryFromImage();
     void OnSavePoliceFiles();
-    // wParam the kind (1 the save-history form, 2 the police form), lParam
-    // the form; another kind or form does nothing.
+    // wParam the kind (0 the history request form, 1 the save-history
+    // form, 2 the police form), lParam the form; a form of another kind
+    // does nothing.
     LRESULT OnHistorySelected(WPARAM kind, LPARAM form);
-
-    // The preview step and frequency the image window's save request takes.
-    int m_nSaveEveryXth = 1;
-    int m_nFrequencyMs = 0;
 
 private:
     void PushSaveForm(CRequestSaveHistory* form);
 
     CMainView& m_view;
+    CMainViewHistoryLink& m_historyLink;
     CMainViewSaveHistory m_save;
     QPointer<CRequestSaveHistory> m_saveForm;
     QPointer<CRequestPoliceHistory> m_policeForm;

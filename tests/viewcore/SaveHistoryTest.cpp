@@ -6,11 +6,11 @@
 #include "site/RecordPoliceData.h"
 #include "site/SystemData.h"
 #include "site/UnitComms.h"
-#include "support/FakeUnitDirectory.h"
-#include "support/PollUntil.h"
+#include "support/SimSite.h"
 #include "support/TempHome.h"
-#include "support/UnitSim.h"
+#include "support_gui/WaitUntil.h"
 #include "viewcore/MainViewCore.h"
+#include "viewcore/MainViewHistory.h"
 #include "viewcore/MainViewSaveHistory.h"
 #include "viewcore/SaveHistoryDownload.h"
 #include "viewcore/SaveHistoryRules.h"
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 using namespace SaveHistory;
@@ -198,19 +199,52 @@ std::set<std::string> FilesIn(const std::string& folder)
     return names;
 }
 
-// The default simulated unit: five cameras ("Entrance" is card 1, channel
-// 1, camera 1 and "Car Park" camera 2), in police mode with one event on
-// "Entrance" on 2024-03-01 from 10:00 to 10:05.
+// The captions of a movie file's frames, each once.
+std::set<std::string> FrameCaptions(const std::string& path, int& frames)
+{
+    CMWFBuildFile movie;
+    CTransactionList lists[3];
+    CStringTable2 table;
+    std::set<std::string> captions;
+    frames = -1;
+    if (!movie.ReadFile(path, lists[0], lists[1], lists[2], table, nullptr))
+        return captions;
+    frames = movie.GetFrameCount();
+    for (int n = 1; n <= frames; ++n) {
+        SMWHeader header;
+        if (const uint8_t* chunk = movie.GetFrame(n);
+            chunk && ReadMWHeader(chunk, movie.GetFrameLength(n), &header) > 0)
+            captions.insert(header.caption);
+    }
+    return captions;
+}
+
+// The complete simulated unit of the test site ("Gate" is card 1, channel
+// 1, camera 1; "Dock" card 1, channel 2, camera 1; "Office" card 2), in
+// police mode with one event on "Gate" on 2024-03-01 from 10:00 to 10:05,
+// holding an image a minute from 10:00 to 11:00 for Gate and Dock only.
+std::string HistoryUnit()
+{
+    std::string body = SimSite::CompleteUnit();
+    body.replace(body.find("\"versions\": {") + 13, 0, "\"7A\": 3, \"41\": 2, ");
+    return body + R"(, "historyImages": {"start": "2024-03-01 10:00:00", "count": 61, "spacingMs": 60000,
+                      "width": 16, "height": 8, "caption": "Cam %c", "cameras": [111, 121]})";
+}
+
 class SaveHistoryDownloadTest : public testing::Test {
 protected:
-
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.Start({"--listen", "127.0.0.2:0", "--user", "op", "--password", "pw"}));
-        m_directory.units = {IUnitDirectory::Endpoint{0x7F000002, m_sim.Port(), true, false}};
+        ASSERT_TRUE(m_site.AddUnit(HistoryUnit()));
         m_system.SetComms(&m_comms);
         m_system.CreateUnits(1, false, true, 1);
         ASSERT_TRUE(m_system.LoadAll());
+        m_history.SetPreviewPause(0);
+        m_save.UseHistoryWorker(m_history);
+        m_save.SetMessageBox([this](const std::string& text, const std::string&) {
+            std::lock_guard hold(m_lock);
+            m_messages.push_back(text);
+        });
     }
 
     void TearDown() override
@@ -219,9 +253,9 @@ protected:
         m_system.DisconnectAll();
     }
 
-    // Each download brings one frame at the start of its span; a stop
-    // request after the given download count.
-    CSaveHistoryDownload Loop(int stopAfter = -1)
+    // A loop whose downloads each bring one frame at the start of their
+    // span, with a stop request after the given download count.
+    CSaveHistoryDownload FakeLoop(int stopAfter = -1)
     {
         return CSaveHistoryDownload(
             m_core,
@@ -232,7 +266,7 @@ protected:
                 if (static_cast<int>(m_targets.size()) == stopAfter)
                     m_core.m_evHistoryRun.Reset();
             },
-            [this](const std::string& text, const std::string&) { m_messages.push_back(text); });
+            {});
     }
 
     SSaveHistoryRequest Request(const CDateTime& start, const CDateTime& end, int period,
@@ -249,6 +283,13 @@ protected:
         return request;
     }
 
+    bool WorkerEnded()
+    {
+        // The worker sends its previews to the view: the interface thread
+        // pumps meanwhile.
+        return WaitUntil([&] { return !m_core.WorkerExists(EViewWorker::History); }, 60000);
+    }
+
     // The unit's own record of the event's download, fetched afresh.
     CDateTime UnitDownloadTime()
     {
@@ -261,59 +302,75 @@ protected:
     }
 
     TempHome m_home;
-    UnitSim m_sim;
-    FakeUnitDirectory m_directory;
+    SimSite m_site{m_home.Path()};
     NoRelay m_comms;
     CSystemData m_system;
     QObject m_window;
     CMainViewCore m_core{&m_window, std::make_unique<SiteFrame>(m_system)};
+    CMainViewHistory m_history{m_core};
+    CMainViewSaveHistory m_save{m_core};
     std::vector<SDownloadTarget> m_targets;
+    std::mutex m_lock;
     std::vector<std::string> m_messages;
 };
 
 } // namespace
 
-TEST_F(SaveHistoryDownloadTest, OneFilePerCameraAndPeriodAndUnknownCamerasAreSkipped)
+TEST_F(SaveHistoryDownloadTest, OneFilePerCameraAndPeriodWithItsOwnImages)
 {
-    const SSaveHistoryRequest request = Request(At(10, 0, 0), At(10, 59, 59), 900, {"Entrance", "Nowhere", "Car Park"});
-    EXPECT_EQ(Loop().SaveHistoryLoop(request), 8);
-    const std::set<std::string> expected = {
-        "Entrance-20260314-100000-101500.mwf", "Entrance-20260314-101500-103000.mwf",
-        "Entrance-20260314-103000-104500.mwf", "Entrance-20260314-104500-110000.mwf",
-        "Car Park-20260314-100000-101500.mwf", "Car Park-20260314-101500-103000.mwf",
-        "Car Park-20260314-103000-104500.mwf", "Car Park-20260314-104500-110000.mwf"};
+    const CDateTime day(2024, 3, 1, 0, 0, 0);
+    const SSaveHistoryRequest request =
+        Request(OnDay(day, At(10, 0, 0)), OnDay(day, At(10, 59, 59)), 900, {"Gate", "Nowhere", "Dock", "Office"});
+    ASSERT_TRUE(m_save.StartSave(request));
+    ASSERT_TRUE(WorkerEnded());
+    // Office holds no history: its files are written, without a frame.
+    EXPECT_EQ(m_save.LastResult(), 8);
+    std::set<std::string> expected;
+    for (const char* camera : {"Gate", "Dock", "Office"})
+        for (const char* span : {"100000-101500", "101500-103000", "103000-104500", "104500-110000"})
+            expected.insert(std::string(camera) + "-20240301-" + span + ".mwf");
     EXPECT_EQ(FilesIn(request.Directory), expected);
-    ASSERT_EQ(m_targets.size(), 8u);
-    EXPECT_EQ(m_targets[4].CameraCode, 112);
-    EXPECT_EQ(m_targets[4].EveryXth, 5);
-    EXPECT_EQ(m_targets[7].End.Format("%H:%M:%S"), "11:00:00");
-    // The unknown camera asks the unit for nothing.
+    // Each file holds its camera's images of its period, every 5th
+    // previewed but all kept.
+    int frames = 0;
+    EXPECT_EQ(FrameCaptions(request.Directory + "/Dock-20240301-101500-103000.mwf", frames),
+              std::set<std::string>{"Cam 121"});
+    EXPECT_GE(frames, 15);
+    EXPECT_EQ(FrameCaptions(request.Directory + "/Gate-20240301-104500-110000.mwf", frames),
+              std::set<std::string>{"Cam 111"});
+    EXPECT_GE(frames, 15);
+    EXPECT_TRUE(FrameCaptions(request.Directory + "/Office-20240301-100000-101500.mwf", frames).empty());
+    EXPECT_EQ(frames, 0);
+    // The unknown camera is told of and asks the unit for nothing.
+    std::lock_guard hold(m_lock);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("\"Nowhere\" is not known"), std::string::npos);
+    // The kept request covers the whole span again.
+    EXPECT_EQ(m_history.m_request.Start, request.Start);
+    EXPECT_EQ(m_history.m_timeRequestEnd, request.End);
+}
 
-    // The file holds what the download brought.
-    CMWFBuildFile movie;
-    CTransactionList lists[3];
-    CStringTable2 table;
-    ASSERT_TRUE(movie.ReadFile(request.Directory + "/Entrance-20260314-101500-103000.mwf", lists[0], lists[1],
-                               lists[2], table, nullptr));
-    EXPECT_EQ(movie.GetFrameCount(), 1);
-
-    // A span of one second gives no file, a period of none no endless loop.
-    m_targets.clear();
-    EXPECT_EQ(Loop().SaveHistoryLoop(Request(At(10, 0, 0), At(10, 0, 1), 900, {"Entrance"})), 0);
-    EXPECT_EQ(Loop().SaveHistoryLoop(Request(At(10, 0, 0), At(11, 0, 0), 0, {"Entrance"})), 0);
+TEST_F(SaveHistoryDownloadTest, ShortSpansAndEmptyPeriodsDownloadNothing)
+{
+    EXPECT_EQ(FakeLoop().SaveHistoryLoop(Request(At(10, 0, 0), At(10, 0, 1), 900, {"Gate"})), 0);
+    EXPECT_EQ(FakeLoop().SaveHistoryLoop(Request(At(10, 0, 0), At(11, 0, 0), 0, {"Gate"})), 0);
     EXPECT_TRUE(m_targets.empty());
+    EXPECT_EQ(FakeLoop().SaveHistoryLoop(Request(At(10, 0, 0), At(10, 0, 2), 900, {"Gate"})), 1);
+    ASSERT_EQ(m_targets.size(), 1u);
+    EXPECT_EQ(m_targets[0].CameraCode, 111);
+    EXPECT_EQ(m_targets[0].EveryXth, 5);
+    EXPECT_EQ(m_targets[0].End.Format("%H:%M:%S"), "10:15:00");
 }
 
 TEST_F(SaveHistoryDownloadTest, AlternateNamesCountOnAndStopEndsTheLoop)
 {
-    SSaveHistoryRequest request = Request(At(10, 0, 0), At(10, 3, 0), 60, {"Entrance", "Car Park"});
+    SSaveHistoryRequest request = Request(At(10, 0, 0), At(10, 3, 0), 60, {"Gate", "Dock"});
     request.AltName = "Lobby";
     WriteWholeFileAtomically(request.Directory + "/Lobby.mwf", "first", 0644);
     WriteWholeFileAtomically(request.Directory + "/Lobby_1.mwf", "second", 0644);
-    EXPECT_EQ(Loop(2).SaveHistoryLoop(request), 2);
-    EXPECT_EQ(FilesIn(request.Directory), (std::set<std::string>{"Lobby.mwf", "Lobby_1.mwf", "Lobby_2.mwf", "Lobby_3.mwf"}));
+    EXPECT_EQ(FakeLoop(2).SaveHistoryLoop(request), 2);
+    EXPECT_EQ(FilesIn(request.Directory),
+              (std::set<std::string>{"Lobby.mwf", "Lobby_1.mwf", "Lobby_2.mwf", "Lobby_3.mwf"}));
     std::string kept;
     ASSERT_TRUE(ReadWholeFile(request.Directory + "/Lobby.mwf", kept));
     EXPECT_EQ(kept, "first");
@@ -337,34 +394,21 @@ TEST_F(SaveHistoryDownloadTest, PoliceEventsAreMarkedOnlyOnceTheirFileIsWhole)
     const std::string folder = CSaveHistoryDownload::PoliceFolder();
     std::filesystem::create_directories(std::filesystem::path(folder).parent_path());
     ASSERT_TRUE(WriteWholeFileAtomically(folder, "in the way", 0644));
-    std::vector<SPoliceHistoryRequest> requests = {event};
-    EXPECT_EQ(Loop().PoliceLoop(requests), 0);
-    EXPECT_TRUE(requests.empty());
+    EXPECT_FALSE(m_save.StartPolice({}));
+    ASSERT_TRUE(m_save.StartPolice({event}));
+    ASSERT_TRUE(WorkerEnded());
+    EXPECT_EQ(m_save.LastResult(), 0);
     EXPECT_FALSE(UnitDownloadTime().IsValid());
-    ASSERT_EQ(m_targets.size(), 1u);
-    EXPECT_EQ(m_targets[0].EveryXth, CSaveHistoryDownload::kPolicePreviewStep);
-    EXPECT_EQ(m_targets[0].End, event.End);
 
     // Once the folder can be made, the file is written and the unit told.
     std::filesystem::remove(folder);
-    requests = {event};
-    EXPECT_EQ(Loop().PoliceLoop(requests), 1);
-    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"20240301-100000-100500-Entrance.mwf"}));
+    ASSERT_TRUE(m_save.StartPolice({event}));
+    ASSERT_TRUE(WorkerEnded());
+    EXPECT_EQ(m_save.LastResult(), 1);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"20240301-100000-100500-Gate.mwf"}));
+    int frames = 0;
+    EXPECT_EQ(FrameCaptions(folder + "/20240301-100000-100500-Gate.mwf", frames), std::set<std::string>{"Cam 111"});
+    EXPECT_GE(frames, 5);
     EXPECT_TRUE(UnitDownloadTime().IsValid());
-}
-
-TEST_F(SaveHistoryDownloadTest, TheLoopsRunOnTheHistoryWorker)
-{
-    CMainViewSaveHistory save(m_core);
-    const SSaveHistoryRequest request = Request(At(10, 0, 0), At(10, 30, 0), 900, {"Entrance"});
-    EXPECT_FALSE(save.StartSave(request)); // no download installed
-    save.SetDownload([this](const SDownloadTarget& target) {
-        const std::vector<uint8_t> chunk = FrameChunk(target.Start);
-        m_core.m_movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size()));
-    });
-    EXPECT_FALSE(save.StartPolice({}));
-    ASSERT_TRUE(save.StartSave(request));
-    ASSERT_TRUE(PollUntil([&] { return m_core.m_evHistoryIdle.IsSet() && !m_core.WorkerExists(EViewWorker::History); }, 30000));
-    EXPECT_EQ(save.LastResult(), 2);
-    EXPECT_EQ(FilesIn(request.Directory).size(), 2u);
+    EXPECT_EQ(m_history.m_nSaveEveryXth, CSaveHistoryDownload::kPolicePreviewStep);
 }
