@@ -27,6 +27,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -108,6 +109,8 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     Commands().On(ID_LIVE_IMAGES, [this] { OnViewLive(); },
                   [this](CCmdUI& state) { state.Enable(MainViewButtonRules(ButtonState()).viewLive); });
     BuildSessionCommands();
+    BuildFileCommands();
+    BuildPrintMessages();
     SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
     BuildMessageMap();
     m_historyLink = std::make_unique<CMainViewHistoryLink>(*this);
@@ -325,6 +328,14 @@ LRESULT CMainView::OnDisplayImageMessage(WPARAM)
     const SCompositionResult result = ComposeImage(m_dibField1, m_dibField2, m_pImageWnd != nullptr);
     m_semImage.Unlock();
     ApplyComposition(result);
+    // The unattended export named this image's file: saved once the image
+    // lock is free, through Save As.
+    if (!m_strPendingSave.empty()) {
+        m_strCmdSave = std::exchange(m_strPendingSave, std::string());
+        const bool unattended = std::exchange(m_bUnattended, true);
+        OnFileSaveAs();
+        m_bUnattended = unattended;
+    }
     return 0;
 }
 

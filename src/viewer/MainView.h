@@ -6,11 +6,16 @@
 
 #include <QFont>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CAlarm;
 class CIGearWnd;
+class CKelmViewPrintDialog;
+class QPainter;
+class QPrinter;
 class CMainViewHistoryLink;
 class CTcpSocket;
 class CWindowTimers;
@@ -70,6 +75,10 @@ public:
     // ---- CKVFormView ---------------------------------------------------------
     void OnInitialUpdate() override;
     void OnActivateView() override;
+    // A frame is held (m_bufField1 not empty).
+    bool CanSave() const override;
+    // An image is shown.
+    bool CanPrint() const override;
 
     // ---- IMainView -----------------------------------------------------------
     // Keeps the command line's values; with a customer the unattended
@@ -128,6 +137,43 @@ public:
     // "&Disconnect" (32773).
     void OnDisconnect();
     void SetRouteTool(std::unique_ptr<IRouteTool> tool);
+
+    // ---- files (MainViewFiles.cpp) ---------------------------------------------
+    // "&Save": as Save As.
+    bool OnFileSave();
+    // "Save &As...": the chosen name's extension decides: ".jpg" or ".jpeg"
+    // (any case) a JPEG file and any other but ".mwf" a bitmap, both of the
+    // frame composed by CreateSaveImage; ".mwf" the movie, or (answer No,
+    // an empty movie, the unattended save) the held frame alone as a
+    // movie. The unattended session saves to m_strCmdSave without asking.
+    // A file that cannot be written is reported with the reason (in the
+    // status bar when unattended) and leaves no part behind. true when
+    // saved.
+    bool OnFileSaveAs();
+    void OnFileOpen();
+    // Loads a movie (one frame stays as a still image) or an image file and
+    // shows it; with batch no box is shown. false when nothing was loaded.
+    bool OpenImageFile(const std::string& path, bool batch);
+    // Shows m_hImage alone in the image window, which keeps the image's
+    // aspect ratio centred in the image area.
+    void ShowLoadedImage();
+    // Replaces the file dialogs (save: whether it saves; initial: the name
+    // offered); none means cancelled.
+    using FileChooser = std::function<std::optional<std::string>(bool save, const std::string& initial)>;
+    void SetFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+
+    // ---- printing (MainViewPrinting.cpp) ----------------------------------------
+    // The print dialog told the movie's frame count; true after OK.
+    bool OnPreparePrinting(CKelmViewPrintDialog& dialog);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // Prints one page: the image scaled into the printer's page.
+    bool OnPrint(QPrinter& printer);
+    // The frame composed as for saving, scaled to fit the page keeping its
+    // aspect, on white. false when no image could be made.
+    bool PrintImage(QPainter& painter, const QRect& page);
+    // Runs on the print dialog before it is shown (a test sets it up).
+    void SetPrintDialogHook(std::function<void(CKelmViewPrintDialog&)> hook) { m_printDialogHook = std::move(hook); }
     CAlarm* AlarmWindow() const { return m_pAlarmWnd; }
     bool TimerRunning(unsigned id) const;
 
@@ -164,6 +210,10 @@ protected:
 private:
     void BuildMessageMap();
     void BuildSessionCommands();
+    void BuildFileCommands();
+    void BuildPrintMessages();
+    std::optional<std::string> ChooseFile(bool save);
+    void ReportSaveFailure(const std::string& path, const std::string& reason);
     void OnHeartbeat();
     void LayOutControls();
     // The image area as the layout places it: 5 units in from the left,
@@ -192,4 +242,6 @@ private:
     std::unique_ptr<IRouteTool> m_routeTool;
     CAlarm* m_pAlarmWnd = nullptr;
     std::unique_ptr<CMainViewHistoryLink> m_historyLink;
+    FileChooser m_fileChooser;
+    std::function<void(CKelmViewPrintDialog&)> m_printDialogHook;
 };
