@@ -309,6 +309,11 @@ public:
     bool m_bAVITimeAveraging = false;
     int m_nAVIFramePeriodMs = 1000;
     std::unique_ptr<CAVIFile> m_pAVIFile; // made at the export's first frame
+    // The movie files of an export of files, their image counts, the one
+    // being played (0-based); empty for the current movie.
+    std::vector<std::string> m_saAVIFiles;
+    std::vector<unsigned> m_uaAVIImages;
+    int m_nAVIFileIndex = 0;
     int m_nAVITotalImages = 0;
     int m_nAVIImagesWritten = 0;
     // Milliseconds of m_aviClock: the export's start, the start of the movie

@@ -114,6 +114,7 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
     BuildMessageMap();
     m_historyLink = std::make_unique<CMainViewHistoryLink>(*this);
+    BuildAVIExportCommand();
 }
 
 // Every worker is cancelled and joined before any member goes; then the

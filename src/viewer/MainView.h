@@ -14,6 +14,7 @@
 class CAlarm;
 class CIGearWnd;
 class CKelmViewPrintDialog;
+class CSaveAVIFileDlg;
 class QPainter;
 class QPrinter;
 class CMainViewHistoryLink;
@@ -173,6 +174,18 @@ public:
     // aspect, on white. false when no image could be made.
     bool PrintImage(QPainter& painter, const QRect& page);
     // Runs on the print dialog before it is shown (a test sets it up).
+    // ---- AVI export (MainViewAVIExport.cpp) ---------------------------------------
+    // "Save AVI &File..." (32782), enabled while no export runs: the export
+    // dialog, then the current movie or the chosen files played into the
+    // AVI file on the playback worker, with the progress in the status bar;
+    // Stop cancels it and drops the unfinished file.
+    void OnSaveAVIFile();
+    // Runs on the export dialog before it is shown (a test fills it in).
+    // Replaces the operator's choice of the export's encoder.
+    using CodecChooser = std::function<std::optional<std::string>(const std::vector<SAVICodec>&)>;
+    void SetAVICodecChooser(CodecChooser chooser) { m_codecChooser = std::move(chooser); }
+    void SetAVIDialogHook(std::function<void(CSaveAVIFileDlg&)> hook) { m_aviDialogHook = std::move(hook); }
+
     void SetPrintDialogHook(std::function<void(CKelmViewPrintDialog&)> hook) { m_printDialogHook = std::move(hook); }
     CAlarm* AlarmWindow() const { return m_pAlarmWnd; }
     bool TimerRunning(unsigned id) const;
@@ -206,12 +219,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void OnFrameStatusChanged() override;
+    // The operator picks the export's encoder from those offered.
+    std::optional<std::string> ChooseAVICodec(const std::vector<SAVICodec>& codecs) override;
 
 private:
     void BuildMessageMap();
     void BuildSessionCommands();
     void BuildFileCommands();
     void BuildPrintMessages();
+    void BuildAVIExportCommand();
+    void StartAVIExport(int totalImages, const std::string& text);
     std::optional<std::string> ChooseFile(bool save);
     void ReportSaveFailure(const std::string& path, const std::string& reason);
     void OnHeartbeat();
@@ -244,4 +261,6 @@ private:
     std::unique_ptr<CMainViewHistoryLink> m_historyLink;
     FileChooser m_fileChooser;
     std::function<void(CKelmViewPrintDialog&)> m_printDialogHook;
+    std::function<void(CSaveAVIFileDlg&)> m_aviDialogHook;
+    CodecChooser m_codecChooser;
 };
