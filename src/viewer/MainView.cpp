@@ -327,6 +327,8 @@ LRESULT CMainView::OnDisplayImageMessage(WPARAM)
     if (IsClosing() || !m_semImage.Lock(kImageLockWait))
         return 0;
     const SCompositionResult result = ComposeImage(m_dibField1, m_dibField2, m_pImageWnd != nullptr);
+    if (result.composed)
+        m_bBlankShown = m_dibField1.Blank;
     m_semImage.Unlock();
     ApplyComposition(result);
     // The unattended export named this image's file: saved once the image

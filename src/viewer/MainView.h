@@ -78,7 +78,7 @@ public:
     void OnActivateView() override;
     // A frame is held (m_bufField1 not empty).
     bool CanSave() const override;
-    // An image is shown.
+    // An image is shown, not only a blank cell.
     bool CanPrint() const override;
 
     // ---- IMainView -----------------------------------------------------------
@@ -260,6 +260,8 @@ private:
     CAlarm* m_pAlarmWnd = nullptr;
     std::unique_ptr<CMainViewHistoryLink> m_historyLink;
     FileChooser m_fileChooser;
+    // The last picture composed was a blank cell.
+    bool m_bBlankShown = false;
     std::function<void(CKelmViewPrintDialog&)> m_printDialogHook;
     std::function<void(CSaveAVIFileDlg&)> m_aviDialogHook;
     CodecChooser m_codecChooser;

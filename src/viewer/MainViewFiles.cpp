@@ -200,6 +200,7 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
         if (!image)
             return refuse(IDS_CANNOT_OPEN_FILE);
         m_hImage = std::move(image);
+        m_bBlankShown = false;
         ShowLoadedImage();
         Frame().SetImageState(true, 100);
         m_nZoom = 100;

@@ -25,7 +25,7 @@ void CMainView::BuildPrintMessages()
 
 bool CMainView::CanPrint() const
 {
-    return m_hImage != nullptr;
+    return m_hImage != nullptr && !m_bBlankShown;
 }
 
 bool CMainView::OnPreparePrinting(CKelmViewPrintDialog& dialog)

@@ -5,6 +5,7 @@
 // unattended export's "/SaveCT:" save, and printing to a PDF file.
 #include "ViewerFixture.h"
 
+#include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 #include "shell/KelmViewPrintDialog.h"
 #include "support/FileFaults.h"
@@ -254,6 +255,19 @@ TEST_F(MainViewFilesTest, UnattendedExportSavesEachImageUnderItsSaveCTName)
 TEST_F(MainViewFilesTest, PrintsOnePageScaledToFit)
 {
     ASSERT_FALSE(HasFatalFailure());
+    // A blank cell alone is nothing to print.
+    ShowPicture(160, 120, qRgb(0, 0, 0));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(m_view->CanPrint());
+    ASSERT_TRUE(m_view->m_semImage.Lock(CMainViewCore::kImageLockWait));
+    m_view->m_dibField1.Blank = true;
+    m_view->m_semImage.Unlock();
+    m_view->m_bImageShown = false;
+    PostWindowMessage(m_view, DisplayImageMessage(), kDisplayEmptyCell, 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_view->m_bImageShown; }));
+    EXPECT_FALSE(m_view->CanPrint());
+    EXPECT_FALSE(m_frame->Router().State(ID_FILE_PRINT).enabled);
+
     WriteMovie(PathOf("plain.mwf"), 1, "");
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("plain.mwf"), false));
     const std::string pdf = PathOf("print.pdf");
