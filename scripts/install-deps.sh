@@ -13,6 +13,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # libjpeg-turbo and the photographs the codec benchmark compares on
   libturbojpeg0-dev mate-backgrounds
+  # the PDF reader of the printing tests
+  poppler-utils
 )
 
 missing=()

@@ -140,6 +140,13 @@ enum StringId : unsigned {
     IDS_TELEMETRY_ACCEL = 3501,
     IDS_TELEMETRY_SPEED = 3503,
 
+    // Saving and opening files.
+    IDS_IMAGE_FILE_FILTER = 1000,
+    IDS_SAVE_MOVIE_QUESTION = 1001,
+    IDS_LOADING_FILE = 4000,
+    IDS_CANNOT_OPEN_FILE = 10004,
+    IDS_INVALID_FILE_CONTENTS = 10005,
+
     // The AVI export.
     IDS_AVI_FILTER = 1200,
     IDS_NO_MOVIE_TO_SAVE = 1201,

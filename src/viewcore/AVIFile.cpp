@@ -98,6 +98,12 @@ bool CAVIFile::CloseFile()
     return true;
 }
 
+void CAVIFile::Abandon()
+{
+    DiscardFile();
+    m_ok = false;
+}
+
 bool CAVIFile::Close()
 {
     if (m_output)

@@ -52,6 +52,9 @@ public:
     // failed (the writer is then not ok). The destructor closes a file left
     // open, without a report.
     bool Close();
+    // Drops the file being written, so that nothing of it is left; the
+    // files completed before stay. The writer is then not ok.
+    void Abandon();
 
     const std::string& LastError() const { return m_error; }
     uint32_t SizeLimit() const { return m_sizeLimit; }

@@ -178,12 +178,15 @@ bool ImagingImage::EncodeJpeg(std::string& bytes) const
     return Encode("jpg", bytes);
 }
 
-bool ImagingImage::Save(const std::string& path, ImageFileFormat format) const
+bool ImagingImage::Save(const std::string& path, ImageFileFormat format, std::string* error) const
 {
     std::string bytes;
-    if (!Encode(format == ImageFileFormat::Jpeg ? "jpg" : "bmp", bytes))
+    if (!Encode(format == ImageFileFormat::Jpeg ? "jpg" : "bmp", bytes)) {
+        if (error)
+            *error = "the image could not be encoded";
         return false;
-    return WriteWholeFileAtomically(path, bytes, 0644);
+    }
+    return WriteWholeFileAtomically(path, bytes, 0644, error);
 }
 
 bool ImagingImage::SetDisplayRect(const QRect& rect)

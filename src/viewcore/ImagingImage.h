@@ -85,8 +85,8 @@ public:
     static int JpegQuality();
 
     // Writes the image as BMP or JPEG; the file is replaced only when the
-    // whole image was written.
-    bool Save(const std::string& path, ImageFileFormat format) const;
+    // whole image was written; the reason of a failure goes to error.
+    bool Save(const std::string& path, ImageFileFormat format, std::string* error = nullptr) const;
     // The JPEG encoding of the image at the current quality.
     bool EncodeJpeg(std::string& bytes) const;
 

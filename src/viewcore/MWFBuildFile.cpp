@@ -311,11 +311,16 @@ std::string CMWFBuildFile::SegmentFileName(const std::string& moviePath, int n)
 }
 
 bool CMWFBuildFile::WriteFile(const std::string& path, const CTransactionList& list0, const CTransactionList& list1,
-                              const CTransactionList& list2, const CStringTable2& table)
+                              const CTransactionList& list2, const CStringTable2& table, std::string* error)
 {
+    const auto fail = [error](const std::string& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     CReplacingFile target;
     if (!target.Open(path))
-        return false;
+        return fail(target.GetError());
     bool ok = true;
     const CTransactionList* lists[] = {&list0, &list1, &list2};
     for (int kind = 0; ok && kind < 3; ++kind) {
@@ -328,21 +333,29 @@ bool CMWFBuildFile::WriteFile(const std::string& path, const CTransactionList& l
         CBuildFile data;
         ok = EncodeTextTable(table, data) && WriteInfoChunk(target, textTableChunk, data);
     }
+    if (!ok)
+        return fail(target.GetError().empty() ? "the movie's lists could not be written" : target.GetError());
     int copied = 0;
-    for (size_t n = 0; ok && n < m_segments.size(); ++n) {
+    for (size_t n = 0; n < m_segments.size(); ++n) {
         if (m_segments[n] < 0)
             continue;
         if (n == 0) {
-            ok = CopySegment(m_segments[n], target);
+            if (!CopySegment(m_segments[n], target))
+                return fail(target.GetError().empty() ? "the movie's frames could not be read" : target.GetError());
         } else {
             CReplacingFile segment;
-            ok = segment.Open(SegmentFileName(path, static_cast<int>(n))) && CopySegment(m_segments[n], segment) &&
-                 segment.Commit();
+            if (!segment.Open(SegmentFileName(path, static_cast<int>(n))) || !CopySegment(m_segments[n], segment) ||
+                !segment.Commit())
+                return fail(segment.GetError().empty() ? "the movie's frames could not be read" : segment.GetError());
         }
         ++copied;
     }
+    if (copied == 0)
+        return fail("the movie holds no frame");
     // The movie file goes in place last, once all its segment files are.
-    return ok && target.Commit() && copied > 0;
+    if (!target.Commit())
+        return fail(target.GetError());
+    return true;
 }
 
 bool CMWFBuildFile::ReadFile(const std::string& path, CTransactionList& list0, CTransactionList& list1,

@@ -309,6 +309,11 @@ public:
     bool m_bAVITimeAveraging = false;
     int m_nAVIFramePeriodMs = 1000;
     std::unique_ptr<CAVIFile> m_pAVIFile; // made at the export's first frame
+    // The movie files of an export of files, their image counts, the one
+    // being played (0-based); empty for the current movie.
+    std::vector<std::string> m_saAVIFiles;
+    std::vector<unsigned> m_uaAVIImages;
+    int m_nAVIFileIndex = 0;
     int m_nAVITotalImages = 0;
     int m_nAVIImagesWritten = 0;
     // Milliseconds of m_aviClock: the export's start, the start of the movie
@@ -334,6 +339,29 @@ public:
     // and the time stamp. Null when the copy is no image, the JPEG
     // encoding failed or the file prefix could end up as a path.
     std::unique_ptr<SFileData> MakeUnattendedJob(const CDib& first, ImagingImage& copy) const;
+
+    // ---- saving and printing ---------------------------------------------------
+    // The held frame (m_bufField1 not empty) composed for saving and
+    // printing from the field images, under the image lock: the caption
+    // made afresh with the transactions of its time after the byte 0x01,
+    // then ComposeSaveImage. Null when nothing is held or composing fails.
+    ImageHandle CreateSaveImage();
+    // The frame at its own size (image lock held): the caption band below
+    // the picture (30 rows a caption line, half for a wavelet field), both
+    // fields interlaced with the interlace option, else one field stretched
+    // to frame height; flipped with the flip option; telemetry at the lower
+    // left above the band; GPS, speed and caption drawn. Sets m_timePrinted.
+    ImageHandle ComposeSaveImage();
+    // The held frame as one movie frame chunk: m_bufField1, or with a
+    // second field in m_bufField2 both fields behind one wrapper again, as
+    // the unit sent them. false when nothing is held or the fields are
+    // damaged.
+    bool HeldFrameChunk(std::vector<uint8_t>& chunk) const;
+    // Time of the image last composed for saving or printing.
+    CDateTime m_timePrinted;
+    // The name an unattended export chose for the image just composed
+    // ("/SaveCT:"); the view saves it once the image lock is released.
+    std::string m_strPendingSave;
 
     // Composition state: the image area (set when the image window is
     // made, and again when the view is resized), the image window is new,
@@ -387,6 +415,17 @@ private:
     mutable std::mutex m_statusLock;
     std::string m_frameStatus;
 };
+
+// The text of the transactions that a saved or printed image at time shows:
+// every transaction of the three lists, in order, that covers the time or
+// is marked shown, each line after a line feed, with a line of "=" between
+// two transactions.
+std::string SaveImageTransactionText(const std::array<CTransactionList, 3>& lists, const CDateTime& time);
+// The file name of the "/SaveCT:" pattern for the camera at time: its first
+// "%d" becomes the camera number and its first "%s" the time as
+// "%Y%m%d%H%M%S", as plain text (no other part of the pattern is a format).
+// None when a filled-in part could make the name a path elsewhere.
+std::optional<std::string> SaveCTFileName(const std::string& pattern, int camera, const CDateTime& time);
 
 // The computer's time-zone bias for a UTC offset in seconds (east of UTC
 // positive): minus the offset, in minutes; zero without an offset.

@@ -18,6 +18,9 @@
 
 class CMainViewCore;
 
+// String 4002, "Processing File %d of %d (Image %d of %d)", filled in.
+std::string ProcessingFileText(int file, int files, int imagesBefore, int totalImages);
+
 // Texts of the history download as the operator reads them.
 namespace HistoryTexts {
 inline constexpr const char* kNoImagesText = "No images exist for the requested time frame.";
@@ -58,6 +61,11 @@ public:
     void SetProcessorSource(ProcessorSource source) { m_processors = std::move(source); }
     void SetMessageBox(MessageBox box) { m_messageBox = std::move(box); }
     void SetClock(Clock clock) { m_clock = std::move(clock); }
+    // Loads the next movie file of an AVI export into the view's movie (the
+    // view's OpenImageFile in batch mode, on the interface thread); called
+    // by the playback worker, which waits for it.
+    using FileOpener = std::function<bool(const std::string& path)>;
+    void SetFileOpener(FileOpener opener) { m_openFile = std::move(opener); }
     // The pause after each previewed frame (50 ms).
     void SetPreviewPause(uint32_t milliseconds) { m_previewPause = milliseconds; }
 
@@ -96,6 +104,11 @@ public:
     void OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lParam);
     bool IsPlaying() const;
     void PlaybackThreadProc();
+    // The playback worker during an AVI export: every frame of the movie,
+    // then of each further export file, shown (and so written) once, one
+    // after the other without a wait; at the end the writer is closed, or,
+    // when Stop ended the export, the unfinished file is dropped.
+    void ExportThreadProc();
 
     // The kept request and what the worker asks for.
     SHistoryRequest m_request;
@@ -121,6 +134,7 @@ private:
     CMainViewCore& m_view;
     ProcessorSource m_processors;
     MessageBox m_messageBox;
+    FileOpener m_openFile;
     Clock m_clock;
     uint32_t m_previewPause = 50;
     // Pending jumps during playback: absolute 1 first, -1 last; relative

@@ -1,6 +1,8 @@
 // Movie navigation and playback of the main view.
 #include "framework/CommandIds.h"
+#include "framework/StringTable.h"
 #include "protocol/FrameTiming.h"
+#include "viewcore/AVIFile.h"
 #include "viewcore/LiveImageFile.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewHistory.h"
@@ -17,6 +19,14 @@ namespace {
 constexpr uint32_t kLongestWait = 20;
 
 } // namespace
+
+std::string ProcessingFileText(int file, int files, int imagesBefore, int totalImages)
+{
+    char text[160];
+    const std::string format = LoadString(IDS_PROCESSING_FILE);
+    std::snprintf(text, sizeof text, format.c_str(), file, files, imagesBefore, totalImages);
+    return text;
+}
 
 int64_t CMainViewHistory::Now() const
 {
@@ -141,9 +151,68 @@ std::vector<int64_t> CMainViewHistory::FrameOffsets()
     return offsets;
 }
 
+void CMainViewHistory::ExportThreadProc()
+{
+    CMainViewCore& view = m_view;
+    view.PostUpdateButtons();
+    view.Frame().SetMovieState(false, false);
+    bool complete = false;
+    int k = 1;
+    while (view.m_evPlaybackRun.IsSet()) {
+        if (k > view.m_movie.GetFrameCount()) {
+            const size_t next = size_t(view.m_nAVIFileIndex) + 1;
+            if (next >= view.m_saAVIFiles.size() || !m_openFile) {
+                complete = true;
+                break;
+            }
+            view.m_nAVIFileIndex = static_cast<int>(next);
+            unsigned before = 0;
+            for (size_t i = 0; i < next && i < view.m_uaAVIImages.size(); ++i)
+                before += view.m_uaAVIImages[i];
+            view.m_nAVIPreviousFileStart = view.m_nAVIFileStart;
+            view.m_nAVIFileStart = view.m_aviClock ? view.m_aviClock() : Now();
+            view.m_nAVIPreviousFileImages = static_cast<int>(before);
+            const std::string text = ProcessingFileText(int(next) + 1, int(view.m_saAVIFiles.size()), int(before),
+                                                        view.m_nAVITotalImages);
+            view.m_nFrame = 0;
+            // Opening shows (and so writes) the file's first frame.
+            if (!m_openFile(view.m_saAVIFiles[next]))
+                break;
+            view.Frame().BeginProgress(text);
+            view.Frame().SetProgress(view.m_nAVITotalImages, view.m_nAVIImagesWritten);
+            k = 2;
+            continue;
+        }
+        ShowFrame(k);
+        ++k;
+    }
+    view.m_evPlaybackRun.Reset();
+    view.m_telemetryFile.reset();
+    std::string failure;
+    if (view.m_pAVIFile) {
+        if (!complete)
+            view.m_pAVIFile->Abandon();
+        else if (!view.m_pAVIFile->Close())
+            failure = view.m_pAVIFile->LastError();
+    }
+    view.m_pAVIFile.reset();
+    view.m_bAVIExport = false;
+    view.m_bAVIProgress = false;
+    view.Frame().EndProgress();
+    view.Frame().SetMovieState(true, true);
+    if (view.m_movie.GetFrameCount() > 0)
+        view.Frame().SetImageState(true, -1);
+    if (!failure.empty())
+        ShowBox("The AVI file could not be written: " + failure, "Save AVI File");
+}
+
 void CMainViewHistory::PlaybackThreadProc()
 {
     CMainViewCore& view = m_view;
+    if (view.m_bAVIExport.load()) {
+        ExportThreadProc();
+        return;
+    }
     view.PostUpdateButtons();
     view.Frame().SetMovieState(false, true);
     view.Frame().SetImageState(true, -1);

@@ -6,6 +6,7 @@
 #include "viewcore/ImagingImage.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -20,7 +21,27 @@ bool IsPlainNamePart(const std::string& text)
     return std::none_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F || c == '/' || c == '\\'; });
 }
 
+// Replaces the first occurrence of the marker by the text.
+void ReplaceFirst(std::string& text, const char* marker, const std::string& by)
+{
+    const size_t at = text.find(marker);
+    if (at != std::string::npos)
+        text.replace(at, 2, by);
+}
+
 } // namespace
+
+std::optional<std::string> SaveCTFileName(const std::string& pattern, int camera, const CDateTime& time)
+{
+    const std::string cameraText = std::to_string(camera);
+    const std::string timeText = time.Format("%Y%m%d%H%M%S");
+    if (!IsPlainNamePart(cameraText) || !IsPlainNamePart(timeText))
+        return std::nullopt;
+    std::string name = pattern;
+    ReplaceFirst(name, "%d", cameraText);
+    ReplaceFirst(name, "%s", timeText);
+    return name;
+}
 
 std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, ImagingImage& copy) const
 {
@@ -60,8 +81,12 @@ std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, I
 
 void CMainViewCore::OnUnattendedCopy(const CDib& first, ImageHandle copy)
 {
-    if (!m_bScale || !copy || !m_pFTPSender)
+    if (!m_bScale || !copy)
         return;
-    if (std::unique_ptr<SFileData> job = MakeUnattendedJob(first, *copy))
-        m_pFTPSender->AddJob(std::move(job), first.Camera);
+    if (m_pFTPSender)
+        if (std::unique_ptr<SFileData> job = MakeUnattendedJob(first, *copy))
+            m_pFTPSender->AddJob(std::move(job), first.Camera);
+    if (!m_saveOptions.saveCT.empty())
+        if (std::optional<std::string> name = SaveCTFileName(m_saveOptions.saveCT, first.Camera, first.Time))
+            m_strPendingSave = *name;
 }

@@ -28,6 +28,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -109,10 +110,13 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     Commands().On(ID_LIVE_IMAGES, [this] { OnViewLive(); },
                   [this](CCmdUI& state) { state.Enable(MainViewButtonRules(ButtonState()).viewLive); });
     BuildSessionCommands();
+    BuildFileCommands();
+    BuildPrintMessages();
     SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
     BuildMessageMap();
     m_historyLink = std::make_unique<CMainViewHistoryLink>(*this);
     m_saveHistoryLink = std::make_unique<CMainViewSaveHistoryLink>(*this, *m_historyLink);
+    BuildAVIExportCommand();
 }
 
 // Every worker is cancelled and joined before any member goes; then the
@@ -325,8 +329,18 @@ LRESULT CMainView::OnDisplayImageMessage(WPARAM)
     if (IsClosing() || !m_semImage.Lock(kImageLockWait))
         return 0;
     const SCompositionResult result = ComposeImage(m_dibField1, m_dibField2, m_pImageWnd != nullptr);
+    if (result.composed)
+        m_bBlankShown = m_dibField1.Blank;
     m_semImage.Unlock();
     ApplyComposition(result);
+    // The unattended export named this image's file: saved once the image
+    // lock is free, through Save As.
+    if (!m_strPendingSave.empty()) {
+        m_strCmdSave = std::exchange(m_strPendingSave, std::string());
+        const bool unattended = std::exchange(m_bUnattended, true);
+        OnFileSaveAs();
+        m_bUnattended = unattended;
+    }
     return 0;
 }
 

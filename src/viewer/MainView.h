@@ -6,11 +6,17 @@
 
 #include <QFont>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CAlarm;
 class CIGearWnd;
+class CKelmViewPrintDialog;
+class CSaveAVIFileDlg;
+class QPainter;
+class QPrinter;
 class CMainViewHistoryLink;
 class CMainViewSaveHistoryLink;
 class CTcpSocket;
@@ -71,6 +77,10 @@ public:
     // ---- CKVFormView ---------------------------------------------------------
     void OnInitialUpdate() override;
     void OnActivateView() override;
+    // A frame is held (m_bufField1 not empty).
+    bool CanSave() const override;
+    // An image is shown, not only a blank cell.
+    bool CanPrint() const override;
 
     // ---- IMainView -----------------------------------------------------------
     // Keeps the command line's values; with a customer the unattended
@@ -129,6 +139,55 @@ public:
     // "&Disconnect" (32773).
     void OnDisconnect();
     void SetRouteTool(std::unique_ptr<IRouteTool> tool);
+
+    // ---- files (MainViewFiles.cpp) ---------------------------------------------
+    // "&Save": as Save As.
+    bool OnFileSave();
+    // "Save &As...": the chosen name's extension decides: ".jpg" or ".jpeg"
+    // (any case) a JPEG file and any other but ".mwf" a bitmap, both of the
+    // frame composed by CreateSaveImage; ".mwf" the movie, or (answer No,
+    // an empty movie, the unattended save) the held frame alone as a
+    // movie. The unattended session saves to m_strCmdSave without asking.
+    // A file that cannot be written is reported with the reason (in the
+    // status bar when unattended) and leaves no part behind. true when
+    // saved.
+    bool OnFileSaveAs();
+    void OnFileOpen();
+    // Loads a movie (one frame stays as a still image) or an image file and
+    // shows it; with batch no box is shown. false when nothing was loaded.
+    bool OpenImageFile(const std::string& path, bool batch);
+    // Shows m_hImage alone in the image window, which keeps the image's
+    // aspect ratio centred in the image area.
+    void ShowLoadedImage();
+    // Replaces the file dialogs (save: whether it saves; initial: the name
+    // offered); none means cancelled.
+    using FileChooser = std::function<std::optional<std::string>(bool save, const std::string& initial)>;
+    void SetFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+
+    // ---- printing (MainViewPrinting.cpp) ----------------------------------------
+    // The print dialog told the movie's frame count; true after OK.
+    bool OnPreparePrinting(CKelmViewPrintDialog& dialog);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // Prints one page: the image scaled into the printer's page.
+    bool OnPrint(QPrinter& printer);
+    // The frame composed as for saving, scaled to fit the page keeping its
+    // aspect, on white. false when no image could be made.
+    bool PrintImage(QPainter& painter, const QRect& page);
+    // Runs on the print dialog before it is shown (a test sets it up).
+    // ---- AVI export (MainViewAVIExport.cpp) ---------------------------------------
+    // "Save AVI &File..." (32782), enabled while no export runs: the export
+    // dialog, then the current movie or the chosen files played into the
+    // AVI file on the playback worker, with the progress in the status bar;
+    // Stop cancels it and drops the unfinished file.
+    void OnSaveAVIFile();
+    // Runs on the export dialog before it is shown (a test fills it in).
+    // Replaces the operator's choice of the export's encoder.
+    using CodecChooser = std::function<std::optional<std::string>(const std::vector<SAVICodec>&)>;
+    void SetAVICodecChooser(CodecChooser chooser) { m_codecChooser = std::move(chooser); }
+    void SetAVIDialogHook(std::function<void(CSaveAVIFileDlg&)> hook) { m_aviDialogHook = std::move(hook); }
+
+    void SetPrintDialogHook(std::function<void(CKelmViewPrintDialog&)> hook) { m_printDialogHook = std::move(hook); }
     CAlarm* AlarmWindow() const { return m_pAlarmWnd; }
     bool TimerRunning(unsigned id) const;
 
@@ -163,10 +222,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void OnFrameStatusChanged() override;
+    // The operator picks the export's encoder from those offered.
+    std::optional<std::string> ChooseAVICodec(const std::vector<SAVICodec>& codecs) override;
 
 private:
     void BuildMessageMap();
     void BuildSessionCommands();
+    void BuildFileCommands();
+    void BuildPrintMessages();
+    void BuildAVIExportCommand();
+    void StartAVIExport(int totalImages, const std::string& text);
+    std::optional<std::string> ChooseFile(bool save);
+    void ReportSaveFailure(const std::string& path, const std::string& reason);
     void OnHeartbeat();
     void LayOutControls();
     // The image area as the layout places it: 5 units in from the left,
@@ -196,4 +263,10 @@ private:
     CAlarm* m_pAlarmWnd = nullptr;
     std::unique_ptr<CMainViewHistoryLink> m_historyLink;
     std::unique_ptr<CMainViewSaveHistoryLink> m_saveHistoryLink;
+    FileChooser m_fileChooser;
+    // The last picture composed was a blank cell.
+    bool m_bBlankShown = false;
+    std::function<void(CKelmViewPrintDialog&)> m_printDialogHook;
+    std::function<void(CSaveAVIFileDlg&)> m_aviDialogHook;
+    CodecChooser m_codecChooser;
 };

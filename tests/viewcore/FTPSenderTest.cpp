@@ -193,6 +193,28 @@ TEST(UnattendedExport, JobHoldsScaledCroppedJpegsThumbnailAndTimeStamp)
     }
 }
 
+TEST(SaveCTFileNameTest, CameraAndTimeGoInAsTextOnly)
+{
+    const CDateTime time(2006, 8, 17, 10, 20, 30);
+    const struct {
+        const char* pattern;
+        int camera;
+        const char* name;
+    } cases[] = {
+        {"/data/out/cam%d_%s.bmp", 2, "/data/out/cam2_20060817102030.bmp"},
+        // The time before the camera; only the first of each is filled in.
+        {"%s-%d-%d.jpg", 12, "20060817102030-12-%d.jpg"},
+        // Nothing else of the pattern is a format.
+        {"a%n%x%5s%%d.bmp", 3, "a%n%x%5s%3.bmp"},
+        {"plain.bmp", 1, "plain.bmp"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> name = SaveCTFileName(c.pattern, c.camera, time);
+        ASSERT_TRUE(name) << c.pattern;
+        EXPECT_EQ(*name, c.name) << c.pattern;
+    }
+}
+
 TEST_F(FTPSenderTest, ComposedImagesOfAnUnattendedRunArriveOnTheServer)
 {
     ScriptServer server;

@@ -1,0 +1,254 @@
+// The main view's File commands: Save and Save As by the name's extension
+// (a movie, one frame as a movie, a bitmap or a JPEG file of the held frame),
+// and Open of movies and image files.
+#include "viewer/MainView.h"
+
+#include "framework/CommandIds.h"
+#include "framework/FileDialogFilter.h"
+#include "framework/MessageBox.h"
+#include "framework/StringTable.h"
+#include "framework/TextCodec.h"
+#include "platform/DataRoot.h"
+#include "site/Registry.h"
+#include "viewcore/ImagingImage.h"
+#include "viewer/IGearWnd.h"
+#include "viewer/MainViewHistoryLink.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSingleCamera = 33102;
+
+std::string LowerExtension(const std::string& path)
+{
+    std::string ext = std::filesystem::path(path).extension().string();
+    if (!ext.empty())
+        ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+// The folder of a chosen file, without trailing separators.
+std::string FolderOf(const std::string& path)
+{
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return folder;
+}
+
+std::string InitialName()
+{
+    CRegistry registry;
+    std::string folder;
+    if (registry.ReadLastDirectory(folder) && !folder.empty())
+        return folder + "/Untitled";
+    return MapWindowsPath("C:\\KelmView\\Untitled");
+}
+
+// A file dialog of the view's filter; none when cancelled.
+std::optional<std::string> ChooseWithDialog(QWidget* owner, bool save, const std::string& initial)
+{
+    QFileDialog dialog(owner, QString(), QFile::decodeName(initial.c_str()));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("mwf"));
+    dialog.setNameFilters(FileDialogFilters(LoadString(IDS_IMAGE_FILE_FILTER)));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return std::string(QFile::encodeName(dialog.selectedFiles().front()).constData());
+}
+
+} // namespace
+
+void CMainView::BuildFileCommands()
+{
+    Commands().On(ID_FILE_SAVE, [this] { OnFileSave(); });
+    Commands().On(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    Commands().On(ID_FILE_OPEN, [this] { OnFileOpen(); });
+}
+
+bool CMainView::CanSave() const
+{
+    return m_bufField1.Length() > 0;
+}
+
+std::optional<std::string> CMainView::ChooseFile(bool save)
+{
+    const std::string initial = InitialName();
+    return m_fileChooser ? m_fileChooser(save, initial) : ChooseWithDialog(this, save, initial);
+}
+
+bool CMainView::OnFileSave()
+{
+    return OnFileSaveAs();
+}
+
+void CMainView::ReportSaveFailure(const std::string& path, const std::string& reason)
+{
+    const std::string text = "The file " + path + " could not be saved: " + reason;
+    // An unattended session has nobody to press OK.
+    if (m_bUnattended)
+        Frame().SetStatusText(text);
+    else
+        ShowMessageBox(this, FromCore(text), QString(), MessageButtons::Ok, MessageIcon::Warning);
+}
+
+bool CMainView::OnFileSaveAs()
+{
+    const bool unattended = m_bUnattended && !m_strCmdSave.empty();
+    std::string path;
+    if (unattended) {
+        path = m_strCmdSave;
+    } else {
+        const std::optional<std::string> chosen = ChooseFile(true);
+        if (!chosen)
+            return false;
+        path = *chosen;
+        CRegistry().WriteLastDirectory(FolderOf(path));
+    }
+
+    const std::string ext = LowerExtension(path);
+    std::string error;
+    if (ext != "mwf") {
+        ImageHandle image = CreateSaveImage();
+        if (!image)
+            return false;
+        const ImageFileFormat format = ext == "jpg" || ext == "jpeg" ? ImageFileFormat::Jpeg : ImageFileFormat::Bmp;
+        if (image->Save(path, format, &error))
+            return true;
+        ReportSaveFailure(path, error);
+        return false;
+    }
+
+    bool whole = false;
+    if (m_movie.GetFrameCount() >= 1 && !unattended) {
+        const int answer = ShowMessageBox(this, IDS_SAVE_MOVIE_QUESTION, 0, MessageButtons::YesNoCancel,
+                                          MessageIcon::Question);
+        if (answer == IDCANCEL)
+            return false;
+        whole = answer == IDYES;
+    }
+    bool saved = false;
+    if (whole) {
+        saved = m_movie.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, &error);
+    } else {
+        CMWFBuildFile single(this);
+        std::vector<uint8_t> frame;
+        if (!HeldFrameChunk(frame) || !single.AppendFrame(frame.data(), static_cast<int>(frame.size())))
+            error = "the image held is not a movie frame";
+        else
+            saved = single.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts,
+                                     &error);
+    }
+    if (!saved)
+        ReportSaveFailure(path, error);
+    return saved;
+}
+
+void CMainView::OnFileOpen()
+{
+    const std::optional<std::string> chosen = ChooseFile(false);
+    if (!chosen)
+        return;
+    CRegistry().WriteLastDirectory(FolderOf(*chosen));
+    OpenImageFile(*chosen, false);
+}
+
+bool CMainView::OpenImageFile(const std::string& path, bool batch)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Frame().SetMovieState(false, false);
+    SetFrameStatusText(std::string());
+
+    m_bufField1.Clear();
+    m_bufField2.Clear();
+    m_movie.Reset();
+    m_tableTexts.clear();
+    for (CTransactionList& list : m_transactions)
+        list.clear();
+    Frame().BeginProgress(LoadString(IDS_LOADING_FILE) + std::filesystem::path(path).filename().string());
+
+    const auto finish = [this](bool result) {
+        if (m_movie.GetFrameCount() > 1)
+            Frame().SetMovieState(true, true);
+        Frame().EndProgress();
+        UpdateButtons();
+        QApplication::restoreOverrideCursor();
+        return result;
+    };
+    const auto refuse = [&](unsigned textId) {
+        if (!batch)
+            ShowMessageBox(this, textId, 0, MessageButtons::Ok, MessageIcon::None);
+        return finish(false);
+    };
+
+    if (LowerExtension(path) != "mwf") {
+        ImageHandle image = ImagingImage::Load(path);
+        // The picture shown before stays only while nothing replaces it.
+        if (!image)
+            return refuse(IDS_CANNOT_OPEN_FILE);
+        m_hImage = std::move(image);
+        m_bBlankShown = false;
+        ShowLoadedImage();
+        Frame().SetImageState(true, 100);
+        m_nZoom = 100;
+        return finish(true);
+    }
+
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(IDS_CANNOT_OPEN_FILE);
+    ::close(fd);
+    m_movie.ReadFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, nullptr);
+    if (m_movie.GetFrameCount() < 1 || !HistoryLink().History().ShowFrame(1))
+        return refuse(IDS_INVALID_FILE_CONTENTS);
+    m_bLayoutChanged = true;
+    Frame().SetImageState(true, 100);
+    m_nZoom = 100;
+    if (m_movie.GetFrameCount() < 2) {
+        // One frame stays as a still image.
+        m_movie.Reset();
+        m_tableTexts.clear();
+        Frame().SetMovieState(false, false);
+        SetFrameStatusText(std::string());
+    } else {
+        Frame().SetMovieState(true, true);
+    }
+    return finish(true);
+}
+
+void CMainView::ShowLoadedImage()
+{
+    if (!m_pImageWnd || !m_hImage)
+        return;
+    m_pImageWnd->SetPanes(1, kSingleCamera);
+    const SEdges& area = m_rcImageArea;
+    int width = area.Width();
+    int height = area.Height();
+    const double imageRatio = double(m_hImage->Width()) / double(m_hImage->Height());
+    if (width > 0 && height > 0 && std::abs(double(width) / double(height) - imageRatio) > 0.005) {
+        if (double(width) / double(height) > imageRatio)
+            width = static_cast<int>(std::ceil(height * imageRatio));
+        else
+            height = static_cast<int>(std::ceil(width / imageRatio));
+    }
+    const int left = area.left + (area.Width() - width) / 2;
+    const int top = area.top + (area.Height() - height) / 2;
+    m_pImageWnd->setGeometry(left, top, width, height);
+    m_pImageWnd->SetImage(m_hImage.get());
+    // The next composed picture starts its composite afresh.
+    m_bLayoutChanged = true;
+    m_pImageWnd->update();
+}

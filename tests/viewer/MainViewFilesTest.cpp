@@ -1,0 +1,306 @@
+// Saving, opening and printing through the main view: Save As by the name's
+// extension and Open of each kind with the round trip, the movie-or-frame
+// question, the two refusals of Open, a save that fails (a folder that may
+// not be written, a full disk) reported with nothing left behind, the
+// unattended export's "/SaveCT:" save, and printing to a PDF file.
+#include "ViewerFixture.h"
+
+#include "framework/CommandIds.h"
+#include "framework/StringTable.h"
+#include "shell/KelmViewPrintDialog.h"
+#include "support/FileFaults.h"
+#include "support_gui/ScriptedMessageBoxes.h"
+#include "viewcore/HistoryChunks.h"
+#include "viewcore/ImagingImage.h"
+#include "viewer/MainViewHistoryLink.h"
+
+#include <QCheckBox>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QProcess>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFieldWidth = 160;
+constexpr int kFieldHeight = 120;
+
+// A frame of two wavelet fields of grey level v, at 10:00:second.
+ChunkBytes FrameChunk(int second, uint8_t v, const std::string& caption = "%s Yard")
+{
+    return Chunk(FieldsPayload({{SolidPicture(kFieldWidth, kFieldHeight, v, v, v), kFieldA},
+                                {SolidPicture(kFieldWidth, kFieldHeight, v, v, v), kFieldB}}),
+                 second, 0, caption);
+}
+
+std::vector<ChunkBytes> WriteMovie(const std::string& path, int frames, const std::string& caption = "%s Yard")
+{
+    std::vector<ChunkBytes> chunks;
+    CMWFBuildFile movie;
+    for (int i = 0; i < frames; ++i) {
+        chunks.push_back(FrameChunk(i, static_cast<uint8_t>(60 + 40 * i), caption));
+        EXPECT_TRUE(movie.AppendFrame(chunks.back().data(), static_cast<int>(chunks.back().size())));
+    }
+    EXPECT_TRUE(movie.WriteFile(path, {}, {}, {}, {}));
+    return chunks;
+}
+
+// The frames of a movie file as they stand.
+std::vector<ChunkBytes> ReadMovie(const std::string& path)
+{
+    CMWFBuildFile movie;
+    CTransactionList lists[3];
+    CStringTable2 table;
+    movie.ReadFile(path, lists[0], lists[1], lists[2], table, nullptr);
+    std::vector<ChunkBytes> frames;
+    for (int i = 1; i <= movie.GetFrameCount(); ++i) {
+        const uint8_t* chunk = movie.GetFrame(i);
+        frames.emplace_back(chunk, chunk + movie.GetFrameLength(i));
+        // The link to the next chunk (ten BCD digits) is the file's own.
+        std::fill_n(frames.back().begin(), 5, uint8_t(0));
+    }
+    return frames;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class MainViewFilesTest : public ViewerFixture {
+protected:
+    void SetUp() override
+    {
+        ViewerFixture::SetUp();
+        m_folder = (fs::path(m_home.Path()) / "files").string();
+        fs::create_directories(m_folder);
+        StartViewer();
+        if (HasFatalFailure())
+            return;
+        m_view->SetFileChooser([this](bool, const std::string&) -> std::optional<std::string> {
+            if (m_chosen.empty())
+                return std::nullopt;
+            return m_chosen;
+        });
+    }
+
+    std::string PathOf(const std::string& name) const { return (fs::path(m_folder) / name).string(); }
+
+    bool SaveAs(const std::string& name)
+    {
+        m_chosen = PathOf(name);
+        return m_view->OnFileSaveAs();
+    }
+
+    std::string m_folder;
+    std::string m_chosen;
+    CScriptedMessageBoxes m_boxes;
+};
+
+} // namespace
+
+TEST_F(MainViewFilesTest, EachKindSavedAndOpenedAgain)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(m_view->CanSave());
+    EXPECT_FALSE(m_view->CanPrint());
+    const std::vector<ChunkBytes> frames = WriteMovie(PathOf("three.mwf"), 3);
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("three.mwf"), false));
+    EXPECT_EQ(m_view->m_movie.GetFrameCount(), 3);
+    EXPECT_EQ(m_view->FrameStatusText(), "Frame 1 of 3");
+    EXPECT_TRUE(m_view->CanSave());
+    EXPECT_TRUE(m_view->CanPrint());
+
+    // Yes keeps the movie, No the shown frame alone; Cancel writes nothing.
+    m_boxes.Answer(IDYES);
+    m_boxes.Answer(IDNO);
+    m_boxes.Answer(IDCANCEL);
+    ASSERT_TRUE(SaveAs("copy.mwf"));
+    ASSERT_TRUE(SaveAs("frame.mwf"));
+    EXPECT_FALSE(SaveAs("none.mwf"));
+    ASSERT_EQ(m_boxes.Shown().size(), 3u);
+    EXPECT_EQ(m_boxes.Shown()[0].textId, unsigned(IDS_SAVE_MOVIE_QUESTION));
+    EXPECT_EQ(ReadMovie(PathOf("copy.mwf")), frames);
+    EXPECT_EQ(ReadMovie(PathOf("frame.mwf")), std::vector<ChunkBytes>{frames[0]});
+    EXPECT_FALSE(fs::exists(PathOf("none.mwf")));
+
+    // The extension decides the format, whatever its case.
+    ImageHandle composed = m_view->CreateSaveImage();
+    ASSERT_TRUE(composed);
+    EXPECT_EQ(composed->Width(), kFieldWidth);
+    ASSERT_TRUE(SaveAs("frame.JPEG"));
+    ASSERT_TRUE(SaveAs("frame.bmp"));
+    EXPECT_EQ(QImageReader(QString::fromStdString(PathOf("frame.JPEG"))).format(), "jpeg");
+    EXPECT_EQ(QImageReader(QString::fromStdString(PathOf("frame.bmp"))).format(), "bmp");
+    EXPECT_EQ(m_boxes.Shown().size(), 3u);
+
+    // Opened again: the bitmap holds the composed picture exactly, the JPEG
+    // closely; the movie comes back whole, and one frame as a still image.
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("frame.bmp"), false));
+    ASSERT_TRUE(m_view->m_hImage);
+    EXPECT_EQ(m_view->m_hImage->Picture().convertToFormat(QImage::Format_RGB32),
+              composed->Picture().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(m_view->m_movie.GetFrameCount(), 0);
+    EXPECT_FALSE(m_view->CanSave());
+    EXPECT_TRUE(m_view->CanPrint());
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("frame.JPEG"), false));
+    ASSERT_EQ(m_view->m_hImage->Picture().size(), composed->Picture().size());
+    const QPoint middle(kFieldWidth / 2, composed->Height() / 3);
+    EXPECT_NEAR(qGray(m_view->m_hImage->Picture().pixel(middle)), qGray(composed->Picture().pixel(middle)), 6);
+
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("copy.mwf"), false));
+    EXPECT_EQ(m_view->m_movie.GetFrameCount(), 3);
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("frame.mwf"), false));
+    EXPECT_EQ(m_view->m_movie.GetFrameCount(), 0);
+    EXPECT_EQ(m_view->FrameStatusText(), "");
+    EXPECT_TRUE(m_view->CanSave());
+
+    // A still frame is saved as a one-frame movie without the question.
+    ASSERT_TRUE(SaveAs("again.mwf"));
+    EXPECT_EQ(m_boxes.Shown().size(), 3u);
+    EXPECT_EQ(ReadMovie(PathOf("again.mwf")), std::vector<ChunkBytes>{frames[0]});
+}
+
+TEST_F(MainViewFilesTest, CaptionBandAndFieldsOfTheSavedImage)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    WriteMovie(PathOf("one.mwf"), 1);
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("one.mwf"), false));
+    // Two fields without their 24 top rows, interlaced or one stretched to
+    // frame height; a 15-row band each, doubled.
+    ImageHandle image = m_view->CreateSaveImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Height(), 2 * (kFieldHeight - 24) + 30);
+    const QImage picture = image->Picture().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NEAR(qGray(picture.pixel(5, 5)), 60, 4);
+    EXPECT_EQ(picture.pixel(2, image->Height() - 2), qRgb(255, 255, 255));
+    EXPECT_EQ(m_view->m_timePrinted.Format("%H:%M:%S"), "10:00:00");
+    EXPECT_NE(m_view->m_dibField1.Caption.find("Yard"), std::string::npos);
+}
+
+TEST_F(MainViewFilesTest, OpenRefusesMissingAndEmptyFiles)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    std::ofstream(PathOf("empty.mwf")).close();
+    struct Case {
+        const char* name;
+        unsigned box;
+    } cases[] = {{"empty.mwf", IDS_INVALID_FILE_CONTENTS}, {"missing.mwf", IDS_CANNOT_OPEN_FILE},
+                 {"missing.jpg", IDS_CANNOT_OPEN_FILE}};
+    for (const Case& c : cases) {
+        const size_t before = m_boxes.Shown().size();
+        EXPECT_FALSE(m_view->OpenImageFile(PathOf(c.name), false)) << c.name;
+        ASSERT_EQ(m_boxes.Shown().size(), before + 1) << c.name;
+        EXPECT_EQ(m_boxes.Shown().back().textId, c.box) << c.name;
+        // In a batch nothing is asked.
+        EXPECT_FALSE(m_view->OpenImageFile(PathOf(c.name), true)) << c.name;
+        EXPECT_EQ(m_boxes.Shown().size(), before + 1) << c.name;
+    }
+}
+
+TEST_F(MainViewFilesTest, FailedSaveIsReportedAndLeavesNoFile)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    WriteMovie(PathOf("two.mwf"), 2);
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("two.mwf"), false));
+    const std::string locked = PathOf("locked");
+    const std::string full = PathOf("full");
+    fs::create_directories(locked);
+    fs::create_directories(full);
+    for (const char* name : {"x.mwf", "x.jpg", "x.bmp"}) {
+        m_boxes.Answer(IDYES);
+        {
+            ReadOnlyFolder readOnly(locked);
+            EXPECT_FALSE(SaveAs(std::string("locked/") + name)) << name;
+        }
+        m_boxes.Answer(IDYES);
+        {
+            FileSizeLimit limit(1000);
+            EXPECT_FALSE(SaveAs(std::string("full/") + name)) << name;
+        }
+    }
+    EXPECT_TRUE(FolderNames(locked).empty());
+    EXPECT_TRUE(FolderNames(full).empty());
+    int reports = 0;
+    for (const SMessageBox& box : m_boxes.Shown())
+        if (box.text.startsWith(QStringLiteral("The file ")) && box.text.contains(QStringLiteral("could not be saved: ")))
+            ++reports;
+    EXPECT_EQ(reports, 6);
+}
+
+TEST_F(MainViewFilesTest, UnattendedExportSavesEachImageUnderItsSaveCTName)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    WriteMovie(PathOf("clip.mwf"), 2);
+    m_view->m_bUnattended = true;
+    m_view->m_bScale = true;
+    m_view->m_saveOptions.scaleWidth = 80;
+    m_view->m_saveOptions.scaleHeight = 60;
+    m_view->m_saveOptions.saveCT = PathOf("cam%d_%s.bmp");
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("clip.mwf"), true));
+    m_view->HistoryLink().History().ShowFrame(2);
+    const std::vector<std::string> names = FolderNames(m_folder);
+    EXPECT_EQ(names, (std::vector<std::string>{"cam0_20240301100000.bmp", "cam0_20240301100001.bmp", "clip.mwf"}));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(MainViewFilesTest, PrintsOnePageScaledToFit)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    // A blank cell alone is nothing to print.
+    ShowPicture(160, 120, qRgb(0, 0, 0));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(m_view->CanPrint());
+    ASSERT_TRUE(m_view->m_semImage.Lock(CMainViewCore::kImageLockWait));
+    m_view->m_dibField1.Blank = true;
+    m_view->m_semImage.Unlock();
+    m_view->m_bImageShown = false;
+    PostWindowMessage(m_view, DisplayImageMessage(), kDisplayEmptyCell, 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_view->m_bImageShown; }));
+    EXPECT_FALSE(m_view->CanPrint());
+    EXPECT_FALSE(m_frame->Router().State(ID_FILE_PRINT).enabled);
+
+    WriteMovie(PathOf("plain.mwf"), 1, "");
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("plain.mwf"), false));
+    const std::string pdf = PathOf("print.pdf");
+    m_view->SetPrintDialogHook([&](CKelmViewPrintDialog& dialog) {
+        dialog.PrintToFileBox()->setChecked(true);
+        dialog.OutputFileEdit()->setText(QString::fromStdString(pdf));
+        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+    });
+    PostWindowMessage(m_view, RegisterWindowMessage(kMainFrameOnFilePrint), 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
+    const std::string png = PathOf("page");
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+                 {"-r", "50", "-png", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(png)});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+
+    // The picture's bounding box: its aspect kept, filling the printable
+    // width (the page is narrower than the picture is tall), centred.
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                box |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(box.isEmpty());
+    const double ratio = double(kFieldWidth) / double(2 * (kFieldHeight - 24));
+    EXPECT_NEAR(double(box.width()) / double(box.height()), ratio, 0.03);
+    EXPECT_GT(box.width(), page.width() * 8 / 10);
+    EXPECT_NEAR(box.left(), page.width() - 1 - box.right(), 3);
+}
