@@ -350,11 +350,13 @@ bool CMWFBuildFile::WriteFile(const std::string& path, const CTransactionList& l
         }
         ++copied;
     }
-    if (copied == 0)
-        return fail("the movie holds no frame");
-    // The movie file goes in place last, once all its segment files are.
+    // The movie file goes in place last, once all its segment files are. A
+    // movie without a frame is still written whole (a download of a period
+    // without images leaves its file), but reported as not saved.
     if (!target.Commit())
         return fail(target.GetError());
+    if (copied == 0)
+        return fail("the movie holds no frame");
     return true;
 }
 

@@ -61,7 +61,8 @@ public:
     // Writes the movie file and its segment files, each through a temporary
     // file renamed into place. true when every file was written and the
     // movie holds at least one segment; else the reason goes to error and
-    // no file of the movie is left half written.
+    // no file of the movie is left half written (a movie without a frame is
+    // written whole, and reported as not saved).
     bool WriteFile(const std::string& path, const CTransactionList& list0, const CTransactionList& list1,
                    const CTransactionList& list2, const CStringTable2& table, std::string* error = nullptr);
     // Replaces the movie, the lists and the table with the content of the
