@@ -26,17 +26,26 @@ bool ReadPath(const Bytes& request, std::string& path)
     return reader.Seek(1) && reader.ReadCountedText(path);
 }
 
-// 0x40, path -> 0x40, 0, BCD10 size; a missing file fails.
+// 0x40, path -> 0x40, 0, BCD10 size; a missing file fails. A camera's live
+// file has the size of the one a fetch would get now; a camera without live
+// images has none.
 std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
 {
     std::string path;
     if (!ReadPath(request, path))
         return {StatusReply(kFileSize, kStatusFailed)};
+    size_t size = 0;
     const auto it = context.unit.files.find(path);
-    if (it == context.unit.files.end())
-        return {StatusReply(kFileSize, kStatusFailed)};
+    if (it != context.unit.files.end()) {
+        size = it->second->size();
+    } else {
+        Bytes live;
+        if (!MakeLiveFile(context.unit, path, live))
+            return {StatusReply(kFileSize, kStatusFailed)};
+        size = live.size();
+    }
     Bytes reply = StatusReply(kFileSize, kStatusLast);
-    CFieldWriter(reply).WriteBcd(10, it->second->size());
+    CFieldWriter(reply).WriteBcd(10, size);
     return {reply};
 }
 

@@ -206,7 +206,8 @@ The unit description is a JSON object; every key is optional:
                                    path in "files" is served as it stands instead
    "cameraSettings": true, "io": {"count", "inputStates", "outputStates",
    "triggered", "first", "second", "inputs", "outputs"}, "inputHistory",
-   "alarmTriggers" (hex records), "clock", "utcOffset", "drives",
+   "alarmTriggers" (hex records), "clock", "clockOffset" (seconds a running
+   clock is ahead), "utcOffset", "drives",
    "historyDays", "historyFile", "alarmDays", "motionDays", "alarmEvents",
    "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
    "historyRecords", "alarmRecords" (hex wire records of 0x84 and 0x86),
