@@ -68,9 +68,11 @@ void CMainViewCore::RunAutoTestSteps()
                                            (m_spanLocalBias.GetTotalSeconds() +
                                             system->GetTimeZoneOffset().GetTotalSeconds()) /
                                                86400.0;
-                processor->SetUnitTime(unitTime);
-                system->RefreshClockOffset(unit);
                 AutoTestLine(false, "Setting time on the system");
+                // A refusal is said, not passed over as a time set.
+                if (!processor->SetUnitTime(unitTime))
+                    AutoTestLine(true, "Could not set the time on the system");
+                system->RefreshClockOffset(unit);
             }
         }
 

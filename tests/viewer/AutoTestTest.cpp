@@ -44,6 +44,16 @@ std::string Message(const std::string& line)
     return line.size() > 26 ? line.substr(26) : std::string();
 }
 
+// The frame-log lines of any connection that match the pattern after the
+// connection number ("RX 2 4A ..." for "RX", "4A ").
+size_t LogCount(const std::string& path, const std::string& kind, const std::string& rest)
+{
+    const std::vector<std::string> lines = FrameLogLines(path, kind + " ");
+    const std::regex pattern("^" + kind + " [0-9]+ " + rest);
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                             [&](const std::string& line) { return std::regex_search(line, pattern); }));
+}
+
 bool IsError(const std::string& line)
 {
     return line.compare(20, 5, "ERROR") == 0;
@@ -144,8 +154,9 @@ protected:
 
     CAutoTestStatusWnd* RunAutoTest()
     {
+        CAutoTestStatusWnd* earlier = m_view->AutoTestWindow();
         PostWindowMessage(m_view, AutoTestMessage(), 0, 0);
-        EXPECT_TRUE(WaitUntil([&] { return m_view->AutoTestWindow() != nullptr; }));
+        EXPECT_TRUE(WaitUntil([&] { return m_view->AutoTestWindow() && m_view->AutoTestWindow() != earlier; }));
         CAutoTestStatusWnd* window = m_view->AutoTestWindow();
         if (!window)
             return nullptr;
@@ -235,7 +246,8 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
                                         "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10"}));
     EXPECT_TRUE(m_view->m_autoTestSites.empty());
     EXPECT_FALSE(m_frame->IsConnected());
-    EXPECT_FALSE(FrameLogLines(m_north.LogPath(0), "RX 1 4A").empty());
+    // "Set Time" set the first unit's clock.
+    EXPECT_EQ(LogCount(m_north.LogPath(0), "RX", "4A "), 1u);
 
     // A second test the same day writes into the day's second folder.
     m_frame->SiteList().SetAutoTest(0, false);
@@ -287,8 +299,11 @@ protected:
 
     std::shared_ptr<CIndividualRegData> ConnectTill(unsigned steps, unsigned stepMs)
     {
-        // The complete unit with a register of four texts in its place.
-        const std::string unit = SimSite::CompleteUnit("Till") + R"(,
+        // The complete unit with a register of four texts in its place, and
+        // the search of several words.
+        std::string unit = SimSite::CompleteUnit("Till");
+        unit.replace(unit.find(R"("5B": 1})"), 8, R"("5B": 1, "34": 2})");
+        unit += R"(,
             "transactionOptions": {"recordsPerFrame": 1, "searchSteps": )" +
                                  std::to_string(steps) + R"(, "searchStepMs": )" + std::to_string(stepMs) + R"(},
             "registers": [{"number": 1, "settings": {"enabled": true, "name": "Till"}, "transactions": [
@@ -373,8 +388,8 @@ TEST_F(SearchProgressTest, CancelAbortsTheSearchOnTheUnitOnce)
     watch.stop();
     EXPECT_NE(pressed, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
-    EXPECT_EQ(FrameLogLines(m_site.LogPath(0), "RX 1 02").size(), 1u);
-    EXPECT_EQ(FrameLogLines(m_site.LogPath(0), "EV 1 search aborted").size(), 1u);
+    EXPECT_EQ(LogCount(m_site.LogPath(0), "RX", "02 "), 1u);
+    EXPECT_EQ(LogCount(m_site.LogPath(0), "EV", "search aborted"), 1u);
     EXPECT_EQ(till->GetSearchCount(), 0);
 }
 
