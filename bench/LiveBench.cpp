@@ -345,7 +345,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    CTcpSocket::SetLocalBindAddress("127.0.0.1");
+    setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     TempHome home;
     SimSite site(home.Path());
     if (!site.AddUnit(TwelveCameraUnit())) {

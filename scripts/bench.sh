@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-bench"
-all=(FrameReceiveBench GetFileBench SiteListBench SiteLoadBench CodecBench)
+all=(FrameReceiveBench GetFileBench SiteListBench SiteLoadBench CodecBench AVIExportBench UnattendedExportBench)
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 targets=(unitsim)

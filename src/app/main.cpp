@@ -1,8 +1,10 @@
 // The kelmview program: the application object runs start-up with the
-// viewer's, the configuration editor's and the automation view's forms, then
-// the interface thread's event loop runs until the main window closes.
+// viewer's, the configuration editor's and the automation view's forms and
+// the maintenance dialogs, then the interface thread's event loop runs until
+// the main window closes.
 #include "automation/AutoForms.h"
 #include "config/ConfigForms.h"
+#include "config/MaintenanceDialogs.h"
 #include "framework/InterfaceThread.h"
 #include "framework/TextCodec.h"
 #include "shell/KelmViewApp.h"
@@ -37,6 +39,7 @@ int main(int argc, char** argv)
             return view;
         return CreateViewerForm(frame, form);
     });
+    app.SetDialogOpener(OpenMaintenanceDialog);
     int result = 0;
     if (app.InitInstance(arguments))
         result = QApplication::exec();

@@ -77,6 +77,7 @@ const std::map<unsigned, const char*>& Table()
         {IDS_USER_LIST_CHANGED_CAPTION, "User List Changed"},
         {IDS_DISCARD_USER, "The current user's data has changed.\r\nExit without saving user data?"},
         {IDS_DISCARD_USER_LIST, "The user list has changed.\r\nExit without saving the user list?"},
+        {IDS_UPDATING_HISTORY, "Updating the History Information\r\nPlease Wait..."},
         {IDS_OPT_USER, "/User:"},
         {IDS_OPT_PASSWORD, "/Password:"},
         {IDS_OPT_CUSTOMER, "/Customer:"},

@@ -55,6 +55,7 @@ enum StringId : unsigned {
     IDS_USER_LIST_CHANGED_CAPTION = 2119,
     IDS_DISCARD_USER = 2120,
     IDS_DISCARD_USER_LIST = 2121,
+    IDS_UPDATING_HISTORY = 2129,
 
     // Keys of the command-line options, in the order they are read.
     IDS_OPT_USER = 2600,

@@ -7,6 +7,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "platform/DateTime.h"
+#include "protocol/CommandProcessor.h"
 #include "protocol/PasswordScrambler.h"
 #include "protocol/UnitDirectory.h"
 #include "protocol/UserWarning.h"
@@ -35,6 +36,10 @@
 namespace {
 
 CKelmViewApp* g_app = nullptr;
+
+// The unit's input and output configuration command: I/O Status and Input
+// History need a unit that knows it.
+constexpr uint32_t kIOConfigCommand = 0x5B;
 
 constexpr const char* kOfflineQuestion =
     "The Offline Internet Setting has been changed\nIf you intend to dial out to a site please\n"
@@ -109,6 +114,10 @@ void CKelmViewApp::InstallMainViewCommands()
         state.connected = frame->IsConnected();
         IMainView* view = frame->MainView();
         state.imageWorkers = view && view->HasImageWorkers();
+        // The version is cached from the connect, so the rule asks nothing of the unit.
+        CSystemData* system = frame->SystemData();
+        CCommandProcessor* unit = system && state.connected ? system->GetCommandProcessor(0) : nullptr;
+        state.unitKnowsIOStatus = unit && unit->IsConnected() && unit->GetCommandVersion(kIOConfigCommand) > 0;
         return frame->CurrentForm() == IDD_MAIN_VIEW && MainViewCommandEnabled(command, state).value_or(false);
     };
     const auto rule = [enabled](unsigned command) {
@@ -170,6 +179,14 @@ void CKelmViewApp::InstallMainViewCommands()
                 view->Disconnect(true, false);
         },
         rule(ID_RESET_SYSTEM));
+    if (m_dialogOpener)
+        for (unsigned command : {ID_IO_STATUS, ID_INPUT_HISTORY, ID_BATTERY_LEVEL, ID_SYSTEM_VERSION})
+            m_commands.On(
+                command, [this, frame, enabled, command] {
+                    if (enabled(command))
+                        m_dialogOpener(*frame, command);
+                },
+                rule(command));
     // Commands of the menus that do nothing.
     m_commands.On(ID_TEST, [] {}, rule(ID_TEST));
     m_commands.On(ID_SPECIAL_FUNCTION, [] {}, rule(ID_SPECIAL_FUNCTION));
@@ -192,6 +209,9 @@ bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
         CConnectionInfoDlg dialog(frame, frame);
         dialog.DoModal();
     });
+    if (m_dialogOpener)
+        m_frame->SetCommandDialog(ID_IMAGE_SETTINGS,
+                                  [this, frame = m_frame.get()] { m_dialogOpener(*frame, ID_IMAGE_SETTINGS); });
     InstallMainViewCommands();
     InstallCoreHooks();
     if (!ProcessShellCommand(arguments)) {

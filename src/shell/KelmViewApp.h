@@ -46,6 +46,11 @@ public:
     // the shell supply their forms through it); set before InitInstance.
     using FormFactory = std::function<CKVFormView*(CMainFrame& frame, unsigned form)>;
     void SetFormFactory(FormFactory factory) { m_formFactory = std::move(factory); }
+    // Opens the dialog of a command that the libraries above the shell own
+    // (image settings, system version, I/O status, input history, battery
+    // level); set before InitInstance. Without one those commands do nothing.
+    using DialogOpener = std::function<void(CMainFrame& frame, unsigned command)>;
+    void SetDialogOpener(DialogOpener opener) { m_dialogOpener = std::move(opener); }
     // Where ".kvf" is registered; the user's data folder when empty.
     void SetDesktopDataFolder(const std::string& folder) { m_desktopFolder = folder; }
 
@@ -91,5 +96,6 @@ private:
     CCommandMap m_commands;
     OfflineSwitch m_offlineSwitch;
     FormFactory m_formFactory;
+    DialogOpener m_dialogOpener;
     std::string m_desktopFolder;
 };

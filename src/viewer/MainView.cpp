@@ -16,6 +16,7 @@
 #include "viewer/Alarm.h"
 #include "viewer/IGearWnd.h"
 #include "viewer/MainViewFrameLink.h"
+#include "viewer/MainViewHistoryLink.h"
 #include "viewer/ViewerBitmaps.h"
 #include "viewer/WaitForTrigger.h"
 
@@ -109,6 +110,7 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     BuildSessionCommands();
     SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
     BuildMessageMap();
+    m_historyLink = std::make_unique<CMainViewHistoryLink>(*this);
 }
 
 // Every worker is cancelled and joined before any member goes; then the

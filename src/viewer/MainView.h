@@ -12,6 +12,7 @@
 class CAlarm;
 class CAutoTestStatusWnd;
 class CIGearWnd;
+class CMainViewHistoryLink;
 class CTcpSocket;
 class CWindowTimers;
 class IRouteTool;
@@ -153,6 +154,8 @@ public:
     QLabel* FrameStatus() const { return m_frameStatus; }
     QPlainTextEdit* TextPanel() const { return m_textPanel; }
     QListWidget* ScanList() const { return m_scanList; }
+    // The history request, download, navigation and playback.
+    CMainViewHistoryLink& HistoryLink() const { return *m_historyLink; }
 
     // The unattended session's command-line values.
     std::string m_strCmdCustomer, m_strCmdSite, m_strCmdCamera, m_strCmdView, m_strCmdSave, m_strCmdReconnect,
@@ -210,4 +213,5 @@ private:
     std::unique_ptr<IRouteTool> m_routeTool;
     CAlarm* m_pAlarmWnd = nullptr;
     CAutoTestStatusWnd* m_pAutoTestStatus = nullptr;
+    std::unique_ptr<CMainViewHistoryLink> m_historyLink;
 };

@@ -3,11 +3,16 @@
 #include "framework/CommandIds.h"
 #include "viewcore/LiveWorker.h"
 #include "viewer/MainView.h"
+#include "viewer/RequestHistory.h"
 
 // The main view's workers are installed here as they come (SetWorkerProc),
 // so that every main view the program makes has them.
 CKVFormView* CreateViewerForm(CMainFrame& frame, unsigned form)
 {
+    // Made here, the history request form has no target view: its OK only
+    // closes it.
+    if (form == IDD_REQUEST_HISTORY)
+        return new CRequestHistory(frame);
     if (form != IDD_MAIN_VIEW)
         return nullptr;
     auto* view = new CMainView(frame);

@@ -343,3 +343,24 @@ TEST_F(KelmViewAppTest, MainViewCommandsOpenTheEditorAndActOnTheUnitsByTheirRule
     EXPECT_EQ(editors, 1);
     app.ExitInstance();
 }
+
+TEST_F(KelmViewAppTest, MaintenanceCommandsReachTheDialogOpenerByTheirRules)
+{
+    std::vector<unsigned> opened;
+    app.SetDialogOpener([&opened](CMainFrame&, unsigned command) { opened.push_back(command); });
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    CMainFrame* frame = app.MainFrame();
+    for (unsigned command : {ID_SYSTEM_VERSION, ID_BATTERY_LEVEL, ID_IO_STATUS, ID_INPUT_HISTORY}) {
+        EXPECT_FALSE(frame->Router().State(command).enabled) << command;
+        frame->Router().Execute(command);
+    }
+    EXPECT_TRUE(opened.empty()) << "not connected";
+
+    frame->SetConnectedState(ID_TB_DISCONNECT);
+    for (unsigned command : {ID_SYSTEM_VERSION, ID_BATTERY_LEVEL, ID_IO_STATUS, ID_INPUT_HISTORY})
+        frame->Router().Execute(command);
+    // No unit of the site knows the input and output command.
+    EXPECT_FALSE(frame->Router().State(ID_IO_STATUS).enabled);
+    EXPECT_EQ(opened, (std::vector<unsigned>{ID_SYSTEM_VERSION, ID_BATTERY_LEVEL}));
+    app.ExitInstance();
+}

@@ -1,6 +1,7 @@
 // File size, file and live-image streams, uploads, unit control and the
 // software installation.
 #include "CommandHandlers.h"
+#include "FrameLink.h"
 #include "FrameLog.h"
 #include "LiveImages.h"
 #include "UnitDescription.h"
@@ -9,6 +10,7 @@
 
 namespace {
 
+constexpr uint8_t kAbort = 0x02;
 constexpr uint8_t kCommit = 0x05;
 constexpr uint8_t kReload = 0x06;
 constexpr uint8_t kBattery = 0x08;
@@ -26,26 +28,32 @@ bool ReadPath(const Bytes& request, std::string& path)
     return reader.Seek(1) && reader.ReadCountedText(path);
 }
 
-// 0x40, path -> 0x40, 0, BCD10 size; a missing file fails. A camera's live
-// file has the size of the one a fetch would get now; a camera without live
-// images has none.
+// One of the unit's files, or else a camera's live file made now (the next
+// one of its loop when next, else the one the next request gets). A file of
+// the description stands in for a made live file, so that a test can serve
+// a damaged one. Null when there is neither.
+std::shared_ptr<const Bytes> FindFile(const CUnitDescription& unit, const std::string& path, bool next)
+{
+    const auto it = unit.files.find(path);
+    if (it != unit.files.end())
+        return it->second;
+    auto made = std::make_shared<Bytes>();
+    if (!MakeLiveFile(unit, path, *made, next))
+        return nullptr;
+    return made;
+}
+
+// 0x40, path -> 0x40, 0, BCD10 size; a missing file fails.
 std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
 {
     std::string path;
     if (!ReadPath(request, path))
         return {StatusReply(kFileSize, kStatusFailed)};
-    size_t size = 0;
-    const auto it = context.unit.files.find(path);
-    if (it != context.unit.files.end()) {
-        size = it->second->size();
-    } else {
-        Bytes live;
-        if (!MakeLiveFile(context.unit, path, live))
-            return {StatusReply(kFileSize, kStatusFailed)};
-        size = live.size();
-    }
+    const std::shared_ptr<const Bytes> contents = FindFile(context.unit, path, false);
+    if (!contents)
+        return {StatusReply(kFileSize, kStatusFailed)};
     Bytes reply = StatusReply(kFileSize, kStatusLast);
-    CFieldWriter(reply).WriteBcd(10, size);
+    CFieldWriter(reply).WriteBcd(10, contents->size());
     return {reply};
 }
 
@@ -100,17 +108,9 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
     std::string path;
     if (!ReadPath(request, path))
         return {StatusReply(request[0], kStatusFailed)};
-    // A file of the description stands in for a made live file, so that a
-    // test can serve a damaged one.
-    const auto it = unit.files.find(path);
-    if (it != unit.files.end())
-        state.streamFile = it->second;
-    else {
-        auto made = std::make_shared<Bytes>();
-        if (!MakeLiveFile(unit, path, *made))
-            return {StatusReply(request[0], kStatusFailed)};
-        state.streamFile = std::move(made);
-    }
+    state.streamFile = FindFile(unit, path, true);
+    if (!state.streamFile)
+        return {StatusReply(request[0], kStatusFailed)};
     state.streaming = true;
     state.streamCode = request[0];
     state.streamOffset = 0;
@@ -180,6 +180,8 @@ std::vector<Bytes> Reload(const Bytes&, SCommandContext& context)
 
 std::vector<Bytes> Battery(const Bytes&, SCommandContext& context)
 {
+    if (context.unit.batteryFails)
+        return {StatusReply(kBattery, kStatusFailed)};
     Bytes reply = StatusReply(kBattery, kStatusLast);
     CFieldWriter writer(reply);
     writer.WriteBcd(4, context.unit.batteryVolts);
@@ -210,7 +212,9 @@ std::vector<Bytes> UpdateMode(const Bytes& request, SCommandContext& context)
 }
 
 // 0x0A, path of an uploaded file: progress frames through the installation
-// states (0 copying, then 8 to 10), the last one with status 0.
+// states (0 copying, then 8 to 10 writing the flash), the last one with
+// status 0. With a pause between the frames the unit takes an abort while
+// it copies, and ignores one once it writes.
 std::vector<Bytes> ApplyUpdate(const Bytes& request, SCommandContext& context)
 {
     std::string path;
@@ -235,7 +239,33 @@ std::vector<Bytes> ApplyUpdate(const Bytes& request, SCommandContext& context)
     for (unsigned state = 8; state <= 10; ++state)
         progress(kStatusMore, state, total);
     progress(kStatusLast, 10, total);
-    return replies;
+    const unsigned step = context.unit.installStepMs;
+    if (step == 0 || !context.link)
+        return replies;
+    for (size_t i = 0; i + 1 < replies.size(); ++i) {
+        if (!context.link->SendReplies({replies[i]})) {
+            context.closeAfterReply = true;
+            return {};
+        }
+        const bool writing = replies[i][2] >= 0x08; // BCD2 state after code and status
+        Bytes next;
+        switch (context.link->ReadFrame(next, step)) {
+        case CFrameLink::EReadResult::Frame:
+            if (!next.empty() && next[0] == kAbort && !writing) {
+                context.log.Event(context.connection, "installation aborted");
+                return {StatusReply(kAbort, kStatusLast)};
+            }
+            context.log.Event(context.connection, writing ? "request ignored while writing" : "request ignored while copying");
+            break;
+        case CFrameLink::EReadResult::TimedOut:
+            break;
+        default:
+            context.closeAfterReply = true;
+            return {};
+        }
+    }
+    context.log.Event(context.connection, "installed " + path);
+    return {replies.back()};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // History days and the history files the unit prepares.
 #include "CommandHandlers.h"
+#include "FrameLog.h"
 #include "SimReplies.h"
 #include "UnitDescription.h"
 
@@ -33,13 +34,53 @@ Bytes FileFrame(uint8_t code, uint8_t status, const SSimHistoryFile& file, unsig
     return frame;
 }
 
+// The file a unit gathers from its history frames for a 0x7A request (card,
+// channel, camera, start, end, interval, and from version 3 the download
+// size in MB) or a 0x7B request (the first frame from the time on). false
+// for a request that does not parse.
+bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile& file)
+{
+    const SSimHistoryImages& images = context.unit.config.historyImages;
+    const uint8_t code = request[0];
+    const unsigned version = CommandVersion(context.unit, code);
+    CFieldReader reader(request);
+    uint32_t count = 0, card = 0, channel = 0, camera = 0;
+    CDateTime start, end;
+    int startMs = 0, endMs = 0;
+    if (!reader.Seek(1) || !reader.ReadBcd(4, count) || !reader.ReadBcd(4, card) || !reader.ReadBcd(4, channel) ||
+        !reader.ReadBcd(4, camera) || !reader.ReadDateTimeHundredths(start, startMs))
+        return false;
+    SSimHistoryFileBuilt built;
+    if (code == 0x7A) {
+        uint32_t interval = 0, megabytes = 0;
+        if (!reader.ReadDateTimeHundredths(end, endMs) || !reader.ReadBcd(8, interval) ||
+            (version > 2 && !reader.ReadBcd(6, megabytes)))
+            return false;
+        const uint64_t limit = images.limitBytes ? images.limitBytes : uint64_t(megabytes) << 20;
+        built = BuildSimHistoryFile(images, start, startMs, end, endMs, interval, limit);
+    } else {
+        built = BuildSimHistoryFile(images, start, startMs, images.start + 36500.0, 0, 0, 1);
+    }
+    context.unit.files[file.name] = std::make_shared<const Bytes>(built.file);
+    file.images = built.images;
+    file.size = built.file.size();
+    file.restart = built.cut;
+    file.restartTime = built.restartTime;
+    file.restartMilliseconds = built.restartMilliseconds;
+    context.log.Event(context.connection, "history file of " + std::to_string(built.images) + " images" +
+                                              (built.cut ? ", cut at the download size" : ""));
+    return true;
+}
+
 // Progress frames with the images found so far, then the final frame: for
 // 0x7A from version 2 the text groups, and with a restart time (status 21)
 // from version 3.
 std::vector<Bytes> HistoryFile(const Bytes& request, SCommandContext& context)
 {
-    const SSimHistoryFile& file = context.unit.config.historyFile;
+    SSimHistoryFile& file = context.unit.config.historyFile;
     const uint8_t code = request[0];
+    if (context.unit.config.historyImages.present && !GatherFile(request, context, file))
+        return {StatusReply(code, kStatusFailed)};
     std::vector<Bytes> frames;
     for (unsigned i = 1; i <= file.progressFrames; ++i)
         frames.push_back(FileFrame(code, kStatusMore, file, file.images * i / (file.progressFrames + 1)));

@@ -5,6 +5,7 @@
 #include "UnitDescription.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -14,12 +15,30 @@ Bytes Failed(const Bytes& request)
     return StatusReply(request[0], kStatusFailed);
 }
 
+// The active inputs per card now: the description's, changed by the steps
+// whose time has come in the current cycle.
+std::map<unsigned, std::vector<uint32_t>> InputStatesNow(const SUnitConfig& config)
+{
+    std::map<unsigned, std::vector<uint32_t>> states = config.inputStates;
+    if (config.inputSteps.empty())
+        return states;
+    uint64_t elapsed = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - config.started)
+                                                 .count());
+    if (config.inputCycleMs != 0)
+        elapsed %= config.inputCycleMs;
+    for (const SSimInputStep& step : config.inputSteps)
+        if (step.afterMs <= elapsed)
+            states[step.card] = step.active;
+    return states;
+}
+
 // 0x50 / 0x51 -> BCD4 card count, BCD4 n, per card BCD4 card and a
 // low-first set of its active items.
 std::vector<Bytes> States(const Bytes& request, SCommandContext& context)
 {
     const SUnitConfig& config = context.unit.config;
-    const auto& states = request[0] == 0x50 ? config.inputStates : config.outputStates;
+    const auto states = request[0] == 0x50 ? InputStatesNow(config) : config.outputStates;
     Bytes reply = StatusReply(request[0], kStatusLast);
     CFieldWriter writer(reply);
     writer.WriteBcd(4, states.size());
@@ -82,7 +101,8 @@ std::vector<Bytes> WaitForTrigger(const Bytes& request, SCommandContext& context
     return {StatusReply(0x55, kStatusMore), TriggeredReply(triggered, n)};
 }
 
-// 0x5A, BCD4 card, BCD4 input, since -> records of 13 bytes.
+// 0x5A, BCD4 card, BCD4 input, since -> records of 13 bytes: the changes
+// after that time, so that asking again from the last one sends no repeat.
 std::vector<Bytes> InputHistory(const Bytes& request, SCommandContext& context)
 {
     CFieldReader reader(request);
@@ -94,7 +114,11 @@ std::vector<Bytes> InputHistory(const Bytes& request, SCommandContext& context)
         return {Failed(request)};
     std::vector<Bytes> records;
     for (const SSimInputChange& change : context.unit.config.inputHistory) {
-        if ((card != 0 && change.card != card) || (input != 0 && change.input != input) || change.time < since)
+        if ((card != 0 && change.card != card) || (input != 0 && change.input != input))
+            continue;
+        const int64_t changeHundredths = std::llround(change.time.GetDays() * 86400.0) * 100 + change.milliseconds / 10;
+        const int64_t sinceHundredths = std::llround(since.GetDays() * 86400.0) * 100 + sinceMs / 10;
+        if (changeHundredths <= sinceHundredths)
             continue;
         Bytes record;
         CFieldWriter writer(record);

@@ -4,7 +4,10 @@
 #include "codec/LittleEndian.h"
 #include "codec/WaveletFrame.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -22,11 +25,17 @@ constexpr int kNtscRows = 243;
 constexpr uint32_t kStillMark = 0xB5DA4301u;
 constexpr size_t kStillPictureOffset = 64;
 constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ull;
+constexpr size_t kChannelQuality = 4; // the channel's setting of selector 0x10
+constexpr unsigned kNeutral = 128;    // a camera setting that leaves the picture as drawn
+
+// A camera's brightness, contrast, saturation and hue.
+using SAdjustment = std::array<unsigned, 4>;
 
 struct SFoundCamera {
     const SSimCamera* camera = nullptr;
     unsigned index = 0; // in site order, for the picture's colours
     bool ntsc = false;
+    unsigned channelQuality = 0;
 };
 
 bool FindCamera(const CUnitDescription& unit, const std::string& path, SFoundCamera& found)
@@ -41,7 +50,7 @@ bool FindCamera(const CUnitDescription& unit, const std::string& path, SFoundCam
         for (const SSimChannel& channel : card.channels) {
             for (const SSimCamera& camera : channel.cameras) {
                 if (!camera.file.empty() && camera.file == name) {
-                    found = {&camera, index, channel.settings[9] == 1};
+                    found = {&camera, index, channel.settings[9] == 1, channel.settings[kChannelQuality]};
                     return true;
                 }
                 ++index;
@@ -107,6 +116,40 @@ Bytes EncodeJpeg(const std::vector<uint8_t>& pixels, int width, int height, int 
     return out;
 }
 
+SAdjustment AdjustmentOf(const SSimCamera& camera)
+{
+    return {camera.settings[0], camera.settings[1], camera.settings[2], camera.settings[3]};
+}
+
+// Gives the drawn picture the camera's settings, as its capture would: hue
+// turns the colours about the grey axis (a half turn either way at the
+// ends), saturation scales them from grey, then contrast scales about the
+// middle and brightness shifts; 128 leaves each as it is.
+void Adjust(std::vector<uint8_t>& pixels, const SAdjustment& adjustment)
+{
+    if (std::all_of(adjustment.begin(), adjustment.end(), [](unsigned value) { return value == kNeutral; }))
+        return;
+    const auto relative = [](unsigned value) { return (static_cast<double>(value) - kNeutral) / kNeutral; };
+    const double angle = relative(adjustment[3]) * 3.14159265358979;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double hue[3][3] = {{0.213 + 0.787 * c - 0.213 * s, 0.715 - 0.715 * c - 0.715 * s, 0.072 - 0.072 * c + 0.928 * s},
+                              {0.213 - 0.213 * c + 0.143 * s, 0.715 + 0.285 * c + 0.140 * s, 0.072 - 0.072 * c - 0.283 * s},
+                              {0.213 - 0.213 * c - 0.787 * s, 0.715 - 0.715 * c + 0.715 * s, 0.072 + 0.928 * c + 0.072 * s}};
+    const double saturation = static_cast<double>(adjustment[2]) / kNeutral;
+    const double contrast = static_cast<double>(adjustment[1]) / kNeutral;
+    const double brightness = static_cast<double>(adjustment[0]) - kNeutral;
+    for (size_t at = 0; at + 2 < pixels.size(); at += 3) {
+        const double in[3] = {double(pixels[at]), double(pixels[at + 1]), double(pixels[at + 2])};
+        const double grey = 0.213 * in[0] + 0.715 * in[1] + 0.072 * in[2];
+        for (int k = 0; k < 3; ++k) {
+            const double turned = hue[k][0] * in[0] + hue[k][1] * in[1] + hue[k][2] * in[2];
+            const double saturated = grey + (turned - grey) * saturation;
+            const double value = (saturated - kNeutral) * contrast + kNeutral + brightness;
+            pixels[at + size_t(k)] = static_cast<uint8_t>(std::clamp(std::lround(value), 0l, 255l));
+        }
+    }
+}
+
 // The pictures of the loop, encoded once each on first use: per camera,
 // the fields (wavelet) or the picture (JPEG) of each frame.
 struct SLoop {
@@ -115,7 +158,7 @@ struct SLoop {
 };
 
 std::mutex g_lock;
-std::map<std::tuple<unsigned, std::string, bool, bool, unsigned>, SLoop> g_loops;
+std::map<std::tuple<unsigned, std::string, bool, bool, unsigned, SAdjustment>, SLoop> g_loops;
 
 Bytes WaveletFrame(const SFoundCamera& found, unsigned n, int quality)
 {
@@ -124,6 +167,7 @@ Bytes WaveletFrame(const SFoundCamera& found, unsigned n, int quality)
     for (int field = 0; field < 2; ++field) {
         SRgbImage image{kWidth, rows, {}};
         DrawTestPicture(kWidth, rows, n, field, found.index, image.pixels);
+        Adjust(image.pixels, AdjustmentOf(*found.camera));
         SFieldInfo info;
         info.letter = field == 0 ? kFieldA : kFieldB;
         if (field == 0 && found.camera->telemetry)
@@ -138,6 +182,7 @@ Bytes StillFrame(const SFoundCamera& found, unsigned n, int quality)
 {
     std::vector<uint8_t> pixels;
     DrawTestPicture(kWidth, 2 * kPalRows, n, 0, found.index, pixels);
+    Adjust(pixels, AdjustmentOf(*found.camera));
     const Bytes jpeg = EncodeJpeg(pixels, kWidth, 2 * kPalRows, quality);
     Bytes file(kStillPictureOffset, 0);
     Put32(&file[0], kStillMark);
@@ -203,21 +248,25 @@ void DrawTestPicture(int width, int rows, unsigned n, int field, unsigned seed, 
     }
 }
 
-bool MakeLiveFile(const CUnitDescription& unit, const std::string& path, Bytes& file)
+bool MakeLiveFile(const CUnitDescription& unit, const std::string& path, Bytes& file, bool next)
 {
     SFoundCamera found;
     if (!FindCamera(unit, path, found) || (found.camera->live != "wavelet" && found.camera->live != "jpeg"))
         return false;
     const bool still = found.camera->live == "jpeg";
-    const unsigned quality = still ? unit.jpegQuality : unit.liveQuality;
+    const unsigned quality = still                  ? unit.jpegQuality
+                             : unit.liveQuality != 0 ? unit.liveQuality
+                                                     : std::clamp(found.channelQuality, 1u, 100u);
     unsigned n = 0;
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        SLoop& loop = g_loops[{found.index, found.camera->live, found.ntsc, found.camera->telemetry, quality}];
+        SLoop& loop = g_loops[{found.index, found.camera->live, found.ntsc, found.camera->telemetry, quality,
+                               AdjustmentOf(*found.camera)}];
         if (loop.frames.empty())
             loop.frames.resize(kLoopFrames);
         n = loop.next;
-        loop.next = (loop.next + 1) % kLoopFrames;
+        if (next)
+            loop.next = (loop.next + 1) % kLoopFrames;
         if (loop.frames[n].empty())
             loop.frames[n] = still ? StillFrame(found, n, static_cast<int>(quality))
                                    : WaveletFrame(found, n, static_cast<int>(quality));

@@ -202,18 +202,39 @@ The unit description is a JSON object; every key is optional:
                                    folder) is made for each request: two wavelet
                                    fields of a moving picture (NTSC rows when the
                                    channel's setting 10 is 1; telemetry extra
-                                   data when asked), or a JPEG still image; a
+                                   data when asked), or a JPEG still image, with
+                                   the camera's brightness, contrast, saturation
+                                   and hue; the wavelet quality is liveQuality,
+                                   or the channel's quality when not given; a
                                    path in "files" is served as it stands instead
    "cameraSettings": true, "io": {"count", "inputStates", "outputStates",
-   "triggered", "first", "second", "inputs", "outputs"}, "inputHistory",
+   "triggered", "first", "second", "inputs", "outputs",
+   "inputSteps": [{"afterMs": 500, "card": 1, "active": [2]}], "cycleMs": N},
+                                   inputSteps: the card's active inputs from
+                                   that time on, the whole list again every
+                                   cycleMs (0: once)
+   "inputHistory" (changes after the time asked are answered),
    "alarmTriggers" (hex records), "clock", "clockOffset" (seconds a running
    clock is ahead), "utcOffset", "drives",
    "historyDays", "historyFile", "alarmDays", "motionDays", "alarmEvents",
    "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
+   "historyImages": {"start": "2024-03-01 10:00:00", "count": 100,
+              "spacingMs": 40, "width": 64, "height": 48, "quality": 60,
+              "fields": 1 | 2, "swapped": false, "caption": "%s Yard",
+              "jpegFile": "a.jpg", "halfHeight": false, "limitBytes": 0}
+                                   the history 0x7A and 0x7B gather into the
+                                   file they name (wavelet frames, or JPEG
+                                   records around jpegFile); a file passing
+                                   the download size (or limitBytes) stops
+                                   with a restart time (status 21)
    "historyRecords", "alarmRecords" (hex wire records of 0x84 and 0x86),
    "replyFrames": N                split multi-frame replies into N frames,
    "rawReplies": {"56": ["5600..."]} send these payloads instead
                                    (a refused write: {"81": ["8101"]})
+   "battery": [12, 3456] (12.3456 V; [9999, 9999]: none) or "error",
+   "installStepMs": N              pause between the progress frames of an
+                                   installation (0x0A); an abort (0x02) stops
+                                   it while it copies, not once it writes
   The configuration writes change what the reads answer at once; commit
   (0x05) keeps the configuration in flash, reload (0x06) goes back to what
   flash holds (at first the description's), so writes not committed are lost.

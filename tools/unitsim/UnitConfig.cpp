@@ -12,7 +12,7 @@ const std::vector<const char*> kUnitConfigKeys = {
     "cards",        "cameraSettings", "io",         "inputHistory", "alarmTriggers", "clock",
     "utcOffset",    "drives",         "historyDays", "historyFile",  "alarmDays",     "motionDays",
     "alarmEvents",  "motionEvents",   "comms",       "timeZones",    "captureDuration", "systemInfo",
-    "replyFrames",  "rawReplies",     "historyRecords", "alarmRecords", "clockOffset"};
+    "replyFrames",  "rawReplies",     "historyRecords", "alarmRecords", "historyImages", "clockOffset"};
 
 namespace {
 
@@ -84,6 +84,17 @@ void ParseIO(const json& io, SUnitConfig& config)
     config.outputStates = Numbered<uint32_t>(Get(io, "outputStates"), numbers);
     for (const json& input : Get(io, "triggered"))
         config.triggeredInputs.push_back(input.get<uint32_t>());
+    for (const json& step : Get(io, "inputSteps")) {
+        SSimInputStep simStep;
+        simStep.afterMs = Value(step, "afterMs", 0u);
+        simStep.card = Value(step, "card", 1u);
+        for (const json& input : Get(step, "active"))
+            simStep.active.push_back(input.get<uint32_t>());
+        if (!config.inputSteps.empty() && simStep.afterMs < config.inputSteps.back().afterMs)
+            throw std::runtime_error("\"inputSteps\" must be in time order");
+        config.inputSteps.push_back(std::move(simStep));
+    }
+    config.inputCycleMs = Value(io, "cycleMs", 0u);
     config.ioFirst = Value(io, "first", 0u);
     config.ioSecond = Value(io, "second", 0u);
     for (const json& input : Get(io, "inputs"))
@@ -145,6 +156,36 @@ void ParseHistoryFile(const json& file, SSimHistoryFile& history)
         history.restart = true;
         history.restartTime = ParseSimTime(restart.get<std::string>(), &history.restartMilliseconds);
     }
+}
+
+void ParseHistoryImages(const json& images, SSimHistoryImages& history)
+{
+    if (images.is_null())
+        return;
+    history.present = true;
+    history.start = ParseSimTime(images.at("start").get<std::string>(), &history.startMilliseconds);
+    history.count = Value(images, "count", history.count);
+    history.spacingMs = Value(images, "spacingMs", history.spacingMs);
+    history.width = Value(images, "width", history.width);
+    history.height = Value(images, "height", history.height);
+    history.quality = Value(images, "quality", history.quality);
+    history.fields = Value(images, "fields", history.fields);
+    history.swapped = Value(images, "swapped", history.swapped);
+    history.caption = Value<std::string>(images, "caption", history.caption);
+    history.halfHeight = Value(images, "halfHeight", history.halfHeight);
+    history.limitBytes = Value<uint64_t>(images, "limitBytes", history.limitBytes);
+    const std::string jpeg = Value<std::string>(images, "jpegFile", "");
+    if (!jpeg.empty()) {
+        std::FILE* file = std::fopen(jpeg.c_str(), "rb");
+        if (!file)
+            throw std::runtime_error("cannot read \"" + jpeg + "\"");
+        uint8_t block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+            history.jpeg.insert(history.jpeg.end(), block, block + n);
+        std::fclose(file);
+    }
+    if (history.width < 8 || history.height < 8 || history.fields < 1 || history.fields > 2)
+        throw std::runtime_error("historyImages: width and height from 8, fields 1 or 2");
 }
 
 void ParseSystemInfo(const json& info, SUnitConfig& config)
@@ -217,6 +258,7 @@ void ParseUnitConfig(const json& root, SUnitConfig& config)
     for (const json& day : Get(root, "historyDays"))
         config.historyDays.push_back(ParseSimTime(day.get<std::string>()));
     ParseHistoryFile(Get(root, "historyFile"), config.historyFile);
+    ParseHistoryImages(Get(root, "historyImages"), config.historyImages);
     config.alarmDays = Numbered<std::pair<CDateTime, unsigned>>(Get(root, "alarmDays"), DayCount);
     config.motionDays = Numbered<std::pair<CDateTime, unsigned>>(Get(root, "motionDays"), DayCount);
     config.alarmEvents = Numbered<SSimEvent>(Get(root, "alarmEvents"), Event);

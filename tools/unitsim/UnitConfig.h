@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Fields.h"
+#include "HistoryImages.h"
 #include "platform/DateTime.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,7 +24,8 @@ struct SSimCamera {
     // The live file served: "wavelet" fields, a "jpeg" still image or "none".
     std::string live = "wavelet";
     bool telemetry = false; // wavelet fields carry telemetry extra data
-    // brightness, contrast, saturation, hue, fifth value
+    // brightness, contrast, saturation, hue, fifth value; the first four
+    // change its live picture (128: as drawn)
     std::array<unsigned, 5> settings = {128, 128, 128, 128, 0};
 };
 
@@ -51,6 +54,13 @@ struct SSimInputChange {
     bool state = false;
     CDateTime time;
     int milliseconds = 0;
+};
+
+// From afterMs after the start, the card's active inputs are these.
+struct SSimInputStep {
+    unsigned afterMs = 0;
+    unsigned card = 1;
+    std::vector<uint32_t> active;
 };
 
 struct SSimDrive {
@@ -85,6 +95,11 @@ struct SUnitConfig {
     std::map<unsigned, std::vector<uint32_t>> inputStates;  // card -> active inputs
     std::map<unsigned, std::vector<uint32_t>> outputStates; // card -> active outputs
     std::vector<uint32_t> triggeredInputs;                  // what 0x55 reports
+    // Inputs that change while the unit runs: the steps in time order, all
+    // over again every inputCycleMs (0: once).
+    std::vector<SSimInputStep> inputSteps;
+    unsigned inputCycleMs = 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     unsigned ioFirst = 0, ioSecond = 0;
     std::vector<SSimInput> inputs;
     std::vector<std::pair<std::string, bool>> outputs;
@@ -99,6 +114,8 @@ struct SUnitConfig {
     std::vector<SSimDrive> drives;
     std::vector<CDateTime> historyDays;
     SSimHistoryFile historyFile;
+    // When present, 0x7A and 0x7B gather their files from these frames.
+    SSimHistoryImages historyImages;
     std::map<unsigned, std::vector<std::pair<CDateTime, unsigned>>> alarmDays;  // input -> days
     std::map<unsigned, std::vector<std::pair<CDateTime, unsigned>>> motionDays; // camera -> days
     std::map<unsigned, std::vector<SSimEvent>> alarmEvents;

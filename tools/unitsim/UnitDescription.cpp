@@ -126,7 +126,7 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
             throw std::runtime_error("the unit description must be a JSON object");
         std::vector<const char*> keys = {"name", "user", "password", "systemType", "defaultVersions", "versions",
                                          "files", "sites", "blockSize", "streamStallAfter", "streamWindow", "battery",
-                                         "registers", "police", "accessControllers", "transactionOptions",
+                                         "installStepMs", "registers", "police", "accessControllers", "transactionOptions",
                                          "liveQuality", "jpegQuality"};
         keys.insert(keys.end(), kUnitConfigKeys.begin(), kUnitConfigKeys.end());
         CheckKeys(root, keys, "the unit description");
@@ -168,19 +168,27 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
         }
         liveQuality = root.value("liveQuality", liveQuality);
         jpegQuality = root.value("jpegQuality", jpegQuality);
-        if (liveQuality < 1 || liveQuality > 100 || jpegQuality < 1 || jpegQuality > 100)
+        if ((root.contains("liveQuality") && (liveQuality < 1 || liveQuality > 100)) || jpegQuality < 1 ||
+            jpegQuality > 100)
             throw std::runtime_error("liveQuality and jpegQuality must be 1 to 100");
         blockSize = root.value("blockSize", blockSize);
         if (blockSize < 1 || blockSize > 8100)
             throw std::runtime_error("blockSize must be 1 to 8100");
         streamStallAfter = root.value("streamStallAfter", streamStallAfter);
         streamWindow = root.value("streamWindow", streamWindow);
+        installStepMs = root.value("installStepMs", installStepMs);
         if (streamWindow < 1)
             throw std::runtime_error("streamWindow must be at least 1");
         if (root.contains("battery")) {
             const json& battery = root.at("battery");
-            batteryVolts = battery.at(0).get<unsigned>();
-            batteryTenThousandths = battery.at(1).get<unsigned>();
+            if (battery.is_string()) {
+                if (battery.get<std::string>() != "error")
+                    throw std::runtime_error("battery must be [volts, ten-thousandths] or \"error\"");
+                batteryFails = true;
+            } else {
+                batteryVolts = battery.at(0).get<unsigned>();
+                batteryTenThousandths = battery.at(1).get<unsigned>();
+            }
         }
         for (const json& entry : Member(root, "sites", true)) {
             CheckKeys(entry, {"customer", "site", "units"}, "a relay site");

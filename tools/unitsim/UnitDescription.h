@@ -50,7 +50,13 @@ struct CUnitDescription {
     unsigned streamWindow = 64;           // blocks of a stream sent ahead of their acknowledgements
     unsigned batteryVolts = 9999;         // 9999 and 9999: no battery
     unsigned batteryTenThousandths = 9999;
-    unsigned liveQuality = 40;            // wavelet quality of the live files (1 to 100)
+    bool batteryFails = false;            // the battery query is answered with a failure
+    // The pause between two progress frames of a software installation, in
+    // which the unit takes an abort (0: all frames at once, no abort).
+    unsigned installStepMs = 0;
+    // Wavelet quality of the live files (1 to 100); 0: each channel's own
+    // quality setting, as the client sets it.
+    unsigned liveQuality = 0;
     unsigned jpegQuality = 75;            // JPEG quality of the still-image live files
     SUnitConfig config; // configuration and state served to the client
 

@@ -1,0 +1,359 @@
+// The history request the main view keeps and the history worker that
+// downloads it into the movie.
+#include "platform/Tick.h"
+#include "protocol/RegisterSettings.h"
+#include "protocol/AccessControlSettings.h"
+#include "site/IndividualAccContData.h"
+#include "site/IndividualRegData.h"
+#include "site/SystemData.h"
+#include "viewcore/HistoryChunkCutter.h"
+#include "viewcore/LiveImageFile.h"
+#include "viewcore/MainViewCore.h"
+#include "viewcore/MainViewHistory.h"
+#include "viewcore/MainViewMessages.h"
+#include "viewcore/TransactionLines.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr double kMinuteDays = 1.0 / 1440.0;
+constexpr int kRegisters = 24;
+constexpr int kControllers = 6;
+// Empty polls of a stream before each further one waits a millisecond.
+constexpr int kSpinPolls = 2000;
+
+std::string FrameOf(int f, int total, const char* more)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Frame %d of %d%s", f, total, more);
+    return text;
+}
+
+// The transaction overlaps the interval: it holds the start, lies inside,
+// or holds the end.
+bool Overlaps(const CDateTime& s, const CDateTime& e, const CDateTime& start, const CDateTime& end)
+{
+    return (s <= start && start < e) || (start < s && e <= end) || (s <= end && end < e);
+}
+
+} // namespace
+
+CMainViewHistory::CMainViewHistory(CMainViewCore& view)
+    : m_view(view)
+{
+    m_request.Start = CDateTime::GetCurrentTime();
+    m_request.End = m_request.Start + kMinuteDays;
+    m_timeRequestEnd = m_request.End;
+    m_processors = [this](int unit) -> CCommandProcessor* {
+        CSystemData* system = m_view.System();
+        return system ? system->GetCommandProcessor(unit) : nullptr;
+    };
+}
+
+// ---- requests ---------------------------------------------------------------------
+
+bool CMainViewHistory::StartRequest(const SHistoryRequest& request)
+{
+    // One movie, one worker: a second request waits for the first to end.
+    if (m_view.IsWorkerRunning(EViewWorker::History) || m_view.WorkerExists(EViewWorker::History) ||
+        !m_view.MayViewImages())
+        return false;
+    m_request = request;
+    m_request.EveryXth = std::max(1, m_request.EveryXth);
+    m_bPrefillRequest = true;
+    m_nCameraCode = RequestCameraCode(m_request);
+    m_timeRequestEnd = RequestEnd(m_request);
+    m_saSaveCameras.clear();
+    m_strSaveAltCaption.clear();
+    return m_view.StartWorker(EViewWorker::History, [this](CMainViewCore&) { HistoryThreadProc(); });
+}
+
+bool CMainViewHistory::ApplyCommandLineStart(const std::string& start, const std::string& camera)
+{
+    const std::optional<CDateTime> time = ParseCommandLineStart(start);
+    if (!time)
+        return false;
+    m_request.Start = *time;
+    int unit = 0, card = 0, channel = 0, number = 0;
+    CSystemData* system = m_view.System();
+    if (system && system->FindCamera(camera, unit, card, channel, number)) {
+        m_request.bTimeTrack = true;
+        m_request.bEndTime = true;
+        m_request.End = *time + kMinuteDays;
+        m_request.DurationMs = 60000;
+        m_request.FrequencyMs = 1000;
+        m_request.bFrequency = false;
+        m_request.TrackData = 0;
+        m_request.TrackKind = 1;
+        m_request.Unit = unit;
+        m_request.Card = card;
+        m_request.Channel = channel;
+        m_request.Camera = number;
+        m_nCameraCode = RequestCameraCode(m_request);
+    }
+    m_bPrefillRequest = true;
+    return true;
+}
+
+// ---- the worker ---------------------------------------------------------------------
+
+void CMainViewHistory::HistoryThreadProc()
+{
+    DownloadHistory(true);
+}
+
+void CMainViewHistory::ShowBox(const std::string& text, const std::string& caption)
+{
+    if (m_messageBox)
+        m_messageBox(text, caption);
+}
+
+void CMainViewHistory::DownloadHistory(bool report)
+{
+    CMainViewCore& view = m_view;
+    CCommandProcessor* processor = m_processors ? m_processors(m_request.Unit) : nullptr;
+    view.m_movie.Reset();
+    if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+        view.m_tableTexts.clear();
+        for (CTransactionList& list : view.m_transactions)
+            list.clear();
+        view.m_semImage.Unlock();
+    }
+    view.Frame().SetMovieState(false, false);
+    view.PostUpdateButtons();
+
+    const int step = std::max(1, report ? m_request.EveryXth : m_nSaveEveryXth);
+    view.m_bFirstImage = true;
+    view.m_bLayoutChanged = true;
+    if (CSystemData* system = view.System())
+        system->SetTransmitSize(view.m_nTransmitLevel.load());
+    int f = 0;
+    uint32_t total = 0;
+    CDateTime restart;
+    restart.SetStatus(CDateTime::invalid);
+    int restartMilliseconds = -1;
+    bool last = false;
+    bool passed = false;
+    CDateTime previousShown;
+    bool havePreviousShown = false;
+    view.Frame().SetImageState(true, -1);
+
+    do {
+        LoadTransactions(0);
+        LoadTransactions(1);
+        CCommandProcessor::SHistoryFile file;
+        uint32_t announced = 0;
+        const bool listed = RequestImageList(processor, restart, restartMilliseconds, last, file, announced);
+        if (!listed || file.imageCount < 1) {
+            if (passed) {
+                view.SetFrameStatusText(FrameOf(f, view.m_movie.GetFrameCount(), ""));
+            } else if (!view.m_evHistoryRun.IsSet()) {
+                view.SetFrameStatusText(HistoryTexts::kStopped);
+            } else if (!listed && announced > 0) {
+                view.SetFrameStatusText(HistoryTexts::kTimeout);
+                ShowBox(HistoryTexts::kTimeoutText, HistoryTexts::kTimeout);
+            } else {
+                view.SetFrameStatusText(HistoryTexts::kNoImages);
+                if (report)
+                    ShowBox(HistoryTexts::kNoImagesText, HistoryTexts::kNoImages);
+            }
+            break;
+        }
+        passed = true;
+        total += file.imageCount;
+        if (view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait)) {
+            view.m_bufLive.Append(nullptr, 0);
+            view.m_semDownload.Unlock();
+        }
+        view.m_evFileRun.Set();
+        const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
+        if (!view.m_bSaveScanOnly.load() && streamed &&
+            processor->StartGetFile(file.fileName, view.m_bufLive, static_cast<unsigned>(file.fileSize), false))
+            ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
+        if (!view.m_evHistoryRun.IsSet())
+            last = true;
+        view.m_evFileRun.Reset();
+        view.SetFrameStatusText(FrameOf(f, view.m_movie.GetFrameCount(), last ? "" : "..."));
+        // The last previewed frame stays on screen; a pass without frames
+        // has nothing to show.
+        view.m_nFrame = f;
+    } while (!last);
+
+    if (view.m_movie.GetFrameCount() > 1)
+        view.Frame().SetMovieState(true, true);
+    if (view.m_movie.GetFrameCount() > 0)
+        view.Frame().SetImageState(true, -1);
+}
+
+bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime& restart, int& restartMilliseconds,
+                                        bool& last, CCommandProcessor::SHistoryFile& file, uint32_t& announced)
+{
+    CMainViewCore& view = m_view;
+    file.Clear();
+    announced = 0;
+    view.SetFrameStatusText(HistoryTexts::kRequesting);
+    if (!processor || processor->GetCommandVersion(0x7A) <= 0)
+        return false;
+    CDateTime start = m_request.Start;
+    int startMilliseconds = 0;
+    if (restart.IsValid() && restartMilliseconds >= 0)
+        RestartStart(restart, restartMilliseconds, start, startMilliseconds);
+    const int interval = RequestInterval(m_request);
+    const bool ok = processor->GetHistoryImageList(
+        m_request.Card, m_request.Channel, m_request.Camera, start, startMilliseconds, m_timeRequestEnd, 0,
+        static_cast<uint32_t>(interval), file, &view.m_evHistoryRun,
+        [&](const std::string& text) {
+            view.SetFrameStatusText(text);
+            announced = std::max<uint32_t>(announced, 1);
+        },
+        HistoryTexts::kProgressFormat);
+    if (ok) {
+        announced = std::max(announced, file.imageCount);
+        restart = file.restartTime;
+        restartMilliseconds = file.restartMilliseconds;
+        last = !file.restartTime.IsValid() || file.restartMilliseconds < 0;
+        if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+            view.m_tableTexts = std::move(file.texts);
+            view.m_semImage.Unlock();
+        }
+    }
+    return ok;
+}
+
+void CMainViewHistory::LoadTransactions(int list)
+{
+    CMainViewCore& view = m_view;
+    CSystemData* system = view.System();
+    CTransactionList kept;
+    if (system) {
+        const int count = list == 0 ? kRegisters : kControllers;
+        for (int n = 1; n <= count && view.m_evHistoryRun.IsSet(); ++n) {
+            std::shared_ptr<CTransactionRecord> record;
+            int camera = -1;
+            if (list == 0 && system->IsRegisterEnabled(m_request.Unit, n)) {
+                auto reg = system->GetRegister(m_request.Unit, n);
+                if (reg) {
+                    SRegisterSettings settings;
+                    reg->GetSettings(settings);
+                    camera = static_cast<int>(settings.camera);
+                    record = reg;
+                }
+            } else if (list == 1 && system->IsAccessControllerEnabled(m_request.Unit, n)) {
+                auto controller = system->GetAccessController(m_request.Unit, n);
+                if (controller) {
+                    SAccessControlSettings settings;
+                    controller->GetSettings(settings);
+                    camera = settings.camera;
+                    record = controller;
+                }
+            }
+            if (!record || camera != m_nCameraCode)
+                continue;
+            for (int day = 0; day < record->GetDayCount(); ++day) {
+                const int times = record->GetDayTimeCount(day, nullptr);
+                for (int i = 0; i < times; ++i) {
+                    SRegisterTransaction entry;
+                    if (!record->GetTransactionTimes(day, i, entry.start, entry.end) ||
+                        !Overlaps(entry.start, entry.end, m_request.Start, m_timeRequestEnd))
+                        continue;
+                    view.SetFrameStatusText(list == 0 ? HistoryTexts::kRegisterTransactions
+                                                      : HistoryTexts::kAccessTransactions);
+                    if (record->ReqTransData(entry.start, entry.texts))
+                        kept.push_back(std::move(entry));
+                }
+            }
+        }
+    }
+    if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+        view.m_transactions[static_cast<size_t>(list)] = std::move(kept);
+        view.m_semImage.Unlock();
+    }
+}
+
+void CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
+                                   CDateTime& previousShown, bool& havePreviousShown)
+{
+    CMainViewCore& view = m_view;
+    CHistoryChunkCutter cutter;
+    std::vector<uint8_t> chunk;
+    bool streaming = true;
+    int idlePolls = 0;
+    while (view.m_evHistoryRun.IsSet()) {
+        unsigned before = view.m_bufLive.Length();
+        if (streaming) {
+            bool done = false;
+            if (!view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
+                continue;
+            processor.ReceiveFileBlock(view.m_bufLive, done, false, false);
+            view.m_semDownload.Unlock();
+            if (done) {
+                streaming = false;
+                cutter.SetTransferDone();
+            }
+        }
+        if (!view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
+            continue;
+        const CHistoryChunkCutter::EStep found = cutter.Next(view.m_bufLive.Data(), view.m_bufLive.Length());
+        if (found == CHistoryChunkCutter::EStep::Chunk) {
+            const uint8_t* at = view.m_bufLive.Data() + cutter.Position();
+            chunk.assign(at, at + cutter.ChunkLength());
+            cutter.Advance();
+        }
+        view.m_semDownload.Unlock();
+        if (found == CHistoryChunkCutter::EStep::Bad)
+            break;
+        if (found == CHistoryChunkCutter::EStep::NeedMore) {
+            if (!streaming)
+                break;
+            // Blocks follow each other closely while the unit sends; a
+            // stream that pauses is waited for rather than spun on.
+            if (view.m_bufLive.Length() != before)
+                idlePolls = 0;
+            else if (++idlePolls < kSpinPolls)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (!view.m_evHistoryRun.IsSet())
+            break;
+
+        const bool preview = f % step == 0;
+        SMWHeader header = cutter.Header();
+        if (preview && !DecodeHistoryImage(header, chunk.data(), static_cast<int>(chunk.size())))
+            continue;
+        const char* caption = m_strSaveAltCaption.empty() ? nullptr : m_strSaveAltCaption.c_str();
+        if (!view.m_movie.AddImage(chunk.data(), static_cast<int>(chunk.size()), caption))
+            continue;
+        f = view.m_movie.GetFrameCount();
+        if (preview) {
+            const CDateTime time = HeaderTime(header);
+            if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+                view.m_dibField1.SetTextLines(FrameTransactionLines(view.m_transactions, time,
+                                                                    havePreviousShown ? &previousShown : nullptr));
+                view.m_dibField1.ShowTextLines = HasTransactions(view.m_transactions);
+                view.m_semImage.Unlock();
+            }
+            previousShown = time;
+            havePreviousShown = true;
+            view.m_nFrame = f;
+            view.SendToView(DisplayImageMessage(), kDisplayHistoryPreview);
+        }
+        if (total < 1) {
+            char text[32];
+            std::snprintf(text, sizeof text, "Frame %d", f);
+            view.SetFrameStatusText(text);
+        } else {
+            view.SetFrameStatusText(FrameOf(f, static_cast<int>(total), last ? "" : "..."));
+        }
+        if (preview && m_previewPause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_previewPause));
+    }
+    if (streaming) {
+        bool done = false;
+        processor.ReceiveFileBlock(view.m_bufLive, done, true, false);
+    }
+}

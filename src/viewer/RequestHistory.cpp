@@ -1,0 +1,809 @@
+#include "viewer/RequestHistory.h"
+
+#include "controls/DelayDialog.h"
+#include "controls/HalvekCalendar.h"
+#include "controls/TumbixListCtrl.h"
+#include "framework/CommandIds.h"
+#include "framework/MessageBox.h"
+#include "framework/StringTable.h"
+#include "framework/TextCodec.h"
+#include "framework/WindowMessage.h"
+#include "protocol/AccessControlSettings.h"
+#include "protocol/RegisterSettings.h"
+#include "shell/MainFrame.h"
+#include "site/IndividualAccContData.h"
+#include "site/IndividualRegData.h"
+#include "site/MotionData.h"
+#include "site/RecordPoliceData.h"
+#include "site/Registry.h"
+#include "site/SystemData.h"
+#include "site/TimeData.h"
+#include "site/TriggerData.h"
+#include "viewcore/MainViewMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSetupDelay = 50;
+constexpr int kAllCameraAlarm = 5;
+constexpr int kPoliceMode = 3;
+constexpr double kMinuteDays = 1.0 / 1440.0;
+const char* const kNoImagesCaption = "No Images Available";
+const char* const kEveryXth[] = {"1", "5", "10", "15", "20", "25", "30", "50", "100"};
+
+QTime TimeOf(const CDateTime& time)
+{
+    return QTime(time.GetHour(), time.GetMinute(), time.GetSecond());
+}
+
+QDate DateOf(const CDateTime& time)
+{
+    return QDate(time.GetYear(), time.GetMonth(), time.GetDay());
+}
+
+CDateTime At(const CDateTime& day, const QTime& time)
+{
+    return CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), time.hour(), time.minute(), time.second());
+}
+
+QTime MinutesSeconds(int milliseconds)
+{
+    return QTime(0, milliseconds / 60000 % 60, milliseconds / 1000 % 60);
+}
+
+bool SameDay(const CDateTime& a, const CDateTime& b)
+{
+    return a.GetYear() == b.GetYear() && a.GetMonth() == b.GetMonth() && a.GetDay() == b.GetDay();
+}
+
+QTimeEdit* TimeField(QWidget* parent, const char* format, const QTime& top)
+{
+    auto* edit = new QTimeEdit(parent);
+    edit->setDisplayFormat(QString::fromLatin1(format));
+    edit->setTimeRange(QTime(0, 0, 0), top);
+    return edit;
+}
+
+// The days of a register or access controller, one per day.
+std::vector<CDateTime> RecordDays(const CTransactionRecord* record)
+{
+    std::vector<CDateTime> days;
+    if (!record)
+        return days;
+    for (int i = 0; i < record->GetDayCount(); ++i) {
+        CDateTime day;
+        if (record->GetDay(i, day) &&
+            std::none_of(days.begin(), days.end(), [&](const CDateTime& d) { return SameDay(d, day); }))
+            days.push_back(day);
+    }
+    return days;
+}
+
+} // namespace
+
+CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
+    : CKVFormView(IDD_REQUEST_HISTORY, parent)
+    , m_frame(frame)
+    , m_system(frame.SystemData())
+    , m_track(new QComboBox(this))
+    , m_calendarFrame(new QGroupBox(QStringLiteral("The Calendar"), this))
+    , m_calendar(new CHalvekCalendar(this))
+    , m_cameraLabel(new QLabel(QStringLiteral("Camera:"), this))
+    , m_camera(new QComboBox(this))
+    , m_startLabel(new QLabel(QStringLiteral("Start Time:"), this))
+    , m_start(TimeField(this, "HH:mm:ss", QTime(23, 59, 59)))
+    , m_endMode(new QRadioButton(QStringLiteral("End Time:"), this))
+    , m_durationMode(new QRadioButton(QStringLiteral("Duration (mm:ss):"), this))
+    , m_end(TimeField(this, "HH:mm:ss", QTime(23, 59, 59)))
+    , m_duration(TimeField(this, "mm:ss", QTime(0, 59, 59)))
+    , m_frequencyCheck(new QCheckBox(QStringLiteral("Frequency (mm:ss):"), this))
+    , m_frequency(TimeField(this, "mm:ss", QTime(0, 59, 59)))
+    , m_everyXthLabel(new QLabel(QStringLiteral("Display Every Xth Image:"), this))
+    , m_everyXth(new QComboBox(this))
+    , m_heading(new QLabel(QStringLiteral("Time (Duration)"), this))
+    , m_events(new QListWidget(this))
+    , m_policeEvents(new CTumbixListCtrl(this))
+    , m_ok(new QPushButton(QStringLiteral("OK"), this))
+    , m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
+{
+    setObjectName(QStringLiteral("requestHistory"));
+    const std::pair<QWidget*, const char*> names[] = {
+        {m_track, "track"},       {m_calendar, "calendar"},     {m_camera, "camera"},
+        {m_start, "startTime"},   {m_endMode, "endMode"},       {m_durationMode, "durationMode"},
+        {m_end, "endTime"},       {m_duration, "duration"},     {m_frequencyCheck, "frequencyCheck"},
+        {m_frequency, "frequency"}, {m_everyXth, "everyXth"},   {m_heading, "heading"},
+        {m_events, "events"},     {m_policeEvents, "policeEvents"}, {m_ok, "ok"},
+        {m_cancelButton, "cancel"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QString::fromLatin1(name));
+    for (const char* step : kEveryXth)
+        m_everyXth->addItem(QString::fromLatin1(step));
+    m_startTime = CDateTime::GetCurrentTime();
+    m_endTime = m_startTime + kMinuteDays;
+
+    // The calendar takes the frame's place.
+    m_calendarFrame->hide();
+    m_calendarFrame->setEnabled(false);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Track:"), this), 0, 0);
+    layout->addWidget(m_track, 0, 1, 1, 2);
+    layout->addWidget(m_calendar, 1, 0, 1, 3);
+    layout->addWidget(m_cameraLabel, 2, 0);
+    layout->addWidget(m_camera, 2, 1, 1, 2);
+    layout->addWidget(m_startLabel, 3, 0);
+    layout->addWidget(m_start, 3, 1);
+    layout->addWidget(m_endMode, 4, 0);
+    layout->addWidget(m_end, 4, 1);
+    layout->addWidget(m_durationMode, 5, 0);
+    layout->addWidget(m_duration, 5, 1);
+    layout->addWidget(m_frequencyCheck, 6, 0);
+    layout->addWidget(m_frequency, 6, 1);
+    layout->addWidget(m_everyXthLabel, 7, 0);
+    layout->addWidget(m_everyXth, 7, 1);
+    layout->addWidget(m_heading, 0, 3);
+    layout->addWidget(m_events, 1, 3, 7, 1);
+    layout->addWidget(m_policeEvents, 1, 3, 7, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancelButton);
+    buttons->addStretch();
+    layout->addLayout(buttons, 8, 0, 1, 4);
+    layout->setColumnStretch(3, 1);
+
+    m_policeEvents->SetColumns({QStringLiteral("Start Time"), QStringLiteral("Duration"), QStringLiteral("Downloaded"),
+                                QStringLiteral("Start Trigger"), QStringLiteral("Other Triggers")},
+                               {10, 10, 15, 10, 55});
+
+    connect(m_track, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            OnTrackChange();
+    });
+    connect(m_camera, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            OnCameraChange();
+    });
+    // The operator's changes of a field choose what applies.
+    connect(m_end, &QTimeEdit::timeChanged, this, [this] {
+        if (!m_filling)
+            SetTimeMode(0);
+    });
+    connect(m_duration, &QTimeEdit::timeChanged, this, [this] {
+        if (!m_filling)
+            SetTimeMode(1);
+    });
+    connect(m_frequency, &QTimeEdit::timeChanged, this, [this] {
+        if (!m_filling)
+            m_frequencyCheck->setChecked(true);
+    });
+    connect(m_endMode, &QRadioButton::clicked, this, [this] { SetTimeMode(0); });
+    connect(m_durationMode, &QRadioButton::clicked, this, [this] { SetTimeMode(1); });
+    connect(m_everyXth, &QComboBox::currentIndexChanged, this,
+            [this] { m_everyXthValue = std::max(1, m_everyXth->currentText().toInt()); });
+    connect(m_events, &QListWidget::currentRowChanged, this, [this] {
+        if (!m_filling)
+            OnEventSelected();
+    });
+    connect(m_policeEvents, &QTreeWidget::itemClicked, this, [this] { OnPoliceEventClick(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
+    Messages().On(CHalvekCalendar::DateSelectedMessage(), [this](WPARAM selected, LPARAM date) {
+        OnDaySelected(selected != 0, date ? *reinterpret_cast<const CDateTime*>(date) : CDateTime(), true);
+        return LRESULT(0);
+    });
+}
+
+CRequestHistory::~CRequestHistory() = default;
+
+// ---- pre-fill and read-back -----------------------------------------------------------
+
+bool CRequestHistory::SetSearchCriteria(bool searchText, const std::vector<std::string>& words,
+                                        const std::vector<uint32_t>& connectors, bool ignoreCase)
+{
+    m_searchText = searchText;
+    m_searchWords = words;
+    m_searchConnectors = connectors;
+    m_ignoreCase = ignoreCase;
+    return true;
+}
+
+bool CRequestHistory::SetRequest(bool timeTrack, const CDateTime& start, bool endTime, const CDateTime& end,
+                                 int durationMs, int frequencyMs, bool frequency, int unit, int card, int channel,
+                                 int camera, int reselectTrackData, int trackKind, bool autoOk, int everyXth)
+{
+    m_bTimeTrack = timeTrack;
+    m_startTime = start;
+    m_bEndTime = endTime;
+    m_endTime = end;
+    m_durationMs = durationMs;
+    m_frequencyMs = frequencyMs;
+    m_bFrequency = frequency;
+    m_unit = unit;
+    m_card = card;
+    m_channel = channel;
+    m_cameraNumber = camera;
+    m_reselectTrackData = reselectTrackData;
+    m_trackKind = trackKind;
+    m_autoOk = autoOk;
+    m_everyXthValue = std::max(1, everyXth);
+    m_prefilled = true;
+    m_timeMode = endTime ? 0 : 1;
+    m_day = CDateTime(start.GetYear(), start.GetMonth(), start.GetDay(), 0, 0, 0);
+    m_dayChosen = true;
+    m_dayHasEvents = false;
+    if (timeTrack && m_system)
+        for (int u = 0; u < m_system->GetUnitCount() && !m_dayHasEvents; ++u)
+            if (const auto* dates = m_system->GetHistoryDates(u, 0))
+                m_dayHasEvents = std::any_of(dates->begin(), dates->end(),
+                                             [&](const CDateTime& d) { return SameDay(d, m_day); });
+    return true;
+}
+
+bool CRequestHistory::GetSearchCriteria(SHistoryRequest& request) const
+{
+    request.bSearchText = m_searchText;
+    request.SearchWords = m_searchWords;
+    request.SearchConnectors = m_searchConnectors;
+    request.bIgnoreCase = m_ignoreCase;
+    return true;
+}
+
+int CRequestHistory::DurationMsOf(const QTimeEdit* edit) const
+{
+    return edit->time().minute() * 60000 + edit->time().second() * 1000;
+}
+
+bool CRequestHistory::GetRequest(SHistoryRequest& request)
+{
+    request.bTimeTrack = m_trackKind == kTrackHours;
+    request.Start = At(m_day, m_start->time());
+    request.bEndTime = m_timeMode == 0;
+    request.End = At(m_day, m_end->time());
+    request.DurationMs = DurationMsOf(m_duration);
+    request.FrequencyMs = DurationMsOf(m_frequency);
+    request.bFrequency = m_frequencyCheck->isChecked();
+    request.Unit = m_unit;
+    request.Card = m_card;
+    request.Channel = m_channel;
+    request.Camera = m_cameraNumber;
+    request.TrackData = m_trackData;
+    request.TrackKind = m_trackKind;
+    request.EveryXth = m_everyXthValue;
+    m_bTimeTrack = request.bTimeTrack;
+    m_startTime = request.Start;
+    m_bEndTime = request.bEndTime;
+    m_endTime = request.End;
+    m_durationMs = request.DurationMs;
+    m_frequencyMs = request.FrequencyMs;
+    m_bFrequency = request.bFrequency;
+    m_frame.PopViews(true, 1);
+    return true;
+}
+
+// ---- set-up ---------------------------------------------------------------------------
+
+void CRequestHistory::OnInitialUpdate()
+{
+    m_delayDialog = CDelayDialog::Open(this, IDS_UPDATING_HISTORY, IDS_PLEASE_WAIT);
+    m_frame.ShowMainToolBars(false);
+    m_frame.ShowVideoToolBar(false);
+    m_filling = true;
+    FillTracks();
+    m_everyXth->setCurrentIndex(0);
+    for (int i = 0; i < m_everyXth->count(); ++i)
+        if (std::max(1, m_everyXth->itemText(i).toInt()) == m_everyXthValue) {
+            m_everyXth->setCurrentIndex(i);
+            break;
+        }
+    m_everyXthValue = std::max(1, m_everyXth->currentText().toInt());
+    m_start->setTime(TimeOf(m_startTime));
+    m_end->setTime(TimeOf(m_endTime));
+    m_duration->setTime(m_prefilled ? MinutesSeconds(m_durationMs) : QTime(0, 1, 0));
+    m_frequency->setTime(QTime(0, 0, 1));
+    FillCameras();
+    m_filling = false;
+    SetTimeMode(m_timeMode);
+    m_events->hide();
+    m_policeEvents->hide();
+    UpdateControls();
+    QTimer::singleShot(kSetupDelay, this, [this] { OnSetupTimer(); });
+}
+
+void CRequestHistory::FillTracks()
+{
+    m_track->clear();
+    m_track->addItem(QStringLiteral("Hours Of Operation"), 0);
+    if (!m_system)
+        return;
+    CTriggerData triggers;
+    if (m_system->GetTriggerData(0, &triggers) && triggers.IsRecordEnabled(kAllCameraAlarm - 1))
+        m_track->addItem(QStringLiteral("All Camera Alarm"), kAllCameraAlarm);
+    std::vector<std::string> names;
+    std::vector<uint32_t> codes;
+    m_system->GetCameraList(names, codes);
+    for (const std::string& name : names) {
+        int unit = 0, card = 0, channel = 0, camera = 0;
+        CTriggerData unitTriggers;
+        if (m_system->FindCamera(name, unit, card, channel, camera) && m_system->GetTriggerData(unit, &unitTriggers) &&
+            unitTriggers.IsRecordEnabled(camera - 1))
+            m_track->addItem(QStringLiteral("Alarm - %1").arg(FromCore(name)), camera);
+    }
+    const int units = m_system->GetUnitCount();
+    for (int u = 0; u < units; ++u)
+        for (int camera = 1; camera <= 6; ++camera) {
+            CMotionData* motion = m_system->GetMotionData(u, camera);
+            if (!motion || !motion->HasDays() || camera > m_system->GetCameraCount(u, 1, 1))
+                continue;
+            std::string name;
+            m_system->GetCameraName(u, 1, 1, camera, name);
+            const QString shown = name.empty() ? QStringLiteral("Camera %1").arg(camera + 6 * u) : FromCore(name);
+            m_track->addItem(QStringLiteral("Motion - ") + shown, TrackItemData(kTrackMotion, u, camera));
+        }
+    for (int u = 0; u < units; ++u)
+        for (int n = 1; n <= 24; ++n) {
+            auto reg = m_system->GetRegister(u, n);
+            if (!reg || !m_system->IsRegisterEnabled(u, n))
+                continue;
+            SRegisterSettings settings;
+            reg->GetSettings(settings);
+            const QString shown =
+                settings.name.empty() ? QStringLiteral("Register %1").arg(n + 24 * u) : FromCore(settings.name);
+            m_track->addItem(QStringLiteral("Register - ") + shown, TrackItemData(kTrackRegister, u, n));
+        }
+    for (int u = 0; u < units; ++u)
+        for (int n = 1; n <= 6; ++n) {
+            auto controller = m_system->GetAccessController(u, n);
+            if (!controller || !m_system->IsAccessControllerEnabled(u, n))
+                continue;
+            SAccessControlSettings settings;
+            controller->GetSettings(settings);
+            const QString shown = settings.name.empty() ? QStringLiteral("Access Controller %1").arg(n + 6 * u)
+                                                        : FromCore(settings.name);
+            m_track->addItem(QStringLiteral("Access Control - ") + shown, TrackItemData(kTrackAccess, u, n));
+        }
+    for (int u = 0; u < units; ++u)
+        if (m_system->GetSystemMode(u) == kPoliceMode) {
+            m_track->addItem(QStringLiteral("Police"), TrackItemData(kTrackPolice, 0, 0));
+            break;
+        }
+    m_track->setCurrentIndex(-1);
+}
+
+void CRequestHistory::FillCameras()
+{
+    m_camera->clear();
+    if (!m_system)
+        return;
+    std::vector<std::string> names;
+    std::vector<uint32_t> codes;
+    m_system->GetCameraList(names, codes);
+    bool sort = false;
+    CRegistry().ReadSortCameras(sort);
+    for (const std::string& name : names) {
+        const QString text = FromCore(name);
+        int at = m_camera->count();
+        if (sort)
+            for (int i = 0; i < m_camera->count(); ++i)
+                if (m_camera->itemText(i).compare(text, Qt::CaseInsensitive) > 0) {
+                    at = i;
+                    break;
+                }
+        m_camera->insertItem(at, text, 0);
+    }
+    m_camera->setCurrentIndex(-1);
+}
+
+void CRequestHistory::OnSetupTimer()
+{
+    if (m_system)
+        m_system->RefreshAll(900);
+    const int mode = m_timeMode;
+    if (m_prefilled) {
+        m_filling = true;
+        m_frequency->setTime(MinutesSeconds(m_frequencyMs));
+        m_frequencyCheck->setChecked(m_bFrequency);
+        m_filling = false;
+    }
+    SetTimeMode(mode);
+    if (m_prefilled) {
+        const int index = m_track->findData(m_reselectTrackData);
+        if (index >= 0) {
+            m_filling = true;
+            m_track->setCurrentIndex(index);
+            m_filling = false;
+            OnTrackChange();
+        }
+        if (m_dayChosen)
+            OnDaySelected(true, m_day, false);
+        std::string name;
+        if (m_cameraNumber != -1 && m_system &&
+            m_system->GetCameraName(m_unit, m_card, m_channel, m_cameraNumber, name) && !name.empty()) {
+            const int camera = m_camera->findText(FromCore(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (camera >= 0) {
+                m_filling = true;
+                m_camera->setCurrentIndex(camera);
+                m_filling = false;
+                OnCameraChange();
+            }
+        }
+        // The pre-filled times stand, whatever the day selection did.
+        m_filling = true;
+        m_start->setTime(TimeOf(m_startTime));
+        m_end->setTime(TimeOf(m_endTime));
+        m_filling = false;
+        SetTimeMode(mode);
+    }
+    m_delayDialog.reset();
+    m_initialised = true;
+    UpdateControls();
+    if (m_autoOk)
+        OnOk();
+}
+
+// ---- track, camera, calendar and events --------------------------------------------
+
+void CRequestHistory::SelectCameraText(const QString& text)
+{
+    const int index = m_camera->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return;
+    m_filling = true;
+    m_camera->setCurrentIndex(index);
+    m_filling = false;
+}
+
+void CRequestHistory::OnTrackChange()
+{
+    if (!m_system || m_track->currentIndex() < 0) {
+        UpdateControls();
+        return;
+    }
+    QWidget* focus = focusWidget();
+    const int itemData = m_track->currentData().toInt();
+    const int kind = TrackKindOf(itemData);
+    m_trackKind = kind;
+    m_trackData = itemData;
+    if (kind == kTrackHours) {
+        std::vector<CDateTime> days;
+        for (int u = 0; u < m_system->GetUnitCount(); ++u)
+            if (const auto* dates = m_system->GetHistoryDates(u, 0))
+                for (const CDateTime& date : *dates)
+                    if (std::none_of(days.begin(), days.end(), [&](const CDateTime& d) { return SameDay(d, date); }))
+                        days.push_back(date);
+        MarkCalendarDays(days);
+    } else if (kind == kTrackAlarm) {
+        if (itemData >= 1 && itemData <= 4)
+            SelectCameraText(m_track->currentText().mid(8));
+        OnCameraChange();
+    } else {
+        const int unit = TrackUnitOf(itemData);
+        const int number = TrackNumberOf(itemData);
+        std::string name;
+        if (kind == kTrackRegister) {
+            if (auto reg = m_system->GetRegister(unit, number)) {
+                SRegisterSettings settings;
+                reg->GetSettings(settings);
+                m_system->GetCameraNameByNumber(unit, static_cast<int>(settings.camera), name);
+            }
+        } else if (kind == kTrackAccess) {
+            if (auto controller = m_system->GetAccessController(unit, number)) {
+                SAccessControlSettings settings;
+                controller->GetSettings(settings);
+                m_system->GetCameraNameByNumber(unit, settings.camera, name);
+            }
+        } else if (kind == kTrackMotion) {
+            if (m_system->GetMotionData(unit, number))
+                m_system->GetCameraName(unit, 1, 1, number, name);
+        } else if (kind == kTrackPolice && m_camera->currentIndex() < 0 && m_camera->count() > 0) {
+            m_filling = true;
+            m_camera->setCurrentIndex(0);
+            m_filling = false;
+        }
+        if (!name.empty())
+            SelectCameraText(FromCore(name));
+        OnCameraChange();
+    }
+    // The new track's events of the same day.
+    if (m_dayChosen)
+        OnDaySelected(true, m_day, false);
+    if (focus)
+        focus->setFocus();
+    UpdateControls();
+}
+
+void CRequestHistory::OnCameraChange()
+{
+    if (m_camera->currentIndex() < 0 || !m_system) {
+        UpdateControls();
+        return;
+    }
+    int unit = 0, card = 0, channel = 0, camera = 0;
+    int found = 0;
+    if (m_system->FindCamera(ToCore(m_camera->currentText()), unit, card, channel, camera)) {
+        m_unit = unit;
+        m_card = card;
+        m_channel = channel;
+        m_cameraNumber = camera;
+        m_cameraChosen = true;
+        found = unit;
+    }
+    const int number = TrackNumberOf(m_trackData);
+    std::vector<CDateTime> days;
+    switch (m_trackKind) {
+    case kTrackAlarm:
+        if (CTimeData* list = m_system->GetAlarmTimeData(m_unit, m_trackData))
+            list->GetDays(days);
+        break;
+    case kTrackMotion:
+        if (CMotionData* list = m_system->GetMotionData(found, number))
+            list->GetDays(days);
+        break;
+    case kTrackPolice:
+        if (CRecordPoliceData* list = m_system->FindPoliceData(found, m_card, m_channel, m_cameraNumber))
+            list->GetDays(days);
+        break;
+    case kTrackRegister:
+        days = RecordDays(m_system->GetRegister(found, number).get());
+        break;
+    case kTrackAccess:
+        days = RecordDays(m_system->GetAccessController(found, number).get());
+        break;
+    default:
+        break;
+    }
+    if (m_trackKind != kTrackHours)
+        MarkCalendarDays(days);
+    UpdateControls();
+}
+
+void CRequestHistory::MarkCalendarDays(const std::vector<CDateTime>& days)
+{
+    std::set<QDate> marked;
+    for (const CDateTime& day : days)
+        marked.insert(DateOf(day));
+    m_calendar->SetMarkedDays(marked);
+    const CDateTime shown = m_dayChosen ? m_day : CDateTime::GetCurrentTime();
+    m_calendar->setCurrentPage(shown.GetYear(), shown.GetMonth());
+    if (m_dayChosen)
+        m_calendar->SelectDay(DateOf(m_day));
+    m_calendar->EnableRightButton(false);
+    m_calendar->update();
+}
+
+void CRequestHistory::NoImages(const char* text)
+{
+    ShowMessageBox(this, QString::fromLatin1(text), QString::fromLatin1(kNoImagesCaption), MessageButtons::Ok,
+                   MessageIcon::Warning);
+}
+
+void CRequestHistory::OnDaySelected(bool selected, const CDateTime& date, bool messages)
+{
+    if (!selected) {
+        m_dayHasEvents = false;
+        m_dayChosen = false;
+        UpdateControls();
+        return;
+    }
+    m_calendar->setEnabled(false);
+    m_dayChosen = true;
+    m_day = CDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0, 0, 0);
+    m_dayHasEvents = false;
+    const int unit = TrackUnitOf(m_trackData);
+    const int number = TrackNumberOf(m_trackData);
+    switch (m_trackKind) {
+    case kTrackAlarm:
+        if (CTimeData* list = m_system ? m_system->GetAlarmTimeData(m_unit, m_trackData) : nullptr) {
+            const int day = list->FindDay(m_day);
+            m_dayHasEvents = day >= 0;
+            if (m_dayHasEvents)
+                list->LoadDayTimes(day, this, false);
+        }
+        if (!m_dayHasEvents && messages)
+            NoImages("The selected date does not contain any Alarm images.");
+        break;
+    case kTrackHours:
+        if (m_system)
+            for (int u = 0; u < m_system->GetUnitCount() && !m_dayHasEvents; ++u)
+                if (const auto* dates = m_system->GetHistoryDates(u, 0))
+                    m_dayHasEvents = std::any_of(dates->begin(), dates->end(),
+                                                 [&](const CDateTime& d) { return SameDay(d, m_day); });
+        if (!m_dayHasEvents)
+            NoImages("The selected date does not contain any Long Term Storage images.");
+        break;
+    case kTrackMotion:
+        if (CMotionData* list = m_system ? m_system->GetMotionData(unit, number) : nullptr) {
+            const int day = list->FindDay(m_day);
+            m_dayHasEvents = day >= 0;
+            if (m_dayHasEvents) {
+                list->LoadDayTimes(day, this, false);
+                ListMotionEvents(day, *list);
+            }
+        }
+        if (!m_dayHasEvents && messages)
+            NoImages("The selected date does not contain any Motion images.");
+        break;
+    case kTrackPolice:
+        if (CRecordPoliceData* list =
+                m_system ? m_system->FindPoliceData(m_unit, m_card, m_channel, m_cameraNumber) : nullptr) {
+            const int day = list->FindDay(m_day);
+            m_dayHasEvents = day >= 0;
+            if (m_dayHasEvents) {
+                list->LoadDayEvents(day, this, false);
+                ListPoliceEvents(day, *list);
+            }
+        }
+        if (!m_dayHasEvents && messages)
+            NoImages("The selected date does not contain any Police events.");
+        break;
+    case kTrackRegister:
+    case kTrackAccess: {
+        const std::vector<CDateTime> days =
+            RecordDays(m_trackKind == kTrackRegister && m_system
+                           ? static_cast<const CTransactionRecord*>(m_system->GetRegister(unit, number).get())
+                           : m_system ? m_system->GetAccessController(unit, number).get() : nullptr);
+        m_dayHasEvents = std::any_of(days.begin(), days.end(), [&](const CDateTime& d) { return SameDay(d, m_day); });
+        break;
+    }
+    default:
+        break;
+    }
+    m_calendar->setEnabled(true);
+    UpdateControls();
+}
+
+void CRequestHistory::ListMotionEvents(int dayIndex, CMotionData& list)
+{
+    std::vector<CDateTime> starts, ends;
+    list.GetDayTimes(dayIndex, starts, ends);
+    m_filling = true;
+    m_events->clear();
+    for (size_t i = 0; i < starts.size() && i < ends.size(); ++i) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1 - %2").arg(FromCore(starts[i].Format("%H:%M:%S")),
+                                                                       FromCore(ends[i].Format("%H:%M:%S"))));
+        item->setData(Qt::UserRole, static_cast<int>(i));
+        m_events->addItem(item);
+    }
+    m_filling = false;
+}
+
+void CRequestHistory::ListPoliceEvents(int dayIndex, CRecordPoliceData& list)
+{
+    m_policeEvents->DeleteAllItems();
+    m_policeEvents->SetDrawOption1(true);
+    m_policeEvents->SetDrawOption2(true);
+    for (int i = 0; i < list.GetEventCount(dayIndex); ++i) {
+        CDateTime start, end, downloaded;
+        std::vector<std::string> triggers;
+        if (!list.GetEventTexts(dayIndex, i, start, end, triggers, downloaded))
+            continue;
+        const int row = m_policeEvents->InsertItem(m_policeEvents->GetItemCount(), FromCore(start.Format("%H:%M:%S")));
+        const int64_t seconds = std::max<int64_t>(0, static_cast<int64_t>(std::llround((end - start) * 86400.0)));
+        m_policeEvents->SetItemText(row, 1, FromCore(PoliceDurationText(seconds)));
+        if (downloaded.IsValid() && downloaded.GetDays() != 0)
+            m_policeEvents->SetItemText(row, 2, FromCore(downloaded.Format("%d/%m/%Y %H:%M:%S")));
+        m_policeEvents->SetItemText(row, 3, triggers.empty() ? QString() : FromCore(triggers.front()));
+        std::string others;
+        for (size_t t = 1; t < triggers.size(); ++t)
+            if (!triggers[t].empty())
+                others += (others.empty() ? "" : ", ") + triggers[t];
+        m_policeEvents->SetItemText(row, 4, FromCore(others));
+    }
+}
+
+void CRequestHistory::FillFromEvent(const CDateTime& start, const CDateTime& end)
+{
+    const SEventTimeFields fields = EventTimeFields(start, end);
+    m_filling = true;
+    m_start->setTime(TimeOf(fields.start));
+    m_end->setTime(TimeOf(fields.end));
+    if (fields.setDuration)
+        m_duration->setTime(QTime(0, fields.durationMinutes, fields.durationSeconds));
+    m_filling = false;
+    SetTimeMode(fields.endTimeMode ? 0 : 1);
+}
+
+void CRequestHistory::OnEventSelected()
+{
+    QListWidgetItem* item = m_events->currentItem();
+    CMotionData* list =
+        m_system ? m_system->GetMotionData(TrackUnitOf(m_trackData), TrackNumberOf(m_trackData)) : nullptr;
+    if (!item || !list || m_trackKind != kTrackMotion)
+        return;
+    CDateTime start, end;
+    if (list->GetEvent(list->FindDay(m_day), item->data(Qt::UserRole).toInt(), start, end))
+        FillFromEvent(start, end);
+}
+
+void CRequestHistory::OnPoliceEventClick()
+{
+    CRecordPoliceData* list = m_system ? m_system->FindPoliceData(m_unit, m_card, m_channel, m_cameraNumber) : nullptr;
+    const int row = m_policeEvents->GetFocusedItem();
+    if (!list || row < 0)
+        return;
+    CDateTime start, end;
+    std::vector<uint32_t> codes;
+    CDateTime downloaded;
+    if (list->GetEvent(list->FindDay(m_day), row, start, end, codes, downloaded))
+        FillFromEvent(start, end);
+}
+
+// ---- controls, OK and Cancel ---------------------------------------------------------
+
+void CRequestHistory::SetTimeMode(int mode)
+{
+    m_timeMode = mode;
+    m_endMode->setChecked(mode == 0);
+    m_durationMode->setChecked(mode == 1);
+}
+
+void CRequestHistory::UpdateControls()
+{
+    SRequestHistoryState state;
+    state.trackKind = m_trackKind;
+    state.initialised = m_initialised;
+    state.dayHasEvents = m_dayHasEvents;
+    state.cameraChosen = m_cameraChosen;
+    const SRequestHistoryControls c = RequestHistoryRules(state);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_startLabel, m_start, m_endMode, m_durationMode, m_end,
+                                                       m_duration, m_frequencyCheck, m_frequency, m_everyXthLabel,
+                                                       m_everyXth}) {
+        w->setEnabled(c.timeEnabled);
+        w->setVisible(c.timeShown);
+    }
+    m_cameraLabel->setEnabled(c.cameraEnabled);
+    m_cameraLabel->setVisible(c.cameraShown);
+    m_camera->setEnabled(c.cameraEnabled);
+    m_camera->setVisible(c.cameraShown);
+    m_calendar->setEnabled(c.calendarEnabled);
+    m_calendar->setVisible(c.calendarShown);
+    m_heading->setEnabled(c.headingShown);
+    m_heading->setVisible(c.headingShown);
+    m_events->setEnabled(c.eventListShown);
+    m_events->setVisible(c.eventListShown);
+    m_policeEvents->setEnabled(c.policeListShown);
+    m_policeEvents->setVisible(c.policeListShown);
+    m_ok->setEnabled(c.ok);
+    m_cancelButton->setEnabled(c.cancel);
+    m_track->setEnabled(c.track);
+}
+
+void CRequestHistory::OnOk()
+{
+    const CDateTime start = At(m_day, m_start->time());
+    const CDateTime end = At(m_day, m_end->time());
+    if (m_timeMode == 0 && start > end) {
+        ShowMessageBox(this,
+                       QStringLiteral("The End Time is invalid as it is set to be before the Start Time. Please "
+                                      "change the End Time to be after the Start Time."),
+                       QStringLiteral("Invalid End Time"), MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
+    m_frame.ShowMainToolBars(true);
+    m_frame.ShowVideoToolBar(true);
+    if (m_targetView) {
+        PostWindowMessage(m_targetView, HistorySelectedMessage(), 0, reinterpret_cast<LPARAM>(this));
+        return;
+    }
+    m_frame.PopViews(true, 1);
+}
+
+void CRequestHistory::OnCancel()
+{
+    m_frame.ShowMainToolBars(true);
+    m_frame.ShowVideoToolBar(true);
+    m_frame.PopViews(true, 1);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Fields.h"
+#include "platform/DateTime.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// The history a unit holds for its cameras: a run of frames at a fixed
+// spacing from a start time, each a chunk as a unit records it (wavelet
+// fields in a bitmap wrapper, made with the codec, or a JPEG record around
+// the given JPEG file), and the file the unit gathers for a request.
+struct SSimHistoryImages {
+    bool present = false;
+    CDateTime start;
+    int startMilliseconds = 0;
+    unsigned count = 0;
+    unsigned spacingMs = 40;
+    int width = 64;
+    int height = 48;
+    int quality = 60;
+    unsigned fields = 1;         // 1 or 2 wavelet fields a frame
+    bool swapped = false;        // the field marked A comes first
+    std::string caption = "%s Yard";
+    Bytes jpeg;                  // not empty: JPEG records around these bytes
+    bool halfHeight = false;     // JPEG records flagged as one half-height field
+    uint64_t limitBytes = 0;     // over the request's download size, when not 0
+
+    // Each frame's payload is encoded once and kept (connections run on
+    // threads of their own; copies of the description share it).
+    struct SPayloads {
+        std::mutex lock;
+        std::map<unsigned, Bytes> frames;
+    };
+    std::shared_ptr<SPayloads> payloads = std::make_shared<SPayloads>();
+};
+
+// Frame i (from 0): its time and milliseconds (tens).
+void SimFrameTime(const SSimHistoryImages& images, unsigned i, CDateTime& time, int& milliseconds);
+// The chunk of frame i with the given link.
+Bytes SimFrameChunk(const SSimHistoryImages& images, unsigned i, uint64_t link);
+
+// The file a unit gathers for the interval: every frame from start to end
+// whose time is at least interval ms after the last one taken, each chunk
+// linked to the file offset of its end. The file stops before it would pass
+// limit bytes (none when 0); then restart holds the last frame's time.
+struct SSimHistoryFileBuilt {
+    Bytes file;
+    unsigned images = 0;
+    bool cut = false;
+    CDateTime restartTime;
+    int restartMilliseconds = 0;
+};
+SSimHistoryFileBuilt BuildSimHistoryFile(const SSimHistoryImages& images, const CDateTime& start, int startMs,
+                                         const CDateTime& end, int endMs, unsigned interval, uint64_t limit);
