@@ -17,6 +17,7 @@
 #include "viewer/IGearWnd.h"
 #include "viewer/MainViewFrameLink.h"
 #include "viewer/MainViewHistoryLink.h"
+#include "viewer/MainViewSaveHistoryLink.h"
 #include "viewer/ViewerBitmaps.h"
 #include "viewer/WaitForTrigger.h"
 
@@ -111,6 +112,7 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
     BuildMessageMap();
     m_historyLink = std::make_unique<CMainViewHistoryLink>(*this);
+    m_saveHistoryLink = std::make_unique<CMainViewSaveHistoryLink>(*this, *m_historyLink);
 }
 
 // Every worker is cancelled and joined before any member goes; then the

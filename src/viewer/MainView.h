@@ -13,6 +13,7 @@ class CAlarm;
 class CAutoTestStatusWnd;
 class CIGearWnd;
 class CMainViewHistoryLink;
+class CMainViewSaveHistoryLink;
 class CTcpSocket;
 class CWindowTimers;
 class IRouteTool;
@@ -156,6 +157,8 @@ public:
     QListWidget* ScanList() const { return m_scanList; }
     // The history request, download, navigation and playback.
     CMainViewHistoryLink& HistoryLink() const { return *m_historyLink; }
+    // The save-history and police downloads.
+    CMainViewSaveHistoryLink& SaveHistoryLink() const { return *m_saveHistoryLink; }
 
     // The unattended session's command-line values.
     std::string m_strCmdCustomer, m_strCmdSite, m_strCmdCamera, m_strCmdView, m_strCmdSave, m_strCmdReconnect,
@@ -214,4 +217,5 @@ private:
     CAlarm* m_pAlarmWnd = nullptr;
     CAutoTestStatusWnd* m_pAutoTestStatus = nullptr;
     std::unique_ptr<CMainViewHistoryLink> m_historyLink;
+    std::unique_ptr<CMainViewSaveHistoryLink> m_saveHistoryLink;
 };

@@ -4,6 +4,8 @@
 #include "SimReplies.h"
 #include "UnitDescription.h"
 
+#include <algorithm>
+
 namespace {
 
 // 0x78, card, channel, camera -> 6 bytes, BCD4 count, day records.
@@ -40,7 +42,8 @@ Bytes FileFrame(uint8_t code, uint8_t status, const SSimHistoryFile& file, unsig
 // for a request that does not parse.
 bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile& file)
 {
-    const SSimHistoryImages& images = context.unit.config.historyImages;
+    // A copy for this camera: it shares the encoded frames.
+    SSimHistoryImages images = context.unit.config.historyImages;
     const uint8_t code = request[0];
     const unsigned version = CommandVersion(context.unit, code);
     CFieldReader reader(request);
@@ -50,6 +53,11 @@ bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile&
     if (!reader.Seek(1) || !reader.ReadBcd(4, count) || !reader.ReadBcd(4, card) || !reader.ReadBcd(4, channel) ||
         !reader.ReadBcd(4, camera) || !reader.ReadDateTimeHundredths(start, startMs))
         return false;
+    const unsigned asked = card * 100 + channel * 10 + camera;
+    if (!images.cameras.empty() && std::find(images.cameras.begin(), images.cameras.end(), asked) == images.cameras.end())
+        images.count = 0;
+    for (size_t at; (at = images.caption.find("%c")) != std::string::npos;)
+        images.caption.replace(at, 2, std::to_string(asked));
     SSimHistoryFileBuilt built;
     if (code == 0x7A) {
         uint32_t interval = 0, megabytes = 0;

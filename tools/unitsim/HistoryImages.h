@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // The history a unit holds for its cameras: a run of frames at a fixed
 // spacing from a start time, each a chunk as a unit records it (wavelet
@@ -28,6 +29,9 @@ struct SSimHistoryImages {
     Bytes jpeg;                  // not empty: JPEG records around these bytes
     bool halfHeight = false;     // JPEG records flagged as one half-height field
     uint64_t limitBytes = 0;     // over the request's download size, when not 0
+    // The cameras (card x 100 + channel x 10 + camera) that hold this
+    // history; empty: every camera. "%c" in the caption is the camera asked.
+    std::vector<unsigned> cameras;
 
     // Each frame's payload is encoded once and kept (connections run on
     // threads of their own; copies of the description share it).

@@ -221,12 +221,16 @@ The unit description is a JSON object; every key is optional:
    "historyImages": {"start": "2024-03-01 10:00:00", "count": 100,
               "spacingMs": 40, "width": 64, "height": 48, "quality": 60,
               "fields": 1 | 2, "swapped": false, "caption": "%s Yard",
-              "jpegFile": "a.jpg", "halfHeight": false, "limitBytes": 0}
+              "jpegFile": "a.jpg", "halfHeight": false, "limitBytes": 0,
+              "cameras": [111, 112]}
                                    the history 0x7A and 0x7B gather into the
                                    file they name (wavelet frames, or JPEG
                                    records around jpegFile); a file passing
                                    the download size (or limitBytes) stops
-                                   with a restart time (status 21)
+                                   with a restart time (status 21);
+                                   only the cameras listed hold it (none
+                                   listed: all), "%c" in the caption is the
+                                   camera asked (card, channel, camera)
    "historyRecords", "alarmRecords" (hex wire records of 0x84 and 0x86),
    "replyFrames": N                split multi-frame replies into N frames,
    "rawReplies": {"56": ["5600..."]} send these payloads instead

@@ -174,6 +174,7 @@ void ParseHistoryImages(const json& images, SSimHistoryImages& history)
     history.caption = Value<std::string>(images, "caption", history.caption);
     history.halfHeight = Value(images, "halfHeight", history.halfHeight);
     history.limitBytes = Value<uint64_t>(images, "limitBytes", history.limitBytes);
+    history.cameras = Value(images, "cameras", history.cameras);
     const std::string jpeg = Value<std::string>(images, "jpegFile", "");
     if (!jpeg.empty()) {
         std::FILE* file = std::fopen(jpeg.c_str(), "rb");

@@ -1,0 +1,577 @@
+#include "viewer/RequestSaveHistory.h"
+
+#include "controls/HalvekCalendar.h"
+#include "framework/CommandIds.h"
+#include "framework/MessageBox.h"
+#include "framework/TextCodec.h"
+#include "framework/WindowMessage.h"
+#include "platform/DataRoot.h"
+#include "shell/MainFrame.h"
+#include "site/Registry.h"
+#include "site/SystemData.h"
+#include "site/TriggerData.h"
+#include "viewcore/MainViewMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+
+using namespace SaveHistory;
+
+namespace {
+
+constexpr int kSetupDelay = 50;
+constexpr int kAllCameraAlarm = 5;
+constexpr int kRefreshSeconds = 900;
+
+QTime TimeOf(const CDateTime& time)
+{
+    return QTime(time.GetHour(), time.GetMinute(), time.GetSecond());
+}
+
+QDate DateOf(const CDateTime& time)
+{
+    return QDate(time.GetYear(), time.GetMonth(), time.GetDay());
+}
+
+CDateTime At(const CDateTime& day, const QTime& time)
+{
+    return CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), time.hour(), time.minute(), time.second());
+}
+
+bool SameDay(const CDateTime& a, const CDateTime& b)
+{
+    return a.GetYear() == b.GetYear() && a.GetMonth() == b.GetMonth() && a.GetDay() == b.GetDay();
+}
+
+QTimeEdit* TimeField(QWidget* parent, const char* format, const QTime& top)
+{
+    auto* edit = new QTimeEdit(parent);
+    edit->setDisplayFormat(QString::fromLatin1(format));
+    edit->setTimeRange(QTime(0, 0, 0), top);
+    return edit;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(MapWindowsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void FillKinds(QComboBox* box, const SKind* kinds, int count, int selected)
+{
+    for (int i = 0; i < count; ++i)
+        box->addItem(QString::fromLatin1(kinds[i].text), kinds[i].id);
+    const int index = box->findData(selected);
+    box->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+} // namespace
+
+CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
+    : CKVFormView(IDD_REQUEST_SAVE_HISTORY, parent)
+    , m_frame(frame)
+    , m_system(frame.SystemData())
+    , m_track(new QComboBox(this))
+    , m_calendar(new CHalvekCalendar(this))
+    , m_cameraLabel(new QLabel(QStringLiteral("Camera:"), this))
+    , m_camera(new QComboBox(this))
+    , m_addCamera(new QPushButton(QStringLiteral("Add Camera"), this))
+    , m_deleteCamera(new QPushButton(QStringLiteral("Delete Camera"), this))
+    , m_cameraList(new QListWidget(this))
+    , m_startLabel(new QLabel(QStringLiteral("Start Time:"), this))
+    , m_start(TimeField(this, "HH:mm:ss", QTime(23, 59, 59)))
+    , m_endLabel(new QLabel(QStringLiteral("End Time:"), this))
+    , m_end(TimeField(this, "HH:mm:ss", QTime(23, 59, 59)))
+    , m_frequencyCheck(new QCheckBox(QStringLiteral("Frequency (mm:ss):"), this))
+    , m_frequency(TimeField(this, "mm:ss", QTime(0, 59, 59)))
+    , m_fileDuration(TimeField(this, "mm:ss", QTime(0, 59, 59)))
+    , m_directory(new QLineEdit(this))
+    , m_browse(new QPushButton(QStringLiteral("..."), this))
+    , m_everyXth(new QComboBox(this))
+    , m_altNameCheck(new QCheckBox(QStringLiteral("Alternate File Name:"), this))
+    , m_altName(new QLineEdit(this))
+    , m_altCaptionCheck(new QCheckBox(QStringLiteral("Alternate Caption:"), this))
+    , m_altCaption(new QLineEdit(this))
+    , m_sessionLabel(new QLabel(QStringLiteral("Session:"), this))
+    , m_sessionKind(new QComboBox(this))
+    , m_sessionNumberField(new QLineEdit(this))
+    , m_sessionSpin(new QSpinBox(this))
+    , m_sessionOther(new QLineEdit(this))
+    , m_incidentLabel(new QLabel(QStringLiteral("Incident:"), this))
+    , m_incidentKind(new QComboBox(this))
+    , m_incidentNumberField(new QLineEdit(this))
+    , m_incidentSpin(new QSpinBox(this))
+    , m_incidentOther(new QLineEdit(this))
+    , m_scanOnly(new QCheckBox(QStringLiteral("Scan Only"), this))
+    , m_ok(new QPushButton(QStringLiteral("OK"), this))
+    , m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
+{
+    setObjectName(QStringLiteral("requestSaveHistory"));
+    const std::pair<QWidget*, const char*> names[] = {
+        {m_track, "track"},
+        {m_calendar, "calendar"},
+        {m_camera, "camera"},
+        {m_addCamera, "addCamera"},
+        {m_deleteCamera, "deleteCamera"},
+        {m_cameraList, "cameraList"},
+        {m_start, "startTime"},
+        {m_end, "endTime"},
+        {m_frequencyCheck, "frequencyCheck"},
+        {m_frequency, "frequency"},
+        {m_fileDuration, "fileDuration"},
+        {m_directory, "directory"},
+        {m_everyXth, "everyXth"},
+        {m_altNameCheck, "altNameCheck"},
+        {m_altName, "altName"},
+        {m_altCaptionCheck, "altCaptionCheck"},
+        {m_altCaption, "altCaption"},
+        {m_sessionKind, "sessionKind"},
+        {m_sessionNumberField, "sessionNumber"},
+        {m_sessionSpin, "sessionSpin"},
+        {m_sessionOther, "sessionOther"},
+        {m_incidentKind, "incidentKind"},
+        {m_incidentNumberField, "incidentNumber"},
+        {m_incidentSpin, "incidentSpin"},
+        {m_incidentOther, "incidentOther"},
+        {m_ok, "ok"},
+        {m_cancelButton, "cancel"},
+    };
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QString::fromLatin1(name));
+    m_everyXth->setEditable(true);
+    for (int step : kSteps)
+        m_everyXth->addItem(QString::number(step));
+    m_sessionNumberField->setReadOnly(true);
+    m_incidentNumberField->setReadOnly(true);
+    m_sessionSpin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    m_scanOnly->hide();
+    m_scanOnly->setEnabled(false);
+    m_startTime = CDateTime::GetCurrentTime();
+    m_endTime = m_startTime;
+
+    auto* layout = new QGridLayout(this);
+    int row = 0;
+    layout->addWidget(new QLabel(QStringLiteral("Track:"), this), row, 0);
+    layout->addWidget(m_track, row++, 1, 1, 3);
+    layout->addWidget(m_calendar, row++, 0, 1, 4);
+    layout->addWidget(m_startLabel, row, 0);
+    layout->addWidget(m_start, row++, 1);
+    layout->addWidget(m_endLabel, row, 0);
+    layout->addWidget(m_end, row++, 1);
+    layout->addWidget(m_frequencyCheck, row, 0);
+    layout->addWidget(m_frequency, row++, 1);
+    layout->addWidget(new QLabel(QStringLiteral("File Duration (mm:ss):"), this), row, 0);
+    layout->addWidget(m_fileDuration, row++, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Display Every Xth Image:"), this), row, 0);
+    layout->addWidget(m_everyXth, row++, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Directory to Store Files:"), this), row, 0);
+    layout->addWidget(m_directory, row, 1, 1, 2);
+    layout->addWidget(m_browse, row++, 3);
+    layout->addWidget(m_altNameCheck, row, 0);
+    layout->addWidget(m_altName, row++, 1, 1, 3);
+    layout->addWidget(m_altCaptionCheck, row, 0);
+    layout->addWidget(m_altCaption, row++, 1, 1, 3);
+    layout->addWidget(m_sessionLabel, row, 0);
+    layout->addWidget(m_sessionKind, row, 1);
+    layout->addWidget(m_sessionNumberField, row, 2);
+    layout->addWidget(m_sessionSpin, row, 3);
+    layout->addWidget(m_sessionOther, row++, 4);
+    layout->addWidget(m_incidentLabel, row, 0);
+    layout->addWidget(m_incidentKind, row, 1);
+    layout->addWidget(m_incidentNumberField, row, 2);
+    layout->addWidget(m_incidentSpin, row, 3);
+    layout->addWidget(m_incidentOther, row++, 4);
+    layout->addWidget(m_cameraLabel, 0, 5);
+    layout->addWidget(m_camera, 0, 6);
+    layout->addWidget(m_addCamera, 1, 5, Qt::AlignTop);
+    layout->addWidget(m_deleteCamera, 2, 5, Qt::AlignTop);
+    layout->addWidget(m_cameraList, 1, 6, row - 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancelButton);
+    buttons->addStretch();
+    layout->addLayout(buttons, row, 0, 1, 7);
+
+    connect(m_addCamera, &QPushButton::clicked, this, [this] { OnAddCamera(); });
+    connect(m_deleteCamera, &QPushButton::clicked, this, [this] { OnDeleteCamera(); });
+    connect(m_altNameCheck, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    connect(m_altCaptionCheck, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    connect(m_sessionKind, &QComboBox::activated, this, [this] {
+        m_sessionKindValue = m_sessionKind->currentData().toInt();
+        UpdateControls();
+    });
+    connect(m_incidentKind, &QComboBox::activated, this, [this] {
+        m_incidentKindValue = m_incidentKind->currentData().toInt();
+        UpdateControls();
+    });
+    for (QSpinBox* spin : {m_sessionSpin, m_incidentSpin})
+        spin->setRange(0, kMaxLabelNumber);
+    connect(m_sessionSpin, &QSpinBox::valueChanged, this, [this](int value) {
+        m_sessionNumber = value;
+        ShowNumber(m_sessionNumberField, value);
+    });
+    connect(m_incidentSpin, &QSpinBox::valueChanged, this, [this](int value) {
+        m_incidentNumber = value;
+        ShowNumber(m_incidentNumberField, value);
+    });
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
+    Messages().On(CHalvekCalendar::DateSelectedMessage(), [this](WPARAM selected, LPARAM date) {
+        OnDaySelected(selected != 0, date ? *reinterpret_cast<const CDateTime*>(date) : CDateTime(), true);
+        return LRESULT(0);
+    });
+}
+
+CRequestSaveHistory::~CRequestSaveHistory() = default;
+
+void CRequestSaveHistory::SetRequest(const CDateTime& start, const CDateTime& end, int fileDurationSec,
+                                     int frequencyMs, bool frequency, int everyXth,
+                                     const std::vector<std::string>& cameras)
+{
+    m_prefilled = true;
+    m_trackKind = 1;
+    m_bTimeTrack = true;
+    m_day = CDateTime(start.GetYear(), start.GetMonth(), start.GetDay(), 0, 0, 0);
+    m_dayChosen = true;
+    m_startTime = start;
+    m_endTime = end;
+    m_fileDurationSec = fileDurationSec;
+    m_frequencyMs = frequencyMs;
+    m_bFrequency = frequency;
+    m_everyXthValue = everyXth;
+    m_prefillCameras = cameras;
+}
+
+int CRequestSaveHistory::FileDurationOfField() const
+{
+    return m_fileDuration->time().minute() * 60 + m_fileDuration->time().second();
+}
+
+int CRequestSaveHistory::StepOfBox() const
+{
+    // A typed value that is no entry counts as none.
+    return m_everyXth->findText(m_everyXth->currentText(), Qt::MatchExactly) >= 0
+               ? StepOfText(ToCore(m_everyXth->currentText()))
+               : kStepWhenNone;
+}
+
+bool CRequestSaveHistory::GetRequest(SSaveHistoryRequest& request)
+{
+    request.bTimeTrack = m_trackKind == 1;
+    request.Start = At(m_day, m_start->time());
+    request.End = RequestEndOnDay(request.Start, At(m_day, m_end->time()));
+    request.FileDurationSec = FileDurationOfField();
+    request.FrequencyMs = m_frequency->time().minute() * 60000 + m_frequency->time().second() * 1000;
+    request.bFrequency = m_frequencyCheck->isChecked();
+    request.TrackKind = 1;
+    request.DirectoryPattern = m_directoryPattern;
+    request.Directory = m_directoryExpanded;
+    request.EveryXth = StepOfBox();
+    request.Cameras = m_cameras;
+    request.bScanOnly = m_scanOnly->isChecked();
+    request.AltName = m_altNameExpanded;
+    request.AltCaption = m_altCaptionExpanded;
+    m_bTimeTrack = request.bTimeTrack;
+    m_startTime = request.Start;
+    m_endTime = request.End;
+    m_fileDurationSec = request.FileDurationSec;
+    m_frequencyMs = request.FrequencyMs;
+    m_bFrequency = request.bFrequency;
+    m_everyXthValue = request.EveryXth;
+
+    CRegistry registry;
+    registry.WriteSaveHistorySettings(m_directoryPattern, m_fileDurationSec, m_everyXthValue, m_bAltName,
+                                      m_altNamePattern, m_bAltCaption, m_altCaptionPattern);
+    registry.WriteSaveHistorySession(m_sessionKindValue, m_sessionNumber, ToCore(m_sessionOther->text()),
+                                     m_incidentKindValue, m_incidentNumber, ToCore(m_incidentOther->text()));
+    m_frame.PopViews(true, 1);
+    return true;
+}
+
+std::string CRequestSaveHistory::ExpandPlaceholders(const std::string& text) const
+{
+    SPlaceholders values;
+    CSiteListData& sites = m_frame.SiteList();
+    const int site = sites.GetCurrentSite();
+    std::string customer, name;
+    if (sites.GetCustomer(site, customer))
+        values.customer = customer;
+    if (sites.GetSite(site, name))
+        values.site = name;
+    values.session = SessionText(m_sessionKindValue, m_sessionNumber, m_sessionOtherText);
+    values.incident = IncidentText(m_incidentKindValue, m_incidentNumber, m_incidentOtherText);
+    return SaveHistory::ExpandPlaceholders(text, values);
+}
+
+bool CRequestSaveHistory::CreateDirectoryPath(const std::string& path)
+{
+    return MakeFolders(MapWindowsPath(path));
+}
+
+// ---- set-up -------------------------------------------------------------------------------
+
+void CRequestSaveHistory::OnInitialUpdate()
+{
+    m_frame.ShowMainToolBars(false);
+    m_frame.ShowVideoToolBar(false);
+    m_track->clear();
+    m_track->addItem(QStringLiteral("Hours Of Operation"), 0);
+    CTriggerData triggers;
+    if (m_system && m_system->GetTriggerData(0, &triggers) && triggers.IsRecordEnabled(kAllCameraAlarm - 1))
+        m_track->addItem(QStringLiteral("All Camera Alarm"), kAllCameraAlarm);
+
+    m_start->setTime(TimeOf(m_startTime));
+    m_end->setTime(TimeOf(m_endTime));
+    m_fileDuration->setTime(QTime(0, 1, 0));
+    m_frequency->setTime(QTime(0, 0, 1));
+
+    std::string folder;
+    int duration = 0, step = 0;
+    bool altName = false, altCaption = false;
+    std::string altNamePattern, altCaptionPattern;
+    CRegistry().ReadSaveHistorySettings(folder, duration, step, altName, altNamePattern, altCaption,
+                                        altCaptionPattern);
+    if (folder.empty())
+        folder = kDefaultDirectory;
+    // A pattern kept from an earlier OK of this form stands over the saved one.
+    if (!m_directoryPattern.empty()) {
+        folder = m_directoryPattern;
+        step = m_everyXthValue;
+    }
+    if (m_prefilled)
+        duration = m_fileDurationSec;
+    m_directory->setText(FromCore(folder));
+    m_fileDuration->setTime(QTime(0, duration / 60 % 60, duration % 60));
+    m_altNameCheck->setChecked(altName);
+    m_altName->setText(FromCore(altNamePattern));
+    m_altCaptionCheck->setChecked(altCaption);
+    m_altCaption->setText(FromCore(altCaptionPattern));
+    m_everyXth->setCurrentIndex(0);
+    const int stepIndex = m_everyXth->findText(QString::number(step), Qt::MatchExactly);
+    if (stepIndex >= 0)
+        m_everyXth->setCurrentIndex(stepIndex);
+
+    m_camera->clear();
+    if (m_system) {
+        std::vector<std::string> names;
+        std::vector<uint32_t> codes;
+        m_system->GetCameraList(names, codes);
+        for (const std::string& name : names)
+            m_camera->addItem(FromCore(name));
+    }
+    if (m_prefilled)
+        m_cameras.insert(m_cameras.end(), m_prefillCameras.begin(), m_prefillCameras.end());
+    RefillCameraList();
+
+    CRegistry().ReadSaveHistorySession(m_sessionKindValue, m_sessionNumber, m_sessionOtherText, m_incidentKindValue,
+                                       m_incidentNumber, m_incidentOtherText);
+    m_sessionNumber = std::clamp(m_sessionNumber, 0, kMaxLabelNumber);
+    m_incidentNumber = std::clamp(m_incidentNumber, 0, kMaxLabelNumber);
+    FillKinds(m_sessionKind, kSessionKinds, static_cast<int>(std::size(kSessionKinds)), m_sessionKindValue);
+    FillKinds(m_incidentKind, kIncidentKinds, static_cast<int>(std::size(kIncidentKinds)), m_incidentKindValue);
+    m_sessionKindValue = m_sessionKind->currentData().toInt();
+    m_incidentKindValue = m_incidentKind->currentData().toInt();
+    m_sessionSpin->setValue(m_sessionNumber);
+    m_incidentSpin->setValue(m_incidentNumber);
+    ShowNumber(m_sessionNumberField, m_sessionNumber);
+    ShowNumber(m_incidentNumberField, m_incidentNumber);
+    m_sessionOther->setText(FromCore(m_sessionOtherText));
+    m_incidentOther->setText(FromCore(m_incidentOtherText));
+
+    UpdateControls();
+    m_track->setCurrentIndex(0);
+    OnTrackChange();
+    QTimer::singleShot(kSetupDelay, this, [this] { OnSetupTimer(); });
+}
+
+void CRequestSaveHistory::OnSetupTimer()
+{
+    if (m_system)
+        m_system->RefreshAll(kRefreshSeconds);
+    if (m_prefilled) {
+        m_frequency->setTime(QTime(0, m_frequencyMs / 60000 % 60, m_frequencyMs / 1000 % 60));
+        m_frequencyCheck->setChecked(m_bFrequency);
+        if (m_dayChosen)
+            OnDaySelected(true, m_day, true);
+    }
+    m_initialised = true;
+    UpdateControls();
+}
+
+void CRequestSaveHistory::OnTrackChange()
+{
+    if (m_track->currentData().toInt() == 0) {
+        m_trackKind = 1;
+        std::set<QDate> marked;
+        if (m_system)
+            for (int u = 0; u < m_system->GetUnitCount(); ++u)
+                if (const auto* dates = m_system->GetHistoryDates(u, 0))
+                    for (const CDateTime& date : *dates)
+                        marked.insert(DateOf(date));
+        m_calendar->SetMarkedDays(marked);
+        const CDateTime shown = m_dayChosen ? m_day : CDateTime::GetCurrentTime();
+        m_calendar->setCurrentPage(shown.GetYear(), shown.GetMonth());
+        if (m_dayChosen)
+            m_calendar->SelectDay(DateOf(m_day));
+        m_calendar->EnableRightButton(false);
+    }
+    if (m_dayChosen)
+        OnDaySelected(true, m_day, m_initialised);
+    UpdateControls();
+}
+
+void CRequestSaveHistory::OnDaySelected(bool selected, const CDateTime& day, bool messages)
+{
+    if (!selected) {
+        m_dayHasEvents = false;
+        m_dayChosen = false;
+        UpdateControls();
+        return;
+    }
+    m_calendar->setEnabled(false);
+    m_dayChosen = true;
+    m_day = CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0);
+    if (m_trackKind == 1) {
+        m_dayHasEvents = false;
+        if (m_system)
+            for (int u = 0; u < m_system->GetUnitCount() && !m_dayHasEvents; ++u)
+                if (const auto* dates = m_system->GetHistoryDates(u, 0))
+                    m_dayHasEvents = std::any_of(dates->begin(), dates->end(),
+                                                 [&](const CDateTime& d) { return SameDay(d, m_day); });
+        if (!m_dayHasEvents && messages)
+            ShowMessageBox(this, QStringLiteral("The selected date does not contain any Long Term Storage images."),
+                           QStringLiteral("No Images Available"), MessageButtons::Ok, MessageIcon::Warning);
+    }
+    UpdateControls();
+}
+
+// ---- cameras and labels -------------------------------------------------------------------
+
+void CRequestSaveHistory::RefillCameraList()
+{
+    m_cameraList->clear();
+    for (const std::string& name : m_cameras)
+        m_cameraList->addItem(FromCore(name));
+    UpdateControls();
+}
+
+void CRequestSaveHistory::OnAddCamera()
+{
+    if (m_camera->currentIndex() < 0)
+        return;
+    const std::string name = ToCore(m_camera->currentText());
+    if (std::find(m_cameras.begin(), m_cameras.end(), name) == m_cameras.end())
+        m_cameras.push_back(name);
+    RefillCameraList();
+}
+
+void CRequestSaveHistory::OnDeleteCamera()
+{
+    // The Camera list's choice names the camera to drop, not the list box's.
+    if (m_camera->currentIndex() >= 0) {
+        const std::string name = ToCore(m_camera->currentText());
+        m_cameras.erase(std::remove(m_cameras.begin(), m_cameras.end(), name), m_cameras.end());
+    }
+    RefillCameraList();
+}
+
+void CRequestSaveHistory::ShowNumber(QLineEdit* field, int number)
+{
+    field->setText(number > 0 ? QString::number(number) : QStringLiteral("(None)"));
+}
+
+// ---- OK, Cancel and the controls ----------------------------------------------------------
+
+void CRequestSaveHistory::OnOk()
+{
+    m_sessionOtherText = ToCore(m_sessionOther->text());
+    m_incidentOtherText = ToCore(m_incidentOther->text());
+    m_directoryPattern = ToCore(m_directory->text());
+    m_directoryExpanded = ExpandPlaceholders(m_directoryPattern);
+    // A period of 00:00 would never end the download.
+    if (FileDurationOfField() < 1) {
+        ShowMessageBox(this, QStringLiteral("The File Duration must be at least one second."),
+                       QStringLiteral("Invalid File Duration"), MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
+    if (!IsFolder(m_directoryExpanded)) {
+        const QString question = QStringLiteral("The selected storage directory doesn't exist.\r\n\r\n\"%1\"\r\n\r\n"
+                                                "Create the directory?")
+                                     .arg(FromCore(m_directoryExpanded));
+        if (ShowMessageBox(this, question, QStringLiteral("Directory doesn't exist"), MessageButtons::YesNo,
+                           MessageIcon::Question) != IDYES)
+            return;
+        if (!CreateDirectoryPath(m_directoryExpanded)) {
+            ShowMessageBox(this,
+                           QStringLiteral("The directory \"%1\" could not be created. Check the path and your "
+                                          "rights to write there, or create it manually.")
+                               .arg(FromCore(m_directoryExpanded)),
+                           QStringLiteral("Directory doesn't exist"), MessageButtons::Ok, MessageIcon::Warning);
+            return;
+        }
+    }
+    m_bAltName = m_altNameCheck->isChecked();
+    m_altNamePattern = ToCore(m_altName->text());
+    m_altNameExpanded = m_bAltName ? ExpandPlaceholders(m_altNamePattern) : std::string();
+    m_bAltCaption = m_altCaptionCheck->isChecked();
+    m_altCaptionPattern = ToCore(m_altCaption->text());
+    m_altCaptionExpanded = m_bAltCaption ? ExpandPlaceholders(m_altCaptionPattern) : std::string();
+    m_frame.ShowMainToolBars(true);
+    m_frame.ShowVideoToolBar(true);
+    if (m_targetView) {
+        PostWindowMessage(m_targetView, HistorySelectedMessage(), 1, reinterpret_cast<LPARAM>(this));
+        return;
+    }
+    m_frame.PopViews(true, 1);
+}
+
+void CRequestSaveHistory::OnCancel()
+{
+    m_frame.ShowMainToolBars(true);
+    m_frame.ShowVideoToolBar(true);
+    m_frame.PopViews(true, 1);
+}
+
+void CRequestSaveHistory::UpdateControls()
+{
+    const bool ready = m_trackKind == 1 && m_initialised;
+    const bool d = ready && m_dayHasEvents;
+    m_track->setEnabled(false);
+    m_cancelButton->setEnabled(true);
+    m_ok->setEnabled(d && !m_cameras.empty());
+    m_calendar->setEnabled(ready);
+    m_calendar->setVisible(ready);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_startLabel, m_start, m_endLabel, m_end, m_frequencyCheck,
+                                                      m_frequency, m_cameraLabel, m_camera, m_sessionSpin,
+                                                      m_incidentSpin, m_sessionKind, m_incidentKind, m_sessionLabel,
+                                                      m_incidentLabel}) {
+        w->setEnabled(d);
+        w->setVisible(d);
+    }
+    m_sessionNumberField->setVisible(d);
+    m_sessionNumberField->setEnabled(false);
+    m_incidentNumberField->setVisible(d);
+    m_incidentNumberField->setEnabled(false);
+    m_sessionOther->setVisible(d);
+    m_sessionOther->setEnabled(d && m_sessionKindValue == kSessionOther);
+    m_incidentOther->setVisible(d);
+    m_incidentOther->setEnabled(d && m_incidentKindValue == kIncidentOther);
+    m_altName->setEnabled(m_altNameCheck->isChecked());
+    m_altCaption->setEnabled(m_altCaptionCheck->isChecked());
+}
