@@ -8,6 +8,7 @@
 #include "framework/InterfaceThread.h"
 #include "framework/TextCodec.h"
 #include "shell/KelmViewApp.h"
+#include "viewer/SearchProgress.h"
 #include "viewer/ViewerForms.h"
 
 #include <QApplication>
@@ -26,6 +27,10 @@ int main(int argc, char** argv)
     for (qsizetype i = 1; i < list.size(); ++i)
         arguments.push_back(ToCore(list[i]));
 
+    // The unit data records' please-wait box and search progress window.
+    CViewerRecordScreens recordScreens;
+    IRecordScreens::Install(&recordScreens);
+
     CKelmViewApp app;
     app.SetFormFactory([](CMainFrame& frame, unsigned form) -> CKVFormView* {
         if (CKVFormView* view = CreateConfigForm(frame, form))
@@ -39,5 +44,6 @@ int main(int argc, char** argv)
     if (app.InitInstance(arguments))
         result = QApplication::exec();
     app.ExitInstance();
+    IRecordScreens::Install(nullptr);
     return result;
 }

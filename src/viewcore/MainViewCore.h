@@ -37,6 +37,7 @@ class CAVIFile;
 class CFTPSender;
 struct SFileData;
 class CComms;
+class CSiteListData;
 class CSystemData;
 
 // What a composition leaves for the view's windows to do (the view applies
@@ -211,6 +212,16 @@ public:
                         size_t length);
     SLiveUnitInfo LiveUnitInfo(int unit);
 
+    // ---- auto test (the auto-test worker's thread) ----------------------------
+    // Checks every unit of the connected site while m_evAutoTestStep is set:
+    // its clock (setting it with "Set Time"), its drives and each camera's
+    // live image size, all logged to the open auto-test window. With "Get
+    // Images" each camera's image at m_timeAutoTest is then fetched through
+    // FetchAutoTestImage.
+    void RunAutoTestSteps();
+    // Logs to the open auto-test window, if any.
+    static void AutoTestLine(bool error, const std::string& text);
+
     // ---- CMovieHost --------------------------------------------------------------
     int LocalHistorySize() const override;
     void BeginProgress(const std::string& caption) override;
@@ -291,9 +302,18 @@ public:
     // The uploader of the unattended export; made at the first update.
     std::unique_ptr<CFTPSender> m_pFTPSender;
 
-    // The auto test's ticked sites while a test runs; a scan-only save of
-    // history images.
+    // The auto test: the ticked sites (site-list indexes) while a test runs,
+    // the position of the site being tested, the site list they index, the
+    // folder of the day, the options read at the test's start and the time
+    // of the history image saved per camera.
     std::vector<uint32_t> m_autoTestSites;
+    int m_nAutoTestIndex = 0;
+    CSiteListData* m_pAutoTestSiteList = nullptr;
+    std::string m_strAutoTestDir;
+    std::atomic<bool> m_bAutoTestGetImages{false};
+    std::atomic<bool> m_bAutoTestSetTime{false};
+    CDateTime m_timeAutoTest;
+    // A scan-only save of history images.
     std::atomic<bool> m_bSaveScanOnly{false};
     // The telemetry rows written while an AVI file is exported.
     std::unique_ptr<std::ofstream> m_telemetryFile;
@@ -389,6 +409,11 @@ protected:
     virtual void OnUnattendedCopy(const CDib& first, ImageHandle copy);
     // The "Frame Status" text changed (on the thread that changed it).
     virtual void OnFrameStatusChanged();
+    // The auto test's "Get Images" step for one camera: fetch the unit's
+    // image at m_timeAutoTest and save it into the folder of the day, logging
+    // what happened. The core cannot fetch history images: it logs that no
+    // image was saved.
+    virtual void FetchAutoTestImage(int unit, int card, int channel, int camera);
 
 private:
     struct SWorkerSlot {

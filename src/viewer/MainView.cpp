@@ -141,6 +141,7 @@ void CMainView::BuildMessageMap()
     messages.On(ID_ZOOM_COMBO, [this](WPARAM percent, LPARAM) { return OnZoom(percent); });
     messages.On(ID_SIZE_COMBO, [this](WPARAM percent, LPARAM) { return OnImageSize(percent); });
     messages.On(kMainViewSocketMessage, [this](WPARAM wParam, LPARAM socket) { return OnSocketMessage(wParam, socket); });
+    messages.On(kMainViewAutoTest, [this](WPARAM wParam, LPARAM lParam) { return OnAutoTestMessage(wParam, lParam); });
 }
 
 void CMainView::OnInitialUpdate()

@@ -12,6 +12,7 @@
 #include <string>
 
 class CAlarm;
+class CAutoTestStatusWnd;
 class CIGearWnd;
 class CKelmViewPrintDialog;
 class CSaveAVIFileDlg;
@@ -46,6 +47,7 @@ enum MainViewControlId : unsigned {
 // The main view's timers.
 enum MainViewTimerId : unsigned {
     kHeartbeatTimer = 1, // 20 s: the alarm call's heartbeat
+    kAutoTestStepTimer = 1, // 1 s: the auto test's next site (no alarm call runs meanwhile)
     kReconnectTimer = 2, // 100 ms: the unattended connect
     kHistoryStartTimer = 4, // 50 ms: the history request after an unattended connect
 };
@@ -138,6 +140,17 @@ public:
     void OnConnect();
     // "&Disconnect" (32773).
     void OnDisconnect();
+    // ---- auto test -----------------------------------------------------------
+    // "&Auto Test" (32789): ends any unattended or alarm session and opens
+    // the site list to pick the sites.
+    void OnAutoTest();
+    // "KelmViewMainViewAutoTest": wParam 0 starts a test over the ticked
+    // sites, 1 stops the running one (or closes the window of an ended one).
+    LRESULT OnAutoTestMessage(WPARAM wParam, LPARAM lParam);
+    // Connects unattended to the site through the site list; true.
+    bool ConnectToSite(const std::string& customer, const std::string& site);
+    CAutoTestStatusWnd* AutoTestWindow() const { return m_pAutoTestStatus; }
+
     void SetRouteTool(std::unique_ptr<IRouteTool> tool);
 
     // ---- files (MainViewFiles.cpp) ---------------------------------------------
@@ -235,6 +248,14 @@ private:
     std::optional<std::string> ChooseFile(bool save);
     void ReportSaveFailure(const std::string& path, const std::string& reason);
     void OnHeartbeat();
+    void StartAutoTest();
+    void ConnectToAutoTestSite();
+    void StartAutoTestWorker();
+    // The worker has checked the site: disconnect, next site in a second.
+    void OnAutoTestSiteDone();
+    // The step timer: the next site, or the end of the test.
+    void OnAutoTestStep();
+    void CloseAutoTestWindow();
     void LayOutControls();
     // The image area as the layout places it: 5 units in from the left,
     // right and bottom, 5 below the picture control.
@@ -261,6 +282,7 @@ private:
     std::unique_ptr<CTcpSocket> m_alarmSocket;
     std::unique_ptr<IRouteTool> m_routeTool;
     CAlarm* m_pAlarmWnd = nullptr;
+    CAutoTestStatusWnd* m_pAutoTestStatus = nullptr;
     std::unique_ptr<CMainViewHistoryLink> m_historyLink;
     std::unique_ptr<CMainViewSaveHistoryLink> m_saveHistoryLink;
     FileChooser m_fileChooser;

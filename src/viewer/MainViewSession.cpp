@@ -11,6 +11,7 @@
 #include "shell/ProgramOptions.h"
 #include "shell/SiteList.h"
 #include "viewer/Alarm.h"
+#include "viewer/AutoTestStatusWnd.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ void CMainView::BuildSessionCommands()
         if (m_mainFrame.IsConnected())
             OnDisconnect();
     }, rule(ID_DISCONNECT));
+    const auto autoTestAllowed = [this] { return !m_mainFrame.IsConnected() && !m_pAutoTestStatus; };
+    Commands().On(ID_AUTO_TEST, [this, autoTestAllowed] {
+        if (autoTestAllowed())
+            OnAutoTest();
+    }, [autoTestAllowed](CCmdUI& state) { state.Enable(autoTestAllowed()); });
 }
 
 void CMainView::StartUnattendedSession(const std::string& customer, const std::string& site,
@@ -83,8 +89,11 @@ void CMainView::OnDisconnect()
 void CMainView::OnTimer(unsigned id)
 {
     switch (id) {
-    case kHeartbeatTimer:
-        OnHeartbeat();
+    case kHeartbeatTimer: // also kAutoTestStepTimer
+        if (!m_autoTestSites.empty())
+            OnAutoTestStep();
+        else
+            OnHeartbeat();
         return;
     case kReconnectTimer: {
         m_timers->KillTimer(kReconnectTimer);
@@ -110,7 +119,9 @@ bool CMainView::TimerRunning(unsigned id) const
 void CMainView::OnConnectionComplete(bool connected)
 {
     if (connected && (m_bAlarmConnect || m_bUnattended)) {
-        if (!m_strCmdHistoryStart.empty()) {
+        if (!m_autoTestSites.empty() && !m_bAlarmConnect) {
+            StartAutoTestWorker();
+        } else if (!m_strCmdHistoryStart.empty()) {
             m_timers->SetTimer(kHistoryStartTimer, kHistoryStartDelay);
         } else {
             m_bRecordAtStart = m_bAlarmConnect;
@@ -119,6 +130,10 @@ void CMainView::OnConnectionComplete(bool connected)
     }
     m_bConnectDone = true;
     m_bConnectOk = connected;
+    if (!connected && m_pAutoTestStatus && !m_autoTestSites.empty()) {
+        m_pAutoTestStatus->AddLine(true, true, "Could not connect to site.");
+        m_timers->SetTimer(kAutoTestStepTimer, 1000);
+    }
 }
 
 bool CMainView::Disconnect(bool reset, bool noReconnect)
@@ -146,5 +161,7 @@ bool CMainView::Disconnect(bool reset, bool noReconnect)
         if (!m_timers->IsRunning(kReconnectTimer))
             m_timers->SetTimer(kReconnectTimer, kReconnectDelay);
     }
+    if (m_pAutoTestStatus)
+        m_pAutoTestStatus->AddLine(true, false, "Disconnecting");
     return false;
 }

@@ -159,7 +159,7 @@ std::string WriteText(const Bytes& request, SCommandContext& context, size_t rec
     case 0x82:
         return "time zone " + Quoted(context.unit.config.timeZone);
     case 0x4A:
-        return "unit time " + context.unit.config.clock.Format("%Y-%m-%d %H:%M:%S");
+        return "unit time " + UnitLocalTime(context.unit.config).Format("%Y-%m-%d %H:%M:%S");
     default:
         return {};
     }

@@ -162,7 +162,7 @@ std::vector<Bytes> TriggerRecords(const Bytes&, SCommandContext& context)
 
 CDateTime LocalClock(const SUnitConfig& config)
 {
-    return config.clock.IsValid() ? config.clock : CDateTime::GetCurrentTime();
+    return UnitLocalTime(config);
 }
 
 // 0x48 local, 0x49 universal time.
@@ -183,7 +183,11 @@ std::vector<Bytes> SetUnitTime(const Bytes& request, SCommandContext& context)
     CDateTime time;
     if (!reader.Seek(1) || !reader.ReadDateTime(time) || !time.IsValid())
         return {Failed(request)};
-    context.unit.config.clock = time;
+    SUnitConfig& config = context.unit.config;
+    if (config.clockOffsetSeconds && !config.clock.IsValid())
+        config.clockOffsetSeconds = std::llround((time - CDateTime::GetCurrentTime()) * 86400.0);
+    else
+        config.clock = time;
     return {StatusReply(0x4A, kStatusLast)};
 }
 

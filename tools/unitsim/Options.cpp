@@ -214,7 +214,8 @@ The unit description is a JSON object; every key is optional:
                                    that time on, the whole list again every
                                    cycleMs (0: once)
    "inputHistory" (changes after the time asked are answered),
-   "alarmTriggers" (hex records), "clock", "utcOffset", "drives",
+   "alarmTriggers" (hex records), "clock", "clockOffset" (seconds a running
+   clock is ahead), "utcOffset", "drives",
    "historyDays", "historyFile", "alarmDays", "motionDays", "alarmEvents",
    "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
    "historyImages": {"start": "2024-03-01 10:00:00", "count": 100,

@@ -12,7 +12,7 @@ const std::vector<const char*> kUnitConfigKeys = {
     "cards",        "cameraSettings", "io",         "inputHistory", "alarmTriggers", "clock",
     "utcOffset",    "drives",         "historyDays", "historyFile",  "alarmDays",     "motionDays",
     "alarmEvents",  "motionEvents",   "comms",       "timeZones",    "captureDuration", "systemInfo",
-    "replyFrames",  "rawReplies",     "historyRecords", "alarmRecords", "historyImages"};
+    "replyFrames",  "rawReplies",     "historyRecords", "alarmRecords", "historyImages", "clockOffset"};
 
 namespace {
 
@@ -250,6 +250,8 @@ void ParseUnitConfig(const json& root, SUnitConfig& config)
     else
         config.clock = ParseSimTime(clock.get<std::string>());
     config.utcOffsetMinutes = Value(root, "utcOffset", 0);
+    if (!Get(root, "clockOffset").is_null())
+        config.clockOffsetSeconds = Get(root, "clockOffset").get<int64_t>();
     for (const json& drive : Get(root, "drives"))
         config.drives.push_back({Value(drive, "number", 1u), Value<uint64_t>(drive, "size", 0),
                                  Value<uint64_t>(drive, "free", 0), Value<uint64_t>(drive, "fourth", 0),
@@ -274,4 +276,11 @@ void ParseUnitConfig(const json& root, SUnitConfig& config)
                 HexBytes(reply.get<std::string>()));
     if (config.replyFrames < 1)
         throw std::runtime_error("replyFrames must be 1 or more");
+}
+
+CDateTime UnitLocalTime(const SUnitConfig& config)
+{
+    if (config.clock.IsValid())
+        return config.clock;
+    return CDateTime::GetCurrentTime() + static_cast<double>(config.clockOffsetSeconds.value_or(0)) / 86400.0;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
@@ -106,6 +107,10 @@ struct SUnitConfig {
     std::vector<Bytes> alarmTriggers; // wire records of 0x59
     int utcOffsetMinutes = 0;
     CDateTime clock;        // the unit's local time; invalid: the machine's clock
+    // A clock that runs this many seconds ahead of the machine's (behind when
+    // negative); setting the time then moves the offset. Without it, setting
+    // the time stops the clock at the time set.
+    std::optional<int64_t> clockOffsetSeconds;
     std::vector<SSimDrive> drives;
     std::vector<CDateTime> historyDays;
     SSimHistoryFile historyFile;
@@ -139,3 +144,7 @@ extern const std::vector<const char*> kUnitConfigKeys;
 void ParseUnitConfig(const nlohmann::json& root, SUnitConfig& config);
 // "2024-03-01", "2024-03-01 10:00:00" or "2024-03-01 10:00:00.45".
 CDateTime ParseSimTime(const std::string& text, int* milliseconds = nullptr);
+
+// The unit's local time now: its stopped clock, else the machine's moved by
+// the clock offset.
+CDateTime UnitLocalTime(const SUnitConfig& config);

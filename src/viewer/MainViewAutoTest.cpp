@@ -1,0 +1,176 @@
+// The auto test: per ticked site connect, check every unit on the auto-test
+// worker, disconnect, pause a second, go on with the next site; every step
+// logged to the auto-test status window.
+#include "viewer/MainView.h"
+
+#include "framework/CommandIds.h"
+#include "framework/WindowTimers.h"
+#include "platform/DataRoot.h"
+#include "shell/MainFrame.h"
+#include "shell/SiteList.h"
+#include "site/Registry.h"
+#include "site/SiteListData.h"
+#include "viewcore/AutoTestRules.h"
+#include "viewer/AutoTestStatusWnd.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr unsigned kStepDelay = 1000;
+constexpr WPARAM kAutoTestStart = 0;
+
+// Made when missing; true when the folder is there.
+bool EnterFolder(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directory(path, error);
+    return std::filesystem::is_directory(path, error);
+}
+
+} // namespace
+
+void CMainView::OnAutoTest()
+{
+    m_strCmdCustomer.clear();
+    m_strCmdSite.clear();
+    m_strAlarmText.clear();
+    m_strAlarmMask.clear();
+    m_bAlarmConnect = false;
+    auto* form = new CSiteList(m_mainFrame);
+    form->SetConnectMode(false);
+    form->SetAutoTestMode(true, this);
+    m_mainFrame.PushView(form, IDD_SITE_LIST, false);
+}
+
+LRESULT CMainView::OnAutoTestMessage(WPARAM wParam, LPARAM)
+{
+    if (wParam == kAutoTestStart) {
+        StartAutoTest();
+        return 0;
+    }
+    if (!m_autoTestSites.empty()) {
+        // The running worker ends; the next step timer ends the test.
+        m_evAutoTestStep.Reset();
+        m_evHistoryRun.Reset();
+    } else {
+        CloseAutoTestWindow();
+    }
+    return 0;
+}
+
+void CMainView::CloseAutoTestWindow()
+{
+    if (!m_pAutoTestStatus)
+        return;
+    CAutoTestStatus::Install(nullptr);
+    delete m_pAutoTestStatus;
+    m_pAutoTestStatus = nullptr;
+}
+
+void CMainView::StartAutoTest()
+{
+    m_evAutoTestStep.Set();
+    m_autoTestSites.clear();
+    m_nAutoTestIndex = 0;
+    m_pAutoTestSiteList = &m_mainFrame.SiteList();
+    for (int site = 0; site < m_pAutoTestSiteList->GetSiteCount(); ++site) {
+        bool ticked = false;
+        if (m_pAutoTestSiteList->GetAutoTest(site, ticked) && ticked)
+            m_autoTestSites.push_back(static_cast<uint32_t>(site));
+    }
+    if (m_autoTestSites.empty())
+        return;
+
+    const std::string root = MapWindowsPath("C:\\KelmView");
+    const std::string base = MapWindowsPath("C:\\KelmView\\AutoTest");
+    bool noDayFolder = false;
+    m_strAutoTestDir.clear();
+    if (EnterFolder(root)) {
+        m_strAutoTestDir = root;
+        if (EnterFolder(base)) {
+            std::string day;
+            noDayFolder = !ChooseAutoTestFolder(base, CDateTime::GetCurrentTime(), day);
+            m_strAutoTestDir = noDayFolder ? base : day;
+        }
+    }
+
+    CloseAutoTestWindow();
+    m_pAutoTestStatus = new CAutoTestStatusWnd(m_strAutoTestDir, this, this);
+    m_pAutoTestStatus->setWindowFlag(Qt::Window);
+    m_pAutoTestStatus->show();
+    CAutoTestStatus::Install(m_pAutoTestStatus);
+    if (noDayFolder)
+        m_pAutoTestStatus->AddLine(true, true, "No free folder for today's images in '" + base + "'");
+    m_pAutoTestStatus->AddLine(true, false, "Auto Test commenced - saving images to '" + m_strAutoTestDir + "'");
+
+    bool getImages = true, setTime = false;
+    CDateTime time;
+    CRegistry().ReadAutoTest(getImages, time, setTime);
+    m_bAutoTestGetImages = getImages;
+    m_bAutoTestSetTime = setTime;
+    bool added = false;
+    m_timeAutoTest = AutoTestImageTime(CDateTime::GetCurrentTime(), time.GetHour(), time.GetMinute(),
+                                       time.GetSecond(), added);
+    if (added)
+        m_pAutoTestStatus->AddLine(true, false,
+                                   "10 seconds added to Auto Test time to move away from Capture reset time.");
+    ConnectToAutoTestSite();
+}
+
+void CMainView::ConnectToAutoTestSite()
+{
+    const int site = static_cast<int>(m_autoTestSites[static_cast<size_t>(m_nAutoTestIndex)]);
+    std::string customer, name;
+    m_pAutoTestSiteList->GetCustomer(site, customer);
+    m_pAutoTestSiteList->GetSite(site, name);
+    ConnectToSite(customer, name);
+}
+
+bool CMainView::ConnectToSite(const std::string& customer, const std::string& site)
+{
+    if (m_pAutoTestStatus)
+        m_pAutoTestStatus->AddLine(true, false, "Connecting to '" + customer + " - " + site + "'");
+    m_bUnattended = true;
+    m_bConnectDone = false;
+    m_bConnectOk = false;
+    auto* form = new CSiteList(m_mainFrame);
+    form->SetAutoConnect(customer, site, true, true);
+    m_mainFrame.PushView(form, IDD_SITE_LIST, false);
+    return true;
+}
+
+void CMainView::StartAutoTestWorker()
+{
+    // The checks run whatever "Get Images" says, so that every ticked site
+    // is checked; the worker posts the end of the site back to this view.
+    const bool started = StartWorker(EViewWorker::History, [this](CMainViewCore& core) {
+        core.RunAutoTestSteps();
+        QMetaObject::invokeMethod(this, [this] { OnAutoTestSiteDone(); }, Qt::QueuedConnection);
+    });
+    if (!started)
+        OnAutoTestSiteDone();
+}
+
+void CMainView::OnAutoTestSiteDone()
+{
+    Disconnect(true, false);
+    m_timers->SetTimer(kAutoTestStepTimer, kStepDelay);
+}
+
+void CMainView::OnAutoTestStep()
+{
+    m_timers->KillTimer(kAutoTestStepTimer);
+    if (m_evAutoTestStep.IsSet() && static_cast<size_t>(m_nAutoTestIndex) + 1 < m_autoTestSites.size()) {
+        ++m_nAutoTestIndex;
+        ConnectToAutoTestSite();
+        return;
+    }
+    if (m_pAutoTestStatus) {
+        m_pAutoTestStatus->AddLine(true, false,
+                                   std::string("Testing ") + (m_evAutoTestStep.IsSet() ? "complete." : "terminated."));
+        m_pAutoTestStatus->SetFinished();
+    }
+    m_autoTestSites.clear();
+}

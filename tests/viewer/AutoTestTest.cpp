@@ -1,0 +1,396 @@
+// The auto test against simulated sites, its status window with lines from
+// several threads, and the transaction search's progress window with Cancel.
+#include "ViewerFixture.h"
+
+#include "framework/TextCodec.h"
+#include "site/RegisterData.h"
+#include "site/Registry.h"
+#include "site/SystemData.h"
+#include "viewer/AutoTestStatusWnd.h"
+#include "viewer/SearchProgress.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+namespace {
+
+std::vector<std::string> FileLines(const std::string& path)
+{
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+QStringList BoxLines(const CAutoTestStatusWnd& window)
+{
+    return window.LogBox()->toPlainText().split('\n');
+}
+
+// The message, past the time and error columns.
+std::string Message(const std::string& line)
+{
+    return line.size() > 26 ? line.substr(26) : std::string();
+}
+
+// The frame-log lines of any connection that match the pattern after the
+// connection number ("RX 2 4A ..." for "RX", "4A ").
+size_t LogCount(const std::string& path, const std::string& kind, const std::string& rest)
+{
+    const std::vector<std::string> lines = FrameLogLines(path, kind + " ");
+    const std::regex pattern("^" + kind + " [0-9]+ " + rest);
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                             [&](const std::string& line) { return std::regex_search(line, pattern); }));
+}
+
+bool IsError(const std::string& line)
+{
+    return line.compare(20, 5, "ERROR") == 0;
+}
+
+TEST(AutoTestStatusWindow, LinesFromSeveralThreadsKeepOneOrderAndTheReadersPlace)
+{
+    TempHome home;
+    CAutoTestStatusWnd window(home.Path(), nullptr);
+    window.show();
+    EXPECT_EQ(window.StopButton()->text(), "Stop Auto Test");
+    for (int i = 0; i < 60; ++i)
+        window.AddLine(true, false, "first " + std::to_string(i));
+    QScrollBar* bar = window.LogBox()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()); // the end in view follows the end
+
+    // The reader scrolls up; lines arrive from three workers and this thread.
+    bar->setValue(5);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back([&window, t] {
+            for (int i = 0; i < 40; ++i)
+                window.AddLine(true, i % 7 == 0, "worker " + std::to_string(t) + " line " + std::to_string(i));
+        });
+    for (int i = 0; i < 20; ++i)
+        window.AddLine(false, false, "interface " + std::to_string(i));
+    for (std::thread& worker : workers)
+        worker.join();
+    ASSERT_TRUE(WaitUntil([&] { return BoxLines(window).size() == 60 + 120 + 20; }));
+    EXPECT_EQ(bar->value(), 5);
+
+    // The file holds the box's lines in the box's order, each whole.
+    const std::vector<std::string> file = FileLines(home.File("AutoTestStatus.txt"));
+    const QStringList box = BoxLines(window);
+    ASSERT_EQ(file.size(), static_cast<size_t>(box.size()));
+    const std::regex timed(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d (ERROR|     ) (first|worker|interface) .*)");
+    const std::regex untimed(R"( {20} {5} interface \d+)");
+    for (size_t i = 0; i < file.size(); ++i) {
+        EXPECT_EQ(file[i], ToCore(box[static_cast<qsizetype>(i)]));
+        EXPECT_TRUE(std::regex_match(file[i], timed) || std::regex_match(file[i], untimed)) << file[i];
+    }
+    // Each worker's lines stay in their own order.
+    for (int t = 0; t < 3; ++t) {
+        int next = 0;
+        for (const std::string& line : file)
+            if (line.find("worker " + std::to_string(t) + " ") != std::string::npos) {
+                EXPECT_EQ(Message(line), "worker " + std::to_string(t) + " line " + std::to_string(next));
+                EXPECT_EQ(IsError(line), next % 7 == 0);
+                ++next;
+            }
+        EXPECT_EQ(next, 40);
+    }
+
+    // Back at the end, the end stays in view.
+    bar->setValue(bar->maximum());
+    std::thread([&window] { window.AddLine(true, false, "late"); }).join();
+    ASSERT_TRUE(WaitUntil([&] { return BoxLines(window).back().endsWith("late"); }));
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // Finished: the button reads OK, lines reach the box but not the file.
+    window.SetFinished();
+    EXPECT_EQ(window.StopButton()->text(), "OK");
+    EXPECT_TRUE(window.StopButton()->isEnabled());
+    window.AddLine(true, true, "after the end");
+    EXPECT_TRUE(BoxLines(window).back().endsWith("ERROR after the end"));
+    const std::vector<std::string> finished = FileLines(home.File("AutoTestStatus.txt"));
+    ASSERT_EQ(finished.size(), file.size() + 1);
+    EXPECT_EQ(Message(finished.back()), "late");
+}
+
+// A unit of one card and channel with the cameras given, the commands the
+// auto test asks, the clock offset and drives given.
+std::string TestUnit(int count, const std::string& cameras, const std::string& more)
+{
+    return R"("versions": {"05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "86": 1, "87": 1,
+                 "88": 5, "10": 2, "11": 2, "12": 2, "13": 2, "38": 1, "40": 1, "41": 2, "48": 1, "4A": 1},
+      "cards": [{"name": "Cap1", "channels": [
+        {"settings": [128, 128, 128, 128, 40, 2, )" +
+           std::to_string(count) + R"(, 11, 0, 0, 0, 0, 1], "cameras": [)" + cameras + "]}]}], " + more;
+}
+
+class AutoTestTest : public ViewerFixture {
+protected:
+    void SetUp() override
+    {
+        ViewerFixture::SetUp();
+        StartViewer();
+    }
+
+    // A site of the units, ticked for the auto test or not.
+    int AddTestSite(SimSite& units, const std::string& customer, const std::string& site, bool ticked = true)
+    {
+        const int index = AddNetworkSite(units.Directory(), customer, site);
+        m_frame->SiteList().SetAutoTest(index, ticked);
+        return index;
+    }
+
+    CAutoTestStatusWnd* RunAutoTest()
+    {
+        CAutoTestStatusWnd* earlier = m_view->AutoTestWindow();
+        PostWindowMessage(m_view, AutoTestMessage(), 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return m_view->AutoTestWindow() && m_view->AutoTestWindow() != earlier; }));
+        CAutoTestStatusWnd* window = m_view->AutoTestWindow();
+        if (!window)
+            return nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return window->StopButton()->text() == "OK"; }, 4 * kLoadWait));
+        return window;
+    }
+
+    std::vector<std::string> Messages(const CAutoTestStatusWnd& window, bool errorsOnly = false) const
+    {
+        std::vector<std::string> messages;
+        for (const std::string& line : FileLines(window.Folder() + "/AutoTestStatus.txt"))
+            if (!errorsOnly || IsError(line))
+                messages.push_back(Message(line));
+        return messages;
+    }
+
+    SimSite m_north{m_home.Path() + "/north"};
+    SimSite m_gone{m_home.Path() + "/gone"};
+    SimSite m_south{m_home.Path() + "/south"};
+};
+
+TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
+{
+    std::filesystem::create_directories(m_home.Path() + "/north");
+    std::filesystem::create_directories(m_home.Path() + "/gone");
+    std::filesystem::create_directories(m_home.Path() + "/south");
+    // A clock 1:02:03 behind and a camera without a live image; no unit
+    // answers the second site; the third's drive is nearly full.
+    ASSERT_TRUE(m_north.AddUnit(TestUnit(2, R"({"name": "Gate", "file": "c1.kvi", "live": "jpeg"},
+                                           {"name": "Blind", "file": "c2.kvi", "live": "none"})",
+                                         R"("clockOffset": -3723,
+                                            "drives": [{"number": 1, "size": 1000, "free": 600, "entries": 900}])")));
+    m_gone.AddDeadUnit();
+    ASSERT_TRUE(m_south.AddUnit(TestUnit(1, R"({"name": "Dock", "file": "c3.kvi", "live": "jpeg"})",
+                                         R"("clockOffset": 0,
+                                            "drives": [{"number": 1, "size": 1000, "free": 30, "entries": 900},
+                                                       {"number": 2, "size": 0, "free": 0, "entries": 900}])")));
+    ASSERT_TRUE(m_south.AddUnit(TestUnit(1, R"({"name": "Yard", "file": "c4.kvi", "live": "jpeg"})",
+                                         R"("drives": [{"number": 1, "size": 2000, "free": 1500, "entries": 10}])")));
+    IUnitDirectory::Install(m_directory.get());
+    AddTestSite(m_north, "Acme", "North");
+    AddTestSite(m_gone, "Acme", "Gone");
+    AddTestSite(m_north, "Acme", "Skipped", false);
+    AddTestSite(m_south, "Acme", "South");
+    CRegistry().WriteAutoTest(false, CDateTime(2000, 1, 1, 12, 15, 0), true);
+
+    CAutoTestStatusWnd* window = RunAutoTest();
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::string> all = Messages(*window);
+    const std::string day = CDateTime::GetCurrentTime().Format("%Y-%m-%d");
+    EXPECT_EQ(window->Folder(), m_home.Path() + "/KelmView/AutoTest/" + day);
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[0], "Auto Test commenced - saving images to '" + window->Folder() + "'");
+    EXPECT_EQ(all[1], "10 seconds added to Auto Test time to move away from Capture reset time.");
+    EXPECT_EQ(m_view->m_timeAutoTest.Format("%H:%M:%S"), "12:15:10");
+    EXPECT_LE(m_view->m_timeAutoTest, CDateTime::GetCurrentTime());
+    EXPECT_GT(m_view->m_timeAutoTest, CDateTime::GetCurrentTime() - 1.0);
+
+    // The lines in order, the clock's seconds as they fell.
+    std::vector<std::string> expected = {
+        "Connecting to 'Acme - North'", "Checking unit 'Unit 1'", "Time difference = -01:02:0?",
+        "Setting time on the system", "Drive 1, Used 40.0, Size 1000Mb, Free 600Mb, Free Files 900",
+        "Current image size 'Gate' = * bytes", "Getting image size 'Blind'", "Disconnecting",
+        "Connecting to 'Acme - Gone'", "Could not connect to site.",
+        "Connecting to 'Acme - South'", "Checking unit 'Unit 1'", "Time difference = +00:00:0?",
+        "Setting time on the system", "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
+        "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size", "Current image size 'Dock' = * bytes",
+        "Checking unit 'Unit 2'", "Time difference = ?00:00:0?", "Setting time on the system",
+        "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
+        "Current image size 'Yard' = * bytes", "Disconnecting", "Testing complete."};
+    std::vector<std::string> seen(all.begin() + 2, all.end());
+    // Disconnects with nothing connected (the failed site) say so too.
+    seen.erase(std::remove_if(seen.begin() + 1, seen.end(),
+                              [](const std::string& m) { return m.rfind("Response time", 0) == 0; }),
+               seen.end());
+    ASSERT_EQ(seen.size(), expected.size()) << testing::PrintToString(seen);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        std::string pattern = std::regex_replace(expected[i], std::regex(R"([().+])"), R"(\$&)");
+        pattern = std::regex_replace(pattern, std::regex(R"(\?)"), ".");
+        pattern = std::regex_replace(pattern, std::regex(R"(\*)"), "[0-9]+");
+        EXPECT_TRUE(std::regex_match(seen[i], std::regex(pattern))) << seen[i] << " / " << expected[i];
+    }
+    EXPECT_EQ(Messages(*window, true),
+              (std::vector<std::string>{"Getting image size 'Blind'", "Could not connect to site.",
+                                        "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
+                                        "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size",
+                                        "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10"}));
+    EXPECT_TRUE(m_view->m_autoTestSites.empty());
+    EXPECT_FALSE(m_frame->IsConnected());
+    // "Set Time" set the first unit's clock.
+    EXPECT_EQ(LogCount(m_north.LogPath(0), "RX", "4A "), 1u);
+
+    // A second test the same day writes into the day's second folder.
+    m_frame->SiteList().SetAutoTest(0, false);
+    m_frame->SiteList().SetAutoTest(3, false);
+    window = RunAutoTest();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Folder(), m_home.Path() + "/KelmView/AutoTest/" + day + "-02");
+    EXPECT_EQ(Messages(*window).back(), "Testing complete.");
+}
+
+TEST_F(AutoTestTest, StopEndsTheTestAsTerminated)
+{
+    std::filesystem::create_directories(m_home.Path() + "/north");
+    ASSERT_TRUE(m_north.AddUnit(TestUnit(1, R"({"name": "Gate", "file": "c1.kvi", "live": "jpeg"})", R"("drives": [])")));
+    IUnitDirectory::Install(m_directory.get());
+    AddTestSite(m_north, "Acme", "One");
+    AddTestSite(m_north, "Acme", "Two");
+    CRegistry().WriteAutoTest(false, CDateTime(2000, 1, 1, 10, 0, 1), false);
+    PostWindowMessage(m_view, AutoTestMessage(), 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_view->AutoTestWindow() != nullptr; }));
+    CAutoTestStatusWnd* window = m_view->AutoTestWindow();
+    QTest::mouseClick(window->StopButton(), Qt::LeftButton);
+    EXPECT_FALSE(window->StopButton()->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return window->StopButton()->text() == "OK"; }, 2 * kLoadWait));
+    const std::vector<std::string> all = Messages(*window);
+    EXPECT_EQ(all.back(), "Testing terminated.");
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Connecting to 'Acme - Two'"), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Checking unit 'Unit 1'"), 0);
+
+    // Stop once the test has ended closes the window; the menu offers the test again.
+    PostWindowMessage(m_view, AutoTestMessage(), 1, 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_view->AutoTestWindow() == nullptr; }));
+}
+
+// A register's search on the unit through the program's own progress window.
+class SearchProgressTest : public ViewerFixture {
+protected:
+    void SetUp() override
+    {
+        ViewerFixture::SetUp();
+        StartViewer();
+        IRecordScreens::Install(&m_screens);
+    }
+    void TearDown() override
+    {
+        IRecordScreens::Install(nullptr);
+        ViewerFixture::TearDown();
+    }
+
+    std::shared_ptr<CIndividualRegData> ConnectTill(unsigned steps, unsigned stepMs)
+    {
+        // The complete unit with a register of four texts in its place, and
+        // the search of several words.
+        std::string unit = SimSite::CompleteUnit("Till");
+        unit.replace(unit.find(R"("5B": 1})"), 8, R"("5B": 1, "34": 2})");
+        unit += R"(,
+            "transactionOptions": {"recordsPerFrame": 1, "searchSteps": )" +
+                                 std::to_string(steps) + R"(, "searchStepMs": )" + std::to_string(stepMs) + R"(},
+            "registers": [{"number": 1, "settings": {"enabled": true, "name": "Till"}, "transactions": [
+              {"start": "2024-03-01 09:00:00", "end": "2024-03-01 09:00:20", "value": 1, "text": "coffee and cake"},
+              {"start": "2024-03-01 10:00:00", "end": "2024-03-01 10:00:20", "value": 2, "text": "tea"},
+              {"start": "2024-03-01 11:00:00", "end": "2024-03-01 11:00:20", "value": 3, "text": "cake"},
+              {"start": "2024-03-01 12:00:00", "end": "2024-03-01 12:00:20", "value": 4, "text": "milk"}]},
+              {"number": 2, "settings": {"enabled": false, "name": "Spare"}}])";
+        EXPECT_TRUE(m_site.AddUnit(unit));
+        ConnectSite("Acme", "Till");
+        return m_frame->SystemData() ? m_frame->SystemData()->GetRegister(0, 1) : nullptr;
+    }
+
+    // Watches for the progress window while the search runs.
+    CSearchProgress* Shown() const
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<CSearchProgress*>(widget); progress && progress->isVisible())
+                return progress;
+        return nullptr;
+    }
+
+    CViewerRecordScreens m_screens;
+};
+
+TEST_F(SearchProgressTest, ASearchOfSeveralWordsShowsItsProgressAndFindsTheTransactions)
+{
+    const auto till = ConnectTill(5, 40);
+    ASSERT_NE(till, nullptr);
+    std::vector<std::pair<int, int>> seen;
+    bool cancelEnabled = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (CSearchProgress* progress = Shown()) {
+            cancelEnabled = cancelEnabled && progress->CancelButton()->isEnabled();
+            if (seen.empty() || seen.back() != std::pair{progress->Searched, progress->Found}) {
+                seen.emplace_back(progress->Searched, progress->Found);
+                EXPECT_EQ(progress->TotalText(), "4");
+                EXPECT_EQ(progress->ProgressBar()->maximum(), 4);
+                EXPECT_EQ(progress->ProgressBar()->value(), progress->Searched);
+                EXPECT_EQ(progress->SearchedText().toInt(), progress->Searched);
+            }
+        }
+    });
+    watch.start(5);
+    // "cake" or "milk": three of the four.
+    ASSERT_TRUE(till->SearchTransactions({"cake", "milk"}, {2}, true, CDateTime(2024, 3, 1, 0, 0, 0),
+                                         CDateTime(2024, 3, 1, 23, 59, 59), m_view));
+    watch.stop();
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_TRUE(cancelEnabled);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.back(), (std::pair<int, int>{4, 3}));
+    const int search = till->GetCurrentSearch();
+    ASSERT_EQ(till->GetSearchResultCount(search), 3);
+    CDateTime start, end;
+    ASSERT_TRUE(till->GetSearchResultTimes(search, 2, start, end));
+    EXPECT_EQ(start.Format("%H:%M"), "12:00");
+}
+
+TEST_F(SearchProgressTest, CancelAbortsTheSearchOnTheUnitOnce)
+{
+    // A search that would take a minute on the unit.
+    const auto till = ConnectTill(600, 100);
+    ASSERT_NE(till, nullptr);
+    CSearchProgress* pressed = nullptr;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        CSearchProgress* progress = Shown();
+        if (!pressed && progress && progress->Searched > 0) {
+            pressed = progress;
+            QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+            EXPECT_FALSE(progress->CancelButton()->isEnabled());
+            EXPECT_TRUE(progress->IsCancelled());
+            progress->reject(); // a second Cancel changes nothing
+        }
+    });
+    watch.start(5);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(till->SearchTransactions({"cake"}, {}, false, CDateTime(2024, 3, 1, 0, 0, 0),
+                                          CDateTime(2024, 3, 1, 23, 59, 59), m_view));
+    watch.stop();
+    EXPECT_NE(pressed, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    EXPECT_EQ(LogCount(m_site.LogPath(0), "RX", "02 "), 1u);
+    EXPECT_EQ(LogCount(m_site.LogPath(0), "EV", "search aborted"), 1u);
+    EXPECT_EQ(till->GetSearchCount(), 0);
+}
+
+} // namespace
