@@ -1,5 +1,7 @@
 #include "framework/TextCodec.h"
 
+#include <QFile>
+
 namespace {
 
 // 0x80..0x9F of Windows-1252; 0 where the code page leaves the byte unused.
@@ -44,4 +46,14 @@ std::string ToCore(const QString& text)
         bytes.push_back(mapped);
     }
     return bytes;
+}
+
+QString PathText(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string PathBytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
 }

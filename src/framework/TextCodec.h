@@ -9,3 +9,7 @@
 // become "?".
 QString FromCore(const std::string& bytes);
 std::string ToCore(const QString& text);
+
+// File names are bytes of the file system, not texts of the unit's code page.
+QString PathText(const std::string& path);
+std::string PathBytes(const QString& path);

@@ -46,17 +46,6 @@ public:
     }
 };
 
-// File names are bytes of the file system, not texts of the unit's code page.
-QString PathText(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string PathBytes(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
 // A site list file as the program opens it: names stored in the Windows
 // program's form ("C:\KelmView\SiteList.DAT") live under the data root.
 QString ShownPath(const std::string& path)

@@ -96,18 +96,6 @@ SDriveLine FormatDriveLine(bool windowsCE, int systemNumber, uint32_t drive, uin
     return line;
 }
 
-bool IsPlainFileNamePart(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ':')
-            return false;
-    }
-    return true;
-}
-
 bool AutoTestImagePath(const std::string& folder, const std::string& customer, const std::string& site,
                        const std::string& camera, const CDateTime& time, std::string& path)
 {

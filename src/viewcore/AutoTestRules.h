@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewcore/FileNamePart.h"
+
 #include "platform/DateTime.h"
 #include "platform/DateTimeSpan.h"
 
@@ -33,10 +35,6 @@ struct SDriveLine {
 };
 SDriveLine FormatDriveLine(bool windowsCE, int systemNumber, uint32_t drive, uint64_t sizeMb, uint64_t freeMb,
                            uint64_t freeFiles);
-
-// A name that may stand as one part of a file name: not empty, not "." or
-// "..", without a path separator, a drive colon or a control character.
-bool IsPlainFileNamePart(const std::string& name);
 
 // "<folder>/<customer> - <site> - <camera> - YYYYMMDD - HHMMSS.jpg"; false
 // when the customer, site or camera name is not a plain name part.

@@ -2,6 +2,7 @@
 #include "viewcore/MainViewCore.h"
 
 #include "viewcore/FTPSender.h"
+#include "viewcore/FileNamePart.h"
 #include "viewcore/ImageOverlays.h"
 #include "viewcore/ImagingImage.h"
 
@@ -11,15 +12,6 @@
 namespace {
 
 constexpr int kCaptionBand = 30;
-
-// A part of a file name that cannot make the name a path: no separator,
-// no "..", no control character.
-bool IsPlainNamePart(const std::string& text)
-{
-    if (text.find("..") != std::string::npos)
-        return false;
-    return std::none_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F || c == '/' || c == '\\'; });
-}
 
 // Replaces the first occurrence of the marker by the text.
 void ReplaceFirst(std::string& text, const char* marker, const std::string& by)
@@ -35,7 +27,7 @@ std::optional<std::string> SaveCTFileName(const std::string& pattern, int camera
 {
     const std::string cameraText = std::to_string(camera);
     const std::string timeText = time.Format("%Y%m%d%H%M%S");
-    if (!IsPlainNamePart(cameraText) || !IsPlainNamePart(timeText))
+    if (!IsPlainFileNamePart(cameraText) || !IsPlainFileNamePart(timeText))
         return std::nullopt;
     std::string name = pattern;
     ReplaceFirst(name, "%d", cameraText);
@@ -45,7 +37,7 @@ std::optional<std::string> SaveCTFileName(const std::string& pattern, int camera
 
 std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, ImagingImage& copy) const
 {
-    if (copy.Width() <= 0 || copy.Height() <= 0 || !IsPlainNamePart(m_saveOptions.prename))
+    if (copy.Width() <= 0 || copy.Height() <= 0 || (!m_saveOptions.prename.empty() && !IsPlainFileNamePart(m_saveOptions.prename)))
         return nullptr;
     if (m_bFieldImage.load() && !copy.Resize(copy.Width(), copy.Height() * 2))
         return nullptr;

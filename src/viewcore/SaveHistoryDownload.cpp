@@ -71,7 +71,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
             continue;
         }
         // The name comes from the unit and becomes part of a path.
-        if (request.AltName.empty() && !SaveHistory::IsSafeFileNamePart(name)) {
+        if (request.AltName.empty() && !IsPlainFileNamePart(name)) {
             Tell("The camera name \"" + name +
                  "\" cannot be used in a file name: its history images were not saved.");
             continue;
@@ -104,7 +104,7 @@ bool CSaveHistoryDownload::SavePoliceFile(const SPoliceHistoryRequest& request)
     CSystemData* system = m_view.System();
     std::string camera;
     if (!system || !system->GetCameraName(request.Unit, request.Card, request.Channel, request.Camera, camera) ||
-        !SaveHistory::IsSafeFileNamePart(camera))
+        !IsPlainFileNamePart(camera))
         return false;
     const std::string folder = PoliceFolder();
     if (!MakeFolders(folder))

@@ -107,16 +107,6 @@ CDateTime RequestEndOnDay(const CDateTime& start, const CDateTime& endTime)
     return end;
 }
 
-bool IsSafeFileNamePart(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
-            return false;
-    return true;
-}
-
 std::vector<SPeriod> CutPeriods(const CDateTime& start, const CDateTime& end, int periodSeconds)
 {
     std::vector<SPeriod> periods;

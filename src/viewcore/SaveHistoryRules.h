@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewcore/FileNamePart.h"
+
 #include "platform/DateTime.h"
 
 #include <functional>
@@ -79,11 +81,6 @@ int StepOfText(const std::string& text);
 // The end of a save request: on the start's day, one day later when it is
 // not after the start.
 CDateTime RequestEndOnDay(const CDateTime& start, const CDateTime& endTime);
-
-// A camera name (or alternate name) may become part of a file name: not
-// empty, no path separator ('/' or '\'), not "." or "..", no control
-// character.
-bool IsSafeFileNamePart(const std::string& name);
 
 // The periods a save request is cut into: from start, periodSeconds each,
 // while the period's start lies more than a second before end. The last

@@ -59,7 +59,7 @@ std::string InitialName()
 // A file dialog of the view's filter; none when cancelled.
 std::optional<std::string> ChooseWithDialog(QWidget* owner, bool save, const std::string& initial)
 {
-    QFileDialog dialog(owner, QString(), QFile::decodeName(initial.c_str()));
+    QFileDialog dialog(owner, QString(), PathText(initial));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("mwf"));
@@ -67,7 +67,7 @@ std::optional<std::string> ChooseWithDialog(QWidget* owner, bool save, const std
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return std::string(QFile::encodeName(dialog.selectedFiles().front()).constData());
+    return PathBytes(dialog.selectedFiles().front());
 }
 
 } // namespace

@@ -34,17 +34,6 @@ namespace {
 constexpr int kMaxLines = 200;
 constexpr int kMaxSizeMB = 4000;
 
-// File names are bytes of the file system.
-QString PathText(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string PathBytes(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
 QString LocaleTime(const CDateTime& time)
 {
     const QDateTime value(QDate(time.GetYear(), time.GetMonth(), time.GetDay()),

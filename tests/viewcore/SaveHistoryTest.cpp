@@ -83,9 +83,9 @@ TEST(SaveHistoryRules, FormValues)
 TEST(SaveHistoryRules, NamesFromTheUnitStayInTheirFolder)
 {
     for (const char* bad : {"", ".", "..", "a/b", "..\\x", "tab\there", "new\nline", "del\x7f"})
-        EXPECT_FALSE(IsSafeFileNamePart(bad)) << bad;
+        EXPECT_FALSE(IsPlainFileNamePart(bad)) << bad;
     for (const char* good : {"Lobby", "Gate 2", "...", "a..b", "Caf\xe9"})
-        EXPECT_TRUE(IsSafeFileNamePart(good)) << good;
+        EXPECT_TRUE(IsPlainFileNamePart(good)) << good;
 }
 
 TEST(SaveHistoryRules, PeriodsCoverTheSpan)
