@@ -28,10 +28,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -116,6 +118,13 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     , m_heading(new QLabel(QStringLiteral("Time (Duration)"), this))
     , m_events(new QListWidget(this))
     , m_policeEvents(new CTumbixListCtrl(this))
+    , m_showText(new QCheckBox(QStringLiteral("Show Register Text (Yes)"), this))
+    , m_text(new QPlainTextEdit(this))
+    , m_searchCheck(new QCheckBox(QStringLiteral("Search Text:"), this))
+    , m_words{new QComboBox(this), new QComboBox(this), new QComboBox(this)}
+    , m_connectors{new QComboBox(this), new QComboBox(this)}
+    , m_ignoreCaseCheck(new QCheckBox(QStringLiteral("Ignore Case"), this))
+    , m_updateList(new QPushButton(QStringLiteral("Update List"), this))
     , m_ok(new QPushButton(QStringLiteral("OK"), this))
     , m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
 {
@@ -126,7 +135,10 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
         {m_end, "endTime"},       {m_duration, "duration"},     {m_frequencyCheck, "frequencyCheck"},
         {m_frequency, "frequency"}, {m_everyXth, "everyXth"},   {m_heading, "heading"},
         {m_events, "events"},     {m_policeEvents, "policeEvents"}, {m_ok, "ok"},
-        {m_cancelButton, "cancel"},
+        {m_cancelButton, "cancel"}, {m_showText, "showRegisterText"}, {m_text, "transactionText"},
+        {m_searchCheck, "searchText"}, {m_words[0], "word1"}, {m_words[1], "word2"},
+        {m_words[2], "word3"},    {m_connectors[0], "connector1"}, {m_connectors[1], "connector2"},
+        {m_ignoreCaseCheck, "ignoreCase"}, {m_updateList, "updateList"},
     };
     for (const auto& [widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
@@ -154,9 +166,33 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     layout->addWidget(m_frequency, 6, 1);
     layout->addWidget(m_everyXthLabel, 7, 0);
     layout->addWidget(m_everyXth, 7, 1);
-    layout->addWidget(m_heading, 0, 3);
-    layout->addWidget(m_events, 1, 3, 7, 1);
-    layout->addWidget(m_policeEvents, 1, 3, 7, 1);
+    for (QComboBox* word : m_words)
+        word->setEditable(true);
+    m_text->setReadOnly(true);
+    // The lists, the transaction text and the search, in a column of their
+    // own; the lists and the text grow with the form.
+    auto* lists = new QVBoxLayout;
+    lists->addWidget(m_heading);
+    lists->addWidget(m_events, 3);
+    lists->addWidget(m_policeEvents, 3);
+    lists->addWidget(m_showText);
+    lists->addWidget(m_text, 2);
+    auto* search = new QGridLayout;
+    search->addWidget(m_searchCheck, 0, 0, 1, 5);
+    search->addWidget(m_words[0], 1, 0);
+    search->addWidget(m_connectors[0], 1, 1);
+    search->addWidget(m_words[1], 1, 2);
+    search->addWidget(m_connectors[1], 1, 3);
+    search->addWidget(m_words[2], 1, 4);
+    for (int column : {0, 2, 4})
+        search->setColumnStretch(column, 1);
+    auto* searchButtons = new QHBoxLayout;
+    searchButtons->addWidget(m_ignoreCaseCheck);
+    searchButtons->addStretch();
+    searchButtons->addWidget(m_updateList);
+    search->addLayout(searchButtons, 2, 0, 1, 5);
+    lists->addLayout(search);
+    layout->addLayout(lists, 0, 3, 8, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
@@ -199,6 +235,25 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
             OnEventSelected();
     });
     connect(m_policeEvents, &QTreeWidget::itemClicked, this, [this] { OnPoliceEventClick(); });
+    connect(m_showText, &QCheckBox::clicked, this, [this](bool checked) {
+        m_showRegisterText = checked;
+        ApplyShowRegisterText();
+    });
+    connect(m_searchCheck, &QCheckBox::clicked, this, [this](bool checked) { OnSearchTextClicked(checked); });
+    // Connector 1 changed puts connector 2 back to "None".
+    connect(m_connectors[0], &QComboBox::currentIndexChanged, this, [this] {
+        if (m_filling)
+            return;
+        m_filling = true;
+        m_connectors[1]->setCurrentIndex(0);
+        m_filling = false;
+        UpdateControls();
+    });
+    connect(m_connectors[1], &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            UpdateControls();
+    });
+    connect(m_updateList, &QPushButton::clicked, this, [this] { OnUpdateList(); });
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
     Messages().On(CHalvekCalendar::DateSelectedMessage(), [this](WPARAM selected, LPARAM date) {
@@ -255,10 +310,10 @@ bool CRequestHistory::SetRequest(bool timeTrack, const CDateTime& start, bool en
 
 bool CRequestHistory::GetSearchCriteria(SHistoryRequest& request) const
 {
-    request.bSearchText = m_searchText;
-    request.SearchWords = m_searchWords;
-    request.SearchConnectors = m_searchConnectors;
-    request.bIgnoreCase = m_ignoreCase;
+    request.bSearchText = m_searchCheck->isChecked();
+    request.SearchWords = Words();
+    request.SearchConnectors = Connectors();
+    request.bIgnoreCase = m_ignoreCaseCheck->isChecked();
     return true;
 }
 
@@ -302,6 +357,8 @@ void CRequestHistory::OnInitialUpdate()
     m_frame.ShowMainToolBars(false);
     m_frame.ShowVideoToolBar(false);
     m_filling = true;
+    m_showText->setChecked(m_showRegisterText);
+    ApplyShowRegisterText();
     FillTracks();
     m_everyXth->setCurrentIndex(0);
     for (int i = 0; i < m_everyXth->count(); ++i)
@@ -314,7 +371,21 @@ void CRequestHistory::OnInitialUpdate()
     m_end->setTime(TimeOf(m_endTime));
     m_duration->setTime(m_prefilled ? MinutesSeconds(m_durationMs) : QTime(0, 1, 0));
     m_frequency->setTime(QTime(0, 0, 1));
+    FillConnectors();
     FillCameras();
+    if (m_prefilled) {
+        m_searchCheck->setChecked(m_searchText);
+        for (size_t j = 0; j < std::size(m_words); ++j)
+            m_words[j]->setEditText(j < m_searchWords.size() ? FromCore(m_searchWords[j]) : QString());
+        for (size_t j = 0; j < std::size(m_connectors); ++j) {
+            const int index =
+                j < m_searchConnectors.size() ? m_connectors[j]->findData(m_searchConnectors[j]) : -1;
+            m_connectors[j]->setCurrentIndex(std::max(index, 0));
+        }
+        m_ignoreCaseCheck->setChecked(m_ignoreCase);
+    } else {
+        m_ignoreCaseCheck->setChecked(true);
+    }
     m_filling = false;
     SetTimeMode(m_timeMode);
     m_events->hide();
@@ -494,13 +565,15 @@ void CRequestHistory::OnTrackChange()
         const int number = TrackNumberOf(itemData);
         std::string name;
         if (kind == kTrackRegister) {
-            if (auto reg = m_system->GetRegister(unit, number)) {
+            m_currentRegister = m_system->GetRegister(unit, number);
+            if (const auto& reg = m_currentRegister) {
                 SRegisterSettings settings;
                 reg->GetSettings(settings);
                 m_system->GetCameraNameByNumber(unit, static_cast<int>(settings.camera), name);
             }
         } else if (kind == kTrackAccess) {
-            if (auto controller = m_system->GetAccessController(unit, number)) {
+            m_currentAccessController = m_system->GetAccessController(unit, number);
+            if (const auto& controller = m_currentAccessController) {
                 SAccessControlSettings settings;
                 controller->GetSettings(settings);
                 m_system->GetCameraNameByNumber(unit, settings.camera, name);
@@ -557,10 +630,12 @@ void CRequestHistory::OnCameraChange()
             list->GetDays(days);
         break;
     case kTrackRegister:
-        days = RecordDays(m_system->GetRegister(found, number).get());
+        m_currentRegister = m_system->GetRegister(found, number);
+        days = RecordDays(m_currentRegister.get());
         break;
     case kTrackAccess:
-        days = RecordDays(m_system->GetAccessController(found, number).get());
+        m_currentAccessController = m_system->GetAccessController(found, number);
+        days = RecordDays(m_currentAccessController.get());
         break;
     default:
         break;
@@ -650,14 +725,18 @@ void CRequestHistory::OnDaySelected(bool selected, const CDateTime& date, bool m
             NoImages("The selected date does not contain any Police events.");
         break;
     case kTrackRegister:
-    case kTrackAccess: {
-        const std::vector<CDateTime> days =
-            RecordDays(m_trackKind == kTrackRegister && m_system
-                           ? static_cast<const CTransactionRecord*>(m_system->GetRegister(unit, number).get())
-                           : m_system ? m_system->GetAccessController(unit, number).get() : nullptr);
-        m_dayHasEvents = std::any_of(days.begin(), days.end(), [&](const CDateTime& d) { return SameDay(d, m_day); });
+    case kTrackAccess:
+        // Each day starts from its full list: the search results in hand
+        // are of the day before, and a search that cannot or need not run
+        // for this day must not show them.
+        m_dayMode = true;
+        // A register that cannot search loses the check.
+        if (m_trackKind == kTrackRegister && m_currentRegister && !m_currentRegister->IsSearchSupported())
+            m_searchCheck->setChecked(false);
+        if (m_searchCheck->isChecked())
+            OnUpdateList();
+        ListTransactions(messages);
         break;
-    }
     default:
         break;
     }
@@ -721,6 +800,10 @@ void CRequestHistory::OnEventSelected()
     QListWidgetItem* item = m_events->currentItem();
     CMotionData* list =
         m_system ? m_system->GetMotionData(TrackUnitOf(m_trackData), TrackNumberOf(m_trackData)) : nullptr;
+    if (m_trackKind == kTrackRegister || m_trackKind == kTrackAccess) {
+        OnTransactionSelected();
+        return;
+    }
     if (!item || !list || m_trackKind != kTrackMotion)
         return;
     CDateTime start, end;
@@ -757,6 +840,7 @@ void CRequestHistory::UpdateControls()
     state.initialised = m_initialised;
     state.dayHasEvents = m_dayHasEvents;
     state.cameraChosen = m_cameraChosen;
+    state.searching = m_searching;
     const SRequestHistoryControls c = RequestHistoryRules(state);
     for (QWidget* w : std::initializer_list<QWidget*>{m_startLabel, m_start, m_endMode, m_durationMode, m_end,
                                                        m_duration, m_frequencyCheck, m_frequency, m_everyXthLabel,
@@ -772,6 +856,7 @@ void CRequestHistory::UpdateControls()
     m_calendar->setVisible(c.calendarShown);
     m_heading->setEnabled(c.headingShown);
     m_heading->setVisible(c.headingShown);
+    m_heading->setText(QStringLiteral("Time (Duration)"));
     m_events->setEnabled(c.eventListShown);
     m_events->setVisible(c.eventListShown);
     m_policeEvents->setEnabled(c.policeListShown);
@@ -779,6 +864,7 @@ void CRequestHistory::UpdateControls()
     m_ok->setEnabled(c.ok);
     m_cancelButton->setEnabled(c.cancel);
     m_track->setEnabled(c.track);
+    UpdateTransactionControls();
 }
 
 void CRequestHistory::OnOk()

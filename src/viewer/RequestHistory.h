@@ -5,6 +5,7 @@
 #include "viewcore/HistoryRequest.h"
 #include "viewcore/RequestHistoryRules.h"
 
+#include <QFont>
 #include <QPointer>
 
 #include <memory>
@@ -13,14 +14,18 @@
 
 class CDelayDialog;
 class CHalvekCalendar;
+class CIndividualAccContData;
+class CIndividualRegData;
 class CMainFrame;
 class CSystemData;
+class CTransactionRecord;
 class CTumbixListCtrl;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimeEdit;
@@ -30,7 +35,10 @@ class QTimeEdit;
 // controller, police events), a camera, a day on the calendar that marks the
 // track's days, a start time and an end time or a duration, an optional
 // frequency and the preview step. The motion and police tracks list the
-// chosen day's events; picking one fills the times. OK posts
+// chosen day's events; picking one fills the times. The register and
+// access-control tracks list the day's transactions, show the text of the
+// one picked and can narrow the list with a search the unit runs (up to
+// three words joined by And or Or). OK posts
 // "KelmViewMainViewHistorySelected" (wParam 0, lParam the form) to the target
 // view, which reads the request back (GetSearchCriteria, then GetRequest,
 // which closes the form); without a target OK only closes the form.
@@ -81,6 +89,22 @@ private:
     void FillFromEvent(const CDateTime& start, const CDateTime& end);
     void ListMotionEvents(int dayIndex, class CMotionData& list);
     void ListPoliceEvents(int dayIndex, class CRecordPoliceData& list);
+    // The register or access controller of the track, kept as the current
+    // one of its kind; null when the unit has none.
+    std::shared_ptr<CTransactionRecord> TrackRecord();
+    // The index of the record's day that falls on the chosen day, -1 when none.
+    int RecordDayIndex(const CTransactionRecord& record) const;
+    void ListTransactions(bool messages);
+    void OnTransactionSelected();
+    void ShowSelectedTransaction();
+    void ShowTransactionText(CTransactionRecord& record, const CDateTime& start);
+    void ApplyShowRegisterText();
+    void FillConnectors();
+    void OnSearchTextClicked(bool checked);
+    void OnUpdateList();
+    std::vector<std::string> Words() const;
+    std::vector<uint32_t> Connectors() const;
+    void UpdateTransactionControls();
     void NoImages(const char* text);
     void SelectCameraText(const QString& text);
     void SetTimeMode(int mode);
@@ -106,6 +130,13 @@ private:
     QLabel* m_heading;
     QListWidget* m_events;
     CTumbixListCtrl* m_policeEvents;
+    QCheckBox* m_showText;
+    QPlainTextEdit* m_text;
+    QCheckBox* m_searchCheck;
+    QComboBox* m_words[3];
+    QComboBox* m_connectors[2];
+    QCheckBox* m_ignoreCaseCheck;
+    QPushButton* m_updateList;
     QPushButton* m_ok;
     QPushButton* m_cancelButton;
     std::unique_ptr<CDelayDialog> m_delayDialog;
@@ -128,13 +159,25 @@ private:
     int m_reselectTrackData = 0;
     bool m_bFrequency = false;
     bool m_cameraChosen = false;
+    std::shared_ptr<CIndividualRegData> m_currentRegister;
+    std::shared_ptr<CIndividualAccContData> m_currentAccessController;
     int m_unit = -1, m_card = -1, m_channel = -1, m_cameraNumber = -1;
     bool m_initialised = false;
+    bool m_showRegisterText = true;
+    QFont m_textFont;
     bool m_autoOk = false;
+    bool m_dayMode = true;    // the day's full list, else the current search's results
+    bool m_searching = false; // inside Update List
+    // The pre-filled search.
     bool m_searchText = false;
     std::vector<std::string> m_searchWords;
     std::vector<uint32_t> m_searchConnectors;
-    bool m_ignoreCase = true;
+    bool m_ignoreCase = false;
+    // A transaction selection is being handled; fetching its text pumps
+    // messages, so the selection may change meanwhile (SelectAgain).
+    bool m_registerBusy = false;
+    bool m_accessBusy = false;
+    bool m_selectAgain = false;
     int m_everyXthValue = 1;
     // Set while the form itself fills the time fields, whose change rules
     // are for the operator's changes.
