@@ -2,21 +2,32 @@
 // unit: the main view's History Images command opens it, the track, day and
 // camera choices enable it, OK hands the request to the main view, which
 // downloads it; the command-line start; the end-before-start refusal;
-// Cancel; and a form without a target view.
+// Cancel; and a form without a target view. The register and
+// access-control tracks: the day's transactions and their texts, the search
+// of several words with its connectors, a failed search, and the search
+// version of the track's own unit.
 #include "ViewerFixture.h"
 
 #include "controls/HalvekCalendar.h"
 #include "framework/CommandIds.h"
+#include "protocol/CommandProcessor.h"
 #include "support_gui/ScriptedMessageBoxes.h"
+#include "viewcore/TextMask.h"
 #include "viewer/MainViewHistoryLink.h"
 #include "viewer/RequestHistory.h"
+#include "viewer/SearchProgress.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,10 +44,14 @@ std::string UnitWithHistory()
 
 class RequestHistoryTest : public ViewerFixture {
 protected:
+    // The description bodies of the site's units, in order.
+    virtual std::vector<std::string> Units() const { return {UnitWithHistory()}; }
+
     void SetUp() override
     {
         ViewerFixture::SetUp();
-        ASSERT_TRUE(m_site.AddUnit(UnitWithHistory()));
+        for (const std::string& unit : Units())
+            ASSERT_TRUE(m_site.AddUnit(unit));
         StartViewer();
         ASSERT_NO_FATAL_FAILURE(ConnectSite("Kelm", "Depot"));
     }
@@ -89,6 +104,38 @@ protected:
     bool DownloadDone()
     {
         return WaitUntil([&] { return !m_view->IsWorkerRunning(EViewWorker::History); }, kLoadWait);
+    }
+
+    // The entries of the event list, which lists the transactions.
+    QStringList Listed(CRequestHistory* form)
+    {
+        QStringList texts;
+        auto* list = Child<QListWidget>(form, "events");
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
+
+    QString Heading(CRequestHistory* form) { return Child<QLabel>(form, "heading")->text(); }
+
+    QComboBox* Word(CRequestHistory* form, int j)
+    {
+        return form->findChild<QComboBox*>(QStringLiteral("word%1").arg(j));
+    }
+
+    void ChooseConnector(CRequestHistory* form, int j, const QString& text)
+    {
+        auto* connector = form->findChild<QComboBox*>(QStringLiteral("connector%1").arg(j));
+        connector->setCurrentIndex(connector->findText(text));
+    }
+
+    QTime Shown(CRequestHistory* form, const char* field) { return Child<QTimeEdit>(form, field)->time(); }
+
+    // The searches the unit was asked to run.
+    size_t Searches(size_t unit) const
+    {
+        const std::vector<std::string> codes = m_site.RequestCodes(unit);
+        return static_cast<size_t>(std::count(codes.begin(), codes.end(), "34"));
     }
 };
 
@@ -246,6 +293,260 @@ TEST_F(RequestHistoryTest, FormWithoutTargetOnlyCloses)
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     EXPECT_FALSE(m_view->IsWorkerRunning(EViewWorker::History));
     EXPECT_EQ(m_view->m_movie.GetFrameCount(), 0);
+}
+
+// A unit whose register (named as the unit) keeps the texts of five transactions on two
+// days and whose search takes several words; its first camera is called
+// camera.
+std::string ShopUnit(const std::string& name, int searchVersion, const std::string& camera = "Gate")
+{
+    std::string body = SimSite::CompleteUnit(name);
+    const std::string versions = R"("versions": {)";
+    body.replace(body.find(versions), versions.size(),
+                 versions + R"("34": )" + std::to_string(searchVersion) + R"(, "6E": 2, )");
+    const std::string gate = R"("name": "Gate", "caption")";
+    body.replace(body.find(gate), gate.size(), R"("name": ")" + camera + R"(", "caption")");
+    return body + R"(, "transactionOptions": {"searchSteps": 2, "searchStepMs": 5},
+        "registers": [{"number": 1, "settings": {"enabled": true, "name": ")" + name + R"(", "minimumDuration": 3},
+          "transactions": [
+            {"start": "2024-03-01 09:00:00", "end": "2024-03-01 09:00:20", "value": 1, "text": "Coffee and cake"},
+            {"start": "2024-03-01 10:00:00", "end": "2024-03-01 10:00:01", "value": 2, "text": "Tea"},
+            {"start": "2024-03-01 11:00:00", "end": "2024-03-01 11:01:05", "value": 3,
+             "text": "CAKE\nTotal 4.50 paid by card, thank you"},
+            {"start": "2024-03-01 12:00:00", "end": "2024-03-01 12:00:20", "value": 4, "text": "Milk"},
+            {"start": "2024-03-02 10:00:00", "end": "2024-03-02 10:00:20", "value": 5, "text": "cake"}]}])";
+}
+
+// A client of the unit with the simulator's aid that cuts the next search
+// short.
+class AidedClient : public CCommandProcessor {
+public:
+    bool CutNextSearch() { return Exchange({0xEF, 2}, 64, 3000, {}); }
+};
+
+class TransactionSearchTest : public RequestHistoryTest {
+protected:
+    std::vector<std::string> Units() const override { return {ShopUnit("Yard", 2)}; }
+
+    void SetUp() override
+    {
+        RequestHistoryTest::SetUp();
+        IRecordScreens::Install(&m_screens);
+    }
+    void TearDown() override
+    {
+        IRecordScreens::Install(nullptr);
+        RequestHistoryTest::TearDown();
+    }
+
+    // Opens the form on the register's day.
+    CRequestHistory* OpenRegisterDay(int day)
+    {
+        CRequestHistory* form = OpenForm();
+        if (!form)
+            return nullptr;
+        ChooseTrack(form, "Register - Yard");
+        ChooseCamera(form, "Gate");
+        ClickDay(form, 2024, 3, day);
+        return form;
+    }
+
+    // The form as it shows, in the temporary folder to be looked at.
+    void SaveLook(CRequestHistory* form, const char* name)
+    {
+        EXPECT_TRUE(form->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-transactions-%1.png").arg(name))));
+    }
+
+    CViewerRecordScreens m_screens;
+};
+
+TEST_F(TransactionSearchTest, TheDaysTransactionsAreListedAndPickingOneShowsItsText)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenRegisterDay(1);
+    ASSERT_NE(form, nullptr);
+    // The ten-second transaction lists with the register's minimum of three.
+    EXPECT_EQ(Listed(form), (QStringList{"09:00:00 (20)", "10:00:00 (3)", "11:00:00 (65)", "12:00:00 (20)"}));
+    EXPECT_EQ(Heading(form), "Time (Duration) (Full List)");
+    EXPECT_TRUE(Enabled(form, "searchText"));
+    EXPECT_TRUE(Child<QWidget>(form, "word1")->isVisibleTo(form));
+    EXPECT_FALSE(Child<QWidget>(form, "word1")->isEnabled()) << "Search Text: is not checked";
+
+    // The text box's font never falls below the minimum text size.
+    m_frame->SetMinimumTextSize(60);
+    Child<QListWidget>(form, "events")->setCurrentRow(2);
+    EXPECT_EQ(Shown(form, "startTime"), QTime(11, 0, 0));
+    EXPECT_EQ(Shown(form, "endTime"), QTime(11, 1, 5));
+    EXPECT_EQ(Shown(form, "duration"), QTime(0, 1, 5));
+    auto* text = Child<QPlainTextEdit>(form, "transactionText");
+    EXPECT_EQ(text->toPlainText(), "CAKE\nTotal 4.50 paid by card, thank you");
+    EXPECT_EQ(text->font().pixelSize(), TextFont(kFixedFace, 60).pixelSize());
+    SaveLook(form, "text");
+    EXPECT_TRUE(Enabled(form, "ok"));
+
+    auto* show = Child<QCheckBox>(form, "showRegisterText");
+    EXPECT_EQ(show->text(), "Show Register Text (Yes)");
+    show->click();
+    EXPECT_EQ(show->text(), "Show Register Text (No)");
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+    Child<QListWidget>(form, "events")->setCurrentRow(3);
+    EXPECT_EQ(Shown(form, "startTime"), QTime(12, 0, 0));
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+
+    // The access controller's day, which has no texts; a day without
+    // transactions says so when it is chosen.
+    ChooseTrack(form, "Access Control - Gate");
+    EXPECT_TRUE(boxes.Shown().empty());
+    ClickDay(form, 2024, 3, 2);
+    EXPECT_EQ(Listed(form), QStringList{"10:00:00 (1)"});
+    ClickDay(form, 2024, 3, 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "The selected date does not contain any Register Transaction images.");
+    EXPECT_EQ(boxes.Shown()[0].caption, "No Images Available");
+    EXPECT_FALSE(Enabled(form, "events"));
+    EXPECT_FALSE(Enabled(form, "ok"));
+}
+
+TEST_F(TransactionSearchTest, ASearchOfSeveralWordsNarrowsTheList)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenRegisterDay(1);
+    ASSERT_NE(form, nullptr);
+    Child<QCheckBox>(form, "searchText")->click();
+    for (const char* on : {"word1", "connector1", "ignoreCase", "updateList"})
+        EXPECT_TRUE(Enabled(form, on)) << on;
+    EXPECT_FALSE(Enabled(form, "word2"));
+    auto* update = Child<QPushButton>(form, "updateList");
+
+    // Nothing to search: the unit is not asked.
+    update->click();
+    EXPECT_EQ(Searches(0), 0u);
+    EXPECT_EQ(Listed(form).size(), 4);
+    EXPECT_EQ(Heading(form), "Time (Duration) (Full List)");
+
+    // An empty first word followed by And lets the second decide.
+    ChooseConnector(form, 1, "And");
+    EXPECT_TRUE(Enabled(form, "word2"));
+    EXPECT_FALSE(Enabled(form, "word3"));
+    Word(form, 2)->setEditText("milk");
+    update->click();
+    EXPECT_EQ(Searches(0), 1u);
+    EXPECT_EQ(Listed(form), QStringList{"12:00:00 (20)"});
+    EXPECT_EQ(Heading(form), "Time (Duration) (Search Results)");
+    EXPECT_TRUE(boxes.Shown().empty());
+
+    // Choosing connector 1 puts connector 2 back to None.
+    ChooseConnector(form, 2, "And");
+    EXPECT_TRUE(Enabled(form, "word3"));
+    ChooseConnector(form, 1, "Or");
+    EXPECT_EQ(Child<QComboBox>(form, "connector2")->currentText(), "None");
+    EXPECT_FALSE(Enabled(form, "word3"));
+    Word(form, 1)->setEditText("cake");
+    update->click();
+    EXPECT_EQ(Listed(form), (QStringList{"09:00:00 (20)", "11:00:00 (65)", "12:00:00 (20)"}));
+    // Picking a result takes its times from the search.
+    Child<QListWidget>(form, "events")->setCurrentRow(1);
+    EXPECT_EQ(Shown(form, "startTime"), QTime(11, 0, 0));
+    EXPECT_EQ(Shown(form, "endTime"), QTime(11, 1, 5));
+
+    Child<QCheckBox>(form, "ignoreCase")->click();
+    update->click();
+    EXPECT_EQ(Listed(form), QStringList{"09:00:00 (20)"});
+    SaveLook(form, "search");
+
+    // Unchecking brings the full list back; another day searches again.
+    Child<QCheckBox>(form, "searchText")->click();
+    EXPECT_EQ(Listed(form).size(), 4);
+    EXPECT_EQ(Heading(form), "Time (Duration) (Full List)");
+    Child<QCheckBox>(form, "searchText")->click();
+    ClickDay(form, 2024, 3, 2);
+    EXPECT_EQ(Listed(form), QStringList{"10:00:00 (20)"});
+    EXPECT_EQ(Heading(form), "Time (Duration) (Search Results)");
+    const size_t searches = Searches(0);
+    EXPECT_EQ(searches, 4u);
+
+    SHistoryRequest criteria;
+    ASSERT_TRUE(form->GetSearchCriteria(criteria));
+    EXPECT_TRUE(criteria.bSearchText);
+    EXPECT_EQ(criteria.SearchWords, (std::vector<std::string>{"cake", "milk", ""}));
+    EXPECT_EQ(criteria.SearchConnectors, (std::vector<uint32_t>{2, 0}));
+    EXPECT_FALSE(criteria.bIgnoreCase);
+
+    // A form pre-filled with the search starts with it, answered from the
+    // register's cache.
+    Child<QListWidget>(form, "events")->setCurrentRow(0);
+    CMainViewHistory& history = m_view->HistoryLink().History();
+    form->GetSearchCriteria(history.m_request);
+    form->GetRequest(history.m_request);
+    history.m_bPrefillRequest = true;
+    ASSERT_EQ(m_frame->ActiveView(), m_view);
+    form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(Child<QCheckBox>(form, "searchText")->isChecked());
+    EXPECT_EQ(Word(form, 1)->currentText(), "cake");
+    EXPECT_EQ(Word(form, 2)->currentText(), "milk");
+    EXPECT_EQ(Child<QComboBox>(form, "connector1")->currentText(), "Or");
+    EXPECT_FALSE(Child<QCheckBox>(form, "ignoreCase")->isChecked());
+    EXPECT_EQ(Listed(form), QStringList{"10:00:00 (20)"});
+    EXPECT_EQ(Heading(form), "Time (Duration) (Search Results)");
+    EXPECT_EQ(Searches(0), searches);
+}
+
+TEST_F(TransactionSearchTest, AFailedSearchShowsTheFullList)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenRegisterDay(1);
+    ASSERT_NE(form, nullptr);
+    Child<QCheckBox>(form, "searchText")->click();
+    Word(form, 1)->setEditText("cake");
+    AidedClient aid;
+    aid.SetServerIndex(0);
+    ASSERT_TRUE(aid.Connect(false, false, false, nullptr));
+    ASSERT_TRUE(aid.CutNextSearch());
+    Child<QPushButton>(form, "updateList")->click();
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "The requested transaction search failed. The full list of transactions will be shown. Click "
+              "\"Update List\" to try again.\nIf the problem continues please contact Kelmora to report the "
+              "problem.");
+    EXPECT_EQ(boxes.Shown()[0].caption, "Transaction Search Failed");
+    EXPECT_EQ(boxes.Shown()[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(Listed(form).size(), 4);
+    EXPECT_EQ(Heading(form), "Time (Duration) (Full List)");
+    EXPECT_TRUE(Enabled(form, "updateList"));
+    EXPECT_TRUE(Enabled(form, "track"));
+
+    // Trying again works.
+    Child<QPushButton>(form, "updateList")->click();
+    EXPECT_EQ(Listed(form), (QStringList{"09:00:00 (20)", "11:00:00 (65)"}));
+    EXPECT_EQ(Heading(form), "Time (Duration) (Search Results)");
+}
+
+class TwoUnitSearchTest : public TransactionSearchTest {
+protected:
+    std::vector<std::string> Units() const override { return {ShopUnit("Yard", 1), ShopUnit("Quay", 2, "Pier")}; }
+};
+
+TEST_F(TwoUnitSearchTest, SeveralWordsGoAsTheTracksOwnUnitAllows)
+{
+    CRequestHistory* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    ChooseTrack(form, "Register - Quay");
+    ChooseCamera(form, "Pier");
+    ClickDay(form, 2024, 3, 1);
+    Child<QCheckBox>(form, "searchText")->click();
+    EXPECT_TRUE(Enabled(form, "connector1"));
+    ChooseConnector(form, 1, "Or");
+    EXPECT_TRUE(Enabled(form, "word2"));
+
+    // The first unit's search takes one word only.
+    ChooseTrack(form, "Register - Yard");
+    ChooseCamera(form, "Gate");
+    ClickDay(form, 2024, 3, 1);
+    EXPECT_TRUE(Enabled(form, "word1"));
+    EXPECT_FALSE(Enabled(form, "connector1"));
+    EXPECT_FALSE(Enabled(form, "word2"));
+    EXPECT_TRUE(Child<QWidget>(form, "connector1")->isVisibleTo(form));
 }
 
 } // namespace
