@@ -108,8 +108,15 @@ ImageHandle CMainViewCore::CreateSaveImage()
         return nullptr;
     if (!m_semImage.Lock(kImageLockWait))
         return nullptr;
+    ImageHandle image = CreateSaveImageLocked();
+    m_semImage.Unlock();
+    return image;
+}
+
+ImageHandle CMainViewCore::CreateSaveImageLocked()
+{
     ImageHandle image;
-    if (HasPixels(m_dibField1) && !m_dibField1.Blank) {
+    if (m_bufField1.Length() > 0 && HasPixels(m_dibField1) && !m_dibField1.Blank) {
         CDib& first = m_dibField1;
         const std::string transactions = SaveImageTransactionText(m_transactions, first.Time);
         // Made afresh each time: a caption from an earlier save keeps its
@@ -125,7 +132,6 @@ ImageHandle CMainViewCore::CreateSaveImage()
         m_nCell = 0;
         image = ComposeSaveImage();
     }
-    m_semImage.Unlock();
     return image;
 }
 
