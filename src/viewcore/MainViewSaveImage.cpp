@@ -127,10 +127,20 @@ ImageHandle CMainViewCore::CreateSaveImageLocked()
         if (!transactions.empty())
             caption += '\x01' + transactions;
         first.Caption = caption;
-        m_bLayoutChanged = true;
+        const int mode = m_nViewMode.load();
+        const int cell = m_nCell.load();
         m_nViewMode = kSingleCamera;
         m_nCell = 0;
         image = ComposeSaveImage();
+        // A single picture is laid out again with its new caption; a layout
+        // of several cells stays as shown, since laying it out again would
+        // blank every other cell.
+        if (mode == kSingleCamera) {
+            m_bLayoutChanged = true;
+        } else {
+            m_nViewMode = mode;
+            m_nCell = cell;
+        }
     }
     return image;
 }

@@ -194,6 +194,7 @@ TEST_F(MainViewLiveTest, AnUnattendedSessionSavesEachLiveImageToTheSaveName)
     m_site.Directory().units.push_back(IUnitDirectory::Endpoint{0x7F000002, m_sim.Port(), true, false});
     AddNetworkSite(m_site.Directory(), "Demo", "Yard");
     const std::string path = m_home.File("live.jpg");
+    m_frame->SetDisplayMode(kFourPanes);
     m_view->StartUnattendedSession("Demo", "Yard", "", "", path, "", "", "");
     // The file is rewritten with every picture; each one read holds the
     // picture, as the saves take the image composed, not a later cell.
@@ -204,6 +205,15 @@ TEST_F(MainViewLiveTest, AnUnattendedSessionSavesEachLiveImageToTheSaveName)
             ++pictures;
         return pictures >= 3;
     }, kLoadWait));
+    // Saving leaves the layout shown alone: all four cells keep their pictures.
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage picture = WindowPicture();
+        for (int cell = 0; cell < 4; ++cell)
+            if (CellLevel(picture, cell, 2) < 60)
+                return false;
+        return true;
+    }, kLoadWait));
+    Save("unattended-four");
     m_view->Disconnect(true, true);
 }
 
