@@ -378,6 +378,9 @@ public:
     // made afresh with the transactions of its time after the byte 0x01,
     // then ComposeSaveImage. Null when nothing is held or composing fails.
     ImageHandle CreateSaveImage();
+    // The same with the image lock already held, for a save that must take
+    // the very image just composed before a worker replaces it.
+    ImageHandle CreateSaveImageLocked();
     // The frame at its own size (image lock held): the caption band below
     // the picture (30 rows a caption line, half for a wavelet field), both
     // fields interlaced with the interlace option, else one field stretched
@@ -392,7 +395,7 @@ public:
     // Time of the image last composed for saving or printing.
     CDateTime m_timePrinted;
     // The name an unattended export chose for the image just composed
-    // ("/SaveCT:"); the view saves it once the image lock is released.
+    // ("/SaveCT:"); the view takes the save image under the same lock.
     std::string m_strPendingSave;
 
     // Composition state: the image area (set when the image window is

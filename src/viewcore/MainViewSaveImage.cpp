@@ -108,8 +108,15 @@ ImageHandle CMainViewCore::CreateSaveImage()
         return nullptr;
     if (!m_semImage.Lock(kImageLockWait))
         return nullptr;
+    ImageHandle image = CreateSaveImageLocked();
+    m_semImage.Unlock();
+    return image;
+}
+
+ImageHandle CMainViewCore::CreateSaveImageLocked()
+{
     ImageHandle image;
-    if (HasPixels(m_dibField1) && !m_dibField1.Blank) {
+    if (m_bufField1.Length() > 0 && HasPixels(m_dibField1) && !m_dibField1.Blank) {
         CDib& first = m_dibField1;
         const std::string transactions = SaveImageTransactionText(m_transactions, first.Time);
         // Made afresh each time: a caption from an earlier save keeps its
@@ -120,12 +127,21 @@ ImageHandle CMainViewCore::CreateSaveImage()
         if (!transactions.empty())
             caption += '\x01' + transactions;
         first.Caption = caption;
-        m_bLayoutChanged = true;
+        const int mode = m_nViewMode.load();
+        const int cell = m_nCell.load();
         m_nViewMode = kSingleCamera;
         m_nCell = 0;
         image = ComposeSaveImage();
+        // A single picture is laid out again with its new caption; a layout
+        // of several cells stays as shown, since laying it out again would
+        // blank every other cell.
+        if (mode == kSingleCamera) {
+            m_bLayoutChanged = true;
+        } else {
+            m_nViewMode = mode;
+            m_nCell = cell;
+        }
     }
-    m_semImage.Unlock();
     return image;
 }
 

@@ -28,6 +28,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -332,16 +333,20 @@ LRESULT CMainView::OnDisplayImageMessage(WPARAM)
     const SCompositionResult result = ComposeImage(m_dibField1, m_dibField2, m_pImageWnd != nullptr);
     if (result.composed)
         m_bBlankShown = m_dibField1.Blank;
-    m_semImage.Unlock();
-    ApplyComposition(result);
-    // The unattended export named this image's file: saved once the image
-    // lock is free, through Save As.
+    // The unattended export names this image's own file and becomes the
+    // session's save name; otherwise an unattended session with a save
+    // name saves every image composed, to that one name.
+    std::optional<SHeldSave> held;
     if (!m_strPendingSave.empty()) {
         m_strCmdSave = std::exchange(m_strPendingSave, std::string());
-        const bool unattended = std::exchange(m_bUnattended, true);
-        OnFileSaveAs();
-        m_bUnattended = unattended;
+        held = TakeHeldSave(m_strCmdSave);
+    } else if (result.composed && m_bUnattended && !m_strCmdSave.empty()) {
+        held = TakeHeldSave(m_strCmdSave);
     }
+    m_semImage.Unlock();
+    ApplyComposition(result);
+    if (held)
+        WriteHeldSave(*held);
     return 0;
 }
 

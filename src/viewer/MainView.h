@@ -246,7 +246,23 @@ private:
     void BuildAVIExportCommand();
     void StartAVIExport(int totalImages, const std::string& text);
     std::optional<std::string> ChooseFile(bool save);
-    void ReportSaveFailure(const std::string& path, const std::string& reason);
+    void ReportSaveFailure(const std::string& path, const std::string& reason, bool unattended);
+    // The two kinds of save file: the composed image as a JPEG (".jpg",
+    // ".jpeg") or bitmap file, and one frame as a movie; false, reported
+    // when the write failed, without an image or frame.
+    bool WriteSaveImage(const std::string& path, const ImagingImage* image, bool unattended);
+    bool WriteSingleFrame(const std::string& path, const std::vector<uint8_t>* frame, bool unattended);
+    // An unattended save of the image just composed: what it needs is taken
+    // while the composition still holds the image lock (a worker writes the
+    // next cell as soon as it is free), and written after. A blank cell
+    // gives nothing to write.
+    struct SHeldSave {
+        std::string path;
+        ImageHandle image;
+        std::vector<uint8_t> frame;
+    };
+    SHeldSave TakeHeldSave(const std::string& path);
+    bool WriteHeldSave(const SHeldSave& held);
     void OnHeartbeat();
     void StartAutoTest();
     void ConnectToAutoTestSite();

@@ -95,14 +95,61 @@ bool CMainView::OnFileSave()
     return OnFileSaveAs();
 }
 
-void CMainView::ReportSaveFailure(const std::string& path, const std::string& reason)
+void CMainView::ReportSaveFailure(const std::string& path, const std::string& reason, bool unattended)
 {
     const std::string text = "The file " + path + " could not be saved: " + reason;
-    // An unattended session has nobody to press OK.
-    if (m_bUnattended)
+    // An unattended save has nobody to press OK.
+    if (unattended)
         Frame().SetStatusText(text);
     else
         ShowMessageBox(this, FromCore(text), QString(), MessageButtons::Ok, MessageIcon::Warning);
+}
+
+bool CMainView::WriteSaveImage(const std::string& path, const ImagingImage* image, bool unattended)
+{
+    if (!image)
+        return false;
+    const std::string ext = LowerExtension(path);
+    const ImageFileFormat format = ext == "jpg" || ext == "jpeg" ? ImageFileFormat::Jpeg : ImageFileFormat::Bmp;
+    std::string error;
+    if (image->Save(path, format, &error))
+        return true;
+    ReportSaveFailure(path, error, unattended);
+    return false;
+}
+
+bool CMainView::WriteSingleFrame(const std::string& path, const std::vector<uint8_t>* frame, bool unattended)
+{
+    CMWFBuildFile single(this);
+    std::string error;
+    bool saved = false;
+    if (!frame || !single.AppendFrame(frame->data(), static_cast<int>(frame->size())))
+        error = "the image held is not a movie frame";
+    else
+        saved = single.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, &error);
+    if (!saved)
+        ReportSaveFailure(path, error, unattended);
+    return saved;
+}
+
+CMainView::SHeldSave CMainView::TakeHeldSave(const std::string& path)
+{
+    SHeldSave held;
+    held.path = path;
+    if (m_dibField1.Blank)
+        return held;
+    if (LowerExtension(path) != "mwf")
+        held.image = CreateSaveImageLocked();
+    else if (std::vector<uint8_t> frame; HeldFrameChunk(frame))
+        held.frame = std::move(frame);
+    return held;
+}
+
+bool CMainView::WriteHeldSave(const SHeldSave& held)
+{
+    if (LowerExtension(held.path) != "mwf")
+        return WriteSaveImage(held.path, held.image.get(), true);
+    return WriteSingleFrame(held.path, held.frame.empty() ? nullptr : &held.frame, true);
 }
 
 bool CMainView::OnFileSaveAs()
@@ -119,17 +166,9 @@ bool CMainView::OnFileSaveAs()
         CRegistry().WriteLastDirectory(FolderOf(path));
     }
 
-    const std::string ext = LowerExtension(path);
-    std::string error;
-    if (ext != "mwf") {
+    if (LowerExtension(path) != "mwf") {
         ImageHandle image = CreateSaveImage();
-        if (!image)
-            return false;
-        const ImageFileFormat format = ext == "jpg" || ext == "jpeg" ? ImageFileFormat::Jpeg : ImageFileFormat::Bmp;
-        if (image->Save(path, format, &error))
-            return true;
-        ReportSaveFailure(path, error);
-        return false;
+        return WriteSaveImage(path, image.get(), unattended);
     }
 
     bool whole = false;
@@ -140,21 +179,15 @@ bool CMainView::OnFileSaveAs()
             return false;
         whole = answer == IDYES;
     }
-    bool saved = false;
-    if (whole) {
-        saved = m_movie.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, &error);
-    } else {
-        CMWFBuildFile single(this);
+    if (!whole) {
         std::vector<uint8_t> frame;
-        if (!HeldFrameChunk(frame) || !single.AppendFrame(frame.data(), static_cast<int>(frame.size())))
-            error = "the image held is not a movie frame";
-        else
-            saved = single.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts,
-                                     &error);
+        return WriteSingleFrame(path, HeldFrameChunk(frame) ? &frame : nullptr, unattended);
     }
-    if (!saved)
-        ReportSaveFailure(path, error);
-    return saved;
+    std::string error;
+    if (m_movie.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, &error))
+        return true;
+    ReportSaveFailure(path, error, unattended);
+    return false;
 }
 
 void CMainView::OnFileOpen()

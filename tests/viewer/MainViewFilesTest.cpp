@@ -2,7 +2,8 @@
 // extension and Open of each kind with the round trip, the movie-or-frame
 // question, the two refusals of Open, a save that fails (a folder that may
 // not be written, a full disk) reported with nothing left behind, the
-// unattended export's "/SaveCT:" save, and printing to a PDF file.
+// unattended session's save of every image composed, the unattended
+// export's "/SaveCT:" save, and printing to a PDF file.
 #include "ViewerFixture.h"
 
 #include "framework/CommandIds.h"
@@ -249,6 +250,39 @@ TEST_F(MainViewFilesTest, UnattendedExportSavesEachImageUnderItsSaveCTName)
     m_view->HistoryLink().History().ShowFrame(2);
     const std::vector<std::string> names = FolderNames(m_folder);
     EXPECT_EQ(names, (std::vector<std::string>{"cam0_20240301100000.bmp", "cam0_20240301100001.bmp", "clip.mwf"}));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(MainViewFilesTest, AnUnattendedSessionSavesEachComposedImageToItsSaveName)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    WriteMovie(PathOf("clip.mwf"), 2);
+    m_view->m_bUnattended = true;
+    m_view->m_strCmdSave = PathOf("last.jpg");
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("clip.mwf"), true));
+    const auto savedGrey = [&] {
+        const QImage saved(QString::fromStdString(PathOf("last.jpg")));
+        return saved.isNull() ? -1 : qGray(saved.pixel(saved.width() / 2, saved.height() / 2));
+    };
+    // Each image replaces the one before: the file shows the frame shown.
+    EXPECT_NEAR(savedGrey(), 60, 4);
+    ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(2));
+    EXPECT_NEAR(savedGrey(), 100, 4);
+    EXPECT_EQ(QImageReader(QString::fromStdString(PathOf("last.jpg"))).format(), "jpeg");
+
+    // A blank cell leaves the last picture saved.
+    ASSERT_TRUE(m_view->m_semImage.Lock(CMainViewCore::kImageLockWait));
+    m_view->m_dibField1.Blank = true;
+    m_view->m_semImage.Unlock();
+    m_view->m_bImageShown = false;
+    PostWindowMessage(m_view, DisplayImageMessage(), kDisplayEmptyCell, 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_view->m_bImageShown; }));
+    EXPECT_NEAR(savedGrey(), 100, 4);
+
+    // A movie name gets the frame alone; no box is shown for any save.
+    m_view->m_strCmdSave = PathOf("last.mwf");
+    ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(1));
+    EXPECT_EQ(ReadMovie(PathOf("last.mwf")).size(), 1u);
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 

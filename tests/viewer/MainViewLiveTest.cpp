@@ -1,8 +1,9 @@
 // Live images from the simulated unit through the main view: the cells of a
 // layout cycled in order with the empty ones black, a layout change starting
 // again at cell 0, a damaged live file shown as an empty cell while the
-// others go on, the maximum connection time and a dropped link ending the
-// connection with the view still usable. The pictures are also written to
+// others go on, the unattended session's save of each picture, the maximum
+// connection time and a dropped link ending the connection with the view
+// still usable. The pictures are also written to
 // PNG files in the temporary folder to be looked at.
 #include "ViewerFixture.h"
 
@@ -184,6 +185,36 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
     ASSERT_NO_FATAL_FAILURE(StopLive());
     EXPECT_FALSE(m_view->m_bImageWindowLive);
     EXPECT_TRUE(m_frame->IsConnected());
+}
+
+TEST_F(MainViewLiveTest, AnUnattendedSessionSavesEachLiveImageToTheSaveName)
+{
+    StartViewer();
+    ASSERT_TRUE(m_sim.Start({"--listen", "127.0.0.2:0", "--user", "op", "--password", "pw"}));
+    m_site.Directory().units.push_back(IUnitDirectory::Endpoint{0x7F000002, m_sim.Port(), true, false});
+    AddNetworkSite(m_site.Directory(), "Demo", "Yard");
+    const std::string path = m_home.File("live.jpg");
+    m_frame->SetDisplayMode(kFourPanes);
+    m_view->StartUnattendedSession("Demo", "Yard", "", "", path, "", "", "");
+    // The file is rewritten with every picture; each one read holds the
+    // picture, as the saves take the image composed, not a later cell.
+    int pictures = 0;
+    QImage saved;
+    EXPECT_TRUE(WaitUntil([&] {
+        if (saved.load(QString::fromStdString(path), "JPEG") && CellLevel(saved, 0, 1) >= 60)
+            ++pictures;
+        return pictures >= 3;
+    }, kLoadWait));
+    // Saving leaves the layout shown alone: all four cells keep their pictures.
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage picture = WindowPicture();
+        for (int cell = 0; cell < 4; ++cell)
+            if (CellLevel(picture, cell, 2) < 60)
+                return false;
+        return true;
+    }, kLoadWait));
+    Save("unattended-four");
+    m_view->Disconnect(true, true);
 }
 
 TEST_F(MainViewLiveTest, ADamagedLiveFileLeavesItsCellEmptyAndTheOthersGoOn)
