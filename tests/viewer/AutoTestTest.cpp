@@ -402,7 +402,10 @@ TEST_F(SearchProgressTest, ASearchOfSeveralWordsShowsItsProgressAndFindsTheTrans
     bool cancelEnabled = true;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (CSearchProgress* progress = Shown()) {
+        // The window is shown, and may be looked at, before it is told the
+        // total; from then on it must show it.
+        CSearchProgress* progress = Shown();
+        if (progress && (!seen.empty() || progress->TotalText() != "0")) {
             cancelEnabled = cancelEnabled && progress->CancelButton()->isEnabled();
             if (seen.empty() || seen.back() != std::pair{progress->Searched, progress->Found}) {
                 seen.emplace_back(progress->Searched, progress->Found);
