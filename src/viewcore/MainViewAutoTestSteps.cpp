@@ -40,7 +40,10 @@ void CMainViewCore::FetchAutoTestImage(int unit, int card, int channel, int came
 {
     CMainViewHistory* history = m_pAutoTestHistory;
     if (!history) {
-        SaveAutoTestImage(unit, card, channel, camera);
+        std::string name;
+        if (CSystemData* system = System())
+            system->GetCameraName(unit, card, channel, camera, name);
+        AutoTestLine(true, Quoted("Could not save image for camera '%s'", name));
         return;
     }
     SHistoryRequest& request = history->m_request;
