@@ -282,10 +282,13 @@ void CMainFrame::BuildMenus()
                              {ID_IO_STATUS, "&I/O Status"},
                              {ID_INPUT_HISTORY, "I&nput History"},
                          });
-    // The list forms have no police files to save.
+    // Police downloads are not offered to the operator: the list forms and
+    // the main view take the item off the menu, so only forms without a
+    // handler show it, disabled.
     connect(viewMenu, &QMenu::aboutToShow, this, [this] {
         if (auto* police = findChild<QAction*>(QStringLiteral("command%1").arg(ID_SAVE_POLICE_FILES)))
-            police->setVisible(m_currentForm != IDD_SITE_LIST && m_currentForm != IDD_PASSWORD_LIST);
+            police->setVisible(m_currentForm != IDD_SITE_LIST && m_currentForm != IDD_PASSWORD_LIST &&
+                               m_currentForm != IDD_MAIN_VIEW);
     });
     addMenu(tr("&Tools"), {{ID_SYSTEM_VERSION, "System &Version"}});
     addMenu(tr("&Help"), {

@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -204,6 +205,13 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Frame().SetMovieState(false, false);
     SetFrameStatusText(std::string());
+    if (batch) {
+        // A batch run's trace of the movie it leaves; written only where the
+        // diagnostic folder is.
+        std::ofstream trace(MapWindowsPath("C:\\Tumbix\\TumbLog.txt"), std::ios::app);
+        if (trace)
+            trace << "Completed file Images = " << m_movie.GetFrameCount() << "\n";
+    }
 
     m_bufField1.Clear();
     m_bufField2.Clear();

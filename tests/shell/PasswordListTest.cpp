@@ -150,8 +150,9 @@ TEST_F(PasswordListTest, ListsUsersWithTheirRightsAndNoPasswords)
     form->CancelButton()->click();
     EXPECT_EQ(m_frame->CurrentForm(), IDD_MAIN_VIEW);
     EXPECT_TRUE(m_frame->MainToolBar()->isVisible());
+    // Nor does the main view: police downloads are not offered.
     emit view->aboutToShow();
-    EXPECT_TRUE(police->isVisible());
+    EXPECT_FALSE(police->isVisible());
 }
 
 TEST_F(PasswordListTest, NewUserIsAddedOnlyWhenSaved)

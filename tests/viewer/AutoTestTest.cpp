@@ -407,6 +407,9 @@ TEST_F(SearchProgressTest, ASearchOfSeveralWordsShowsItsProgressAndFindsTheTrans
         CSearchProgress* progress = Shown();
         if (progress && (!seen.empty() || progress->TotalText() != "0")) {
             cancelEnabled = cancelEnabled && progress->CancelButton()->isEnabled();
+            // The window may show before the unit's first progress frame.
+            if (progress->Searched == 0)
+                return;
             if (seen.empty() || seen.back() != std::pair{progress->Searched, progress->Found}) {
                 seen.emplace_back(progress->Searched, progress->Found);
                 EXPECT_EQ(progress->TotalText(), "4");

@@ -246,11 +246,18 @@ TEST_F(MainViewFilesTest, UnattendedExportSavesEachImageUnderItsSaveCTName)
     m_view->m_saveOptions.scaleWidth = 80;
     m_view->m_saveOptions.scaleHeight = 60;
     m_view->m_saveOptions.saveCT = PathOf("cam%d_%s.bmp");
+    // A batch open leaves a line of the movie it replaces where the
+    // diagnostic folder is.
+    fs::create_directories(fs::path(m_home.Path()) / "Tumbix");
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("clip.mwf"), true));
     m_view->HistoryLink().History().ShowFrame(2);
     const std::vector<std::string> names = FolderNames(m_folder);
     EXPECT_EQ(names, (std::vector<std::string>{"cam0_20240301100000.bmp", "cam0_20240301100001.bmp", "clip.mwf"}));
     EXPECT_TRUE(m_boxes.Shown().empty());
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("clip.mwf"), true));
+    std::ifstream trace(m_home.File("Tumbix/TumbLog.txt"));
+    const std::string lines((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines, "Completed file Images = 0\nCompleted file Images = 2\n");
 }
 
 TEST_F(MainViewFilesTest, AnUnattendedSessionSavesEachComposedImageToItsSaveName)

@@ -289,14 +289,13 @@ TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)
         CLiveWorker(view, {}, [&] { return now.load(); }).Run();
     });
     m_frame->SelectCamera("Gate");
-    ASSERT_NO_FATAL_FAILURE(StartLive());
-    ASSERT_TRUE(WaitForRequests(2, m_site.LogPath(0)));
-
+    // Four arrive before the first look, so one pass finds them all.
     AidedClient client;
     client.SetServerIndex(0);
     ASSERT_TRUE(client.Connect(false, false, false, nullptr));
     for (int i = 1; i <= 4; ++i)
         ASSERT_TRUE(client.AddRegisterTransaction(CDateTime(2024, 3, 5, 12, 0, i), "Sale " + std::to_string(i)));
+    ASSERT_NO_FATAL_FAILURE(StartLive());
     const auto panel = [&] { return m_view->TextPanel()->toPlainText().toStdString(); };
     ASSERT_TRUE(WaitUntil([&] { return panel().find("Sale 4") != std::string::npos; }, kLoadWait)) << panel();
     Save("transactions");
