@@ -402,10 +402,7 @@ TEST_F(SearchProgressTest, ASearchOfSeveralWordsShowsItsProgressAndFindsTheTrans
     bool cancelEnabled = true;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        // The window is shown, and may be looked at, before it is told the
-        // total; from then on it must show it.
-        CSearchProgress* progress = Shown();
-        if (progress && (!seen.empty() || progress->TotalText() != "0")) {
+        if (CSearchProgress* progress = Shown()) {
             cancelEnabled = cancelEnabled && progress->CancelButton()->isEnabled();
             // The window may show before the unit's first progress frame.
             if (progress->Searched == 0)
