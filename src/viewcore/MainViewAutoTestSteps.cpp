@@ -8,6 +8,9 @@
 #include "site/SiteListData.h"
 #include "site/SystemData.h"
 #include "viewcore/AutoTestRules.h"
+#include "viewcore/HistoryRequest.h"
+#include "viewcore/ImagingImage.h"
+#include "viewcore/MainViewHistory.h"
 
 #include <cstdio>
 
@@ -35,10 +38,59 @@ void CMainViewCore::AutoTestLine(bool error, const std::string& text)
 
 void CMainViewCore::FetchAutoTestImage(int unit, int card, int channel, int camera)
 {
+    CMainViewHistory* history = m_pAutoTestHistory;
+    if (!history) {
+        std::string name;
+        if (CSystemData* system = System())
+            system->GetCameraName(unit, card, channel, camera, name);
+        AutoTestLine(true, Quoted("Could not save image for camera '%s'", name));
+        return;
+    }
+    SHistoryRequest& request = history->m_request;
+    request.Unit = unit;
+    request.Card = card;
+    request.Channel = channel;
+    request.Camera = camera;
+    history->m_nCameraCode = RequestCameraCode(request);
+    // A save-history request's caption is not this image's.
+    history->m_strSaveAltCaption.clear();
+    history->DownloadHistory(false, true);
+}
+
+bool CMainViewCore::SaveAutoTestImage(int unit, int card, int channel, int camera)
+{
     std::string name;
-    if (CSystemData* system = System())
+    CSystemData* system = System();
+    if (system)
         system->GetCameraName(unit, card, channel, camera, name);
-    AutoTestLine(true, Quoted("Could not save image for camera '%s'", name));
+    std::string customer, site;
+    const size_t index = static_cast<size_t>(m_nAutoTestIndex);
+    if (m_pAutoTestSiteList && index < m_autoTestSites.size()) {
+        const int tested = static_cast<int>(m_autoTestSites[index]);
+        m_pAutoTestSiteList->GetCustomer(tested, customer);
+        m_pAutoTestSiteList->GetSite(tested, site);
+    }
+    bool saved = false;
+    int length = 0;
+    std::string path;
+    // Without a folder of the day the name would lead to the top folder.
+    if (m_movie.GetFrameCount() >= 1 && m_bufField1.Length() > 0 && !m_strAutoTestDir.empty()) {
+        CDateTime time;
+        int milliseconds = 0;
+        m_movie.GetFrameTime(1, time, milliseconds);
+        length = m_movie.GetFrameLength(1);
+        if (AutoTestImagePath(m_strAutoTestDir, customer, site, name, time, path))
+            if (ImageHandle image = CreateSaveImage())
+                saved = image->Save(path, ImageFileFormat::Jpeg);
+    }
+    if (saved) {
+        char size[48];
+        std::snprintf(size, sizeof size, " (Size = %d bytes)", length);
+        AutoTestLine(false, Quoted("Image saved for camera '%s'", name) + size);
+    } else {
+        AutoTestLine(true, Quoted("Could not save image for camera '%s'", name));
+    }
+    return saved;
 }
 
 void CMainViewCore::RunAutoTestSteps()

@@ -37,6 +37,7 @@ class CAVIFile;
 class CFTPSender;
 struct SFileData;
 class CComms;
+class CMainViewHistory;
 class CSiteListData;
 class CSystemData;
 
@@ -221,6 +222,17 @@ public:
     void RunAutoTestSteps();
     // Logs to the open auto-test window, if any.
     static void AutoTestLine(bool error, const std::string& text);
+    // The history half whose download fetches the auto test's images; none
+    // until the view has one (interface thread, before any worker runs).
+    void UseHistoryForAutoTest(CMainViewHistory* history) { m_pAutoTestHistory = history; }
+    // The end of the auto test's download of the camera's image: the movie's
+    // first frame, held and decoded by the download, composed as for saving
+    // and written as "<customer> - <site> - <camera> - YYYYMMDD - HHMMSS.jpg"
+    // (the frame's time) into the folder of the day, then "Image saved for
+    // camera" with the frame's chunk length. Nothing fetched, a name part
+    // that could lead out of the folder, no folder, or a failed write: the
+    // error line "Could not save image for camera". true when saved.
+    bool SaveAutoTestImage(int unit, int card, int channel, int camera);
 
     // ---- CMovieHost --------------------------------------------------------------
     int LocalHistorySize() const override;
@@ -412,11 +424,11 @@ protected:
     virtual void OnUnattendedCopy(const CDib& first, ImageHandle copy);
     // The "Frame Status" text changed (on the thread that changed it).
     virtual void OnFrameStatusChanged();
-    // The auto test's "Get Images" step for one camera: fetch the unit's
-    // image at m_timeAutoTest and save it into the folder of the day, logging
-    // what happened. The core cannot fetch history images: it logs that no
-    // image was saved.
-    virtual void FetchAutoTestImage(int unit, int card, int channel, int camera);
+    // The auto test's "Get Images" step for one camera: the history
+    // download asks the unit for its image at m_timeAutoTest and saves it
+    // into the folder of the day (SaveAutoTestImage). Without a history half
+    // nothing can be fetched and the error line says so.
+    void FetchAutoTestImage(int unit, int card, int channel, int camera);
 
 private:
     struct SWorkerSlot {
@@ -435,6 +447,7 @@ private:
                           size_t length);
     void FillWorkImage(ImagingImage& work, CDib& first, CDib& second, const SCompositionGeometry& g, bool flip);
 
+    CMainViewHistory* m_pAutoTestHistory = nullptr;
     QObject* m_window;
     std::unique_ptr<IMainViewFrame> m_frameLink;
     IMainViewFrame& m_frame;

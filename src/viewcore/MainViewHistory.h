@@ -90,8 +90,10 @@ public:
     // The worker: one download of the kept request.
     void HistoryThreadProc();
     // One camera's download into the movie; report shows the "no images"
-    // box.
-    void DownloadHistory(bool report);
+    // box. With autoTestImage the unit is asked only for its image at the
+    // auto test's time (m_timeAutoTest of the view), which is then saved
+    // for the auto test (CMainViewCore::SaveAutoTestImage); no box is shown.
+    void DownloadHistory(bool report, bool autoTestImage = false);
 
     // ---- navigation and playback ---------------------------------------------------
     // Shows movie frame k (clamped): decodes it, picks its transactions and
@@ -122,7 +124,7 @@ public:
 
 private:
     bool RequestImageList(CCommandProcessor* processor, CDateTime& restart, int& restartMilliseconds, bool& last,
-                          CCommandProcessor::SHistoryFile& file, uint32_t& announced);
+                          CCommandProcessor::SHistoryFile& file, uint32_t& announced, bool autoTestImage);
     void LoadTransactions(int list);
     // The receive loop of one pass; f counts the frames added.
     void ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,

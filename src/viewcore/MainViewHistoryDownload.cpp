@@ -111,7 +111,7 @@ void CMainViewHistory::ShowBox(const std::string& text, const std::string& capti
         m_messageBox(text, caption);
 }
 
-void CMainViewHistory::DownloadHistory(bool report)
+void CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
 {
     CMainViewCore& view = m_view;
     CCommandProcessor* processor = m_processors ? m_processors(m_request.Unit) : nullptr;
@@ -142,16 +142,21 @@ void CMainViewHistory::DownloadHistory(bool report)
     view.Frame().SetImageState(true, -1);
 
     do {
-        LoadTransactions(0);
-        LoadTransactions(1);
+        if (!autoTestImage) {
+            LoadTransactions(0);
+            LoadTransactions(1);
+        }
         CCommandProcessor::SHistoryFile file;
         uint32_t announced = 0;
-        const bool listed = RequestImageList(processor, restart, restartMilliseconds, last, file, announced);
+        const bool listed =
+            RequestImageList(processor, restart, restartMilliseconds, last, file, announced, autoTestImage);
         if (!listed || file.imageCount < 1) {
             if (passed) {
                 view.SetFrameStatusText(FrameOf(f, view.m_movie.GetFrameCount(), ""));
             } else if (!view.m_evHistoryRun.IsSet()) {
                 view.SetFrameStatusText(HistoryTexts::kStopped);
+            } else if (autoTestImage) {
+                // The auto test runs unattended: its log says what is missing.
             } else if (!listed && announced > 0) {
                 view.SetFrameStatusText(HistoryTexts::kTimeout);
                 ShowBox(HistoryTexts::kTimeoutText, HistoryTexts::kTimeout);
@@ -186,15 +191,34 @@ void CMainViewHistory::DownloadHistory(bool report)
         view.Frame().SetMovieState(true, true);
     if (view.m_movie.GetFrameCount() > 0)
         view.Frame().SetImageState(true, -1);
+    if (autoTestImage)
+        view.SaveAutoTestImage(m_request.Unit, m_request.Card, m_request.Channel, m_request.Camera);
 }
 
 bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime& restart, int& restartMilliseconds,
-                                        bool& last, CCommandProcessor::SHistoryFile& file, uint32_t& announced)
+                                        bool& last, CCommandProcessor::SHistoryFile& file, uint32_t& announced,
+                                        bool autoTestImage)
 {
     CMainViewCore& view = m_view;
     file.Clear();
     announced = 0;
     view.SetFrameStatusText(HistoryTexts::kRequesting);
+    const auto progress = [&](const std::string& text) {
+        view.SetFrameStatusText(text);
+        announced = std::max<uint32_t>(announced, 1);
+    };
+    if (autoTestImage) {
+        // The one image at the auto test's time; there is never a next pass.
+        last = true;
+        if (!processor || processor->GetCommandVersion(0x7B) <= 0)
+            return false;
+        const bool ok = processor->GetHistoryImage(m_request.Card, m_request.Channel, m_request.Camera,
+                                                   view.m_timeAutoTest, 0, file, &view.m_evHistoryRun, progress,
+                                                   HistoryTexts::kProgressFormat);
+        if (ok)
+            announced = std::max(announced, file.imageCount);
+        return ok;
+    }
     if (!processor || processor->GetCommandVersion(0x7A) <= 0)
         return false;
     CDateTime start = m_request.Start;
@@ -204,12 +228,7 @@ bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime&
     const int interval = RequestInterval(m_request);
     const bool ok = processor->GetHistoryImageList(
         m_request.Card, m_request.Channel, m_request.Camera, start, startMilliseconds, m_timeRequestEnd, 0,
-        static_cast<uint32_t>(interval), file, &view.m_evHistoryRun,
-        [&](const std::string& text) {
-            view.SetFrameStatusText(text);
-            announced = std::max<uint32_t>(announced, 1);
-        },
-        HistoryTexts::kProgressFormat);
+        static_cast<uint32_t>(interval), file, &view.m_evHistoryRun, progress, HistoryTexts::kProgressFormat);
     if (ok) {
         announced = std::max(announced, file.imageCount);
         restart = file.restartTime;

@@ -13,6 +13,7 @@ CMainViewHistoryLink::CMainViewHistoryLink(CMainView& view)
     : m_view(view)
     , m_history(view)
 {
+    m_view.UseHistoryForAutoTest(&m_history);
     // The worker's boxes are shown on the interface thread; the worker goes on.
     m_history.SetMessageBox([this](const std::string& text, const std::string& caption) {
         RunOnInterfaceThread(&m_view, [this, text, caption] {
@@ -32,7 +33,10 @@ CMainViewHistoryLink::CMainViewHistoryLink(CMainView& view)
         });
 }
 
-CMainViewHistoryLink::~CMainViewHistoryLink() = default;
+CMainViewHistoryLink::~CMainViewHistoryLink()
+{
+    m_view.UseHistoryForAutoTest(nullptr);
+}
 
 CRequestHistory* CMainViewHistoryLink::PendingForm() const
 {

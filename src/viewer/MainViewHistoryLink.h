@@ -12,7 +12,8 @@ class CRequestHistory;
 // command (32784, also the "View History Images" button) opens the history
 // request form, pre-filled with the last request or a command-line start;
 // "KelmViewMainViewHistorySelected" from that form starts the download; the
-// video tool bar's commands 33200 to 33208 step through and play the movie.
+// video tool bar's commands 33200 to 33208 step through and play the movie;
+// the auto test fetches its images through the same download.
 // Owned by the view, which joins its workers before this goes.
 class CMainViewHistoryLink {
 public:

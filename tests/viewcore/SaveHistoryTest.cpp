@@ -3,12 +3,16 @@
 #include "codec/MWHeader.h"
 #include "codec/WaveletFrame.h"
 #include "platform/WholeFile.h"
+#include "protocol/AutoTestStatus.h"
 #include "site/RecordPoliceData.h"
+#include "site/SiteListData.h"
 #include "site/SystemData.h"
 #include "site/UnitComms.h"
 #include "support/SimSite.h"
 #include "support/TempHome.h"
+#include "support/UnitSim.h"
 #include "support_gui/WaitUntil.h"
+#include "viewcore/ImagingImage.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewHistory.h"
 #include "viewcore/MainViewSaveHistory.h"
@@ -18,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 using namespace SaveHistory;
 
@@ -226,7 +232,7 @@ std::set<std::string> FrameCaptions(const std::string& path, int& frames)
 std::string HistoryUnit()
 {
     std::string body = SimSite::CompleteUnit();
-    body.replace(body.find("\"versions\": {") + 13, 0, "\"7A\": 3, \"41\": 2, ");
+    body.replace(body.find("\"versions\": {") + 13, 0, "\"7A\": 3, \"7B\": 1, \"41\": 2, ");
     return body + R"(, "historyImages": {"start": "2024-03-01 10:00:00", "count": 61, "spacingMs": 60000,
                       "width": 16, "height": 8, "caption": "Cam %c", "cameras": [111, 121]})";
 }
@@ -411,4 +417,86 @@ TEST_F(SaveHistoryDownloadTest, PoliceEventsAreMarkedOnlyOnceTheirFileIsWhole)
     EXPECT_GE(frames, 5);
     EXPECT_TRUE(UnitDownloadTime().IsValid());
     EXPECT_EQ(m_history.m_nSaveEveryXth, CSaveHistoryDownload::kPolicePreviewStep);
+}
+
+namespace {
+
+// The auto-test window's lines, from any thread.
+class CStatusLines : public CAutoTestStatus {
+public:
+    void AddLine(bool, bool error, const std::string& text) override
+    {
+        std::lock_guard hold(m_lock);
+        m_lines.push_back((error ? "ERROR " : "") + text);
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard hold(m_lock);
+        return m_lines;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
+
+} // namespace
+
+TEST_F(SaveHistoryDownloadTest, AutoTestImageIsTheUnitsOneNearestItsTimeSavedAsJpeg)
+{
+    CStatusLines status;
+    CAutoTestStatus::Install(&status);
+    CSiteListData sites;
+    ASSERT_TRUE(sites.AddSite());
+    ASSERT_TRUE(sites.SetCustomer("Acme"));
+    ASSERT_TRUE(sites.SetSite("Depot"));
+    m_core.m_pAutoTestSiteList = &sites;
+    m_core.m_autoTestSites = {0};
+    m_core.m_nAutoTestIndex = 0;
+    const std::string day = m_home.File("day");
+    std::filesystem::create_directories(day);
+    m_core.m_strAutoTestDir = day;
+    // Between the images of 10:20 and 10:21, nearer the first.
+    m_core.m_timeAutoTest = CDateTime(2024, 3, 1, 10, 20, 25);
+    int length = 0;
+    const auto fetch = [&](int card, int channel) {
+        SHistoryRequest& request = m_history.m_request;
+        request.Unit = 0;
+        request.Card = card;
+        request.Channel = channel;
+        request.Camera = 1;
+        return m_core.StartWorker(EViewWorker::History, [&](CMainViewCore& core) {
+            m_history.DownloadHistory(false, true);
+            length = core.m_movie.GetFrameLength(1);
+        }) && WorkerEnded();
+    };
+    ASSERT_TRUE(fetch(1, 1)); // Gate
+    const int gateLength = length;
+    ASSERT_TRUE(fetch(2, 1)); // Office holds no history
+    // Without the day's folder the name would lead to the top folder.
+    m_core.m_strAutoTestDir.clear();
+    ASSERT_TRUE(fetch(1, 2)); // Dock
+    CAutoTestStatus::Install(nullptr);
+
+    EXPECT_GT(gateLength, 0);
+    EXPECT_EQ(status.Lines(),
+              (std::vector<std::string>{"Image saved for camera 'Gate' (Size = " + std::to_string(gateLength) + " bytes)",
+                                        "ERROR Could not save image for camera 'Office'",
+                                        "ERROR Could not save image for camera 'Dock'"}));
+    const std::string name = "Acme - Depot - Gate - 20240301 - 102000.jpg";
+    EXPECT_EQ(FilesIn(day), std::set<std::string>{name});
+    const ImageHandle saved = ImagingImage::Load(day + "/" + name);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Width(), 16);
+    EXPECT_FALSE(std::filesystem::exists("/Acme - Depot - Dock - 20240301 - 102000.jpg"));
+    // One request a camera, each for the one image, and no list asked for.
+    std::map<std::string, int> codes;
+    for (const std::string& line : FrameLogLines(m_site.LogPath(0), "RX ")) {
+        std::istringstream words(line);
+        std::string kind, connection, code;
+        words >> kind >> connection >> code;
+        ++codes[code];
+    }
+    EXPECT_EQ(codes["7B"], 3);
+    EXPECT_EQ(codes["7A"], 0);
 }

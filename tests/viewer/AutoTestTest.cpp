@@ -6,10 +6,12 @@
 #include "site/RegisterData.h"
 #include "site/Registry.h"
 #include "site/SystemData.h"
+#include "viewcore/AutoTestRules.h"
 #include "viewer/AutoTestStatusWnd.h"
 #include "viewer/SearchProgress.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -129,11 +132,31 @@ TEST(AutoTestStatusWindow, LinesFromSeveralThreadsKeepOneOrderAndTheReadersPlace
 // auto test asks, the clock offset and drives given.
 std::string TestUnit(int count, const std::string& cameras, const std::string& more)
 {
-    return R"("versions": {"05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "86": 1, "87": 1,
-                 "88": 5, "10": 2, "11": 2, "12": 2, "13": 2, "38": 1, "40": 1, "41": 2, "48": 1, "4A": 1},
+    return R"("versions": {"05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "86": 1, "87": 1, "88": 5, "10": 2,
+                 "11": 2, "12": 2, "13": 2, "38": 1, "40": 1, "41": 2, "48": 1, "4A": 1, "7B": 1},
       "cards": [{"name": "Cap1", "channels": [
         {"settings": [128, 128, 128, 128, 40, 2, )" +
            std::to_string(count) + R"(, 11, 0, 0, 0, 0, 1], "cameras": [)" + cameras + "]}]}], " + more;
+}
+
+// History frames once a day at the time given, from two days before it to
+// the day after, for the cameras listed (card x 100 + channel x 10 +
+// camera).
+std::string DailyHistory(const CDateTime& time, const std::string& cameras)
+{
+    return R"(, "historyImages": {"start": ")" + (time - 2.0).Format("%Y-%m-%d %H:%M:%S") +
+           R"(", "count": 4, "spacingMs": 86400000, "width": 176, "height": 144, "cameras": [)" + cameras + "]}";
+}
+
+// The JPEG files under the folder, by name, in all its subfolders.
+std::vector<std::string> JpegFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".jpg")
+            names.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class AutoTestTest : public ViewerFixture {
@@ -183,25 +206,34 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
     std::filesystem::create_directories(m_home.Path() + "/north");
     std::filesystem::create_directories(m_home.Path() + "/gone");
     std::filesystem::create_directories(m_home.Path() + "/south");
-    // A clock 1:02:03 behind and a camera without a live image; no unit
-    // answers the second site; the third's drive is nearly full.
+    // The image time the test will take ("Get Images" at 12:15:00 becomes
+    // 12:15:10); the units hold an image at that time of every day.
+    bool added = false;
+    const CDateTime imageTime = AutoTestImageTime(CDateTime::GetCurrentTime(), 12, 15, 0, added);
+    // A clock 1:02:03 behind, a camera without a live image and one without
+    // a history image; no unit answers the second site; the third's drive
+    // is nearly full, and a camera's name would lead out of the folder.
     ASSERT_TRUE(m_north.AddUnit(TestUnit(2, R"({"name": "Gate", "file": "c1.kvi", "live": "jpeg"},
                                            {"name": "Blind", "file": "c2.kvi", "live": "none"})",
                                          R"("clockOffset": -3723,
-                                            "drives": [{"number": 1, "size": 1000, "free": 600, "entries": 900}])")));
+                                            "drives": [{"number": 1, "size": 1000, "free": 600, "entries": 900}])" +
+                                             DailyHistory(imageTime, "111"))));
     m_gone.AddDeadUnit();
     ASSERT_TRUE(m_south.AddUnit(TestUnit(1, R"({"name": "Dock", "file": "c3.kvi", "live": "jpeg"})",
                                          R"("clockOffset": 0,
                                             "drives": [{"number": 1, "size": 1000, "free": 30, "entries": 900},
-                                                       {"number": 2, "size": 0, "free": 0, "entries": 900}])")));
-    ASSERT_TRUE(m_south.AddUnit(TestUnit(1, R"({"name": "Yard", "file": "c4.kvi", "live": "jpeg"})",
-                                         R"("drives": [{"number": 1, "size": 2000, "free": 1500, "entries": 10}])")));
+                                                       {"number": 2, "size": 0, "free": 0, "entries": 900}])" +
+                                             DailyHistory(imageTime, ""))));
+    ASSERT_TRUE(m_south.AddUnit(TestUnit(2, R"({"name": "Yard", "file": "c4.kvi", "live": "jpeg"},
+                                           {"name": "../Yard", "file": "c5.kvi", "live": "jpeg"})",
+                                         R"("drives": [{"number": 1, "size": 2000, "free": 1500, "entries": 10}])" +
+                                             DailyHistory(imageTime, ""))));
     IUnitDirectory::Install(m_directory.get());
     AddTestSite(m_north, "Acme", "North");
     AddTestSite(m_gone, "Acme", "Gone");
     AddTestSite(m_north, "Acme", "Skipped", false);
     AddTestSite(m_south, "Acme", "South");
-    CRegistry().WriteAutoTest(false, CDateTime(2000, 1, 1, 12, 15, 0), true);
+    CRegistry().WriteAutoTest(true, CDateTime(2000, 1, 1, 12, 15, 0), true);
 
     CAutoTestStatusWnd* window = RunAutoTest();
     ASSERT_NE(window, nullptr);
@@ -219,14 +251,17 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
     std::vector<std::string> expected = {
         "Connecting to 'Acme - North'", "Checking unit 'Unit 1'", "Time difference = -01:02:0?",
         "Setting time on the system", "Drive 1, Used 40.0, Size 1000Mb, Free 600Mb, Free Files 900",
-        "Current image size 'Gate' = * bytes", "Getting image size 'Blind'", "Disconnecting",
+        "Current image size 'Gate' = * bytes", "Getting image size 'Blind'",
+        "Image saved for camera 'Gate' (Size = * bytes)", "Could not save image for camera 'Blind'", "Disconnecting",
         "Connecting to 'Acme - Gone'", "Could not connect to site.",
         "Connecting to 'Acme - South'", "Checking unit 'Unit 1'", "Time difference = +00:00:0?",
         "Setting time on the system", "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
         "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size", "Current image size 'Dock' = * bytes",
-        "Checking unit 'Unit 2'", "Time difference = ?00:00:0?", "Setting time on the system",
-        "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
-        "Current image size 'Yard' = * bytes", "Disconnecting", "Testing complete."};
+        "Image saved for camera 'Dock' (Size = * bytes)", "Checking unit 'Unit 2'", "Time difference = ?00:00:0?",
+        "Setting time on the system", "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
+        "Current image size 'Yard' = * bytes", "Current image size '../Yard' = * bytes",
+        "Image saved for camera 'Yard' (Size = * bytes)", "Could not save image for camera '../Yard'",
+        "Disconnecting", "Testing complete."};
     std::vector<std::string> seen(all.begin() + 2, all.end());
     // Disconnects with nothing connected (the failed site) say so too.
     seen.erase(std::remove_if(seen.begin() + 1, seen.end(),
@@ -240,10 +275,40 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
         EXPECT_TRUE(std::regex_match(seen[i], std::regex(pattern))) << seen[i] << " / " << expected[i];
     }
     EXPECT_EQ(Messages(*window, true),
-              (std::vector<std::string>{"Getting image size 'Blind'", "Could not connect to site.",
+              (std::vector<std::string>{"Getting image size 'Blind'", "Could not save image for camera 'Blind'",
+                                        "Could not connect to site.",
                                         "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
                                         "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size",
-                                        "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10"}));
+                                        "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
+                                        "Could not save image for camera '../Yard'"}));
+    // One JPEG of the image at the test's time per camera that has one, in
+    // the day's folder and nowhere else; each loads as the picture the unit
+    // sent, captioned below.
+    ASSERT_EQ(m_view->m_timeAutoTest, imageTime);
+    const std::string stamp = imageTime.Format("%Y%m%d - %H%M%S");
+    const std::string dayFolder = "KelmView/AutoTest/" + day + "/";
+    EXPECT_EQ(JpegFiles(m_home.Path()),
+              (std::vector<std::string>{dayFolder + "Acme - North - Gate - " + stamp + ".jpg",
+                                        dayFolder + "Acme - South - Dock - " + stamp + ".jpg",
+                                        dayFolder + "Acme - South - Yard - " + stamp + ".jpg"}));
+    for (const std::string& name : JpegFiles(m_home.Path())) {
+        std::ifstream file(m_home.Path() + "/" + name, std::ios::binary);
+        char magic[2] = {};
+        file.read(magic, 2);
+        EXPECT_EQ(static_cast<unsigned char>(magic[0]), 0xFF) << name;
+        EXPECT_EQ(static_cast<unsigned char>(magic[1]), 0xD8) << name;
+        const QImage image(QString::fromStdString(m_home.Path() + "/" + name), "JPG");
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_EQ(image.width(), 176) << name;
+        EXPECT_GT(image.height(), 144) << name;
+        // The unit's picture changes across a row; a blank one would not.
+        int low = 255, high = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            low = std::min(low, qRed(image.pixel(x, 40)));
+            high = std::max(high, qRed(image.pixel(x, 40)));
+        }
+        EXPECT_GT(high - low, 100) << name;
+    }
     EXPECT_TRUE(m_view->m_autoTestSites.empty());
     EXPECT_FALSE(m_frame->IsConnected());
     // "Set Time" set the first unit's clock.

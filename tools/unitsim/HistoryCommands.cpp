@@ -5,6 +5,7 @@
 #include "UnitDescription.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -38,7 +39,7 @@ Bytes FileFrame(uint8_t code, uint8_t status, const SSimHistoryFile& file, unsig
 
 // The file a unit gathers from its history frames for a 0x7A request (card,
 // channel, camera, start, end, interval, and from version 3 the download
-// size in MB) or a 0x7B request (the first frame from the time on). false
+// size in MB) or a 0x7B request (the frame nearest the time). false
 // for a request that does not parse.
 bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile& file)
 {
@@ -67,7 +68,24 @@ bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile&
         const uint64_t limit = images.limitBytes ? images.limitBytes : uint64_t(megabytes) << 20;
         built = BuildSimHistoryFile(images, start, startMs, end, endMs, interval, limit);
     } else {
-        built = BuildSimHistoryFile(images, start, startMs, images.start + 36500.0, 0, 0, 1);
+        // The one frame nearest the time asked, before or after it.
+        const int64_t wanted = start.ToUnixTime() * 1000 + startMs;
+        CDateTime nearest;
+        int nearestMs = 0;
+        int64_t best = -1;
+        for (unsigned i = 0; i < images.count; ++i) {
+            CDateTime time;
+            int milliseconds = 0;
+            SimFrameTime(images, i, time, milliseconds);
+            const int64_t distance = std::llabs(time.ToUnixTime() * 1000 + milliseconds - wanted);
+            if (best < 0 || distance < best) {
+                best = distance;
+                nearest = time;
+                nearestMs = milliseconds;
+            }
+        }
+        if (best >= 0)
+            built = BuildSimHistoryFile(images, nearest, nearestMs, nearest, nearestMs, 0, 0);
     }
     context.unit.files[file.name] = std::make_shared<const Bytes>(built.file);
     file.images = built.images;

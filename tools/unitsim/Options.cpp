@@ -225,7 +225,8 @@ The unit description is a JSON object; every key is optional:
               "cameras": [111, 112]}
                                    the history 0x7A and 0x7B gather into the
                                    file they name (wavelet frames, or JPEG
-                                   records around jpegFile); a file passing
+                                   records around jpegFile; 0x7B the one
+                                   frame nearest its time); a file passing
                                    the download size (or limitBytes) stops
                                    with a restart time (status 21);
                                    only the cameras listed hold it (none
