@@ -8,6 +8,7 @@
 #include "controls/TumbixListCtrl.h"
 
 #include <QComboBox>
+#include <QDir>
 
 namespace {
 
@@ -66,12 +67,12 @@ TEST_F(AutoMainTest, OpensOnImmediateCommandWithTheListsReadAndNothingToSave)
     EXPECT_FALSE(m_view->CanPrint());
     EXPECT_FALSE(m_view->CanSave());
 
-    // Each page as it looks, in the build folder.
+    // Each page as it looks, in the temporary folder.
     for (int tab = 0; tab < m_view->Tabs()->count(); ++tab) {
         m_view->Tabs()->setCurrentIndex(tab);
         m_frame->grab(); // the first paint spreads a list's columns afterwards
         QCoreApplication::processEvents();
-        EXPECT_TRUE(m_frame->grab().save(QStringLiteral("screenshot-automation-%1.png").arg(tab)));
+        EXPECT_TRUE(m_frame->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-automation-%1.png").arg(tab))));
     }
 }
 
