@@ -93,6 +93,17 @@ protected:
         });
     }
 
+    // The held image becomes a blank cell, shown as the live worker shows one.
+    void ShowBlankCell()
+    {
+        ASSERT_TRUE(m_view->m_semImage.Lock(CMainViewCore::kImageLockWait));
+        m_view->m_dibField1.Blank = true;
+        m_view->m_semImage.Unlock();
+        m_view->m_bImageShown = false;
+        PostWindowMessage(m_view, DisplayImageMessage(), kDisplayEmptyCell, 0);
+        ASSERT_TRUE(WaitUntil([&] { return m_view->m_bImageShown; }));
+    }
+
     std::string PathOf(const std::string& name) const { return (fs::path(m_folder) / name).string(); }
 
     bool SaveAs(const std::string& name)
@@ -278,12 +289,7 @@ TEST_F(MainViewFilesTest, AnUnattendedSessionSavesEachComposedImageToItsSaveName
     EXPECT_EQ(QImageReader(QString::fromStdString(PathOf("last.jpg"))).format(), "jpeg");
 
     // A blank cell leaves the last picture saved.
-    ASSERT_TRUE(m_view->m_semImage.Lock(CMainViewCore::kImageLockWait));
-    m_view->m_dibField1.Blank = true;
-    m_view->m_semImage.Unlock();
-    m_view->m_bImageShown = false;
-    PostWindowMessage(m_view, DisplayImageMessage(), kDisplayEmptyCell, 0);
-    ASSERT_TRUE(WaitUntil([&] { return m_view->m_bImageShown; }));
+    ASSERT_NO_FATAL_FAILURE(ShowBlankCell());
     EXPECT_NEAR(savedGrey(), 100, 4);
 
     // A movie name gets the frame alone; no box is shown for any save.
@@ -300,12 +306,7 @@ TEST_F(MainViewFilesTest, PrintsOnePageScaledToFit)
     ShowPicture(160, 120, qRgb(0, 0, 0));
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(m_view->CanPrint());
-    ASSERT_TRUE(m_view->m_semImage.Lock(CMainViewCore::kImageLockWait));
-    m_view->m_dibField1.Blank = true;
-    m_view->m_semImage.Unlock();
-    m_view->m_bImageShown = false;
-    PostWindowMessage(m_view, DisplayImageMessage(), kDisplayEmptyCell, 0);
-    ASSERT_TRUE(WaitUntil([&] { return m_view->m_bImageShown; }));
+    ASSERT_NO_FATAL_FAILURE(ShowBlankCell());
     EXPECT_FALSE(m_view->CanPrint());
     EXPECT_FALSE(m_frame->Router().State(ID_FILE_PRINT).enabled);
 

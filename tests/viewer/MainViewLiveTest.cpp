@@ -111,6 +111,16 @@ protected:
         return qRed(p) + qGreen(p) + qBlue(p);
     }
 
+    // Whether the first cells of a layout of columns x rows cells all show
+    // a picture.
+    bool CellsLit(const QImage& picture, int cells, int columns, int rows = 0)
+    {
+        for (int cell = 0; cell < cells; ++cell)
+            if (CellLevel(picture, cell, columns, rows) < 60)
+                return false;
+        return true;
+    }
+
     void Save(const char* name) const
     {
         EXPECT_TRUE(WindowPicture().save(QDir::temp().filePath(QStringLiteral("kelmview-live-%1.png").arg(name))));
@@ -134,13 +144,7 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
     for (size_t i = 0; i < nine.size(); ++i)
         ASSERT_EQ(nine[i], "12345"[i % 5]) << nine;
 
-    const bool allShown = WaitUntil([&] {
-        const QImage picture = WindowPicture();
-        for (int cell = 0; cell < 5; ++cell)
-            if (CellLevel(picture, cell, 3) < 60)
-                return false;
-        return true;
-    }, kLoadWait);
+    const bool allShown = WaitUntil([&] { return CellsLit(WindowPicture(), 5, 3); }, kLoadWait);
     const QImage picture = WindowPicture();
     Save("nine");
     ASSERT_TRUE(allShown);
@@ -157,13 +161,7 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
         four = four.substr(1);
     for (size_t i = 0; i < four.size(); ++i)
         ASSERT_EQ(four[i], "1234"[i % 4]) << four;
-    ASSERT_TRUE(WaitUntil([&] {
-        const QImage shown = WindowPicture();
-        for (int cell = 0; cell < 4; ++cell)
-            if (CellLevel(shown, cell, 2) < 60)
-                return false;
-        return true;
-    }, kLoadWait));
+    ASSERT_TRUE(WaitUntil([&] { return CellsLit(WindowPicture(), 4, 2); }, kLoadWait));
     Save("four");
 
     // Twelve cells (four across, three down), then one camera; the
@@ -171,10 +169,7 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
     m_frame->SetDisplayMode(kTwelvePanes);
     ASSERT_TRUE(WaitUntil([&] {
         const QImage shown = WindowPicture();
-        for (int cell = 0; cell < 5; ++cell)
-            if (CellLevel(shown, cell, 4, 3) < 60)
-                return false;
-        return CellLevel(shown, 6, 4, 3) < 30;
+        return CellsLit(shown, 5, 4, 3) && CellLevel(shown, 6, 4, 3) < 30;
     }, kLoadWait));
     Save("twelve");
     m_frame->SetDisplayMode(kSingle);
@@ -206,13 +201,7 @@ TEST_F(MainViewLiveTest, AnUnattendedSessionSavesEachLiveImageToTheSaveName)
         return pictures >= 3;
     }, kLoadWait));
     // Saving leaves the layout shown alone: all four cells keep their pictures.
-    EXPECT_TRUE(WaitUntil([&] {
-        const QImage picture = WindowPicture();
-        for (int cell = 0; cell < 4; ++cell)
-            if (CellLevel(picture, cell, 2) < 60)
-                return false;
-        return true;
-    }, kLoadWait));
+    EXPECT_TRUE(WaitUntil([&] { return CellsLit(WindowPicture(), 4, 2); }, kLoadWait));
     Save("unattended-four");
     m_view->Disconnect(true, true);
 }
