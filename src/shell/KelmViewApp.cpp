@@ -20,6 +20,7 @@
 #include "shell/MainViewInterface.h"
 #include "shell/ProgramOptions.h"
 #include "shell/SiteList.h"
+#include "site/AppLog.h"
 #include "site/Registry.h"
 #include "site/SiteUnitDirectory.h"
 #include "site/SystemData.h"
@@ -293,6 +294,7 @@ void CKelmViewApp::InstallCoreHooks()
     m_siteAccess = std::make_unique<CFrameSiteAccess>(frame);
     ISiteFrame::Install(m_siteAccess.get());
     InstallWarningSink(&ShowCoreWarning);
+    InstallAppLogSink([this](const std::string& message) { WriteLog(message); });
 }
 
 // Before the frame goes, so that no later look-up reaches its site list;
@@ -301,6 +303,7 @@ void CKelmViewApp::RemoveCoreHooks()
 {
     if (!m_unitDirectory || IUnitDirectory::Current() != m_unitDirectory.get())
         return;
+    InstallAppLogSink(nullptr);
     InstallWarningSink(nullptr);
     ISiteFrame::Install(nullptr);
     IUnitDirectory::Install(nullptr);

@@ -82,7 +82,8 @@ public:
 private:
     bool ProcessShellCommand(const std::vector<std::string>& arguments);
     // The core's upward calls: log-on defaults, the site list for the
-    // settings and the command processors, and warnings as message boxes.
+    // settings and the command processors, warnings as message boxes, and
+    // log lines.
     void InstallCoreHooks();
     void RemoveCoreHooks();
     void InstallMainViewCommands();

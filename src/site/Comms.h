@@ -89,7 +89,8 @@ public:
     // The request for the cgi object, sent: null when a disconnect cancels a
     // connect, when the unit has no HTTP connection, or when the request
     // failed (error, when given, then holds the error number).
-    std::unique_ptr<CHttpFile> SendHTTPRequest(int unitIndex, const std::string& object, int* error = nullptr);
+    std::unique_ptr<CHttpFile> SendHTTPRequest(int unitIndex, const std::string& object,
+                                               int* error = nullptr) override;
     bool CopyFile(int unitIndex, const std::string& from, const std::string& to);
     bool DeleteFile(int unitIndex, const std::string& fileName, const std::string* root);
     bool SendCommand(int unitIndex, const std::string& object);

@@ -1,12 +1,17 @@
 #include "site/IndividualRegData.h"
 
+#include "platform/HttpFile.h"
 #include "protocol/CommandProcessor.h"
+#include "site/AppLog.h"
+#include "site/UnitComms.h"
 
 namespace {
 constexpr uint32_t kSearchCode = 0x34;
 // Frames of a register search shorter than this are passed over.
 constexpr size_t kShortestSearchFrame = 3;
-}
+// The longest reply line read at once; a longer one comes as several.
+constexpr size_t kReplyLineLength = 1023;
+} // namespace
 
 CIndividualRegData::CIndividualRegData(int unitIndex)
     : CTransactionRecord(unitIndex, kSearchCode, kShortestSearchFrame)
@@ -70,17 +75,41 @@ int CIndividualRegData::MinimumDuration() const
     return static_cast<int>(m_settings.minimumDuration);
 }
 
+bool CIndividualRegData::AskCgi(const char* operation, const std::string& object,
+                                const std::function<bool(const ReplyLineSource&)>& read)
+{
+    IUnitComms* comms = Comms();
+    if (!comms)
+        return false;
+    const std::string name = std::string("CIndRegData::") + operation;
+    WriteAppLog(name + "(Server " + std::to_string(UnitIndex()) + " request '" + object + "'");
+    std::unique_ptr<CHttpFile> request = comms->SendHTTPRequest(UnitIndex(), object);
+    bool result = false;
+    if (request) {
+        WriteAppLog(name + "() Request Sent");
+        result = read([&request](std::string& line) { return request->ReadString(line, kReplyLineLength); });
+    }
+    WriteAppLog(name + "() bRes = " + (result ? "1" : "0"));
+    return result;
+}
+
 bool CIndividualRegData::GetAvailDays(std::vector<CDateTime>& dates, std::vector<uint32_t>& counts)
 {
-    CCommandProcessor* processor = Client();
-    return processor && processor->GetRegisterDays(Number(), dates, counts);
+    if (CCommandProcessor* processor = Client())
+        return processor->GetRegisterDays(Number(), dates, counts);
+    counts.clear();
+    return AskCgi("GetAvailDays", "/cgi-bin/cashdays.cgi?till=" + std::to_string(Number()),
+                  [&dates](const ReplyLineSource& next) { return ParseCashDaysReply(next, dates); });
 }
 
 bool CIndividualRegData::GetTimesForDay(const CDateTime& day, std::vector<CDateTime>& starts,
                                         std::vector<CDateTime>& ends, std::vector<uint32_t>& values)
 {
-    CCommandProcessor* processor = Client();
-    return processor && processor->GetRegisterTimesForDay(Number(), day, starts, ends, values);
+    if (CCommandProcessor* processor = Client())
+        return processor->GetRegisterTimesForDay(Number(), day, starts, ends, values);
+    return AskCgi("GetTimesForDay",
+                  "/cgi-bin/cashtime.cgi?till=" + std::to_string(Number()) + "&date=" + day.Format("%d/%m/%Y"),
+                  [&starts, &ends](const ReplyLineSource& next) { return ParseCashTimesReply(next, starts, ends); });
 }
 
 bool CIndividualRegData::GetNewTransactions(CCommandProcessor& processor, const CDateTime& since,
@@ -93,10 +122,13 @@ bool CIndividualRegData::GetNewTransactions(CCommandProcessor& processor, const 
 bool CIndividualRegData::GetText(const CDateTime& start, std::string& text)
 {
     CCommandProcessor* processor = Client();
+    if (!processor)
+        return AskCgi("ReqTransData",
+                      "/cgi-bin/buildcas.cgi?till=" + std::to_string(Number()) + "&start=" +
+                          start.Format("%Y%m%d%H%M%S00"),
+                      [&text](const ReplyLineSource& next) { return ParseTransDataReply(next, text); });
     std::unique_ptr<char[]> buffer;
     int size = 0;
-    if (!processor)
-        return false;
     const bool ok = processor->GetRegisterTransData(Number(), start, buffer, size);
     return TextFromBuffer(ok, buffer, size, text);
 }

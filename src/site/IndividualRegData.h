@@ -1,13 +1,18 @@
 #pragma once
 
 #include "protocol/RegisterSettings.h"
+#include "site/RegisterCgiReplies.h"
 #include "site/TransactionRecord.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <string>
 
 // One point-of-sale register of a unit: its settings as the unit reports
-// them, its transaction days and its searches.
+// them, its transaction days and its searches. Without a command-port client
+// the days, a day's transactions and the receipt texts come from the unit's
+// cgi programs through the connection manager.
 class CIndividualRegData : public CTransactionRecord {
 public:
     explicit CIndividualRegData(int unitIndex);
@@ -29,7 +34,7 @@ public:
                         std::vector<uint32_t>& values) override;
 
 protected:
-    bool CanLoadDays() const override { return Client() != nullptr; }
+    bool CanLoadDays() const override { return Comms() != nullptr; }
     bool GetNewTransactions(CCommandProcessor& processor, const CDateTime& since, std::vector<CDateTime>& starts,
                             std::vector<CDateTime>& ends, std::vector<uint32_t>& values) override;
     bool GetText(const CDateTime& start, std::string& text) override;
@@ -40,6 +45,11 @@ protected:
     int MinimumDuration() const override;
 
 private:
+    // Sends the cgi object to the unit and hands its answer to read, writing
+    // the request's trace lines under the operation's name to the log.
+    bool AskCgi(const char* operation, const std::string& object,
+                const std::function<bool(const ReplyLineSource&)>& read);
+
     mutable std::mutex m_settingsMutex;
     SRegisterSettings m_settings;
     std::atomic<bool> m_searchSupported{false};

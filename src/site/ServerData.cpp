@@ -232,9 +232,9 @@ void CServerData::Reset(bool destroying)
         m_registers = MakeOrNull<CRegisterData>(m_unitIndex);
         m_accessControl = MakeOrNull<CAccessControlData>(m_unitIndex);
         if (m_comms && m_registers)
-            m_registers->SetComms(m_processor.get());
+            m_registers->SetComms(m_comms, m_processor.get());
         if (m_comms && m_accessControl)
-            m_accessControl->SetComms(m_processor.get());
+            m_accessControl->SetComms(m_comms, m_processor.get());
     }
     m_lastLoad = CDateTime(1900, 1, 1, 0, 0, 0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class CCommandProcessor;
+class IUnitComms;
 
 // A unit's registers or access controllers: entry n-1 is number n, null
 // when that one failed to load. Records are shared, so that one handed out
@@ -18,12 +19,14 @@ public:
     {
     }
 
-    // Stores the unit's client for the records; false, storing nothing, for null.
-    bool SetComms(CCommandProcessor* processor)
+    // Stores the unit's connection manager and client for the records;
+    // false, storing nothing, when both are null.
+    bool SetComms(IUnitComms* comms, CCommandProcessor* processor)
     {
-        if (!processor)
+        if (!comms && !processor)
             return false;
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_comms = comms;
         m_processor = processor;
         return true;
     }
@@ -33,10 +36,12 @@ public:
     // could not be made.
     bool LoadAll(int count)
     {
+        IUnitComms* comms = nullptr;
         CCommandProcessor* processor = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_records.clear();
+            comms = m_comms;
             processor = m_processor;
         }
         std::vector<std::shared_ptr<TRecord>> records;
@@ -49,7 +54,7 @@ public:
                 result = false;
             }
             if (record) {
-                record->SetComms(processor);
+                record->SetComms(comms, processor);
                 if (!record->Load(number))
                     record.reset();
             }
@@ -80,6 +85,7 @@ public:
 private:
     const int m_unitIndex;
     mutable std::mutex m_mutex;
+    IUnitComms* m_comms = nullptr;
     CCommandProcessor* m_processor = nullptr;
     std::vector<std::shared_ptr<TRecord>> m_records;
 };

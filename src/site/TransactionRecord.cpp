@@ -14,10 +14,11 @@ CTransactionRecord::CTransactionRecord(int unitIndex, uint8_t searchCode, size_t
 {
 }
 
-bool CTransactionRecord::SetComms(CCommandProcessor* processor)
+bool CTransactionRecord::SetComms(IUnitComms* comms, CCommandProcessor* processor)
 {
-    if (!processor)
+    if (!comms && !processor)
         return false;
+    m_comms = comms;
     m_processor = processor;
     return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CCommandProcessor;
+class IUnitComms;
 class QWidget;
 
 // What a point-of-sale register and an access controller share: the days
@@ -32,8 +33,10 @@ public:
     CTransactionRecord(const CTransactionRecord&) = delete;
     CTransactionRecord& operator=(const CTransactionRecord&) = delete;
 
-    // Stores the unit's command-port client; false, storing nothing, for null.
-    bool SetComms(CCommandProcessor* processor);
+    // Stores the unit's connection manager and command-port client; false,
+    // storing nothing, when both are null. A register without a client
+    // asks the unit's cgi programs through the connection manager.
+    bool SetComms(IUnitComms* comms, CCommandProcessor* processor);
     int UnitIndex() const { return m_unitIndex; }
     // The register or controller number, -1 before it is loaded.
     int Number() const { return m_number; }
@@ -80,6 +83,7 @@ protected:
     CTransactionRecord(int unitIndex, uint8_t searchCode, size_t shortestSearchFrame);
 
     CCommandProcessor* Client() const { return m_processor.load(); }
+    IUnitComms* Comms() const { return m_comms.load(); }
     void SetNumber(int number) { m_number = number; }
     // Empties the day list.
     void ClearDays();
@@ -109,6 +113,7 @@ private:
 
     const int m_unitIndex;
     std::atomic<int> m_number{-1};
+    std::atomic<IUnitComms*> m_comms{nullptr};
     std::atomic<CCommandProcessor*> m_processor{nullptr};
 
     mutable std::mutex m_mutex; // guards m_days

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         Start(kControllers);
-        m_controllers.SetComms(m_processor.get());
+        m_controllers.SetComms(&m_comms, m_processor.get());
         ASSERT_TRUE(m_controllers.LoadAll(6));
         m_gate = m_controllers.GetController(1);
         ASSERT_NE(m_gate, nullptr);
@@ -139,7 +139,7 @@ TEST_F(UnreadCards, ACardListThatFailedToReadIsNeverSent)
 {
     Start(std::string(kControllers) + R"(, "rawReplies": {"69": ["6901"]})");
     CIndividualAccContData gate(0);
-    gate.SetComms(m_processor.get());
+    gate.SetComms(&m_comms, m_processor.get());
     EXPECT_FALSE(gate.Load(1));
     EXPECT_FALSE(gate.CardsRead());
     EXPECT_EQ(gate.GetCardCount(), 0);

@@ -33,7 +33,7 @@ protected:
 TEST_F(RecordThreads, UpdatesReadsAndRefetchesOfOneRegisterAtOnce)
 {
     CRegisterData registers(0);
-    registers.SetComms(m_processor.get());
+    registers.SetComms(&m_comms, m_processor.get());
     ASSERT_TRUE(registers.LoadAll(1));
     const std::shared_ptr<CIndividualRegData> till = registers.GetRegister(1);
     ASSERT_NE(till, nullptr);

@@ -5,6 +5,8 @@
 #include "platform/TcpSocket.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/FieldWriter.h"
+#include "site/Comms.h"
+#include "site/SiteListData.h"
 #include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
@@ -68,6 +70,9 @@ protected:
     std::vector<std::string> Log(const std::string& prefix) const { return FrameLogLines(LogPath(), prefix); }
 
     TempHome m_home;
+    // The unit's connection manager, without HTTP connections.
+    CSiteListData m_siteList;
+    CComms m_comms{&m_siteList};
     FakeUnitDirectory m_directory;
     FakeProvider m_provider;
     FakeScreens m_screens;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HttpFile.h"
 #include "platform/TcpSocket.h"
 #include "protocol/UserWarning.h"
 #include "site/SiteClock.h"
@@ -44,6 +45,11 @@ public:
     {
         ++httpRequests;
         return false;
+    }
+    std::unique_ptr<CHttpFile> SendHTTPRequest(int, const std::string&, int*) override
+    {
+        ++httpRequests;
+        return nullptr;
     }
     int httpRequests = 0;
 };

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         Start(kUnit);
-        m_registers.SetComms(m_processor.get());
+        m_registers.SetComms(&m_comms, m_processor.get());
         ASSERT_TRUE(m_registers.LoadAll(1));
         m_till = m_registers.GetRegister(1);
         ASSERT_NE(m_till, nullptr);
@@ -109,7 +109,7 @@ TEST_F(Searches, ALastFrameThatDoesNotDecodeIsNotKept)
 TEST_F(Searches, AControllerSearchesThroughTheSiteModelsClient)
 {
     CAccessControlData controllers(0);
-    controllers.SetComms(m_processor.get());
+    controllers.SetComms(&m_comms, m_processor.get());
     ASSERT_TRUE(controllers.LoadAll(1));
     const auto gate = controllers.GetController(1);
     ASSERT_NE(gate, nullptr);

@@ -5,6 +5,7 @@
 #include "FakeViewFrame.h"
 
 #include "framework/WindowMessage.h"
+#include "platform/HttpFile.h"
 #include "platform/TcpSocket.h"
 #include "site/SystemData.h"
 #include "site/UnitComms.h"
@@ -29,6 +30,7 @@ class NoRelay : public IUnitComms {
 public:
     CCommandProcessor* GetRelayClient() const override { return nullptr; }
     bool SendCgiRequest(int, const std::string&) override { return false; }
+    std::unique_ptr<CHttpFile> SendHTTPRequest(int, const std::string&, int*) override { return nullptr; }
 };
 
 class SiteFrame : public CFakeViewFrame {

@@ -2,6 +2,7 @@
 
 #include "codec/MWHeader.h"
 #include "codec/WaveletFrame.h"
+#include "platform/HttpFile.h"
 #include "platform/WholeFile.h"
 #include "protocol/AutoTestStatus.h"
 #include "site/RecordPoliceData.h"
@@ -161,6 +162,7 @@ class NoRelay : public IUnitComms {
 public:
     CCommandProcessor* GetRelayClient() const override { return nullptr; }
     bool SendCgiRequest(int, const std::string&) override { return false; }
+    std::unique_ptr<CHttpFile> SendHTTPRequest(int, const std::string&, int*) override { return nullptr; }
 };
 
 class SiteFrame : public CFakeViewFrame {
