@@ -1,28 +1,20 @@
 #include "protocol/UserWarning.h"
 
+#include "platform/TextSink.h"
+
 #include <cstdio>
-#include <mutex>
 
 namespace {
-std::mutex g_sinkMutex;
-WarningSink g_sink;
+CTextSink g_sink;
 } // namespace
 
 void InstallWarningSink(WarningSink sink)
 {
-    std::lock_guard lock(g_sinkMutex);
-    g_sink = std::move(sink);
+    g_sink.Install(std::move(sink));
 }
 
 void ShowWarning(const std::string& text)
 {
-    WarningSink sink;
-    {
-        std::lock_guard lock(g_sinkMutex);
-        sink = g_sink;
-    }
-    if (sink)
-        sink(text);
-    else
+    if (!g_sink.Write(text))
         std::fprintf(stderr, "%s\n", text.c_str());
 }

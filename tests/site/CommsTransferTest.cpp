@@ -30,26 +30,12 @@
 
 namespace {
 
-const char kHttpServer[] = R"(import sys
-from http.server import BaseHTTPRequestHandler, HTTPServer
-class Handler(BaseHTTPRequestHandler):
-    def do_GET(self):
-        with open(sys.argv[1], "a") as log:
+const std::string kHttpServer = HttpServerScript("import sys\n", R"(        with open(sys.argv[1], "a") as log:
             log.write(self.requestline + "\n")
             log.write("Accept: " + str(self.headers.get("Accept")) + "\n")
             log.write("User-Agent: " + str(self.headers.get("User-Agent")) + "\n")
-        body = b"done\r\nsecond line\r\n"
-        self.send_response(200)
-        self.send_header("Content-Type", "text/plain")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *args):
-        pass
-server = HTTPServer(("127.0.0.1", 0), Handler)
-print("PORT", server.server_address[1], flush=True)
-server.serve_forever()
-)";
+        self.reply(200, b"done\r\nsecond line\r\n", "text/plain")
+)");
 
 std::vector<uint8_t> ReadWhole(const std::string& path)
 {

@@ -395,12 +395,9 @@ namespace {
 // A unit's cgi programs: each script answers with the file of its name in
 // the folder, or with the server's page for a missing program; every
 // request's path goes to the log.
-const char kCgiServer[] = R"(import os, sys, urllib.parse
-from http.server import BaseHTTPRequestHandler, HTTPServer
+const std::string kCgiServer = HttpServerScript(R"(import os, sys, urllib.parse
 folder, log = sys.argv[1], sys.argv[2]
-class Handler(BaseHTTPRequestHandler):
-    def do_GET(self):
-        with open(log, "a") as out:
+)", R"(        with open(log, "a") as out:
             out.write(self.path + "\n")
         name = os.path.join(folder, os.path.basename(urllib.parse.urlsplit(self.path).path))
         if os.path.isfile(name):
@@ -410,17 +407,8 @@ class Handler(BaseHTTPRequestHandler):
         else:
             status = 404
             body = b"<HTML><BODY><P>The requested URL was not found on this server.</P></BODY></HTML>\r\n"
-        self.send_response(status)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *args):
-        pass
-server = HTTPServer(("127.0.0.1", 0), Handler)
-print("PORT", server.server_address[1], flush=True)
-server.serve_forever()
-)";
+        self.reply(status, body, "text/html")
+)");
 
 class RegisterCgi : public ::testing::Test {
 protected:

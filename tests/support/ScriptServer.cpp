@@ -17,6 +17,25 @@ print("PORT", server.socket.getsockname()[1], flush=True)
 server.serve_forever()
 )";
 
+std::string HttpServerScript(const std::string& prelude, const std::string& getBody)
+{
+    return "from http.server import BaseHTTPRequestHandler, HTTPServer\n" + prelude +
+           "class Handler(BaseHTTPRequestHandler):\n"
+           "    def reply(self, status, body, kind):\n"
+           "        self.send_response(status)\n"
+           "        self.send_header(\"Content-Type\", kind)\n"
+           "        self.send_header(\"Content-Length\", str(len(body)))\n"
+           "        self.end_headers()\n"
+           "        self.wfile.write(body)\n"
+           "    def do_GET(self):\n" +
+           getBody +
+           "    def log_message(self, *args):\n"
+           "        pass\n"
+           "server = HTTPServer((\"127.0.0.1\", 0), Handler)\n"
+           "print(\"PORT\", server.server_address[1], flush=True)\n"
+           "server.serve_forever()\n";
+}
+
 bool ScriptServer::Start(const std::string& scriptPath, const std::string& script,
                          const std::vector<std::string>& arguments)
 {

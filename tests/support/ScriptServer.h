@@ -15,6 +15,12 @@ inline constexpr char kPython[] = "/usr/bin/python3";
 // An FTP server of pyftpdlib: arguments root folder, user, password.
 extern const char kFtpServer[];
 
+// A small HTTP server of Python's own library: prelude (imports and set-up
+// after the server's import) and the body of do_GET, indented by eight
+// spaces, which answers with self.reply(status, body bytes, content type).
+// The server prints its port and logs nothing itself.
+std::string HttpServerScript(const std::string& prelude, const std::string& getBody);
+
 // A Python server run for one test, stopped when the object goes.
 class ScriptServer {
 public:

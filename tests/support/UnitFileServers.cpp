@@ -30,14 +30,11 @@ print("PORT", server.socket.getsockname()[1], flush=True)
 server.serve_forever()
 )";
 
-const char kCgiServer[] = R"(import os, shutil, sys, urllib.parse
-from http.server import BaseHTTPRequestHandler, HTTPServer
+const std::string kCgiServer = HttpServerScript(R"(import os, shutil, sys, urllib.parse
 root, log = sys.argv[1], sys.argv[2]
 def inside(path):
     return os.path.join(root, path.lstrip("/"))
-class Handler(BaseHTTPRequestHandler):
-    def do_GET(self):
-        url = urllib.parse.urlsplit(self.path)
+)", R"(        url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qsl(url.query)
         values = dict(query)
         script = os.path.basename(url.path)
@@ -53,18 +50,8 @@ class Handler(BaseHTTPRequestHandler):
                 status = 404
         except Exception:
             status = 500
-        body = b"OK\r\n" if status == 200 else b"ERROR\r\n"
-        self.send_response(status)
-        self.send_header("Content-Type", "text/plain")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *args):
-        pass
-server = HTTPServer(("127.0.0.1", 0), Handler)
-print("PORT", server.server_address[1], flush=True)
-server.serve_forever()
-)";
+        self.reply(status, b"OK\r\n" if status == 200 else b"ERROR\r\n", "text/plain")
+)");
 
 std::vector<std::string> Lines(const std::string& path)
 {
