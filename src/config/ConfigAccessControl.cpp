@@ -19,18 +19,6 @@
 
 #include <algorithm>
 
-namespace {
-
-std::vector<std::pair<QString, int>> Entries(const std::vector<std::pair<std::string, int>>& choices)
-{
-    std::vector<std::pair<QString, int>> entries;
-    for (const auto& [text, value] : choices)
-        entries.emplace_back(FromCore(text), value);
-    return entries;
-}
-
-} // namespace
-
 void ShowSeconds(QTimeEdit* edit, int seconds)
 {
     seconds = std::clamp(seconds, 0, 86399);
@@ -73,10 +61,10 @@ void CConfigAccessControl::OnInitialUpdate()
     LayOut();
     if (CSystemData* system = System())
         LoadAccessPage(*system, m_state);
-    FillChoices(m_port, Entries(RegisterPortChoices()));
-    FillChoices(m_speed, Entries(SpeedChoices()));
+    FillChoices(m_port, ChoiceEntries(RegisterPortChoices()));
+    FillChoices(m_speed, ChoiceEntries(SpeedChoices()));
     FillChoices(m_setting, {{QStringLiteral("N81"), 1}});
-    FillChoices(m_type, Entries(ReaderTypeChoices()), true);
+    FillChoices(m_type, ChoiceEntries(ReaderTypeChoices()), true);
     m_options.sortBy = m_cards->AddPopupMenuOption(QStringLiteral("&Sort By"), true, true);
     m_options.byNumber = m_cards->AddPopupMenuOption(QStringLiteral("&Number"), true, true, m_options.sortBy);
     m_options.byDescription =
@@ -168,16 +156,8 @@ void CConfigAccessControl::OnSelChangeUnit()
         ExchangeController(true, false);
     m_state.unit = SelectedUnit(m_unit);
     m_state.controller = -1;
-    std::vector<std::pair<QString, int>> cameras;
     const int u = m_state.unit;
-    if (CSystemData* system = System(); system && u >= 0)
-        for (int card = 1; card <= system->GetCardCount(u); ++card)
-            for (int channel = 1; channel <= system->GetChannelCount(u, card); ++channel)
-                for (int camera = 1; camera <= system->GetCameraCount(u, card, channel); ++camera) {
-                    std::string name;
-                    if (system->GetCameraName(u, card, channel, camera, name) && !name.empty())
-                        cameras.emplace_back(FromCore(name), card * 100 + channel * 10 + camera);
-                }
+    const std::vector<std::pair<QString, int>> cameras = CameraEntries(System(), u);
     {
         CFilling filling(*this);
         FillChoices(m_camera, cameras, true);

@@ -1,5 +1,7 @@
 #include "config/ConfigAlarmRecording.h"
 
+#include "config/PageControls.h"
+
 #include "config/EditAlarmRecord.h"
 #include "config/RecordList.h"
 #include "config/RecordTexts.h"
@@ -21,23 +23,16 @@ QString YesNo(bool on)
     return on ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-QPushButton* Button(const char* text, QWidget* parent)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 CConfigAlarmRecording::CConfigAlarmRecording(CMainFrame& frame, QWidget* parent)
     : CConfigBase(184, QStringLiteral("Alarm Recording"), frame, parent)
     , m_unit(new QComboBox(this))
     , m_list(new CTumbixListCtrl(this))
-    , m_new(Button("New", this))
-    , m_edit(Button("Edit", this))
-    , m_delete(Button("Delete", this))
-    , m_deleteAll(Button("Delete All", this))
+    , m_new(MakeButton("New", this))
+    , m_edit(MakeButton("Edit", this))
+    , m_delete(MakeButton("Delete", this))
+    , m_deleteAll(MakeButton("Delete All", this))
 {
     setObjectName("alarmRecording");
 }

@@ -23,13 +23,6 @@ QString Text(const std::string& text)
     return FromCore(text);
 }
 
-QPushButton* Button(const char* text, QWidget* parent)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 CConfigHistoryRecording::CConfigHistoryRecording(CMainFrame& frame, QWidget* parent)
@@ -38,17 +31,17 @@ CConfigHistoryRecording::CConfigHistoryRecording(CMainFrame& frame, QWidget* par
     , m_view(new QComboBox(this))
     , m_timedLabel(new QLabel(QStringLiteral("Timed Recording:"), this))
     , m_timedList(new CTumbixListCtrl(this))
-    , m_wholeDay(Button("24hr Recording", this))
-    , m_newTimed(Button("New", this))
-    , m_editTimed(Button("Edit", this))
-    , m_deleteTimed(Button("Delete", this))
-    , m_deleteAllTimed(Button("Delete All", this))
+    , m_wholeDay(MakeButton("24hr Recording", this))
+    , m_newTimed(MakeButton("New", this))
+    , m_editTimed(MakeButton("Edit", this))
+    , m_deleteTimed(MakeButton("Delete", this))
+    , m_deleteAllTimed(MakeButton("Delete All", this))
     , m_triggeredLabel(new QLabel(QStringLiteral("Triggered Recording:"), this))
     , m_triggeredList(new CTumbixListCtrl(this))
-    , m_newTriggered(Button("New", this))
-    , m_editTriggered(Button("Edit", this))
-    , m_deleteTriggered(Button("Delete", this))
-    , m_deleteAllTriggered(Button("Delete All", this))
+    , m_newTriggered(MakeButton("New", this))
+    , m_editTriggered(MakeButton("Edit", this))
+    , m_deleteTriggered(MakeButton("Delete", this))
+    , m_deleteAllTriggered(MakeButton("Delete All", this))
 {
     setObjectName("historyRecording");
 }

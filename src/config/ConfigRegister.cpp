@@ -18,14 +18,6 @@
 
 namespace {
 
-std::vector<std::pair<QString, int>> Entries(const SChoices& choices)
-{
-    std::vector<std::pair<QString, int>> entries;
-    for (const auto& [text, value] : choices)
-        entries.emplace_back(FromCore(text), value);
-    return entries;
-}
-
 std::optional<int> Chosen(const QComboBox* combo)
 {
     return combo->currentIndex() < 0 ? std::nullopt : std::optional<int>(combo->currentData().toInt());
@@ -76,13 +68,13 @@ void CConfigRegister::OnInitialUpdate()
     m_list->AddPopupMenuOption(QStringLiteral("&Delete"), true, false);
     if (CSystemData* system = System())
         LoadRegisterPage(*system, m_state);
-    FillChoices(m_prestore, Entries(PrestoreChoices()));
-    FillChoices(m_minimum, Entries(PrestoreChoices()));
-    FillChoices(m_maximumDuration, Entries(MaximumChoices()));
-    FillChoices(m_port, Entries(RegisterPortChoices()));
-    FillChoices(m_speed, Entries(SpeedChoices()));
+    FillChoices(m_prestore, ChoiceEntries(PrestoreChoices()));
+    FillChoices(m_minimum, ChoiceEntries(PrestoreChoices()));
+    FillChoices(m_maximumDuration, ChoiceEntries(MaximumChoices()));
+    FillChoices(m_port, ChoiceEntries(RegisterPortChoices()));
+    FillChoices(m_speed, ChoiceEntries(SpeedChoices()));
     FillChoices(m_setting, {{QStringLiteral("N81"), 1}});
-    FillChoices(m_type, Entries(RegisterTypeChoices()), true);
+    FillChoices(m_type, ChoiceEntries(RegisterTypeChoices()), true);
     Connect();
     FillUnitCombo(m_unit, true);
     OnSelChangeUnit();
@@ -186,16 +178,8 @@ void CConfigRegister::OnSelChangeUnit()
 
 void CConfigRegister::FillCameraCombo()
 {
-    std::vector<std::pair<QString, int>> cameras;
     const int u = m_state.unit;
-    if (CSystemData* system = System(); system && u >= 0)
-        for (int card = 1; card <= system->GetCardCount(u); ++card)
-            for (int channel = 1; channel <= system->GetChannelCount(u, card); ++channel)
-                for (int camera = 1; camera <= system->GetCameraCount(u, card, channel); ++camera) {
-                    std::string name;
-                    if (system->GetCameraName(u, card, channel, camera, name) && !name.empty())
-                        cameras.emplace_back(FromCore(name), card * 100 + channel * 10 + camera);
-                }
+    const std::vector<std::pair<QString, int>> cameras = CameraEntries(System(), u);
     FillChoices(m_camera, cameras, true);
 }
 

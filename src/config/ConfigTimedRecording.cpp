@@ -29,13 +29,6 @@ QString TimeText(int64_t value)
     return QStringLiteral("%1:%2").arg(time.GetHour(), 2, 10, QChar('0')).arg(time.GetMinute(), 2, 10, QChar('0'));
 }
 
-QPushButton* Button(const char* text, QWidget* parent)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 CConfigTimedRecording::CConfigTimedRecording(CMainFrame& frame, QWidget* parent)
@@ -45,11 +38,11 @@ CConfigTimedRecording::CConfigTimedRecording(CMainFrame& frame, QWidget* parent)
     , m_day(new QComboBox(this))
     , m_start(new QTimeEdit(this))
     , m_end(new QTimeEdit(this))
-    , m_newRecord(Button("New Record", this))
-    , m_saveRecord(Button("Save Record", this))
-    , m_deleteRecord(Button("Delete Record", this))
-    , m_wholeDay(Button("24hr Recording", this))
-    , m_deleteAll(Button("Delete All", this))
+    , m_newRecord(MakeButton("New Record", this))
+    , m_saveRecord(MakeButton("Save Record", this))
+    , m_deleteRecord(MakeButton("Delete Record", this))
+    , m_wholeDay(MakeButton("24hr Recording", this))
+    , m_deleteAll(MakeButton("Delete All", this))
 {
     setObjectName("timedRecording");
     for (size_t c = 0; c < m_cameras.size(); ++c)

@@ -20,13 +20,6 @@ QString YesNo(bool on)
     return on ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-QPushButton* Button(const char* text, QWidget* parent)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 int StorageType(const CTriggerData::STriggerRecord& record)
@@ -88,10 +81,10 @@ CConfigTriggers::CConfigTriggers(CMainFrame& frame, QWidget* parent)
     , m_preDuration(MakeNumberEdit(this, 3))
     , m_duration(MakeNumberEdit(this, 3))
     , m_indexOnly(new QComboBox(this))
-    , m_newRecord(Button("New Record", this))
-    , m_deleteRecord(Button("Delete Record", this))
-    , m_deleteAll(Button("Delete All", this))
-    , m_saveRecord(Button("Save Record", this))
+    , m_newRecord(MakeButton("New Record", this))
+    , m_deleteRecord(MakeButton("Delete Record", this))
+    , m_deleteAll(MakeButton("Delete All", this))
+    , m_saveRecord(MakeButton("Save Record", this))
 {
     setObjectName("triggers");
     for (size_t c = 0; c < m_cameras.size(); ++c)

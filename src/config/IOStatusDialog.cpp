@@ -1,7 +1,6 @@
 #include "config/IOStatusDialog.h"
 
 #include "config/PageControls.h"
-#include "config/UnitChoice.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
 #include "protocol/CommandProcessor.h"
@@ -186,13 +185,7 @@ CIOStatusDialog::~CIOStatusDialog()
 void CIOStatusDialog::OnInitDialog()
 {
     m_unitCards.assign(static_cast<size_t>(std::max(0, m_siteList.GetUnitCount(m_siteIndex))), 1);
-    std::vector<std::pair<QString, int>> entries;
-    for (const SUnitChoice& choice : UnitChoices(m_siteList, m_siteIndex, false))
-        entries.emplace_back(FromCore(choice.text), choice.unit);
-    FillChoices(m_unitList, std::move(entries));
-    if (m_unitList->count() > 0)
-        m_unitList->setCurrentIndex(0);
-    m_unitList->setEnabled(m_siteList.GetUnitCount(m_siteIndex) > 1);
+    FillUnitList(m_unitList, m_siteList, m_siteIndex);
     OnUnitChange();
     m_timers->SetTimer(kDisplayTimer, kDisplayMs);
     m_worker = std::thread([shared = m_shared] { shared->Poll(); });

@@ -199,13 +199,7 @@ void CImageSettingsDlg::LoadValues()
 
 void CImageSettingsDlg::FillUnits()
 {
-    std::vector<std::pair<QString, int>> entries;
-    for (const SUnitChoice& choice : UnitChoices(m_siteList, m_siteIndex, false))
-        entries.emplace_back(FromCore(choice.text), choice.unit);
-    FillChoices(m_unitList, std::move(entries));
-    if (m_unitList->count() > 0)
-        m_unitList->setCurrentIndex(0);
-    m_unitList->setEnabled(m_siteList.GetUnitCount(m_siteIndex) > 1);
+    FillUnitList(m_unitList, m_siteList, m_siteIndex);
     OnUnitChange();
 }
 

@@ -1,7 +1,6 @@
 #include "config/InputHistoryDialog.h"
 
 #include "config/PageControls.h"
-#include "config/UnitChoice.h"
 #include "framework/TextCodec.h"
 #include "protocol/CommandProcessor.h"
 #include "shell/MainFrame.h"
@@ -66,13 +65,7 @@ CInputHistoryDialog::CInputHistoryDialog(CMainFrame& frame, QWidget* parent)
 void CInputHistoryDialog::OnInitDialog()
 {
     m_inputChoices.clear();
-    std::vector<std::pair<QString, int>> entries;
-    for (const SUnitChoice& choice : UnitChoices(m_siteList, m_siteIndex, false))
-        entries.emplace_back(FromCore(choice.text), choice.unit);
-    FillChoices(m_unitList, std::move(entries));
-    if (m_unitList->count() > 0)
-        m_unitList->setCurrentIndex(0);
-    m_unitList->setEnabled(m_siteList.GetUnitCount(m_siteIndex) > 1);
+    FillUnitList(m_unitList, m_siteList, m_siteIndex);
     OnUnitChange();
 }
 

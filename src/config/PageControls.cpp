@@ -1,9 +1,14 @@
 #include "config/PageControls.h"
 
+#include "config/UnitChoice.h"
 #include "controls/SECMaskEditHex.h"
+#include "framework/TextCodec.h"
+#include "site/SiteListData.h"
+#include "site/SystemData.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,4 +99,45 @@ void SelectByData(QComboBox* combo, int value, ENoMatch noMatch, bool last)
 int SelectedData(const QComboBox* combo, int fallback)
 {
     return combo->currentIndex() < 0 ? fallback : combo->currentData().toInt();
+}
+
+QPushButton* MakeButton(const char* text, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
+std::vector<std::pair<QString, int>> ChoiceEntries(const std::vector<std::pair<std::string, int>>& choices)
+{
+    std::vector<std::pair<QString, int>> entries;
+    for (const auto& [text, value] : choices)
+        entries.emplace_back(FromCore(text), value);
+    return entries;
+}
+
+std::vector<std::pair<QString, int>> CameraEntries(CSystemData* system, int unit)
+{
+    std::vector<std::pair<QString, int>> cameras;
+    if (!system || unit < 0)
+        return cameras;
+    for (int card = 1; card <= system->GetCardCount(unit); ++card)
+        for (int channel = 1; channel <= system->GetChannelCount(unit, card); ++channel)
+            for (int camera = 1; camera <= system->GetCameraCount(unit, card, channel); ++camera) {
+                std::string name;
+                if (system->GetCameraName(unit, card, channel, camera, name) && !name.empty())
+                    cameras.emplace_back(FromCore(name), card * 100 + channel * 10 + camera);
+            }
+    return cameras;
+}
+
+void FillUnitList(QComboBox* combo, const CSiteListData& sites, int site)
+{
+    std::vector<std::pair<QString, int>> entries;
+    for (const SUnitChoice& choice : UnitChoices(sites, site, false))
+        entries.emplace_back(FromCore(choice.text), choice.unit);
+    FillChoices(combo, std::move(entries));
+    if (combo->count() > 0)
+        combo->setCurrentIndex(0);
+    combo->setEnabled(sites.GetUnitCount(site) > 1);
 }

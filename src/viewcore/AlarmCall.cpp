@@ -1,6 +1,7 @@
 #include "viewcore/AlarmCall.h"
 
 #include "platform/DateTime.h"
+#include "site/DigitDateTime.h"
 #include "site/IPv4Text.h"
 #include "site/SiteListData.h"
 
@@ -20,14 +21,6 @@ bool NextText(const char* data, size_t length, size_t& pos, std::string& text)
     text.assign(data + pos, end - pos);
     pos = end + 1;
     return true;
-}
-
-int Digits(const std::string& text, size_t pos, size_t count)
-{
-    int value = 0;
-    for (size_t i = pos; i < pos + count; ++i)
-        value = value * 10 + (text[i] - '0');
-    return value;
 }
 
 } // namespace
@@ -73,11 +66,8 @@ int NetworkMaskPrefix(const std::string& mask)
 
 bool IsCompactTime(const std::string& text)
 {
-    if (text.size() != 14 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const CDateTime time(Digits(text, 0, 4), Digits(text, 4, 2), Digits(text, 6, 2), Digits(text, 8, 2),
-                         Digits(text, 10, 2), Digits(text, 12, 2));
-    return time.IsValid();
+    CDateTime time;
+    return text.size() == 14 && ParseDigitDateTime(text, time);
 }
 
 bool CheckAlarmCall(const SAlarmCall& call, CSiteListData& sites, uint32_t caller, SAlarmRoute& route,

@@ -20,6 +20,7 @@
 #include "site/TimeData.h"
 #include "site/TriggerData.h"
 #include "viewcore/MainViewMessages.h"
+#include "viewer/FormTimes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,37 +47,9 @@ constexpr double kMinuteDays = 1.0 / 1440.0;
 const char* const kNoImagesCaption = "No Images Available";
 const char* const kEveryXth[] = {"1", "5", "10", "15", "20", "25", "30", "50", "100"};
 
-QTime TimeOf(const CDateTime& time)
-{
-    return QTime(time.GetHour(), time.GetMinute(), time.GetSecond());
-}
-
-QDate DateOf(const CDateTime& time)
-{
-    return QDate(time.GetYear(), time.GetMonth(), time.GetDay());
-}
-
-CDateTime At(const CDateTime& day, const QTime& time)
-{
-    return CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), time.hour(), time.minute(), time.second());
-}
-
 QTime MinutesSeconds(int milliseconds)
 {
     return QTime(0, milliseconds / 60000 % 60, milliseconds / 1000 % 60);
-}
-
-bool SameDay(const CDateTime& a, const CDateTime& b)
-{
-    return a.GetYear() == b.GetYear() && a.GetMonth() == b.GetMonth() && a.GetDay() == b.GetDay();
-}
-
-QTimeEdit* TimeField(QWidget* parent, const char* format, const QTime& top)
-{
-    auto* edit = new QTimeEdit(parent);
-    edit->setDisplayFormat(QString::fromLatin1(format));
-    edit->setTimeRange(QTime(0, 0, 0), top);
-    return edit;
 }
 
 // The days of a register or access controller, one per day.
@@ -325,9 +298,9 @@ int CRequestHistory::DurationMsOf(const QTimeEdit* edit) const
 bool CRequestHistory::GetRequest(SHistoryRequest& request)
 {
     request.bTimeTrack = m_trackKind == kTrackHours;
-    request.Start = At(m_day, m_start->time());
+    request.Start = DayAt(m_day, m_start->time());
     request.bEndTime = m_timeMode == 0;
-    request.End = At(m_day, m_end->time());
+    request.End = DayAt(m_day, m_end->time());
     request.DurationMs = DurationMsOf(m_duration);
     request.FrequencyMs = DurationMsOf(m_frequency);
     request.bFrequency = m_frequencyCheck->isChecked();
@@ -869,8 +842,8 @@ void CRequestHistory::UpdateControls()
 
 void CRequestHistory::OnOk()
 {
-    const CDateTime start = At(m_day, m_start->time());
-    const CDateTime end = At(m_day, m_end->time());
+    const CDateTime start = DayAt(m_day, m_start->time());
+    const CDateTime end = DayAt(m_day, m_end->time());
     if (m_timeMode == 0 && start > end) {
         ShowMessageBox(this,
                        QStringLiteral("The End Time is invalid as it is set to be before the Start Time. Please "

@@ -11,6 +11,7 @@
 #include "site/SystemData.h"
 #include "site/TriggerData.h"
 #include "viewcore/MainViewMessages.h"
+#include "viewer/FormTimes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,34 +38,6 @@ namespace {
 constexpr int kSetupDelay = 50;
 constexpr int kAllCameraAlarm = 5;
 constexpr int kRefreshSeconds = 900;
-
-QTime TimeOf(const CDateTime& time)
-{
-    return QTime(time.GetHour(), time.GetMinute(), time.GetSecond());
-}
-
-QDate DateOf(const CDateTime& time)
-{
-    return QDate(time.GetYear(), time.GetMonth(), time.GetDay());
-}
-
-CDateTime At(const CDateTime& day, const QTime& time)
-{
-    return CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), time.hour(), time.minute(), time.second());
-}
-
-bool SameDay(const CDateTime& a, const CDateTime& b)
-{
-    return a.GetYear() == b.GetYear() && a.GetMonth() == b.GetMonth() && a.GetDay() == b.GetDay();
-}
-
-QTimeEdit* TimeField(QWidget* parent, const char* format, const QTime& top)
-{
-    auto* edit = new QTimeEdit(parent);
-    edit->setDisplayFormat(QString::fromLatin1(format));
-    edit->setTimeRange(QTime(0, 0, 0), top);
-    return edit;
-}
 
 bool IsFolder(const std::string& path)
 {
@@ -274,8 +247,8 @@ int CRequestSaveHistory::StepOfBox() const
 bool CRequestSaveHistory::GetRequest(SSaveHistoryRequest& request)
 {
     request.bTimeTrack = m_trackKind == 1;
-    request.Start = At(m_day, m_start->time());
-    request.End = RequestEndOnDay(request.Start, At(m_day, m_end->time()));
+    request.Start = DayAt(m_day, m_start->time());
+    request.End = RequestEndOnDay(request.Start, DayAt(m_day, m_end->time()));
     request.FileDurationSec = FileDurationOfField();
     request.FrequencyMs = m_frequency->time().minute() * 60000 + m_frequency->time().second() * 1000;
     request.bFrequency = m_frequencyCheck->isChecked();

@@ -1,0 +1,31 @@
+#include "viewer/FormTimes.h"
+
+#include <QTimeEdit>
+
+QTime TimeOf(const CDateTime& time)
+{
+    return QTime(time.GetHour(), time.GetMinute(), time.GetSecond());
+}
+
+QDate DateOf(const CDateTime& time)
+{
+    return QDate(time.GetYear(), time.GetMonth(), time.GetDay());
+}
+
+CDateTime DayAt(const CDateTime& day, const QTime& time)
+{
+    return CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), time.hour(), time.minute(), time.second());
+}
+
+bool SameDay(const CDateTime& a, const CDateTime& b)
+{
+    return a.GetYear() == b.GetYear() && a.GetMonth() == b.GetMonth() && a.GetDay() == b.GetDay();
+}
+
+QTimeEdit* TimeField(QWidget* parent, const char* format, const QTime& top)
+{
+    auto* edit = new QTimeEdit(parent);
+    edit->setDisplayFormat(QString::fromLatin1(format));
+    edit->setTimeRange(QTime(0, 0, 0), top);
+    return edit;
+}
