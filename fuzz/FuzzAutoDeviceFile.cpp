@@ -2,20 +2,11 @@
 // either refused with a reason and no records, or every record is one the
 // file can hold, and writing them gives a text that reads back as the same
 // records.
+#include "FuzzRequire.h"
+
 #include "site/AutoDeviceFile.h"
 
-#include <cstdlib>
 #include <string>
-
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

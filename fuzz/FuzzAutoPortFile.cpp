@@ -2,21 +2,12 @@
 // is either refused with a reason and no ports, or its ports are names the
 // file can hold, and writing them gives a text that reads back as the same
 // ports.
+#include "FuzzRequire.h"
+
 #include "site/AutoPortFile.h"
 #include "site/AutomationText.h"
 
-#include <cstdlib>
 #include <string>
-
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

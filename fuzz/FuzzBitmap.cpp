@@ -3,21 +3,16 @@
 // header, rows in either order) holds a picture within the viewer's bounds
 // with bits for every row, and reads back as it writes; extra data is read
 // whatever the bytes.
+#include "FuzzRequire.h"
+
 #include "viewcore/Dib.h"
 #include "viewcore/ExtraData.h"
 #include "viewcore/ImageLimits.h"
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void Bitmap(const std::string& bytes, bool fileHeader, bool reverseRows)
 {

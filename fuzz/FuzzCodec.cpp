@@ -3,6 +3,8 @@
 // read back the same), 1 the decoder's entry points as they stand, 2 the
 // decoder with the stream's check made to fit, so that damaged coded data
 // reaches the inner decoding instead of stopping at the check.
+#include "FuzzRequire.h"
+
 #include "codec/BitmapHeaders.h"
 #include "codec/Crc32.h"
 #include "codec/LittleEndian.h"
@@ -11,16 +13,9 @@
 #include "codec/WaveletLibrary.h"
 #include "codec/WaveletStream.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void Header(const std::vector<uint8_t>& bytes)
 {

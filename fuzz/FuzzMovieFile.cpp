@@ -1,21 +1,16 @@
 // libFuzzer entry for the movie file reader: whatever the bytes of a movie
 // file, reading it ends, and the frames it copies add up to no more than the
 // file's size.
+#include "FuzzRequire.h"
+
 #include "protocol/NestedTable.h"
 #include "viewcore/MWFBuildFile.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The movie file, in a folder of its own that holds no segment files.
 const std::string& MoviePath()

@@ -3,23 +3,14 @@
 // with the same users. The first byte picks whether the rest is the file
 // as it stands or its lines in plain text, scrambled here as the file holds
 // them, so that the fuzzer reaches the lines behind the header.
+#include "FuzzRequire.h"
+
 #include "platform/WholeFile.h"
 #include "protocol/PasswordScrambler.h"
 #include "shell/PasswordListData.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

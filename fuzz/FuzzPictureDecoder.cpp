@@ -2,22 +2,13 @@
 // type the bytes are read as (most often guessed from them); an image read
 // lies within the viewer's bounds, at a depth the decoder gives, with its
 // pixels whole, and a failed read leaves no image.
+#include "FuzzRequire.h"
+
 #include "viewcore/ISImageEx.h"
 #include "viewcore/ImageFileType.h"
 #include "viewcore/ImageLimits.h"
 
-#include <cstdlib>
 #include <vector>
-
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,19 +3,14 @@
 // out in lines as the HTTP file does. Whatever the body, the days are valid
 // dates at midnight, the times pair up, no list grows beyond the bound, and
 // a receipt is taken exactly when its text is not empty.
+#include "FuzzRequire.h"
+
 #include "site/RegisterCgiReplies.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 ReplyLineSource Lines(const std::string& body, size_t& at)
 {

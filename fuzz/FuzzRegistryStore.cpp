@@ -1,19 +1,14 @@
 // libFuzzer entry for the settings file reader: whatever the bytes, parsing
 // ends in bounded time and stack, and a store that was read is written as a
 // text that reads back to the same text.
+#include "FuzzRequire.h"
+
 #include "platform/RegistryStore.h"
 
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Stores made once, in a folder of their own, and never destroyed (they
 // would outlive the per-thread lock counts at exit): only Parse and

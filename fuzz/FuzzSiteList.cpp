@@ -2,18 +2,13 @@
 // read holds only what its file can hold (units within the bound, ports 1 to
 // 65535), a list that is not read whole says why, and writing the list and
 // reading that back gives the same sites and text.
+#include "FuzzRequire.h"
+
 #include "site/SiteListData.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 std::string Written(const CSiteListData& list)
 {

@@ -2,21 +2,12 @@
 // parse ends with a list whose names and ids pair up, sorted by name without
 // case, no line break inside an entry and no TAB inside a name; a loaded
 // list holds at least one zone and at most the bound.
+#include "FuzzRequire.h"
+
 #include "platform/NoCase.h"
 #include "site/TimeZoneFile.h"
 
-#include <cstdlib>
 #include <string>
-
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

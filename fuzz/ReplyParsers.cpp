@@ -3,7 +3,6 @@
 #include "platform/DateTime.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 std::vector<SReplyParser>& ReplyParsers()
 {
@@ -14,12 +13,6 @@ std::vector<SReplyParser>& ReplyParsers()
 CParserRegistration::CParserRegistration(std::initializer_list<SReplyParser> parsers)
 {
     ReplyParsers().insert(ReplyParsers().end(), parsers.begin(), parsers.end());
-}
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
 }
 
 void RunReplyParser(const uint8_t* data, size_t size)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FuzzRequire.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -29,9 +31,6 @@ struct CParserRegistration {
 // a run of frames, each a 2-byte length (high byte first) and that many
 // bytes, the last frame taking whatever is left.
 void RunReplyParser(const uint8_t* data, size_t size);
-
-// Stops the run when a parser's result breaks what it promises.
-void Require(bool condition);
 
 // Dates in ascending order, strictly or with equal neighbours allowed.
 bool Ascending(const std::vector<CDateTime>& dates, bool strictly);

@@ -9,13 +9,13 @@
 #include "config/UnitChoice.h"
 #include "framework/CommandIds.h"
 #include "framework/MessageBox.h"
+#include "framework/WaitCursor.h"
 #include "framework/TextCodec.h"
 #include "shell/MainFrame.h"
 #include "site/AutoDeviceData.h"
 #include "site/AutoPortData.h"
 #include "site/SystemData.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -25,14 +25,6 @@ namespace {
 
 const QString kCancel = QStringLiteral("Cancel");
 const QString kOk = QStringLiteral("OK");
-
-class CWaitCursor {
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 // One line per failure: the unit's name and what it did not do.
 QString FailureLines(const CSiteListData& sites, const std::vector<SAutoTransferFailure>& failures)

@@ -5,12 +5,12 @@
 #include "controls/DelayDialog.h"
 #include "framework/CommandIds.h"
 #include "framework/MessageBox.h"
+#include "framework/WaitCursor.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "shell/MainFrame.h"
 #include "site/SystemData.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -23,15 +23,6 @@ namespace {
 
 const QString kCancel = QStringLiteral("Cancel");
 const QString kOk = QStringLiteral("OK");
-
-// The wait cursor for the life of the object.
-class CWaitCursor {
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 bool Ask(QWidget* owner, const char* text, const char* caption)
 {
