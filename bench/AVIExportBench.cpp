@@ -1,15 +1,18 @@
 // AVI export of a 720 x 576 movie: frames per second through the export's
 // own path (the AVI frame composed from the two fields with its caption
-// band and two text strips, then written) against writing the same,
-// already composed frames alone with the same encoder, in the same run.
+// band and two text strips into a kept block, then encoded on the export's
+// encoder thread) against encoding the same, already composed frames alone
+// with the same encoder on one thread, in the same run.
 // Usage: bench_AVIExportBench [encoder] (mjpeg unless given).
 #include "support/TempHome.h"
+#include "viewcore/AVIExport.h"
 #include "viewcore/AVIFile.h"
 #include "viewcore/AVIFrame.h"
 #include "viewcore/Dib.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -22,6 +25,7 @@ constexpr int kFrames = 150;
 constexpr int kWidth = 720;
 constexpr int kFieldHeight = 288;
 constexpr int kLines = 2;
+constexpr int kRounds = 3;
 
 // A moving gradient, so that the encoder has real work.
 void FillField(CDib& field, int frame, int phase)
@@ -58,10 +62,11 @@ int main(int argc, char** argv)
     const std::string encoder = argc > 1 ? argv[1] : "mjpeg";
     TempHome home;
 
-    std::vector<std::unique_ptr<CDib>> composed;
-    const auto exportStart = std::chrono::steady_clock::now();
+    // The frames as the export's composition makes them, for the anchor.
+    std::vector<std::vector<uint32_t>> composed;
+    int width = 0;
+    int height = 0;
     {
-        CAVIFile writer(home.File("export.avi"), -1, -1, 0, Choose(encoder));
         CDib first, second;
         for (int i = 0; i < kFrames; ++i) {
             FillField(first, i, 0);
@@ -70,38 +75,86 @@ int main(int argc, char** argv)
             in.first = &first;
             in.second = &second;
             in.lines = kLines;
-            std::vector<uint32_t> pixels;
-            int width = 0, height = 0;
-            auto frame = std::make_unique<CDib>();
-            if (!ComposeAVIFrame(in, pixels, width, height) || !AVIFrameToDib(pixels, width, height, *frame) ||
-                !writer.AddFrame(*frame, first.Time, 0, 40)) {
-                std::fprintf(stderr, "the export failed: %s\n", writer.LastError().c_str());
+            composed.emplace_back();
+            if (!ComposeAVIFrame(in, composed.back(), width, height)) {
+                std::fprintf(stderr, "composing failed\n");
                 return 1;
             }
-            composed.push_back(std::move(frame));
         }
-        writer.Close();
     }
-    const double exportSeconds = Seconds(exportStart);
 
-    const auto encodeStart = std::chrono::steady_clock::now();
-    {
-        CAVIFile writer(home.File("encode.avi"), -1, -1, 0, Choose(encoder));
-        for (int i = 0; i < kFrames; ++i)
-            if (!writer.AddFrame(*composed[size_t(i)], CDateTime(2024, 3, 5, 10, 0, 0), 0, 40)) {
+    // The export's own path: compose each shown image, queue it for the
+    // encoder's thread, close the file. Both legs are timed from their
+    // second frame on: the first makes the writer, whose probe of the
+    // encoders and opening cost far more than a frame and happen once an
+    // export.
+    std::vector<CDib> firsts(kFrames), seconds(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        FillField(firsts[size_t(i)], i, 0);
+        FillField(seconds[size_t(i)], i, 1);
+    }
+    const auto exportLeg = [&](int round) {
+        CAVIExport avi;
+        SAVIExportSettings settings;
+        settings.fileName = home.File("export" + std::to_string(round) + ".avi");
+        settings.lines = kLines;
+        // One frame each 40 ms, as the anchor writes them.
+        settings.timeAveraging = true;
+        avi.SetSettings(settings);
+        avi.SetCodecChooser(Choose(encoder));
+        avi.Begin(kFrames, 40, true);
+        std::chrono::steady_clock::time_point start;
+        for (int i = 0; i < kFrames; ++i) {
+            if (i == 1)
+                start = std::chrono::steady_clock::now();
+            if (!avi.WriteFrame(firsts[size_t(i)], &seconds[size_t(i)], nullptr, false, i + 1))
+                return -1.0;
+        }
+        const std::string failure = avi.Finish(true);
+        if (!failure.empty()) {
+            std::fprintf(stderr, "the export failed: %s\n", failure.c_str());
+            return -1.0;
+        }
+        return Seconds(start);
+    };
+    // The anchor: the same frames, already composed, through the writer alone.
+    const auto encodeLeg = [&](int round) {
+        CAVIFile writer(home.File("encode" + std::to_string(round) + ".avi"), -1, -1, 0, Choose(encoder));
+        std::chrono::steady_clock::time_point start;
+        for (int i = 0; i < kFrames; ++i) {
+            if (i == 1)
+                start = std::chrono::steady_clock::now();
+            if (!writer.AddPixels(composed[size_t(i)].data(), width, height, firsts[size_t(i)].Time, 0, 40)) {
                 std::fprintf(stderr, "encoding failed: %s\n", writer.LastError().c_str());
-                return 1;
+                return -1.0;
             }
-        writer.Close();
+        }
+        if (!writer.Close())
+            return -1.0;
+        return Seconds(start);
+    };
+    // Rounds in turn, so that a change in the machine's load falls on both.
+    std::vector<double> exports, encodes;
+    for (int round = 0; round < kRounds; ++round) {
+        exports.push_back(exportLeg(round));
+        encodes.push_back(encodeLeg(round));
+        if (exports.back() < 0 || encodes.back() < 0) {
+            std::fprintf(stderr, "the export failed\n");
+            return 1;
+        }
     }
-    const double encodeSeconds = Seconds(encodeStart);
+    std::sort(exports.begin(), exports.end());
+    std::sort(encodes.begin(), encodes.end());
+    const double exportSeconds = exports[kRounds / 2];
+    const double encodeSeconds = encodes[kRounds / 2];
 
-    const double exportRate = kFrames / exportSeconds;
-    const double encodeRate = kFrames / encodeSeconds;
-    std::printf("AVI export, %d frames of %d x %d (%d text lines), encoder %s\n", kFrames, kWidth,
-                2 * kFieldHeight + 24 * kLines, kLines, encoder.c_str());
+    const double exportRate = (kFrames - 1) / exportSeconds;
+    const double encodeRate = (kFrames - 1) / encodeSeconds;
+    std::printf("AVI export, %d frames of %d x %d (%d text lines), encoder %s\n", kFrames, width, height, kLines,
+                encoder.c_str());
+    std::printf("  medians of %d rounds\n", kRounds);
     std::printf("  export (compose + write): %7.1f frames/s\n", exportRate);
     std::printf("  encoding alone:           %7.1f frames/s\n", encodeRate);
-    std::printf("  ratio export / encoding:  %7.2f\n", exportRate / encodeRate);
+    std::printf("AVI export / encoding ratio %.3f\n", exportRate / encodeRate);
     return 0;
 }

@@ -28,6 +28,14 @@ public:
                     b->second, a->second / b->second);
     }
 
+    // The rate of measured over that of plain, 0 when one is missing.
+    double Ratio(const std::string& measured, const std::string& plain) const
+    {
+        const auto a = m_rates.find(measured);
+        const auto b = m_rates.find(plain);
+        return a == m_rates.end() || b == m_rates.end() || b->second <= 0 ? 0.0 : a->second / b->second;
+    }
+
 private:
     struct Total {
         double bytes = 0;

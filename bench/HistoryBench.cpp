@@ -1,8 +1,9 @@
 // History download and playback, each against its anchor in the same run:
 // a 25 MB history pass (list, stream, parse, movie append; previews off)
-// against GetFile of the same bytes, with the time to the first preview;
-// playback at "Full" against decoding the same frames only; and how far
-// "Real" playback strays from the frames' own time stamps.
+// against the same list request and a GetFile of the same bytes, with the
+// time to the first preview; playback at "Full" against a plain loop that
+// decodes the same frames' fields into one kept picture; and how far "Real"
+// playback strays from the frames' own time stamps.
 #include "BenchSupport.h"
 #include "framework/CommandIds.h"
 #include "framework/WindowMessage.h"
@@ -10,6 +11,8 @@
 #include "protocol/BuildFile.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/FrameTiming.h"
+#include "codec/BitmapHeaders.h"
+#include "codec/WaveletFrame.h"
 #include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
@@ -23,7 +26,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -155,7 +161,11 @@ void BM_GetFileOfThePass(benchmark::State& state)
     CBuildFile buffer;
     for (auto _ : state) {
         const auto start = Clock::now();
-        if (!b.processor.GetFile(b.fileName, buffer, nullptr, false, nullptr) || buffer.Length() != b.fileSize) {
+        // The unit builds the file for the list request, in both legs.
+        CCommandProcessor::SHistoryFile file;
+        if (!b.processor.GetHistoryImageList(1, 1, 1, b.history.m_request.Start, 0, b.history.m_timeRequestEnd, 0, 0,
+                                             file) ||
+            !b.processor.GetFile(file.fileName, buffer, nullptr, false, nullptr) || buffer.Length() != b.fileSize) {
             state.SkipWithError("transfer failed");
             return;
         }
@@ -199,19 +209,55 @@ void BM_PlaybackFull(benchmark::State& state)
     }
 }
 
+// The fields of a frame chunk: the data behind the chunk header and its
+// bitmap headers, split at the second field's mark.
+bool SplitFields(const std::vector<uint8_t>& chunk, std::vector<std::pair<const uint8_t*, size_t>>& fields)
+{
+    SMWHeader header;
+    const int headerLength = ReadMWHeader(chunk.data(), static_cast<int>(chunk.size()), &header);
+    if (headerLength == 0 || header.dataLength < kFrameHeadersSize ||
+        header.dataLength > chunk.size() - size_t(headerLength))
+        return false;
+    const uint8_t* data = chunk.data() + headerLength + kFrameHeadersSize;
+    const size_t size = header.dataLength - kFrameHeadersSize;
+    fields.clear();
+    for (size_t w = 8; w + 8 <= size; w += 4)
+        if (std::memcmp(data + w, "\xFF\xFF\xFF\xFF\x00\x00\x00\x41", 8) == 0) {
+            fields = {{data, w}, {data + w, size - w}};
+            return true;
+        }
+    fields = {{data, size}};
+    return true;
+}
+
 void BM_DecodeOnly(benchmark::State& state)
 {
     SBench& b = Bench();
     const int frames = std::min(kPlayFrames, b.core.m_movie.GetFrameCount());
+    std::vector<std::vector<uint8_t>> chunks;
+    for (int i = 1; i <= frames; ++i) {
+        const uint8_t* chunk = b.core.m_movie.GetFrame(i);
+        if (!chunk) {
+            state.SkipWithError("no frame");
+            return;
+        }
+        chunks.emplace_back(chunk, chunk + b.core.m_movie.GetFrameLength(i));
+    }
+    SRgbImage picture;
+    std::vector<std::pair<const uint8_t*, size_t>> fields;
     for (auto _ : state) {
         const auto start = Clock::now();
-        for (int i = 1; i <= frames; ++i) {
-            SMWHeader header;
-            const uint8_t* chunk = b.core.m_movie.GetFrame(i);
-            if (!chunk || !b.history.DecodeHistoryImage(header, chunk, b.core.m_movie.GetFrameLength(i))) {
-                state.SkipWithError("decode failed");
+        for (const std::vector<uint8_t>& chunk : chunks) {
+            if (!SplitFields(chunk, fields)) {
+                state.SkipWithError("no fields");
                 return;
             }
+            for (const auto& [field, size] : fields)
+                if (!DecodeWaveletField(field, size, picture)) {
+                    state.SkipWithError("decode failed");
+                    return;
+                }
+            benchmark::DoNotOptimize(picture.pixels.data());
         }
         g_decodeRate = frames / Seconds(Clock::now() - start);
     }
@@ -264,10 +310,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     g_rates.Print("history pass", "GetFile");
     std::printf("history pass: %.0f frames/s, first preview after %.1f ms\n", g_framesPerSecond, g_firstPreviewMs);
-    if (g_decodeRate > 0)
-        std::printf("playback at Full: %.1f frames/s, decode only: %.1f frames/s, ratio %.3f\n", g_fullRate,
-                    g_decodeRate, g_fullRate / g_decodeRate);
     std::printf("playback at Real: timing error mean %.2f ms, worst %.2f ms\n", g_realMeanError, g_realWorstError);
+    if (g_decodeRate > 0)
+        std::printf("playback at Full: %.1f frames/s, decode only: %.1f frames/s\n", g_fullRate, g_decodeRate);
+    std::printf("history pass / GetFile ratio %.3f\n", g_rates.Ratio("history pass", "GetFile"));
+    std::printf("playback / decode-only ratio %.3f\n", g_decodeRate > 0 ? g_fullRate / g_decodeRate : 0.0);
     // The simulated unit stops with it.
     g_bench.reset();
     benchmark::Shutdown();

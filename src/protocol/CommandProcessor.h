@@ -98,6 +98,9 @@ public:
                  bool* linkLost);
     bool StartGetFile(const std::string& path, CBuildFile& buffer, unsigned reserve, bool live);
     bool ReceiveFileBlock(CBuildFile& buffer, bool& done, bool cancel, bool live);
+    // Waits up to the time, pumping messages, until a stream's next block
+    // may be taken; true when bytes wait. At once while no stream runs.
+    bool WaitForFileBlock(uint32_t timeoutMs);
     bool StartSendFile(const std::string& localFile, const std::string& remotePath, std::ifstream& file);
     bool SendFileBlock(std::ifstream& file, bool& done, bool cancel);
     // Position in the file of the next block an upload sends.

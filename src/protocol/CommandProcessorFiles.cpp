@@ -17,6 +17,8 @@ constexpr size_t kMaxPath = 500;
 constexpr uint32_t kIdleLimit = 5000;
 constexpr int kBlockSize = 1024;
 constexpr int kStreamCapacity = 8192;
+// Longest single wait for a stream's next block, so that a cancel is seen soon.
+constexpr uint32_t kBlockWait = 10;
 
 std::vector<uint8_t> PathRequest(uint8_t code, const std::string& path)
 {
@@ -148,6 +150,11 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
     return true;
 }
 
+bool CCommandProcessor::WaitForFileBlock(uint32_t timeoutMs)
+{
+    return m_streamActive && m_socket && m_socket->WaitForData(timeoutMs);
+}
+
 bool CCommandProcessor::GetFile(const std::string& path, CBuildFile& buffer, const CManualResetEvent* runEvent,
                                 bool live, bool* linkLost)
 {
@@ -168,8 +175,8 @@ bool CCommandProcessor::GetFile(const std::string& path, CBuildFile& buffer, con
             }
             // Each empty poll waits briefly for the next block instead of
             // spinning; the socket's read pumps messages.
-            if (!done && m_socket)
-                m_socket->WaitForData(10);
+            if (!done)
+                WaitForFileBlock(kBlockWait);
         }
     }
     if (ok) {

@@ -86,6 +86,8 @@ void AVIEncoder::Release()
 {
     sws_freeContext(m_scale);
     m_scale = nullptr;
+    sws_freeContext(m_scale32);
+    m_scale32 = nullptr;
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);
     avcodec_free_context(&m_codec);
@@ -127,7 +129,11 @@ bool AVIEncoder::Open(const std::string& path, const std::string& codec, int wid
     m_packet = av_packet_alloc();
     m_scale = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, m_codec->pix_fmt, SWS_BICUBIC,
                              nullptr, nullptr, nullptr);
-    if (m_stream == nullptr || m_frame == nullptr || m_packet == nullptr || m_scale == nullptr) {
+    // 0x00RRGGBB words lie in memory as blue, green, red, unused.
+    m_scale32 = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, m_codec->pix_fmt, SWS_BICUBIC,
+                               nullptr, nullptr, nullptr);
+    if (m_stream == nullptr || m_frame == nullptr || m_packet == nullptr || m_scale == nullptr ||
+        m_scale32 == nullptr) {
         error = "cannot set up the stream for " + codec;
         Release();
         return false;
@@ -168,18 +174,33 @@ bool AVIEncoder::Write(const CDib& frame, int64_t position, uint64_t& bytes, std
         error = "frame does not fit the stream";
         return false;
     }
+    // The bitmap stores its bottom row first: start at the last row and
+    // step backwards to hand the rows over top first.
+    const int rowBytes = static_cast<int>(CDib::RowBytes(info->biWidth, 24));
+    const uint8_t* top = frame.Bits() + size_t(rowBytes) * size_t(info->biHeight - 1);
+    return Encode(m_scale, top, -rowBytes, position, bytes, error);
+}
+
+bool AVIEncoder::Write(const uint32_t* pixels, int64_t position, uint64_t& bytes, std::string& error)
+{
+    if (m_format == nullptr || pixels == nullptr) {
+        error = "frame does not fit the stream";
+        return false;
+    }
+    return Encode(m_scale32, reinterpret_cast<const uint8_t*>(pixels), m_codec->width * 4, position, bytes, error);
+}
+
+bool AVIEncoder::Encode(SwsContext* scale, const uint8_t* top, int stride, int64_t position, uint64_t& bytes,
+                        std::string& error)
+{
     int result = av_frame_make_writable(m_frame);
     if (result < 0) {
         error = Reason("frame", result);
         return false;
     }
-    // The bitmap stores its bottom row first: start at the last row and
-    // step backwards to hand the rows over top first.
-    const int rowBytes = static_cast<int>(CDib::RowBytes(info->biWidth, 24));
-    const uint8_t* top = frame.Bits() + size_t(rowBytes) * size_t(info->biHeight - 1);
     const uint8_t* const source[1] = {top};
-    const int strides[1] = {-rowBytes};
-    sws_scale(m_scale, source, strides, 0, info->biHeight, m_frame->data, m_frame->linesize);
+    const int strides[1] = {stride};
+    sws_scale(scale, source, strides, 0, m_codec->height, m_frame->data, m_frame->linesize);
     m_frame->pts = position;
     m_frame->pict_type = AV_PICTURE_TYPE_I;
     m_frame->key_frame = 1;

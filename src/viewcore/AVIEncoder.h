@@ -32,6 +32,9 @@ public:
     // the sample position; bytes grows by the size of every packet written
     // plus 700 for the file's own overhead.
     bool Write(const CDib& frame, int64_t position, uint64_t& bytes, std::string& error);
+    // The same for a frame of 0x00RRGGBB pixels, top row first, handed to
+    // the encoder's colour conversion as they lie.
+    bool Write(const uint32_t* pixels, int64_t position, uint64_t& bytes, std::string& error);
     // Writes what the encoder still holds and the file's index, and closes
     // the file; it is complete on disk when this returns true.
     bool Finish(uint64_t& bytes, std::string& error);
@@ -40,6 +43,9 @@ public:
     static bool CanOpen(const std::string& codec, int width, int height);
 
 private:
+    // Converts the rows into the encoder's frame and encodes it.
+    bool Encode(SwsContext* scale, const uint8_t* top, int stride, int64_t position, uint64_t& bytes,
+                std::string& error);
     bool Drain(uint64_t& bytes, std::string& error);
     void Release();
 
@@ -48,5 +54,6 @@ private:
     AVStream* m_stream = nullptr;
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
-    SwsContext* m_scale = nullptr;
+    SwsContext* m_scale = nullptr;   // from 24-bit bitmaps
+    SwsContext* m_scale32 = nullptr; // from 32-bit pixels
 };

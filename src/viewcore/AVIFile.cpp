@@ -65,14 +65,8 @@ void CAVIFile::DiscardFile()
 
 bool CAVIFile::OpenFile(int32_t framePeriodMs)
 {
-    if (!m_codec) {
-        const std::vector<SAVICodec> codecs = AvailableAVICodecs(m_width, m_height);
-        if (codecs.empty())
-            return Fail("no video encoder available for AVI files");
-        m_codec = m_chooser ? m_chooser(codecs) : std::nullopt;
-        if (!m_codec)
-            return Fail("no codec chosen");
-    }
+    if (!ChooseCodec())
+        return false;
     const std::string name = NumberedName(m_fileName, m_fileNumber);
     // The encoder writes the file under a name of its own beside the final
     // one, so that an export that fails leaves no half-written movie behind.
@@ -118,10 +112,44 @@ bool CAVIFile::AddFrame(const CDib& frame, const CDateTime& time, int32_t millis
     CDib bits;
     if (!DIBFromBitmap(frame, bits))
         return false;
-    if ((m_width >= 0 && bits.Width() != m_width) || (m_height >= 0 && bits.Height() != m_height))
+    return AddPicture(bits.Width(), bits.Height(), time, milliseconds, framePeriodMs,
+                      [&](int64_t position, std::string& error) {
+                          return m_output->Write(bits, position, m_bytesWritten, error);
+                      });
+}
+
+bool CAVIFile::AddPixels(const uint32_t* pixels, int width, int height, const CDateTime& time, int32_t milliseconds,
+                        int32_t framePeriodMs)
+{
+    if (!m_ok || !pixels || width <= 0 || height <= 0)
         return false;
-    m_width = bits.Width();
-    m_height = bits.Height();
+    return AddPicture(width, height, time, milliseconds, framePeriodMs, [&](int64_t position, std::string& error) {
+        return m_output->Write(pixels, position, m_bytesWritten, error);
+    });
+}
+
+bool CAVIFile::ChooseCodec()
+{
+    if (!m_ok)
+        return false;
+    if (!m_codec) {
+        const std::vector<SAVICodec> codecs = AvailableAVICodecs(m_width, m_height);
+        if (codecs.empty())
+            return Fail("no video encoder available for AVI files");
+        m_codec = m_chooser ? m_chooser(codecs) : std::nullopt;
+        if (!m_codec)
+            return Fail("no codec chosen");
+    }
+    return true;
+}
+
+bool CAVIFile::AddPicture(int width, int height, const CDateTime& time, int32_t milliseconds, int32_t framePeriodMs,
+                          const std::function<bool(int64_t, std::string&)>& write)
+{
+    if ((m_width >= 0 && width != m_width) || (m_height >= 0 && height != m_height))
+        return false;
+    m_width = width;
+    m_height = height;
 
     if (m_output && m_bytesWritten >= m_sizeLimit) {
         if (!CloseFile())
@@ -154,7 +182,7 @@ bool CAVIFile::AddFrame(const CDib& frame, const CDateTime& time, int32_t millis
     if (!FixedPeriod(framePeriodMs))
         m_samplePosition += (step - 30) / 40;
     std::string error;
-    if (!m_output->Write(bits, m_samplePosition, m_bytesWritten, error))
+    if (!write(m_samplePosition, error))
         return Fail(error);
     ++m_samplePosition;
     return true;

@@ -46,6 +46,15 @@ public:
     // a size other than the movie's) or writing failed. framePeriodMs from 1
     // to 249 places the frames at that fixed period, anything else by time.
     virtual bool AddFrame(const CDib& frame, const CDateTime& time, int32_t milliseconds, int32_t framePeriodMs);
+    // The same for width x height pixels 0x00RRGGBB, top row first, which
+    // go to the encoder as they lie.
+    bool AddPixels(const uint32_t* pixels, int width, int height, const CDateTime& time, int32_t milliseconds,
+                  int32_t framePeriodMs);
+    // Asks for the encoder now rather than at the first frame (the chooser
+    // may need the interface thread while frames are written elsewhere);
+    // false when none is available or none was chosen (the writer is then
+    // not ok). The frame size given to the constructor must be known.
+    bool ChooseCodec();
     virtual bool IsOK() const { return m_ok; }
 
     // Finishes the current file and gives it its name; false when that
@@ -68,6 +77,10 @@ public:
 
 private:
     bool Fail(std::string reason);
+    // Places a picture of width x height and has write put it at its sample
+    // position; the size must be the movie's.
+    bool AddPicture(int width, int height, const CDateTime& time, int32_t milliseconds, int32_t framePeriodMs,
+                    const std::function<bool(int64_t, std::string&)>& write);
     bool OpenFile(int32_t framePeriodMs);
     bool CloseFile();
     void DiscardFile();

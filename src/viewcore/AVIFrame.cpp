@@ -30,25 +30,38 @@ uint32_t Pixel(const uint8_t* bgr)
     return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
 }
 
-// Copies the strip's stored rows, first to last, into the frame from (left, top).
-void PutStrip(const CDib& strip, std::vector<uint32_t>& pixels, int width, int left, int top)
-{
-    const int stripWidth = strip.Width();
-    const size_t rowBytes = CDib::RowBytes(stripWidth, 24);
-    for (int y = 0; y < std::abs(strip.Height()); ++y) {
-        const uint8_t* row = strip.Bits() + size_t(y) * rowBytes;
-        uint32_t* out = pixels.data() + size_t(top + y) * size_t(width) + size_t(left);
-        for (int x = 0; x < stripWidth; ++x)
-            out[x] = Pixel(row + size_t(x) * 3);
-    }
-}
-
-bool Strip(const std::string& text, int stripWidth, std::vector<uint32_t>& pixels, int width, int left, int top)
+// The strip of text, width x kAVIStripRows, as 0x00RRGGBB rows top first.
+bool DrawStrip(const std::string& text, int width, std::vector<uint32_t>& pixels)
 {
     CDib strip;
-    if (!strip.Create(stripWidth, kAVIStripRows) || !RenderTextStrip(strip, text))
+    if (!strip.Create(width, kAVIStripRows) || !RenderTextStrip(strip, text))
         return false;
-    PutStrip(strip, pixels, width, left, top);
+    pixels.resize(size_t(width) * kAVIStripRows);
+    const size_t rowBytes = CDib::RowBytes(width, 24);
+    for (int y = 0; y < kAVIStripRows; ++y) {
+        const uint8_t* row = strip.Bits() + size_t(y) * rowBytes;
+        uint32_t* out = pixels.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            out[x] = Pixel(row + size_t(x) * 3);
+    }
+    return true;
+}
+
+bool Strip(CAVIStripCache* cache, const std::string& text, int stripWidth, std::vector<uint32_t>& pixels, int width,
+           int left, int top)
+{
+    std::vector<uint32_t> drawn;
+    const std::vector<uint32_t>* strip = cache ? cache->Strip(text, stripWidth) : nullptr;
+    if (!cache) {
+        if (!DrawStrip(text, stripWidth, drawn))
+            return false;
+        strip = &drawn;
+    }
+    if (!strip)
+        return false;
+    for (int y = 0; y < kAVIStripRows; ++y)
+        std::copy_n(strip->data() + size_t(y) * size_t(stripWidth), size_t(stripWidth),
+                    pixels.data() + size_t(top + y) * size_t(width) + size_t(left));
     return true;
 }
 
@@ -68,6 +81,34 @@ std::string TimePart(unsigned hoursId, unsigned minutesId, int64_t seconds)
 }
 
 } // namespace
+
+const std::vector<uint32_t>* CAVIStripCache::Strip(const std::string& text, int width)
+{
+    ++m_clock;
+    for (SEntry& entry : m_entries)
+        if (entry.width == width && entry.text == text) {
+            entry.used = m_clock;
+            return &entry.pixels;
+        }
+    SEntry* slot = nullptr;
+    if (m_entries.size() < kStrips) {
+        slot = &m_entries.emplace_back();
+    } else {
+        slot = &*std::min_element(m_entries.begin(), m_entries.end(),
+                                  [](const SEntry& a, const SEntry& b) { return a.used < b.used; });
+    }
+    if (!DrawStrip(text, width, slot->pixels)) {
+        // A strip that cannot be drawn leaves no entry behind.
+        slot->width = 0;
+        slot->used = 0;
+        slot->text.clear();
+        return nullptr;
+    }
+    slot->text = text;
+    slot->width = width;
+    slot->used = m_clock;
+    return &slot->pixels;
+}
 
 bool ComposeAVIFrame(const SAVIFrameInput& in, std::vector<uint32_t>& pixels, int& width, int& height)
 {
@@ -128,13 +169,13 @@ bool ComposeAVIFrame(const SAVIFrameInput& in, std::vector<uint32_t>& pixels, in
 
     const std::string caption =
         in.altText ? in.first->Time.Format("%d/%m/%Y %H:%M:%S") + " " + in.altTextValue : in.first->Caption;
-    if (!Strip(caption, w - kAVICaptionLeft, pixels, width, kAVICaptionLeft, band) ||
-        !Strip({}, w - kAVICaptionLeft, pixels, width, kAVICaptionLeft, band + kAVIStripRows))
+    if (!Strip(in.strips, caption, w - kAVICaptionLeft, pixels, width, kAVICaptionLeft, band) ||
+        !Strip(in.strips, {}, w - kAVICaptionLeft, pixels, width, kAVICaptionLeft, band + kAVIStripRows))
         return false;
     for (int i = 0; i < lines; ++i) {
         const std::string line =
             "  " + (size_t(i) < in.first->TextLines.size() ? in.first->TextLines[size_t(i)] : std::string());
-        if (!Strip(line, w, pixels, width, 0, 2 * h + kAVIStripRows * i))
+        if (!Strip(in.strips, line, w, pixels, width, 0, 2 * h + kAVIStripRows * i))
             return false;
     }
     return true;

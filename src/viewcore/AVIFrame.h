@@ -7,6 +7,29 @@
 class CDib;
 class CExtraData;
 
+// Text strips of AVI frames, drawn once and kept while their texts recur:
+// the empty strip and a movie's text lines change seldom from frame to
+// frame, the caption with every frame. Holds at most kStrips, dropping the
+// one used longest ago. One thread at a time.
+class CAVIStripCache {
+public:
+    static constexpr size_t kStrips = 64;
+
+    // The strip of text, width x kAVIStripRows pixels 0x00RRGGBB, top row
+    // first; null when it cannot be drawn.
+    const std::vector<uint32_t>* Strip(const std::string& text, int width);
+
+private:
+    struct SEntry {
+        std::string text;
+        int width = 0;
+        uint64_t used = 0;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<SEntry> m_entries;
+    uint64_t m_clock = 0;
+};
+
 // What an AVI frame is composed of: the image's two fields (the second may
 // be missing), the image's extra data, and the export's text choices.
 struct SAVIFrameInput {
@@ -17,6 +40,8 @@ struct SAVIFrameInput {
     bool altText = false;
     std::string altTextValue;
     int lines = 0; // additional text strips, 0 to 200
+    // Where the strips are kept between frames; none draws each afresh.
+    CAVIStripCache* strips = nullptr;
 };
 
 inline constexpr int kAVIStripRows = 24;

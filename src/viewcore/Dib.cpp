@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -52,20 +53,20 @@ size_t CDib::RowBytes(int width, int bitCount)
     return (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
 }
 
-void CDib::DropPixels()
+void CDib::DropPixels(bool keepBlock)
 {
     m_hasBitmap = false;
     m_info = BITMAPINFOHEADER();
     m_colours.clear();
+    m_palette.reset();
+    if (keepBlock)
+        return;
     m_bits.clear();
     m_bits.shrink_to_fit();
-    m_palette.reset();
 }
 
-void CDib::Free()
+void CDib::ClearTexts()
 {
-    DropPixels();
-    m_image.reset();
     Camera = 0;
     Blank = false;
     TextLines.clear();
@@ -75,11 +76,15 @@ void CDib::Free()
     CaptionFormat.clear();
 }
 
-bool CDib::Create(int width, int height)
+void CDib::Free()
 {
-    Free();
-    if (!ImageSizeAllowed(width, height))
-        return false;
+    DropPixels();
+    m_image.reset();
+    ClearTexts();
+}
+
+void CDib::SetTrueColourInfo(int width, int height)
+{
     m_info = BITMAPINFOHEADER();
     m_info.biWidth = width;
     m_info.biHeight = height;
@@ -90,7 +95,34 @@ bool CDib::Create(int width, int height)
     m_info.biYPelsPerMeter = kPixelsPerMetre;
     m_info.biClrUsed = 0;
     m_info.biClrImportant = kTrueColours;
+}
+
+bool CDib::Create(int width, int height)
+{
+    Free();
+    if (!ImageSizeAllowed(width, height))
+        return false;
+    SetTrueColourInfo(width, height);
     if (!TryAllocate(m_bits, m_info.biSizeImage)) {
+        DropPixels();
+        return false;
+    }
+    m_hasBitmap = true;
+    return true;
+}
+
+bool CDib::Recreate(int width, int height)
+{
+    DropPixels(true);
+    m_image.reset();
+    ClearTexts();
+    if (!ImageSizeAllowed(width, height))
+        return false;
+    SetTrueColourInfo(width, height);
+    try {
+        // A picture of the size held before costs nothing here.
+        m_bits.resize(m_info.biSizeImage);
+    } catch (const std::bad_alloc&) {
         DropPixels();
         return false;
     }

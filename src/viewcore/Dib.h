@@ -36,6 +36,11 @@ public:
     // empty) for a size that is not allowed (ImageLimits.h).
     bool Create(int width, int height);
 
+    // As Create, but keeps the pixel block when it is large enough and
+    // leaves the rows' bytes undefined: for a caller that writes every row
+    // of picture after picture. false (and empty) as Create.
+    bool Recreate(int width, int height);
+
     // Drops what is held, then reads a bitmap from source: with or without
     // the file header (without one, the info header is followed by its
     // colour table and the bits). With reverseRows the stored rows are
@@ -116,7 +121,11 @@ public:
     int32_t TopRows = 0;        // rows at the top that are not picture
 
 private:
-    void DropPixels();
+    // Drops the bitmap; keepBlock leaves the pixel block as it is, for the
+    // caller to size and fill at once.
+    void DropPixels(bool keepBlock = false);
+    void ClearTexts();
+    void SetTrueColourInfo(int width, int height);
 
     bool m_hasBitmap = false;
     BITMAPINFOHEADER m_info;

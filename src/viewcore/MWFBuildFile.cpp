@@ -182,13 +182,15 @@ bool CMWFBuildFile::CreateSegmentFile()
     return true;
 }
 
-bool CMWFBuildFile::AppendChunk(const uint8_t* chunk, size_t length, int64_t& offset)
+bool CMWFBuildFile::AppendChunk(const uint8_t* head, size_t headLength, const uint8_t* data, size_t dataLength,
+                                int64_t& offset)
 {
     const int fd = SegmentFile(m_segment);
     offset = FileLength(fd);
     if (offset < 0)
         return false;
-    if (!WriteAt(fd, chunk, length, offset)) {
+    if (!WriteAt(fd, head, headLength, offset) ||
+        (dataLength > 0 && !WriteAt(fd, data, dataLength, offset + static_cast<int64_t>(headLength)))) {
         // Cut off what part of the chunk went in. Should that fail too, no
         // link points at the remains: the next chunk's offset lies behind
         // them.
@@ -211,7 +213,7 @@ bool CMWFBuildFile::CloseSegment()
     const int length = WriteMWHeader(buffer, sizeof buffer - kContinuationLength, &header);
     IntToBcd(static_cast<uint64_t>(m_segment) + 1, buffer + length, 8);
     int64_t offset = 0;
-    if (!AppendChunk(buffer, static_cast<size_t>(length) + kContinuationLength, offset))
+    if (!AppendChunk(buffer, static_cast<size_t>(length) + kContinuationLength, nullptr, 0, offset))
         return false;
     ++m_segment;
     m_lastChunk = -1;
@@ -230,14 +232,15 @@ bool CMWFBuildFile::AddImage(const uint8_t* chunk, int length, const char* capti
     if (caption && *caption)
         header.caption = caption;
 
-    std::vector<uint8_t> bytes;
+    // The new header goes in front of the chunk's own data, which is written
+    // straight from where it lies.
+    std::vector<uint8_t> head;
     const size_t room = kMWHeaderPrefix + header.caption.size() + 1 + 20;
-    if (!TryAllocate(bytes, room + header.dataLength))
+    if (!TryAllocate(head, room))
         return false;
-    const int headerLength = WriteMWHeader(bytes.data(), static_cast<int>(room), &header);
+    const int headerLength = WriteMWHeader(head.data(), static_cast<int>(room), &header);
     if (headerLength == 0)
         return false;
-    std::memcpy(bytes.data() + headerLength, chunk + oldHeaderLength, header.dataLength);
     const size_t total = static_cast<size_t>(headerLength) + header.dataLength;
 
     if (!m_segments.empty()) {
@@ -249,7 +252,8 @@ bool CMWFBuildFile::AddImage(const uint8_t* chunk, int length, const char* capti
         return false;
 
     int64_t offset = 0;
-    if (!AppendChunk(bytes.data(), total, offset))
+    if (!AppendChunk(head.data(), static_cast<size_t>(headerLength), chunk + oldHeaderLength, header.dataLength,
+                     offset))
         return false;
     SImageOffset entry;
     entry.offset = offset;
@@ -275,7 +279,9 @@ const uint8_t* CMWFBuildFile::GetFrame(int n)
         return nullptr;
     if (n == m_cachedFrame && !m_cache.empty())
         return m_cache.data();
-    DropCache();
+    // The block is kept for the next frame: playback reads frame after frame.
+    m_cache.clear();
+    m_cachedFrame = 0;
     const SImageOffset& entry = m_index[static_cast<size_t>(n - 1)];
     const int fd = SegmentFile(entry.segment);
     if (entry.length <= 0 || fd < 0 || !TryAllocate(m_cache, static_cast<size_t>(entry.length)))

@@ -86,9 +86,11 @@ private:
     int SegmentFile(int segment) const;
     bool CreateSegmentFile();
     bool CloseSegment();
-    // Writes a chunk at the end of the current segment and links the
-    // segment's previous chunk to it; the chunk's offset in offset.
-    bool AppendChunk(const uint8_t* chunk, size_t length, int64_t& offset);
+    // Writes a chunk (its header, then its data) at the end of the current
+    // segment and links the segment's previous chunk to it; the chunk's
+    // offset in offset.
+    bool AppendChunk(const uint8_t* head, size_t headLength, const uint8_t* data, size_t dataLength,
+                     int64_t& offset);
     int64_t SegmentLimit() const;
     void DropCache();
 

@@ -55,6 +55,7 @@ CMainViewCore::CMainViewCore(QObject* window, std::unique_ptr<IMainViewFrame> fr
     // 0 (not given) restores the default quality of 75.
     ImagingImage::SetJpegQuality(m_saveOptions.jpegQuality);
     m_spanLocalBias = TimeZoneBias(LocalUtcOffset());
+    m_aviExport.SetCodecChooser([this](const std::vector<SAVICodec>& codecs) { return ChooseAVICodec(codecs); });
 }
 
 CMainViewCore::~CMainViewCore()
@@ -357,20 +358,6 @@ bool CMainViewCore::SetCellCamera(int cell, const std::string& name)
 }
 
 // ---- hooks and the movie's host ------------------------------------------------------
-
-void CMainViewCore::OnWorkImageFilled(const CDib& first, const CDib* second, ImagingImage&)
-{
-    if (!m_bAVIExport.load())
-        return;
-    if (!m_pAVIFile) {
-        const int64_t limit = int64_t(std::max(0, m_nAVIMaxSizeMB)) * 1048576;
-        m_pAVIFile = std::make_unique<CAVIFile>(
-            m_strAVIFile, first.Width(), std::abs(first.Height()) * 2 + kAVIStripRows * m_nAVILines,
-            static_cast<uint32_t>(std::min<int64_t>(limit, CAVIFile::kMaxSizeLimit)),
-            [this](const std::vector<SAVICodec>& codecs) { return ChooseAVICodec(codecs); });
-    }
-    WriteAVIFrame(first, second, m_pAVIFile.get());
-}
 
 std::optional<std::string> CMainViewCore::ChooseAVICodec(const std::vector<SAVICodec>& codecs)
 {

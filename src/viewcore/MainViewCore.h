@@ -8,6 +8,7 @@
 #include "protocol/BuildFile.h"
 #include "protocol/NestedTable.h"
 #include "viewcore/AVICodecList.h"
+#include "viewcore/AVIExport.h"
 #include "viewcore/CameraLayouts.h"
 #include "viewcore/CompositionGeometry.h"
 #include "viewcore/Dib.h"
@@ -33,7 +34,6 @@
 #include <string>
 #include <vector>
 
-class CAVIFile;
 class CFTPSender;
 struct SFileData;
 class CComms;
@@ -330,40 +330,10 @@ public:
     // The telemetry rows written while an AVI file is exported.
     std::unique_ptr<std::ofstream> m_telemetryFile;
 
-    // The AVI export: set by the AVI command before playback starts; while
-    // the flag is set every composed image is also written as an AVI frame.
-    std::atomic<bool> m_bAVIExport{false};
-    std::string m_strAVIFile;
-    bool m_bAVIAltText = false;
-    std::string m_strAVIAltText;
-    int m_nAVILines = 0;
-    int m_nAVIMaxSizeMB = 0;
-    bool m_bAVITimeAveraging = false;
-    int m_nAVIFramePeriodMs = 1000;
-    std::unique_ptr<CAVIFile> m_pAVIFile; // made at the export's first frame
-    // The movie files of an export of files, their image counts, the one
-    // being played (0-based); empty for the current movie.
-    std::vector<std::string> m_saAVIFiles;
-    std::vector<unsigned> m_uaAVIImages;
-    int m_nAVIFileIndex = 0;
-    int m_nAVITotalImages = 0;
-    int m_nAVIImagesWritten = 0;
-    // Milliseconds of m_aviClock: the export's start, the start of the movie
-    // file being played and of the one before it.
-    int64_t m_nAVIExportStart = 0;
-    int64_t m_nAVIFileStart = 0;
-    int64_t m_nAVIPreviousFileStart = 0;
-    int m_nAVIPreviousFileImages = 0;
-    // A progress control in the status bar shows the export.
-    bool m_bAVIProgress = false;
-    // The export's clock in milliseconds; a steady clock unless replaced.
-    std::function<int64_t()> m_aviClock;
-
-    // Composes the AVI frame of the image (Flip Video and the export's text
-    // choices applied) and hands it to the writer, then brings the progress
-    // control up to date. false when the frame could not be made or there
-    // is no writer; a frame the writer refuses is its own business.
-    bool WriteAVIFrame(const CDib& first, const CDib* second, CAVIFile* writer);
+    // The AVI export: set up by the AVI command before playback starts;
+    // while it is active every composed image is also written as an AVI
+    // frame.
+    CAVIExport m_aviExport;
 
     // The upload job of an unattended export from the copy of the work
     // image: doubled in height for a field image, captioned, cropped (the

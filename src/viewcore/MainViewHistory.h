@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "platform/ManualResetEvent.h"
 #include "protocol/CommandProcessor.h"
+#include "viewcore/FieldDecodeThread.h"
 #include "viewcore/HistoryRequest.h"
 #include "viewcore/PlaybackScheduler.h"
 
@@ -17,6 +18,13 @@
 #include <vector>
 
 class CMainViewCore;
+
+// The kept pictures of one thread's frame decodes: a frame's two fields,
+// the second decoded on a thread of its own meanwhile.
+struct SHistoryDecoders {
+    CFieldDecoder first;
+    CFieldDecodeThread second;
+};
 
 // String 4002, "Processing File %d of %d (Image %d of %d)", filled in.
 std::string ProcessingFileText(int file, int files, int imagesBefore, int totalImages);
@@ -84,7 +92,9 @@ public:
     // Decodes one movie frame chunk (wavelet fields in a bitmap wrapper, or
     // a JPEG record) into the view's field images; the chunk's header goes
     // to header. true when at least the first image was decoded.
+    // On the interface thread; a worker passes the decoders it keeps.
     bool DecodeHistoryImage(SMWHeader& header, const uint8_t* chunk, int length);
+    bool DecodeHistoryImage(SHistoryDecoders& decoders, SMWHeader& header, const uint8_t* chunk, int length);
 
     // ---- the history worker --------------------------------------------------------
     // The worker: one download of the kept request.
@@ -101,6 +111,7 @@ public:
     // decoded is dropped from the movie. false for an empty movie or a
     // damaged frame.
     bool ShowFrame(int k);
+    bool ShowFrame(SHistoryDecoders& decoders, int k);
     // The video tool bar's commands 33200 to 33208 (wParam the rate, lParam
     // the step); interface thread.
     void OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lParam);
@@ -145,4 +156,8 @@ private:
     std::atomic<int> m_jumpRelative{0};
     CManualResetEvent m_evPlaybackWake;
     CPlaybackScheduler m_scheduler;
+    // Each thread's decodes go through their own kept pictures.
+    SHistoryDecoders m_interfaceDecoders;
+    SHistoryDecoders m_downloadDecoders;
+    SHistoryDecoders m_playbackDecoders;
 };

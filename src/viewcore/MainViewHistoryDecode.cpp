@@ -1,7 +1,8 @@
 // Decoding of a movie frame chunk into the main view's field images.
 #include "codec/BitmapHeaders.h"
 #include "codec/WaveletFrame.h"
-#include "codec/WaveletLibrary.h"
+#include "protocol/BuildFile.h"
+#include "viewcore/FieldDecoder.h"
 #include "site/CameraCaption.h"
 #include "viewcore/ByteOrder.h"
 #include "viewcore/ISImageEx.h"
@@ -12,8 +13,8 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
-#include <string_view>
 
 namespace {
 
@@ -25,65 +26,27 @@ constexpr int kNtscHeight = 243;
 constexpr int kTopRows = 24;
 constexpr int kSingleCamera = 33102;
 
-struct SDibFree {
-    void operator()(SDibHandle* handle) const { FreeDibHandle(handle); }
-};
-using DibPtr = std::unique_ptr<SDibHandle, SDibFree>;
-
-// The three pieces of one field as the decoder loads them.
-struct SFieldPieces {
-    std::vector<uint8_t> fileHeader;
-    std::vector<uint8_t> infoHeader;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
-
-// The wrapper's headers for a field of size bytes.
-SFieldPieces Pieces(const uint8_t* payload, const uint8_t* data, size_t size)
-{
-    SFieldPieces pieces;
-    pieces.fileHeader.assign(payload, payload + kFileHeaderSize);
-    PutLE32(pieces.fileHeader.data() + 2, static_cast<uint32_t>(size + kInfoHeaderSize));
-    PutLE32(pieces.fileHeader.data() + 10, static_cast<uint32_t>(kWrapperSize));
-    pieces.infoHeader.assign(payload + kFileHeaderSize, payload + kWrapperSize);
-    PutLE32(pieces.infoHeader.data() + 20, static_cast<uint32_t>(size));
-    pieces.data = data;
-    pieces.size = size;
-    return pieces;
-}
-
-DibPtr DecodePieces(const SFieldPieces& pieces)
-{
-    BuildFile(nullptr, 0);
-    if (BuildFile(pieces.fileHeader.data(), static_cast<int>(pieces.fileHeader.size())) < 0 ||
-        BuildFile(pieces.infoHeader.data(), static_cast<int>(pieces.infoHeader.size())) < 0 ||
-        BuildFile(pieces.data, static_cast<int>(pieces.size)) < 0)
-        return nullptr;
-    return DibPtr(DecompressDIB(0));
-}
-
 // One field as a movie frame of its own: the chunk header with the field's
-// data length, then the field's pieces.
-bool StoreField(CBuildFile& target, SMWHeader header, const SFieldPieces& pieces)
+// data length, the wrapper's headers for the field's size, then the field.
+bool StoreField(CBuildFile& target, SMWHeader header, const uint8_t* payload, const uint8_t* data, size_t size)
 {
-    header.dataLength = static_cast<uint32_t>(pieces.size + kWrapperSize);
-    std::vector<uint8_t> head(static_cast<size_t>(kMWHeaderMaxLength));
-    const int headLength = WriteMWHeader(head.data(), static_cast<int>(head.size()), &header);
-    target.Append(nullptr, 0);
-    return headLength > 0 && target.Append(head.data(), static_cast<unsigned>(headLength)) >= 0 &&
-           target.Append(pieces.fileHeader.data(), static_cast<unsigned>(pieces.fileHeader.size())) >= 0 &&
-           target.Append(pieces.infoHeader.data(), static_cast<unsigned>(pieces.infoHeader.size())) >= 0 &&
-           target.Append(pieces.data, static_cast<unsigned>(pieces.size)) >= 0;
+    uint8_t wrapper[kWrapperSize];
+    std::memcpy(wrapper, payload, kWrapperSize);
+    PutLE32(wrapper + 2, static_cast<uint32_t>(size + kInfoHeaderSize));
+    PutLE32(wrapper + 10, static_cast<uint32_t>(kWrapperSize));
+    PutLE32(wrapper + kFileHeaderSize + 20, static_cast<uint32_t>(size));
+    header.dataLength = static_cast<uint32_t>(size + kWrapperSize);
+    uint8_t head[kMWHeaderMaxLength];
+    const int headLength = WriteMWHeader(head, static_cast<int>(sizeof head), &header);
+    target.Clear();
+    return headLength > 0 && target.Append(head, static_cast<unsigned>(headLength)) >= 0 &&
+           target.Append(wrapper, sizeof wrapper) >= 0 && target.Append(data, static_cast<unsigned>(size)) >= 0;
 }
 
-void FieldColours(CDib& dib)
+// The rows above the picture that are no part of it: none for 60 Hz fields.
+int FieldTopRows(const CDib& dib)
 {
-    if (dib.Height() == kNtscHeight) {
-        dib.RotateChannels();
-    } else {
-        dib.SwapRedBlue();
-        dib.TopRows = kTopRows;
-    }
+    return dib.Height() == kNtscHeight ? 0 : kTopRows;
 }
 
 // The JPEG picture as an image of the imaging layer, blue first; a picture
@@ -134,6 +97,12 @@ ImageHandle JpegImage(const uint8_t* data, size_t size, bool doubleRows, bool in
 
 bool CMainViewHistory::DecodeHistoryImage(SMWHeader& header, const uint8_t* chunk, int length)
 {
+    return DecodeHistoryImage(m_interfaceDecoders, header, chunk, length);
+}
+
+bool CMainViewHistory::DecodeHistoryImage(SHistoryDecoders& decoders, SMWHeader& header, const uint8_t* chunk,
+                                          int length)
+{
     CMainViewCore& view = m_view;
     if (!chunk || length <= 0)
         return false;
@@ -156,8 +125,8 @@ bool CMainViewHistory::DecodeHistoryImage(SMWHeader& header, const uint8_t* chun
         ImageHandle image = JpegImage(payload + offset, jpegSize, (payload[52] & 1) != 0, view.Frame().Interlace());
         if (!image)
             return false;
-        view.m_bufField1.Append(nullptr, 0);
-        view.m_bufField2.Append(nullptr, 0);
+        view.m_bufField1.Clear();
+        view.m_bufField2.Clear();
         view.m_bufField1.Append(chunk, static_cast<unsigned>(length));
         if (!view.m_semImage.Lock(CMainViewCore::kImageLockWait))
             return false;
@@ -184,42 +153,40 @@ bool CMainViewHistory::DecodeHistoryImage(SMWHeader& header, const uint8_t* chun
             }
         extra.Parse(data, split > 0 ? split : payloadSize - dataOffset);
 
-        DibPtr first;
-        DibPtr second;
-        view.m_bufField1.Append(nullptr, 0);
-        view.m_bufField2.Append(nullptr, 0);
+        // The fields are decoded into the decoders' kept pictures and from
+        // there into the field images' kept blocks.
+        bool second = false;
+        view.m_bufField1.Clear();
+        view.m_bufField2.Clear();
         if (split == 0) {
-            BuildFile(nullptr, 0);
-            if (BuildFile(payload, static_cast<int>(payloadSize)) < 0)
-                return false;
             view.m_bufField1.Append(chunk, static_cast<unsigned>(length));
-            first.reset(DecompressDIB(0));
-        } else {
-            const SFieldPieces one = Pieces(payload, data, split);
-            const SFieldPieces two = Pieces(payload, data + split, fieldBytes - split);
-            if (!StoreField(view.m_bufField1, parsed, one) || !StoreField(view.m_bufField2, parsed, two))
+            if (!decoders.first.DecodeFrame(payload, payloadSize))
                 return false;
-            first = DecodePieces(one);
-            if (first)
-                second = DecodePieces(two);
+        } else {
+            if (!StoreField(view.m_bufField1, parsed, payload, data, split) ||
+                !StoreField(view.m_bufField2, parsed, payload, data + split, fieldBytes - split))
+                return false;
+            decoders.second.Start(payload, data + split, fieldBytes - split);
+            const bool first = decoders.first.DecodeField(payload, data, split);
+            second = decoders.second.Wait();
+            if (!first)
+                return false;
         }
-        if (!first)
-            return false;
         if (!view.m_semImage.Lock(CMainViewCore::kImageLockWait))
             return false;
-        view.m_dibField2.Free();
-        const auto block = [](const DibPtr& dib) {
-            return std::string_view(reinterpret_cast<const char*>(dib->bytes.data()), dib->bytes.size());
-        };
-        if (view.m_dibField1.ReadFromHandle(block(first), false, true) > 0) {
+        if (decoders.first.PutInto(view.m_dibField1)) {
             view.m_dibField1.FirstField = !swapped;
-            FieldColours(view.m_dibField1);
+            view.m_dibField1.TopRows = FieldTopRows(view.m_dibField1);
             decoded = true;
-            if (second && view.m_dibField2.ReadFromHandle(block(second), false, true) > 0) {
+            if (second && decoders.second.Decoder().PutInto(view.m_dibField2)) {
                 view.m_dibField2.FirstField = swapped;
-                FieldColours(view.m_dibField2);
+                view.m_dibField2.TopRows = FieldTopRows(view.m_dibField2);
+            } else {
+                view.m_dibField2.Free();
             }
             view.m_bFieldImage = true;
+        } else {
+            view.m_dibField2.Free();
         }
         if (!decoded) {
             view.m_semImage.Unlock();

@@ -7,6 +7,7 @@
 #include "site/IndividualRegData.h"
 #include "site/SystemData.h"
 #include "viewcore/HistoryChunkCutter.h"
+#include "viewcore/HistoryStatusPacer.h"
 #include "viewcore/LiveImageFile.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewHistory.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 namespace {
@@ -22,8 +24,8 @@ namespace {
 constexpr double kMinuteDays = 1.0 / 1440.0;
 constexpr int kRegisters = 24;
 constexpr int kControllers = 6;
-// Empty polls of a stream before each further one waits a millisecond.
-constexpr int kSpinPolls = 2000;
+// Longest wait for the unit's next block, so that Stop is seen soon.
+constexpr uint32_t kBlockWait = 10;
 
 std::string FrameOf(int f, int total, const char* more)
 {
@@ -169,8 +171,9 @@ void CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
         }
         passed = true;
         total += file.imageCount;
+        // Emptied, its block kept: every pass fills it again.
         if (view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait)) {
-            view.m_bufLive.Append(nullptr, 0);
+            view.m_bufLive.Clear();
             view.m_semDownload.Unlock();
         }
         view.m_evFileRun.Set();
@@ -297,28 +300,34 @@ void CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
 {
     CMainViewCore& view = m_view;
     CHistoryChunkCutter cutter;
-    std::vector<uint8_t> chunk;
+    CHistoryStatusPacer pacer(GetTickCount());
+    std::string pending; // a status text held back by the pacer
+    const char* caption = m_strSaveAltCaption.empty() ? nullptr : m_strSaveAltCaption.c_str();
     bool streaming = true;
-    int idlePolls = 0;
     while (view.m_evHistoryRun.IsSet()) {
-        unsigned before = view.m_bufLive.Length();
+        if (!view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
+            continue;
         if (streaming) {
             bool done = false;
-            if (!view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
-                continue;
             processor.ReceiveFileBlock(view.m_bufLive, done, false, false);
-            view.m_semDownload.Unlock();
             if (done) {
                 streaming = false;
                 cutter.SetTransferDone();
             }
         }
-        if (!view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
-            continue;
+        // Every chunk that is whole goes into the movie straight from the
+        // receive buffer; only this worker appends to it.
         const CHistoryChunkCutter::EStep found = cutter.Next(view.m_bufLive.Data(), view.m_bufLive.Length());
-        if (found == CHistoryChunkCutter::EStep::Chunk) {
-            const uint8_t* at = view.m_bufLive.Data() + cutter.Position();
-            chunk.assign(at, at + cutter.ChunkLength());
+        bool preview = false;
+        bool added = false;
+        SMWHeader header;
+        if (found == CHistoryChunkCutter::EStep::Chunk && view.m_evHistoryRun.IsSet()) {
+            const uint8_t* chunk = view.m_bufLive.Data() + cutter.Position();
+            const int length = static_cast<int>(cutter.ChunkLength());
+            header = cutter.Header();
+            preview = f % step == 0;
+            added = (!preview || DecodeHistoryImage(m_downloadDecoders, header, chunk, length)) &&
+                    view.m_movie.AddImage(chunk, length, caption);
             cutter.Advance();
         }
         view.m_semDownload.Unlock();
@@ -327,26 +336,13 @@ void CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         if (found == CHistoryChunkCutter::EStep::NeedMore) {
             if (!streaming)
                 break;
-            // Blocks follow each other closely while the unit sends; a
-            // stream that pauses is waited for rather than spun on.
-            if (view.m_bufLive.Length() != before)
-                idlePolls = 0;
-            else if (++idlePolls < kSpinPolls)
-                std::this_thread::yield();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Nothing whole is left: wait for the unit's next block.
+            processor.WaitForFileBlock(kBlockWait);
             continue;
         }
-        if (!view.m_evHistoryRun.IsSet())
-            break;
+        if (!added)
+            continue;
 
-        const bool preview = f % step == 0;
-        SMWHeader header = cutter.Header();
-        if (preview && !DecodeHistoryImage(header, chunk.data(), static_cast<int>(chunk.size())))
-            continue;
-        const char* caption = m_strSaveAltCaption.empty() ? nullptr : m_strSaveAltCaption.c_str();
-        if (!view.m_movie.AddImage(chunk.data(), static_cast<int>(chunk.size()), caption))
-            continue;
         f = view.m_movie.GetFrameCount();
         if (preview) {
             const CDateTime time = HeaderTime(header);
@@ -361,16 +357,26 @@ void CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
             view.m_nFrame = f;
             view.SendToView(DisplayImageMessage(), kDisplayHistoryPreview);
         }
+        std::string text;
         if (total < 1) {
-            char text[32];
-            std::snprintf(text, sizeof text, "Frame %d", f);
-            view.SetFrameStatusText(text);
+            char frame[32];
+            std::snprintf(frame, sizeof frame, "Frame %d", f);
+            text = frame;
         } else {
-            view.SetFrameStatusText(FrameOf(f, static_cast<int>(total), last ? "" : "..."));
+            text = FrameOf(f, static_cast<int>(total), last ? "" : "...");
+        }
+        // A preview's count is shown with it; the others a few times a second.
+        if (preview || pacer.Due(GetTickCount())) {
+            view.SetFrameStatusText(text);
+            pending.clear();
+        } else {
+            pending = std::move(text);
         }
         if (preview && m_previewPause > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(m_previewPause));
     }
+    if (!pending.empty())
+        view.SetFrameStatusText(pending);
     if (streaming) {
         bool done = false;
         processor.ReceiveFileBlock(view.m_bufLive, done, true, false);

@@ -2,7 +2,7 @@
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 #include "protocol/FrameTiming.h"
-#include "viewcore/AVIFile.h"
+#include "viewcore/AVIExport.h"
 #include "viewcore/LiveImageFile.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewHistory.h"
@@ -38,6 +38,11 @@ int64_t CMainViewHistory::Now() const
 
 bool CMainViewHistory::ShowFrame(int k)
 {
+    return ShowFrame(m_interfaceDecoders, k);
+}
+
+bool CMainViewHistory::ShowFrame(SHistoryDecoders& decoders, int k)
+{
     CMainViewCore& view = m_view;
     CMWFBuildFile& movie = view.m_movie;
     const int count = movie.GetFrameCount();
@@ -52,7 +57,7 @@ bool CMainViewHistory::ShowFrame(int k)
     const uint8_t* chunk = movie.GetFrame(k);
     const int length = movie.GetFrameLength(k);
     SMWHeader header;
-    const bool ok = chunk && DecodeHistoryImage(header, chunk, length);
+    const bool ok = chunk && DecodeHistoryImage(decoders, header, chunk, length);
     if (ok) {
         const CDateTime time = HeaderTime(header);
         if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
@@ -154,50 +159,35 @@ std::vector<int64_t> CMainViewHistory::FrameOffsets()
 void CMainViewHistory::ExportThreadProc()
 {
     CMainViewCore& view = m_view;
+    CAVIExport& avi = view.m_aviExport;
     view.PostUpdateButtons();
     view.Frame().SetMovieState(false, false);
     bool complete = false;
     int k = 1;
     while (view.m_evPlaybackRun.IsSet()) {
         if (k > view.m_movie.GetFrameCount()) {
-            const size_t next = size_t(view.m_nAVIFileIndex) + 1;
-            if (next >= view.m_saAVIFiles.size() || !m_openFile) {
+            const std::optional<CAVIExport::SNextFile> next = m_openFile ? avi.NextFile() : std::nullopt;
+            if (!next) {
                 complete = true;
                 break;
             }
-            view.m_nAVIFileIndex = static_cast<int>(next);
-            unsigned before = 0;
-            for (size_t i = 0; i < next && i < view.m_uaAVIImages.size(); ++i)
-                before += view.m_uaAVIImages[i];
-            view.m_nAVIPreviousFileStart = view.m_nAVIFileStart;
-            view.m_nAVIFileStart = view.m_aviClock ? view.m_aviClock() : Now();
-            view.m_nAVIPreviousFileImages = static_cast<int>(before);
-            const std::string text = ProcessingFileText(int(next) + 1, int(view.m_saAVIFiles.size()), int(before),
-                                                        view.m_nAVITotalImages);
+            const std::string text =
+                ProcessingFileText(next->number, next->files, next->imagesBefore, avi.TotalImages());
             view.m_nFrame = 0;
             // Opening shows (and so writes) the file's first frame.
-            if (!m_openFile(view.m_saAVIFiles[next]))
+            if (!m_openFile(next->name))
                 break;
             view.Frame().BeginProgress(text);
-            view.Frame().SetProgress(view.m_nAVITotalImages, view.m_nAVIImagesWritten);
+            view.Frame().SetProgress(avi.TotalImages(), avi.ImagesWritten());
             k = 2;
             continue;
         }
-        ShowFrame(k);
+        ShowFrame(m_playbackDecoders, k);
         ++k;
     }
     view.m_evPlaybackRun.Reset();
     view.m_telemetryFile.reset();
-    std::string failure;
-    if (view.m_pAVIFile) {
-        if (!complete)
-            view.m_pAVIFile->Abandon();
-        else if (!view.m_pAVIFile->Close())
-            failure = view.m_pAVIFile->LastError();
-    }
-    view.m_pAVIFile.reset();
-    view.m_bAVIExport = false;
-    view.m_bAVIProgress = false;
+    const std::string failure = avi.Finish(complete);
     view.Frame().EndProgress();
     view.Frame().SetMovieState(true, true);
     if (view.m_movie.GetFrameCount() > 0)
@@ -209,7 +199,7 @@ void CMainViewHistory::ExportThreadProc()
 void CMainViewHistory::PlaybackThreadProc()
 {
     CMainViewCore& view = m_view;
-    if (view.m_bAVIExport.load()) {
+    if (view.m_aviExport.Active()) {
         ExportThreadProc();
         return;
     }
@@ -232,7 +222,7 @@ void CMainViewHistory::PlaybackThreadProc()
             continue;
         }
         const int before = view.m_movie.GetFrameCount();
-        if (!ShowFrame(step.frame) && view.m_movie.GetFrameCount() < before)
+        if (!ShowFrame(m_playbackDecoders, step.frame) && view.m_movie.GetFrameCount() < before)
             m_scheduler.RemoveFrame(step.frame);
         else
             m_scheduler.Shown(step.frame, Now());

@@ -32,7 +32,7 @@ constexpr const char* kOpenExportFile = "KelmViewMainViewOpenExportFile";
 void CMainView::BuildAVIExportCommand()
 {
     Commands().On(ID_FILE_SAVE_AVI, [this] { OnSaveAVIFile(); },
-                  [this](CCmdUI& state) { state.Enable(!m_bAVIExport.load()); });
+                  [this](CCmdUI& state) { state.Enable(!m_aviExport.Active()); });
     Messages().On(kOpenExportFile, [this](WPARAM, LPARAM name) {
         return LRESULT(OpenImageFile(*reinterpret_cast<const std::string*>(name), true) ? 1 : 0);
     });
@@ -61,7 +61,7 @@ std::optional<std::string> CMainView::ChooseAVICodec(const std::vector<SAVICodec
 
 void CMainView::OnSaveAVIFile()
 {
-    if (m_bAVIExport.load() || IsWorkerRunning(EViewWorker::Playback))
+    if (m_aviExport.Active() || IsWorkerRunning(EViewWorker::Playback))
         return;
     m_telemetryFile.reset();
     CSaveAVIFileDlg dialog(this);
@@ -69,54 +69,52 @@ void CMainView::OnSaveAVIFile()
         m_aviDialogHook(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_strAVIFile = dialog.FileName();
-    m_bAVIAltText = dialog.UseAltText();
-    m_strAVIAltText = dialog.AltText();
-    m_nAVILines = dialog.AdditionalLines();
-    m_nAVIMaxSizeMB = dialog.MaxFileSizeMB();
-    m_bAVITimeAveraging = dialog.TimeAveraging();
+    SAVIExportSettings settings;
+    settings.fileName = dialog.FileName();
+    settings.altText = dialog.UseAltText();
+    settings.altTextValue = dialog.AltText();
+    settings.lines = dialog.AdditionalLines();
+    settings.maxSizeMB = dialog.MaxFileSizeMB();
+    settings.timeAveraging = dialog.TimeAveraging();
+    m_aviExport.SetSettings(settings);
 
     if (dialog.Source() == CSaveAVIFileDlg::kFiles) {
-        dialog.GetFiles(m_saAVIFiles, m_uaAVIImages);
-        m_nAVIFileIndex = 0;
-        if (m_saAVIFiles.empty()) {
+        std::vector<std::string> files;
+        std::vector<unsigned> images;
+        dialog.GetFiles(files, images);
+        const int total = static_cast<int>(std::accumulate(images.begin(), images.end(), 0u));
+        m_aviExport.SetFiles(std::move(files), std::move(images));
+        const std::vector<std::string>& chosen = m_aviExport.Files();
+        if (chosen.empty()) {
             ShowMessageBox(this, IDS_NO_MOVIE_TO_SAVE, IDS_NO_MOVIE_SELECTED_CAPTION, MessageButtons::Ok,
                            MessageIcon::Warning);
             return;
         }
-        const int total = static_cast<int>(std::accumulate(m_uaAVIImages.begin(), m_uaAVIImages.end(), 0u));
-        if (!OpenImageFile(m_saAVIFiles.front(), true))
+        if (!OpenImageFile(chosen.front(), true))
             return;
-        StartAVIExport(total, ProcessingFileText(1, static_cast<int>(m_saAVIFiles.size()), 0, total));
+        StartAVIExport(total, ProcessingFileText(1, static_cast<int>(chosen.size()), 0, total));
         return;
     }
-    m_saAVIFiles.clear();
-    m_uaAVIImages.clear();
-    m_nAVIFileIndex = 0;
+    m_aviExport.SetFiles({}, {});
     if (m_movie.GetFrameCount() <= 1) {
         ShowMessageBox(this, IDS_NO_MOVIE_TO_SAVE, IDS_NO_MOVIE_TO_SAVE_CAPTION, MessageButtons::Ok,
                        MessageIcon::Warning);
         return;
     }
-    if (m_strAVIFile.empty())
+    if (settings.fileName.empty())
         return;
     StartAVIExport(m_movie.GetFrameCount(), LoadString(IDS_PROCESSING));
 }
 
 void CMainView::StartAVIExport(int totalImages, const std::string& text)
 {
-    m_bAVIExport = true;
     Frame().SetMovieState(false, false);
-    m_pAVIFile.reset();
-    m_nAVITotalImages = totalImages;
-    m_nAVIImagesWritten = 0;
     Frame().BeginProgress(text);
     Frame().SetProgress(totalImages, 0);
-    m_bAVIProgress = true;
 
-    m_nAVIFramePeriodMs = 1000;
+    int framePeriodMs = 1000;
     const int count = m_movie.GetFrameCount();
-    if (m_bAVITimeAveraging && count > 1) {
+    if (m_aviExport.Settings().timeAveraging && count > 1) {
         SMWHeader first;
         SMWHeader last;
         std::vector<uint8_t> firstChunk;
@@ -127,9 +125,10 @@ void CMainView::StartAVIExport(int totalImages, const std::string& text)
             ReadMWHeader(firstChunk.data(), static_cast<int>(firstChunk.size()), &first) != 0 &&
             ReadMWHeader(lastChunk, m_movie.GetFrameLength(count), &last) != 0) {
             const int64_t seconds = std::llround((HeaderTime(last) - HeaderTime(first)) * 86400.0);
-            m_nAVIFramePeriodMs = static_cast<int>(seconds * 1000 / count);
+            framePeriodMs = static_cast<int>(seconds * 1000 / count);
         }
     }
+    m_aviExport.Begin(totalImages, framePeriodMs, true);
     // The telemetry rows go beside the movie only where that folder is.
     const std::string telemetry = MapWindowsPath("C:\\Tumbix\\Telem.csv");
     if (std::filesystem::is_directory(std::filesystem::path(telemetry).parent_path()))

@@ -236,6 +236,30 @@ TEST(AviWriterTest, FailuresAreReportedAndLeaveNoFile)
 
 // A field of W x H whose stored rows hold their own number in blue and the
 // field's mark in red.
+// Frames of 0x00RRGGBB pixels go to the encoder as they lie; a frame of
+// another size than the movie's is refused as a bitmap of another size is.
+TEST(AviWriterTest, PixelFramesReadBack)
+{
+    TempHome home;
+    const std::string name = home.File("pixels.avi");
+    {
+        CAVIFile writer(name, -1, -1, 0, Choose("mjpeg"));
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+        for (int i = 0; i < 3; ++i) {
+            for (size_t p = 0; p < pixels.size(); ++p)
+                pixels[p] = uint32_t(p * 2654435761u + uint32_t(i)) & 0xFFFFFF;
+            EXPECT_TRUE(writer.AddPixels(pixels.data(), kWidth, kHeight, kStart, 0, 100)) << writer.LastError();
+        }
+        EXPECT_FALSE(writer.AddPixels(pixels.data(), kWidth / 2, kHeight, kStart, 0, 100));
+        EXPECT_TRUE(writer.Close()) << writer.LastError();
+    }
+    const MovieInfo movie = ReadMovie(name);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_EQ(movie.width, kWidth);
+    EXPECT_EQ(movie.height, kHeight);
+    EXPECT_EQ(movie.positions, (std::vector<int64_t>{0, 1, 2}));
+}
+
 void MakeField(CDib& field, int width, int height, uint8_t mark)
 {
     ASSERT_TRUE(field.Create(width, height));
@@ -321,6 +345,30 @@ TEST(AviFrameTest, PictureBandCaptionAndTextStripsSitWhereTheyBelong)
     EXPECT_FALSE(ComposeAVIFrame(in, pixels, width, height));
 }
 
+// Kept strips give the frames that strips drawn afresh give, also once more
+// texts came than the cache holds.
+TEST(AviFrameTest, KeptStripsComposeTheSameFrames)
+{
+    CDib first, second;
+    MakeField(first, 176, 144, 10);
+    MakeField(second, 176, 144, 20);
+    first.TextLines = {"Till 3: 2 x Coffee", "Total 4.20"};
+    CAVIStripCache strips;
+    for (int i = 0; i < int(CAVIStripCache::kStrips) + 8; ++i) {
+        first.Caption = "Yard 10:00:" + std::to_string(i);
+        SAVIFrameInput in;
+        in.first = &first;
+        in.second = &second;
+        in.lines = 3;
+        std::vector<uint32_t> fresh, kept;
+        int width = 0, height = 0;
+        ASSERT_TRUE(ComposeAVIFrame(in, fresh, width, height));
+        in.strips = &strips;
+        ASSERT_TRUE(ComposeAVIFrame(in, kept, width, height));
+        ASSERT_EQ(kept, fresh) << i;
+    }
+}
+
 TEST(AviFrameTest, ProgressTimesTakenRemainingAndTotal)
 {
     EXPECT_EQ(AVIProgressTimes(9, 9, 10, 100, 10), "");
@@ -359,15 +407,14 @@ TEST(AviFrameTest, ComposedImagesOfAnExportAreWrittenWithProgress)
         core.m_rcImageArea = SEdges{0, 0, 400, 300};
         core.m_bImageAreaValid = true;
         core.m_bNewWindow = true;
-        core.m_strAVIFile = name;
-        core.m_nAVILines = 2;
-        core.m_bAVITimeAveraging = true;
-        core.m_nAVIFramePeriodMs = 200;
-        core.m_nAVITotalImages = 3;
-        core.m_bAVIProgress = true;
+        SAVIExportSettings settings;
+        settings.fileName = name;
+        settings.lines = 2;
+        settings.timeAveraging = true;
+        core.m_aviExport.SetSettings(settings);
         int64_t now = 0;
-        core.m_aviClock = [&now] { return now; };
-        core.m_bAVIExport = true;
+        core.m_aviExport.SetClock([&now] { return now; });
+        core.m_aviExport.Begin(3, 200, true);
         for (int i = 0; i < 3; ++i) {
             MakeField(core.m_dibField1, 176, 144, static_cast<uint8_t>(50 * i));
             MakeField(core.m_dibField2, 176, 144, static_cast<uint8_t>(50 * i + 1));
@@ -376,10 +423,9 @@ TEST(AviFrameTest, ComposedImagesOfAnExportAreWrittenWithProgress)
             ASSERT_TRUE(core.ComposeImage(core.m_dibField1, core.m_dibField2, true).composed);
             now += 6000;
         }
-        EXPECT_EQ(core.m_nAVIImagesWritten, 3);
-        ASSERT_NE(core.m_pAVIFile, nullptr);
-        EXPECT_TRUE(core.m_pAVIFile->Close()) << core.m_pAVIFile->LastError();
-        core.m_bAVIExport = false;
+        EXPECT_EQ(core.m_aviExport.ImagesWritten(), 3);
+        EXPECT_EQ(core.m_aviExport.Finish(true), "");
+        EXPECT_FALSE(core.m_aviExport.Active());
         // At 0 and 6 s no time text; at 12 s the estimate from 3 frames in 12 s.
         ASSERT_EQ(frame.progressTexts.size(), 1u);
         EXPECT_EQ(frame.progressTexts[0], "%s (Time - Taken 0 m 12 s - Remaining 0 m 00 s - Total 0 m 12 s)");

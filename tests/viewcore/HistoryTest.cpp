@@ -7,6 +7,7 @@
 #include "framework/CommandIds.h"
 #include "viewcore/HistoryChunkCutter.h"
 #include "viewcore/HistoryRequest.h"
+#include "viewcore/HistoryStatusPacer.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewHistory.h"
 #include "viewcore/MainViewMessages.h"
@@ -137,6 +138,19 @@ TEST(HistoryChunkCutter, LengthsAndLinksFromTheUnitAreChecked)
 }
 
 // ---- transactions on frames -------------------------------------------------
+
+TEST(HistoryStatusPacer, FirstTextAtOnceThenOneAnInterval)
+{
+    constexpr uint32_t start = 0xFFFFFF00u; // the tick counter wraps meanwhile
+    CHistoryStatusPacer pacer(start);
+    struct Case {
+        uint32_t after;
+        bool due;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, false}, Case{199, false}, Case{200, true}, Case{300, false},
+                          Case{400, true}, Case{401, false}})
+        EXPECT_EQ(pacer.Due(start + c.after), c.due) << c.after;
+}
 
 TEST(TransactionLines, SpanAndStartsBetweenShownFrames)
 {
