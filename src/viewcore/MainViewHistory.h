@@ -5,7 +5,7 @@
 #include "platform/DateTime.h"
 #include "platform/ManualResetEvent.h"
 #include "protocol/CommandProcessor.h"
-#include "viewcore/FieldDecodeThread.h"
+#include "viewcore/FieldDecoder.h"
 #include "viewcore/HistoryRequest.h"
 #include "viewcore/PlaybackScheduler.h"
 
@@ -19,11 +19,10 @@
 
 class CMainViewCore;
 
-// The kept pictures of one thread's frame decodes: a frame's two fields,
-// the second decoded on a thread of its own meanwhile.
+// The kept pictures of one thread's frame decodes: a frame's two fields.
 struct SHistoryDecoders {
     CFieldDecoder first;
-    CFieldDecodeThread second;
+    CFieldDecoder second;
 };
 
 // String 4002, "Processing File %d of %d (Image %d of %d)", filled in.

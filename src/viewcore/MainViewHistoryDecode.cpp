@@ -166,11 +166,9 @@ bool CMainViewHistory::DecodeHistoryImage(SHistoryDecoders& decoders, SMWHeader&
             if (!StoreField(view.m_bufField1, parsed, payload, data, split) ||
                 !StoreField(view.m_bufField2, parsed, payload, data + split, fieldBytes - split))
                 return false;
-            decoders.second.Start(payload, data + split, fieldBytes - split);
-            const bool first = decoders.first.DecodeField(payload, data, split);
-            second = decoders.second.Wait();
-            if (!first)
+            if (!decoders.first.DecodeField(payload, data, split))
                 return false;
+            second = decoders.second.DecodeField(payload, data + split, fieldBytes - split);
         }
         if (!view.m_semImage.Lock(CMainViewCore::kImageLockWait))
             return false;
@@ -178,7 +176,7 @@ bool CMainViewHistory::DecodeHistoryImage(SHistoryDecoders& decoders, SMWHeader&
             view.m_dibField1.FirstField = !swapped;
             view.m_dibField1.TopRows = FieldTopRows(view.m_dibField1);
             decoded = true;
-            if (second && decoders.second.Decoder().PutInto(view.m_dibField2)) {
+            if (second && decoders.second.PutInto(view.m_dibField2)) {
                 view.m_dibField2.FirstField = swapped;
                 view.m_dibField2.TopRows = FieldTopRows(view.m_dibField2);
             } else {
