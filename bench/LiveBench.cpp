@@ -9,6 +9,7 @@
 #include "codec/TestImages.h"
 #include "codec/WaveletFrame.h"
 #include "framework/WindowMessage.h"
+#include "platform/HttpFile.h"
 #include "platform/TcpSocket.h"
 #include "protocol/CommandProcessor.h"
 #include "site/SystemData.h"
@@ -67,6 +68,7 @@ class NoRelay : public IUnitComms {
 public:
     CCommandProcessor* GetRelayClient() const override { return nullptr; }
     bool SendCgiRequest(int, const std::string&) override { return false; }
+    std::unique_ptr<CHttpFile> SendHTTPRequest(int, const std::string&, int*) override { return nullptr; }
 };
 
 // The main frame as the view's core sees it: the connected site and the
