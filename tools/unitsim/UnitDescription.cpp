@@ -104,6 +104,15 @@ CUnitDescription::CUnitDescription()
 {
     for (uint8_t code : kConnectTimeCodes)
         versions[code] = 1;
+    // What a current unit answers beyond them: commit, reload, the software
+    // commands, the register search, alarm recording and the I/O settings,
+    // and the later forms of the image settings, live files and system
+    // information. Without them the client refuses the unit at connect time.
+    const std::pair<uint8_t, unsigned> current[] = {{0x05, 1}, {0x06, 1}, {0x08, 1}, {0x09, 1}, {0x35, 1},
+                                                    {0x86, 1}, {0x87, 1}, {0x88, 5}, {0x10, 2}, {0x11, 2},
+                                                    {0x12, 2}, {0x13, 2}, {0x41, 2}, {0x5B, 1}};
+    for (const auto& [code, version] : current)
+        versions[code] = version;
 }
 
 bool CUnitDescription::Load(const std::string& path, std::string& error)
