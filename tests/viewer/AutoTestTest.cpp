@@ -350,7 +350,7 @@ TEST_F(AutoTestTest, TheReadmesRecipeAndTheBuiltInUnitAreChecked)
     IUnitDirectory::Install(m_directory.get());
     m_frame->SiteList().SetAutoTest(AddNetworkSite(northUnits, "Acme", "North"), true);
     m_frame->SiteList().SetAutoTest(AddNetworkSite(demoUnits, "Demo", "Simulated Site"), true);
-    CRegistry().WriteAutoTest(false, CDateTime(2000, 1, 1, 12, 15, 0), false);
+    CRegistry().WriteAutoTest(false, CDateTime(2000, 1, 1, 10, 0, 1), true);
 
     CAutoTestStatusWnd* window = RunAutoTest();
     ASSERT_NE(window, nullptr);

@@ -18,7 +18,11 @@ protected:
         ViewerFixture::SetUp();
         StartViewer();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit()));
+        // Live files fetched whole (0x41 version 1): the keep-alive, not a
+        // live stream, is what notices a unit that stops answering.
+        std::string unit = SimSite::CompleteUnit();
+        unit.replace(unit.find(R"("versions": {)"), 13, R"("versions": {"41": 1, )");
+        ASSERT_TRUE(m_site.AddUnit(unit));
         AddNetworkSite(m_site.Directory(), "Acme", "Depot");
     }
 
