@@ -7,6 +7,7 @@
 #include "site/SiteClock.h"
 
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QLabel>
 #include <QPixmap>
 #include <QLineEdit>
@@ -132,5 +133,6 @@ TEST_F(ConfigTimeTest, ADamagedFileOfTheUsersIsSaidOnThePage)
     const QString note = m_page->ZoneNote()->text();
     EXPECT_TRUE(note.contains("TimeZone.DAT was not read")) << note.toStdString();
     EXPECT_TRUE(note.contains("The program's own list is shown.")) << note.toStdString();
-    m_page->window()->grab().save(QString::fromStdString(m_home.File("time-page.png")));
+    m_editor->findChild<QTabWidget*>()->setCurrentWidget(m_page);
+    EXPECT_TRUE(m_page->window()->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-time-page.png"))));
 }
