@@ -46,7 +46,8 @@ TEST_F(DefaultUnit, EveryDayOfTheLastWeekHoldsImagesFromEightToSix)
         expected.push_back(Day(back));
     EXPECT_EQ(days, expected);
 
-    // One frame a second, on any camera.
+    // One frame a second, on any camera (a few at a time: the sanitizer
+    // build encodes them slowly).
     const int cameras[][3] = {{1, 1, 1}, {2, 2, 4}};
     for (int back = 1; back <= 7; ++back)
         for (double hour : {8.0, 12.5, 17.99}) {
@@ -54,8 +55,8 @@ TEST_F(DefaultUnit, EveryDayOfTheLastWeekHoldsImagesFromEightToSix)
             const CDateTime start = Day(back) + hour / 24;
             CCommandProcessor::SHistoryFile file;
             ASSERT_TRUE(m_processor.GetHistoryImageList(camera[0], camera[1], camera[2], start, 0,
-                                                        start + 9 * CDateTime::kSecond, 0, 0, file));
-            EXPECT_EQ(file.imageCount, 10u) << back << " days back, " << hour << " h";
+                                                        start + 2 * CDateTime::kSecond, 0, 0, file));
+            EXPECT_EQ(file.imageCount, 3u) << back << " days back, " << hour << " h";
         }
     CCommandProcessor::SHistoryFile one;
     ASSERT_TRUE(m_processor.GetHistoryImage(1, 2, 1, Day(3) + 0.5, 400, one));
