@@ -121,12 +121,12 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
         // One message at the end, not a box per period: a unit that is gone
         // fails every period after it.
         std::string text = "History files saved: " + std::to_string(written) +
-                           ". Downloads that failed: " + std::to_string(m_failed) + ".";
+                           ". Downloads that failed: " + std::to_string(m_failed) + ".\n";
         constexpr size_t kListed = 20;
         for (size_t i = 0; i < failures.size() && i < kListed; ++i)
-            text += "\n" + failures[i];
+            text += "\n- " + failures[i];
         if (failures.size() > kListed)
-            text += "\n... and " + std::to_string(failures.size() - kListed) + " more.";
+            text += "\n- ... and " + std::to_string(failures.size() - kListed) + " more.";
         m_view.SetFrameStatusText("Saved: " + std::to_string(written) + ", failed: " + std::to_string(m_failed));
         Tell(text);
     }

@@ -368,6 +368,12 @@ protected:
     SaveHistoryUnitKilledTest() { m_unitExtra = R"(, "blockSize": 600, "killInStream": 2, "killAfterBlocks": 1)"; }
 };
 
+// The unit is killed in its first history stream, after its first block.
+class PoliceUnitKilledTest : public SaveHistoryDownloadTest {
+protected:
+    PoliceUnitKilledTest() { m_unitExtra = R"(, "blockSize": 600, "killInStream": 1, "killAfterBlocks": 1)"; }
+};
+
 } // namespace
 
 // A unit killed while it sends the second period: the first period is
@@ -394,14 +400,31 @@ TEST_F(SaveHistoryUnitKilledTest, FailedDownloadsAreToldAndNeverSavedAsWhole)
     EXPECT_GE(frames, 1);
     EXPECT_LT(frames, 16);
 
-    std::string expected = "History files saved: 1. Downloads that failed: 5.\nGate, 01/03/2024 10:15:00 to 10:30:00, from " +
+    std::string expected = "History files saved: 1. Downloads that failed: 5.\n\n- Gate, 01/03/2024 10:15:00 to 10:30:00, from " +
                            unit + ": " + std::to_string(frames) + " of 16 images arrived, kept as \"" + partial + "\"";
     for (const char* period : {"Gate, 01/03/2024 10:30:00 to 10:45:00", "Dock, 01/03/2024 10:00:00 to 10:15:00",
                                "Dock, 01/03/2024 10:15:00 to 10:30:00", "Dock, 01/03/2024 10:30:00 to 10:45:00"})
-        expected += "\n" + std::string(period) + ", from " + unit + ": nothing arrived, no file was written";
+        expected += "\n- " + std::string(period) + ", from " + unit + ": nothing arrived, no file was written";
     std::lock_guard hold(m_lock);
     EXPECT_EQ(m_messages, std::vector<std::string>{expected});
     EXPECT_EQ(m_core.FrameStatusText(), "Saved: 1, failed: 5");
+}
+
+// An event whose download the unit cut short is neither saved nor marked
+// downloaded: it is fetched again next time.
+TEST_F(PoliceUnitKilledTest, AFailedEventDownloadIsNeitherSavedNorMarked)
+{
+    SPoliceHistoryRequest event;
+    event.Unit = 0;
+    event.Card = event.Channel = event.Camera = 1;
+    event.Start = CDateTime(2024, 3, 1, 10, 0, 0);
+    event.End = CDateTime(2024, 3, 1, 10, 5, 0);
+    ASSERT_TRUE(m_save.StartPolice({event}));
+    ASSERT_TRUE(WorkerEnded());
+    EXPECT_GE(m_core.m_movie.GetFrameCount(), 1) << "the unit was killed after images arrived";
+    EXPECT_EQ(m_save.LastResult(), 0);
+    EXPECT_EQ(m_save.LastFailed(), 1);
+    EXPECT_TRUE(FilesIn(CSaveHistoryDownload::PoliceFolder()).empty());
 }
 
 TEST_F(SaveHistoryDownloadTest, ShortSpansAndEmptyPeriodsDownloadNothing)
