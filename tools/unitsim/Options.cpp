@@ -186,6 +186,10 @@ The unit description is a JSON object; every key is optional:
                                    data bytes per stream block, blocks sent
                                    ahead of their acknowledgements, blocks
                                    after which a stream stalls (0: never)
+   "killInStream": 0, "killAfterBlocks": 0,
+                                   the unit kills itself (SIGKILL) once it
+                                   has sent that many blocks of that stream,
+                                   counted over the run from 1 (0: never)
    "sites": [{"customer": "C", "site": "S", "units": [{"number": 1,
               "address": "127.0.0.2", "port": 5200, "viaRelay": false,
               "user": "username", "password": "quibbler",

@@ -134,7 +134,8 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
         if (!root.is_object())
             throw std::runtime_error("the unit description must be a JSON object");
         std::vector<const char*> keys = {"name", "user", "password", "systemType", "defaultVersions", "versions",
-                                         "files", "sites", "blockSize", "streamStallAfter", "streamWindow", "battery",
+                                         "files", "sites", "blockSize", "streamStallAfter", "streamWindow", "killInStream",
+                                         "killAfterBlocks", "battery",
                                          "installStepMs", "registers", "police", "accessControllers", "transactionOptions",
                                          "liveQuality", "jpegQuality"};
         keys.insert(keys.end(), kUnitConfigKeys.begin(), kUnitConfigKeys.end());
@@ -185,6 +186,8 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
             throw std::runtime_error("blockSize must be 1 to 8100");
         streamStallAfter = root.value("streamStallAfter", streamStallAfter);
         streamWindow = root.value("streamWindow", streamWindow);
+        killInStream = root.value("killInStream", killInStream);
+        killAfterBlocks = root.value("killAfterBlocks", killAfterBlocks);
         installStepMs = root.value("installStepMs", installStepMs);
         if (streamWindow < 1)
             throw std::runtime_error("streamWindow must be at least 1");
