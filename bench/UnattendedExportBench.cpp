@@ -1,7 +1,8 @@
 // The unattended export of live images: images per second through the
-// export's own path (the copy doubled, captioned, cropped, scaled, two JPEG
-// encodings, the time stamp and the upload queue) against the two JPEG
-// encodings of images already at those sizes alone, in the same run.
+// export's own path (the copy doubled, captioned, cropped, scaled once to
+// each size, two JPEG encodings, the time stamp and the upload queue)
+// against the two JPEG encodings of images already at those sizes alone, in
+// the same run. The last line is the ratio.
 #include "viewcore/FTPSender.h"
 #include "viewcore/FakeViewFrame.h"
 #include "viewcore/ImagingImage.h"
@@ -85,6 +86,6 @@ int main(int argc, char** argv)
     std::printf("Unattended export, %d images 720 x 288 fields to 640 x 480 and 160 x 120 JPEGs\n", kImages);
     std::printf("  export path:          %7.1f images/s\n", exportRate);
     std::printf("  JPEG encodings alone: %7.1f images/s\n", encodeRate);
-    std::printf("  ratio:                %7.2f\n", exportRate / encodeRate);
+    std::printf("unattended export / JPEG encodes ratio %.2f\n", exportRate / encodeRate);
     return 0;
 }
