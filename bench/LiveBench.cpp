@@ -457,6 +457,8 @@ int main(int argc, char** argv)
     const double seconds = secondsText ? std::max(1.0, std::atof(secondsText)) : 4.0;
     double lowest = -1;
     for (const auto& [mode, panes] : {std::pair{33102u, 1}, {33103u, 4}, {33104u, 9}, {33105u, 12}}) {
+        // The anchor again right before the layout: the machine's load moves.
+        const double anchor = PlainDecode(files, 2);
         const SLayoutFigures f = RunLayout(view, frame, window, mode, seconds);
         if (f.images == 0) {
             std::printf("%2d panes: no image shown\n", panes);
@@ -466,13 +468,14 @@ int main(int argc, char** argv)
         }
         const double perFrame = f.processCpu / f.images;
         const double worker = f.workerCpu / f.images;
-        const double ratio = plain / perFrame;
+        const double ratio = anchor / perFrame;
         std::printf("%2d panes: %.1f frames/s shown at %.0f %% of a core (one core: %.0f frames/s); processor "
                     "time per shown frame %.2f ms (worker %.2f, compose %.2f, paint %.2f, other threads %.2f), "
-                    "plain decode / that %.2f; resident %.1f MB -> %.1f MB over %.0f s\n",
+                    "plain decode %.2f ms / that %.2f; resident %.1f MB -> %.1f MB over %.0f s\n",
                     panes, f.shown, 100 * f.processCpu / f.wall, 1 / perFrame, perFrame * 1e3, worker * 1e3,
                     f.composeCpu / f.images * 1e3, f.paintCpu / f.images * 1e3,
-                    (perFrame - worker - (f.composeCpu + f.paintCpu) / f.images) * 1e3, ratio, f.residentStart,
+                    (perFrame - worker - (f.composeCpu + f.paintCpu) / f.images) * 1e3, anchor * 1e3, ratio,
+                    f.residentStart,
                     f.residentEnd, f.wall);
         if (panes == 4 || panes == 12)
             lowest = lowest < 0 ? ratio : std::min(lowest, ratio);
