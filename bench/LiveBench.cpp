@@ -258,11 +258,11 @@ std::vector<std::vector<uint8_t>> FetchFrames(CSystemData& system, int count)
     return files;
 }
 
-// The plain decode: each field of each file into one kept picture, on this
-// thread; processor seconds per file.
+// The plain decode: each field of each file into one picture kept across
+// calls, on this thread; processor seconds per file.
 double PlainDecode(const std::vector<std::vector<uint8_t>>& files, int rounds)
 {
-    SRgbImage picture;
+    static SRgbImage picture;
     int decoded = 0;
     const double c0 = ThreadSeconds();
     for (int r = 0; r < rounds; ++r)
@@ -278,10 +278,9 @@ double PlainDecode(const std::vector<std::vector<uint8_t>>& files, int rounds)
 }
 
 // The viewer's decode path: the live session's decoder into one kept frame.
-double ViewerDecode(const std::vector<std::vector<uint8_t>>& files, int rounds)
+double ViewerDecode(CLiveDecoder& decoder, SLiveFrame& frame, const std::vector<std::vector<uint8_t>>& files,
+                    int rounds)
 {
-    CLiveDecoder decoder;
-    SLiveFrame frame;
     SLiveUnitInfo unit;
     int decoded = 0;
     const double c0 = ThreadSeconds();
@@ -441,10 +440,17 @@ int main(int argc, char** argv)
     const double fetchCpu = (ThreadSeconds() - fetchCpuStart) / double(std::max<size_t>(files.size(), 1));
     std::printf("fetch only: %.2f ms a file (wall), %.3f ms processor time (%zu files)\n",
                 (WallSeconds() - fetchStart) * 1e3 / double(files.size()), fetchCpu * 1e3, files.size());
+    CLiveDecoder decoder;
+    SLiveFrame kept;
     PlainDecode(files, 1); // warm
-    ViewerDecode(files, 1);
-    const double plain = PlainDecode(files, 4);
-    const double viewer = ViewerDecode(files, 4);
+    ViewerDecode(decoder, kept, files, 1);
+    // In turns, so that the machine's load falls on both alike.
+    double plain = 0;
+    double viewer = 0;
+    for (int turn = 0; turn < 8; ++turn) {
+        plain += PlainDecode(files, 1) / 8;
+        viewer += ViewerDecode(decoder, kept, files, 1) / 8;
+    }
     size_t bytes = 0;
     for (const auto& f : files)
         bytes += f.size();
