@@ -75,11 +75,8 @@ void CDib::Free()
     CaptionFormat.clear();
 }
 
-bool CDib::Create(int width, int height)
+void CDib::SetHeader24(int width, int height)
 {
-    Free();
-    if (!ImageSizeAllowed(width, height))
-        return false;
     m_info = BITMAPINFOHEADER();
     m_info.biWidth = width;
     m_info.biHeight = height;
@@ -90,12 +87,57 @@ bool CDib::Create(int width, int height)
     m_info.biYPelsPerMeter = kPixelsPerMetre;
     m_info.biClrUsed = 0;
     m_info.biClrImportant = kTrueColours;
+}
+
+bool CDib::Create(int width, int height)
+{
+    Free();
+    if (!ImageSizeAllowed(width, height))
+        return false;
+    SetHeader24(width, height);
     if (!TryAllocate(m_bits, m_info.biSizeImage)) {
         DropPixels();
         return false;
     }
     m_hasBitmap = true;
     return true;
+}
+
+uint8_t* CDib::Reuse24(int width, int height)
+{
+    m_image.reset();
+    m_hasBitmap = false;
+    m_palette.reset();
+    m_colours.clear();
+    if (!ImageSizeAllowed(width, height))
+        return nullptr;
+    const size_t size = RowBytes(width, 24) * size_t(height);
+    if (m_bits.size() != size && !TryAllocate(m_bits, size))
+        return nullptr;
+    SetHeader24(width, height);
+    m_hasBitmap = true;
+    return m_bits.data();
+}
+
+void CDib::Swap(CDib& other) noexcept
+{
+    using std::swap;
+    swap(m_hasBitmap, other.m_hasBitmap);
+    swap(m_info, other.m_info);
+    m_colours.swap(other.m_colours);
+    m_bits.swap(other.m_bits);
+    m_palette.swap(other.m_palette);
+    m_image.swap(other.m_image);
+    Caption.swap(other.Caption);
+    CaptionFormat.swap(other.CaptionFormat);
+    swap(Time, other.Time);
+    swap(Milliseconds, other.Milliseconds);
+    swap(Camera, other.Camera);
+    swap(Blank, other.Blank);
+    TextLines.swap(other.TextLines);
+    swap(ShowTextLines, other.ShowTextLines);
+    swap(FirstField, other.FirstField);
+    swap(TopRows, other.TopRows);
 }
 
 size_t CDib::Read(std::string_view source, bool hasFileHeader, bool reverseRows)

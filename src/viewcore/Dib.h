@@ -35,6 +35,16 @@ public:
     // Drops what is held, then makes a black 24-bit bitmap; false (and
     // empty) for a size that is not allowed (ImageLimits.h).
     bool Create(int width, int height);
+    // Makes the object a 24-bit bitmap of that size in the pixel buffer it
+    // already has (grown when too small, never shrunk) and drops an
+    // attached image; the texts and flags stay. The pixels are left as they
+    // were: the caller writes every row. Null (and no bitmap) for a size not
+    // allowed. Decoding frame after frame into one object this way
+    // allocates nothing once the buffer is large enough.
+    uint8_t* Reuse24(int width, int height);
+    // Exchanges everything the two objects hold, buffers included, without
+    // copying pixels: a decoded frame changes hands this way.
+    void Swap(CDib& other) noexcept;
 
     // Drops what is held, then reads a bitmap from source: with or without
     // the file header (without one, the info header is followed by its
@@ -117,6 +127,7 @@ public:
 
 private:
     void DropPixels();
+    void SetHeader24(int width, int height);
 
     bool m_hasBitmap = false;
     BITMAPINFOHEADER m_info;

@@ -81,7 +81,7 @@ protected:
             return 0;
         });
         m_core.FirstUpdate();
-        m_core.SetWorkerProc(EViewWorker::Live, [](CMainViewCore& view) { CLiveWorker(view, {}).Run(); });
+        m_core.SetWorkerProc(EViewWorker::Live, [](CMainViewCore& view) { CLiveWorker(view.LiveSession(), {}).Run(); });
     }
 
     void TearDown() override

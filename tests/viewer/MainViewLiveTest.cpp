@@ -232,7 +232,7 @@ TEST_F(MainViewLiveTest, TheMaximumConnectionTimeDisconnects)
     m_frame->SetCommandLineOptions("bob", "pw", "", "", "", "", "", "1", "", "", "60", "", "", "");
     std::atomic<uint32_t> now{1000};
     m_view->SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
-        CLiveWorker(view, {}, [&] { return now.load(); }).Run();
+        CLiveWorker(view.LiveSession(), {}, [&] { return now.load(); }).Run();
     });
     ASSERT_NO_FATAL_FAILURE(StartLive());
     ASSERT_TRUE(WaitForRequests(3, LogPath()));
@@ -273,7 +273,7 @@ TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)
     ConnectSite("Demo", "Yard");
     std::atomic<uint32_t> now{5000};
     m_view->SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
-        CLiveWorker(view, {}, [&] { return now.load(); }).Run();
+        CLiveWorker(view.LiveSession(), {}, [&] { return now.load(); }).Run();
     });
     m_frame->SelectCamera("Gate");
     // Four arrive before the first look, so one pass finds them all.
