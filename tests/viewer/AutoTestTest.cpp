@@ -266,7 +266,8 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
         "Setting time on the system", "Drive 1, Used 40.0, Size 1000Mb, Free 600Mb, Free Files 900",
         "Current image size 'Gate' = * bytes", "Getting image size 'Blind'",
         "Image saved for camera 'Gate' (Size = * bytes)", "Could not save image for camera 'Blind'", "Disconnecting",
-        "Connecting to 'Acme - Gone'", "Could not connect to site.",
+        "Connecting to 'Acme - Gone'",
+        "Could not connect to site. 'Acme - Gone': Unit 1 (127.0.0.2:*): The unit refused the connection.",
         "Connecting to 'Acme - South'", "Checking unit 'Unit 1'", "Time difference = +00:00:0?",
         "Setting time on the system", "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
         "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size", "Current image size 'Dock' = * bytes",
@@ -281,9 +282,15 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
                               [](const std::string& m) { return m.rfind("Response time", 0) == 0; }),
                seen.end());
     ExpectMessages(seen, expected);
-    EXPECT_EQ(Messages(*window, true),
+    // The failed site's line names the site, the unit and why.
+    std::vector<std::string> errors = Messages(*window, true);
+    ASSERT_EQ(errors.size(), 7u);
+    EXPECT_TRUE(std::regex_match(errors[2], std::regex(R"(Could not connect to site\. 'Acme - Gone': Unit 1 )"
+                                                       R"(\(127\.0\.0\.2:[0-9]+\): The unit refused the connection\.)")))
+        << errors[2];
+    errors.erase(errors.begin() + 2);
+    EXPECT_EQ(errors,
               (std::vector<std::string>{"Getting image size 'Blind'", "Could not save image for camera 'Blind'",
-                                        "Could not connect to site.",
                                         "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
                                         "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size",
                                         "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
@@ -328,6 +335,8 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Folder(), m_home.Path() + "/KelmView/AutoTest/" + day + "-02");
     EXPECT_EQ(Messages(*window).back(), "Testing complete.");
+    // What the last site's requests said is gone with its connection.
+    EXPECT_EQ(m_view->FrameStatusText(), "");
 }
 
 TEST_F(AutoTestTest, TheReadmesRecipeAndTheBuiltInUnitAreChecked)

@@ -64,8 +64,10 @@ TEST_F(MainViewSessionTest, TheActionMenuFollowsTheConnection)
     ASSERT_EQ(m_frame->ActiveView(), m_view);
     EXPECT_FALSE(MenuEnabled(ID_CONNECT));
     EXPECT_TRUE(MenuEnabled(ID_DISCONNECT));
+    EXPECT_TRUE(m_frame->PaneText(1).startsWith("Connected")) << m_frame->PaneText(1).toStdString();
     m_frame->findChild<QAction*>(QStringLiteral("command%1").arg(ID_DISCONNECT))->trigger();
     EXPECT_FALSE(m_frame->IsConnected());
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
     EXPECT_TRUE(MenuEnabled(ID_CONNECT));
     EXPECT_FALSE(MenuEnabled(ID_DISCONNECT));
 }
