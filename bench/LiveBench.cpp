@@ -1,20 +1,27 @@
 // Live images from a simulated unit of twelve cameras over loopback, through
-// the client's own live worker, decoder and composition, in 1, 4, 9 and 12
-// panes: the frames per second the client shows, against the rate of
-// decoding the same frames alone measured in the same run, and the client's
-// processor time per frame split into fetch, decode, compose and paint.
-// Then the still-image path: the same picture as JPEG through libjpeg-turbo
-// against the wavelet fields, time per frame and bytes per frame at the
-// qualities the simulated unit uses.
+// the client's own live path (the live worker's fetch and decode, the hand
+// over, the composition and the painting of the changed cell, every thread
+// of the client) in 1, 4, 9 and 12 panes: the client's processor time per
+// shown frame against a plain decode of the same frames into a kept buffer
+// on one thread, measured in the same run; the viewer's decode path against
+// that plain decode; the resident memory while the panes run. Then the
+// still-image path: the same picture as JPEG through libjpeg-turbo alone and
+// through the client. The last line is the lower of the ratios at 4 and 12
+// panes (plain decode time per frame over the client's time per shown
+// frame). KV_LIVE_SECONDS sets the seconds per layout (4 by default).
 #include "codec/TestImages.h"
 #include "codec/WaveletFrame.h"
 #include "framework/WindowMessage.h"
+#include "platform/HttpFile.h"
 #include "platform/TcpSocket.h"
 #include "protocol/CommandProcessor.h"
 #include "site/SystemData.h"
 #include "site/UnitComms.h"
 #include "support/SimSite.h"
 #include "support/TempHome.h"
+#include "viewcore/LiveDecoder.h"
+#include "viewcore/LiveFrame.h"
+#include "viewcore/LiveSession.h"
 #include "viewcore/LiveWorker.h"
 #include "viewcore/MainViewCore.h"
 #include "viewcore/MainViewMessages.h"
@@ -23,21 +30,26 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <pthread.h>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kCameras = 12;
-constexpr double kSecondsPerLayout = 4.0;
 constexpr int kLiveQuality = 40; // the simulated unit's
 constexpr int kJpegQuality = 75;
 
@@ -58,6 +70,23 @@ double ThreadSeconds(pthread_t thread)
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// The processor time of every thread of the client so far (the simulated
+// unit is a process of its own).
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double ResidentMB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
 double WallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -67,6 +96,7 @@ class NoRelay : public IUnitComms {
 public:
     CCommandProcessor* GetRelayClient() const override { return nullptr; }
     bool SendCgiRequest(int, const std::string&) override { return false; }
+    std::unique_ptr<CHttpFile> SendHTTPRequest(int, const std::string&, int*) override { return nullptr; }
 };
 
 // The main frame as the view's core sees it: the connected site and the
@@ -134,16 +164,21 @@ std::string TwelveCameraUnit()
 }
 
 struct SLayoutFigures {
-    double shown = 0;          // live images shown per second
-    double workerCpu = 0;      // seconds on the worker's thread (fetch and decode)
+    double shown = 0;      // live images shown per second
+    double processCpu = 0; // seconds on all the client's threads
+    double workerCpu = 0;  // seconds on the worker's thread (fetch and decode)
     double composeCpu = 0;
     double paintCpu = 0;
+    double wall = 0;
+    double residentStart = 0; // MB
+    double residentEnd = 0;
     int images = 0;
 };
 
-// Runs the live worker for a while in one layout, composing and painting
-// every image posted on this (the interface) thread.
-SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, unsigned mode)
+// Runs the live worker for a while in one layout, composing every image
+// posted on this (the interface) thread and painting what changed, as the
+// image window does.
+SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, unsigned mode, double seconds)
 {
     SLayoutFigures figures;
     frame.mode = mode;
@@ -157,9 +192,10 @@ SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window
         const double c1 = ThreadSeconds();
         view.m_semImage.Unlock();
         if (result.composed && view.m_hImage) {
+            const QImage& picture = view.m_hImage->Picture();
+            const QRect changed = result.attachImage || result.placeWindows ? picture.rect() : result.changed;
             QPainter painter(&canvas);
-            view.m_hImage->SetDeviceRect(canvas.rect());
-            view.m_hImage->Paint(painter);
+            painter.drawImage(changed.topLeft(), picture, changed);
         }
         const double c2 = ThreadSeconds();
         if (kind == kDisplayLiveImage) {
@@ -174,7 +210,7 @@ SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window
     view.SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& core) {
         worker = pthread_self();
         started = true;
-        CLiveWorker(core, {}).Run();
+        CLiveWorker(core.LiveSession(), {}).Run();
     });
     if (!view.StartWorker(EViewWorker::Live))
         return figures;
@@ -183,14 +219,19 @@ SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     figures.images = 0;
     figures.composeCpu = figures.paintCpu = 0;
+    figures.residentStart = ResidentMB();
     const double workerStart = started ? ThreadSeconds(worker) : 0;
+    const double processStart = ProcessSeconds();
     const double start = WallSeconds();
-    const double end = start + kSecondsPerLayout;
-    while (WallSeconds() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double took = WallSeconds() - start;
+    // The interface thread waits in its event loop as the program's does.
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    figures.wall = WallSeconds() - start;
+    figures.processCpu = ProcessSeconds() - processStart;
     const int counted = figures.images;
     figures.workerCpu = started ? ThreadSeconds(worker) - workerStart : 0;
+    figures.residentEnd = ResidentMB();
     view.m_evLiveRun.Reset();
     while (!view.m_evLiveIdle.IsSet())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -198,7 +239,7 @@ SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window
     view.ReapWorkers();
     delete messages;
     figures.images = counted;
-    figures.shown = counted / took;
+    figures.shown = counted / figures.wall;
     return figures;
 }
 
@@ -217,19 +258,38 @@ std::vector<std::vector<uint8_t>> FetchFrames(CSystemData& system, int count)
     return files;
 }
 
-double DecodeOnly(CMainViewCore& view, const std::vector<std::vector<uint8_t>>& files, int rounds, double& cpu)
+// The plain decode: each field of each file into one picture kept across
+// calls, on this thread; processor seconds per file.
+double PlainDecode(const std::vector<std::vector<uint8_t>>& files, int rounds)
+{
+    static SRgbImage picture;
+    int decoded = 0;
+    const double c0 = ThreadSeconds();
+    for (int r = 0; r < rounds; ++r)
+        for (const std::vector<uint8_t>& file : files) {
+            const std::optional<SLiveFields> fields = SplitLiveFile(file.data(), file.size());
+            if (!fields || !DecodeWaveletField(file.data(), fields->firstLength, picture))
+                continue;
+            if (fields->secondLength)
+                DecodeWaveletField(file.data() + fields->firstLength, fields->secondLength, picture);
+            ++decoded;
+        }
+    return decoded ? (ThreadSeconds() - c0) / decoded : 0;
+}
+
+// The viewer's decode path: the live session's decoder into one kept frame.
+double ViewerDecode(CLiveDecoder& decoder, SLiveFrame& frame, const std::vector<std::vector<uint8_t>>& files,
+                    int rounds)
 {
     SLiveUnitInfo unit;
     int decoded = 0;
     const double c0 = ThreadSeconds();
-    const double start = WallSeconds();
     for (int r = 0; r < rounds; ++r)
         for (const std::vector<uint8_t>& file : files) {
             SMWHeader first, second;
-            decoded += view.DecodeLiveFile(unit, first, second, file.data(), file.size());
+            decoded += decoder.Decode(unit, true, file.data(), file.size(), first, second, frame);
         }
-    cpu = (ThreadSeconds() - c0) / decoded;
-    return decoded / (WallSeconds() - start);
+    return decoded ? (ThreadSeconds() - c0) / decoded : 0;
 }
 
 std::vector<uint8_t> JpegOf(const SRgbImage& image, int quality)
@@ -303,7 +363,7 @@ double SecondsPer(int rounds, Work work)
     return (ThreadSeconds() - start) / rounds;
 }
 
-void StillAgainstWavelet(CMainViewCore& view)
+void StillAgainstWavelet()
 {
     const SRgbImage frame = TestPicture(720, 576);
     // The unit's fields: the frame's even and odd rows.
@@ -322,15 +382,17 @@ void StillAgainstWavelet(CMainViewCore& view)
 
     const int rounds = 60;
     SLiveUnitInfo unit;
+    CLiveDecoder decoder;
+    SLiveFrame kept;
     const double waveletDecode = SecondsPer(rounds, [&] {
         SMWHeader h1, h2;
-        view.DecodeLiveFile(unit, h1, h2, wavelet.data(), wavelet.size());
+        decoder.Decode(unit, true, wavelet.data(), wavelet.size(), h1, h2, kept);
     });
     std::vector<uint8_t> pixels;
     const double jpegDecode = SecondsPer(rounds, [&] { DecodeJpeg(jpeg, pixels); });
     const double stillDecode = SecondsPer(rounds, [&] {
         SMWHeader h1, h2;
-        view.DecodeLiveFile(unit, h1, h2, still.data(), still.size());
+        decoder.Decode(unit, true, still.data(), still.size(), h1, h2, kept);
     });
     std::printf("720 x 576 frame: wavelet fields (quality %d) %zu bytes, %.2f ms to decode in the client; "
                 "JPEG (quality %d) %zu bytes, %.2f ms through libjpeg-turbo alone, %.2f ms as the client's still "
@@ -375,35 +437,58 @@ int main(int argc, char** argv)
     const double fetchStart = WallSeconds();
     const double fetchCpuStart = ThreadSeconds();
     const std::vector<std::vector<uint8_t>> files = FetchFrames(system, 2 * kCameras);
-    const double fetchCpu = (ThreadSeconds() - fetchCpuStart) / double(files.size());
+    const double fetchCpu = (ThreadSeconds() - fetchCpuStart) / double(std::max<size_t>(files.size(), 1));
     std::printf("fetch only: %.2f ms a file (wall), %.3f ms processor time (%zu files)\n",
                 (WallSeconds() - fetchStart) * 1e3 / double(files.size()), fetchCpu * 1e3, files.size());
-    double decodeCpu = 0;
-    DecodeOnly(view, files, 1, decodeCpu); // warm
-    const double decodeRate = DecodeOnly(view, files, 4, decodeCpu);
+    CLiveDecoder decoder;
+    SLiveFrame kept;
+    PlainDecode(files, 1); // warm
+    ViewerDecode(decoder, kept, files, 1);
+    // In turns, so that the machine's load falls on both alike.
+    double plain = 0;
+    double viewer = 0;
+    for (int turn = 0; turn < 8; ++turn) {
+        plain += PlainDecode(files, 1) / 8;
+        viewer += ViewerDecode(decoder, kept, files, 1) / 8;
+    }
     size_t bytes = 0;
     for (const auto& f : files)
         bytes += f.size();
-    std::printf("decode only: %.1f frames/s (%.2f ms a frame; %zu bytes a frame on average)\n", decodeRate,
-                decodeCpu * 1e3, files.empty() ? 0 : bytes / files.size());
+    std::printf("plain decode into a kept buffer: %.2f ms a frame (%zu bytes a frame on average)\n", plain * 1e3,
+                files.empty() ? 0 : bytes / files.size());
+    std::printf("viewer decode path: %.2f ms a frame, %.2f of the plain decode's rate\n", viewer * 1e3,
+                viewer > 0 ? plain / viewer : 0);
 
+    const char* secondsText = std::getenv("KV_LIVE_SECONDS");
+    const double seconds = secondsText ? std::max(1.0, std::atof(secondsText)) : 4.0;
+    double lowest = -1;
     for (const auto& [mode, panes] : {std::pair{33102u, 1}, {33103u, 4}, {33104u, 9}, {33105u, 12}}) {
-        const SLayoutFigures f = RunLayout(view, frame, window, mode);
+        // The anchor again right before the layout: the machine's load moves.
+        const double anchor = PlainDecode(files, 2);
+        const SLayoutFigures f = RunLayout(view, frame, window, mode, seconds);
         if (f.images == 0) {
             std::printf("%2d panes: no image shown\n", panes);
+            if (panes == 4 || panes == 12)
+                lowest = 0;
             continue;
         }
-        // The worker's thread does the fetch and the decode; they are split
-        // by what each costs alone.
+        const double perFrame = f.processCpu / f.images;
         const double worker = f.workerCpu / f.images;
-        const double fetch = worker * fetchCpu / (fetchCpu + decodeCpu);
-        std::printf("%2d panes: %.1f frames/s shown, %.2f of decode-only; processor time per frame: worker %.2f ms "
-                    "(fetch %.2f, decode %.2f), compose %.2f ms, paint %.2f ms\n",
-                    panes, f.shown, f.shown / decodeRate, worker * 1e3, fetch * 1e3, (worker - fetch) * 1e3,
-                    f.composeCpu / f.images * 1e3, f.paintCpu / f.images * 1e3);
+        const double ratio = anchor / perFrame;
+        std::printf("%2d panes: %.1f frames/s shown at %.0f %% of a core (one core: %.0f frames/s); processor "
+                    "time per shown frame %.2f ms (worker %.2f, compose %.2f, paint %.2f, other threads %.2f), "
+                    "plain decode %.2f ms / that %.2f; resident %.1f MB -> %.1f MB over %.0f s\n",
+                    panes, f.shown, 100 * f.processCpu / f.wall, 1 / perFrame, perFrame * 1e3, worker * 1e3,
+                    f.composeCpu / f.images * 1e3, f.paintCpu / f.images * 1e3,
+                    (perFrame - worker - (f.composeCpu + f.paintCpu) / f.images) * 1e3, anchor * 1e3, ratio,
+                    f.residentStart,
+                    f.residentEnd, f.wall);
+        if (panes == 4 || panes == 12)
+            lowest = lowest < 0 ? ratio : std::min(lowest, ratio);
     }
-    StillAgainstWavelet(view);
+    StillAgainstWavelet();
     view.StopAndJoinWorkers();
     system.DisconnectAll();
+    std::printf("live / decode-only ratio %.2f\n", std::max(lowest, 0.0));
     return 0;
 }

@@ -1,6 +1,7 @@
 // Connects and loads a site of 16 simulated units over loopback, and sets
 // the time spent waiting for the units' replies, measured in the same run,
 // against the total: what is left is the client's own work.
+#include "platform/HttpFile.h"
 #include "protocol/CommandProcessor.h"
 #include "site/SystemData.h"
 #include "site/UnitComms.h"
@@ -23,6 +24,7 @@ class NoRelay : public IUnitComms {
 public:
     CCommandProcessor* GetRelayClient() const override { return nullptr; }
     bool SendCgiRequest(int, const std::string&) override { return false; }
+    std::unique_ptr<CHttpFile> SendHTTPRequest(int, const std::string&, int*) override { return nullptr; }
 };
 
 struct STotals {

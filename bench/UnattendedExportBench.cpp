@@ -1,7 +1,8 @@
 // The unattended export of live images: images per second through the
-// export's own path (the copy doubled, captioned, cropped, scaled, two JPEG
-// encodings, the time stamp and the upload queue) against the two JPEG
-// encodings of images already at those sizes alone, in the same run.
+// export's own path (the copy doubled, captioned, cropped, scaled once to
+// each size, two JPEG encodings, the time stamp and the upload queue)
+// against the two JPEG encodings of images already at those sizes alone, in
+// the same run. The last line is the ratio.
 #include "viewcore/FTPSender.h"
 #include "viewcore/FakeViewFrame.h"
 #include "viewcore/ImagingImage.h"
@@ -12,10 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kImages = 200;
+constexpr int kImagesPerTurn = 10;
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -59,32 +62,41 @@ int main(int argc, char** argv)
     first.Caption = "Gate 17/08/2006 10:20:30";
     first.Time = CDateTime(2006, 8, 17, 10, 20, 30);
 
-    const auto exportStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < kImages; ++i) {
-        ImageHandle copy = WorkImage(i);
-        if (std::unique_ptr<SFileData> job = core.MakeUnattendedJob(first, *copy))
-            core.m_pFTPSender->AddJob(std::move(job), first.Camera);
-    }
-    const double exportSeconds = Seconds(exportStart);
-
     // The same two encodings of images already at their sizes.
     ImageHandle image = WorkImage(0);
     ImageHandle small = image->Duplicate();
     image->Resize(640, 480);
     small->Resize(160, 120);
-    const auto encodeStart = std::chrono::steady_clock::now();
     std::string large, thumb;
-    for (int i = 0; i < kImages; ++i) {
-        image->EncodeJpeg(large);
-        small->EncodeJpeg(thumb);
+
+    // Both in turns of a few images, so that a change in the machine's load
+    // falls on both alike.
+    // The composition hands its kept work image to the export.
+    std::vector<ImageHandle> works;
+    for (int i = 0; i < kImagesPerTurn; ++i)
+        works.push_back(WorkImage(i));
+    double exportSeconds = 0;
+    double encodeSeconds = 0;
+    for (int turn = 0; turn < kImages / kImagesPerTurn; ++turn) {
+        const auto exportStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < kImagesPerTurn; ++i) {
+            if (std::unique_ptr<SFileData> job = core.MakeUnattendedJob(first, *works[size_t(i)]))
+                core.m_pFTPSender->AddJob(std::move(job), first.Camera);
+        }
+        exportSeconds += Seconds(exportStart);
+        const auto encodeStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < kImagesPerTurn; ++i) {
+            image->EncodeJpeg(large);
+            small->EncodeJpeg(thumb);
+        }
+        encodeSeconds += Seconds(encodeStart);
     }
-    const double encodeSeconds = Seconds(encodeStart);
 
     const double exportRate = kImages / exportSeconds;
     const double encodeRate = kImages / encodeSeconds;
     std::printf("Unattended export, %d images 720 x 288 fields to 640 x 480 and 160 x 120 JPEGs\n", kImages);
     std::printf("  export path:          %7.1f images/s\n", exportRate);
     std::printf("  JPEG encodings alone: %7.1f images/s\n", encodeRate);
-    std::printf("  ratio:                %7.2f\n", exportRate / encodeRate);
+    std::printf("unattended export / JPEG encodes ratio %.2f\n", exportRate / encodeRate);
     return 0;
 }

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Builds the benchmarks at -O2, as the program a user runs is built, and runs
-# them; each prints its figures next to the anchor it measured in the same run.
+# them without a display; each prints its figures next to the anchor it
+# measured in the same run.
 # Usage: scripts/bench.sh [bench names...]   (default: all; e.g. GetFileBench)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-bench"
-all=(FrameReceiveBench GetFileBench SiteListBench SiteLoadBench CodecBench AVIExportBench UnattendedExportBench)
+# Every bench/*Bench.cpp; the codec's comparison with libjpeg-turbo only
+# where that library is installed (bench/CMakeLists.txt builds it there).
+all=()
+for source in "$root"/bench/*Bench.cpp; do
+  name="$(basename "$source" .cpp)"
+  if [ "$name" = CodecJpegBench ] && ! pkg-config --exists libturbojpeg 2>/dev/null; then continue; fi
+  all+=("$name")
+done
 names=("$@")
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 targets=(unitsim)
 for n in "${names[@]}"; do targets+=("bench_$n"); done
-"$root/scripts/build.sh" "$dir" -DKV_BUILD_GUI=OFF -DKV_BUILD_BENCH=ON -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+"$root/scripts/build.sh" "$dir" -DKV_BUILD_GUI=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -- "${targets[@]}"
+# The benchmarks that draw or export pictures make a Qt application.
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for n in "${names[@]}"; do
   echo "== $n"
   "$dir/bench/bench_$n"

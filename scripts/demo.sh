@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds KelmView and starts it on a demo data
-# folder of its own (build/demo: its own user list, site list and settings,
-# never the user's). A simulated unit with five live cameras is started on
-# 127.0.0.2 and the demo folder's site list gets a site for it, "Demo" /
-# "Simulated Site", with the unit's log-on; the unit is stopped again when
-# KelmView ends.
+# folder of its own (build-demo/demo: its own user list, site list and
+# settings, never the user's). A simulated unit with twelve live cameras and
+# a week of history is started on 127.0.0.2 and the demo folder's site list
+# gets a site for it, "Demo" / "Simulated Site", with the unit's log-on; the
+# unit is stopped again when KelmView ends.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build"
+build="$root/build-demo"
 "$root/scripts/install-deps.sh"
-# Only the program and the demo's tools: the tests are scripts/test.sh's.
-"$root/scripts/build.sh" "$build" -- kelmview unitsim demosite
+# Only the program and the demo's tools, at -O2 as a user's build is (the
+# tests' build, scripts/test.sh's, is at -O1).
+"$root/scripts/build.sh" "$build" -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -- kelmview unitsim demosite
 
 export KELMVIEW_HOME="$build/demo"
 mkdir -p "$KELMVIEW_HOME"

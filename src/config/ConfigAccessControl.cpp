@@ -4,6 +4,7 @@
 #include "config/PageControls.h"
 #include "config/RegisterPageState.h"
 #include "controls/SECMaskEditHex.h"
+#include "controls/TimeEdit.h"
 #include "controls/TumbixListBox.h"
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
@@ -44,8 +45,8 @@ CConfigAccessControl::CConfigAccessControl(CMainFrame& frame, QWidget* parent)
     , m_port(new QComboBox(this))
     , m_speed(new QComboBox(this))
     , m_setting(new QComboBox(this))
-    , m_prestore(new QTimeEdit(this))
-    , m_poststore(new QTimeEdit(this))
+    , m_prestore(new CTimeEdit(this))
+    , m_poststore(new CTimeEdit(this))
     , m_showNumber(new QCheckBox(QStringLiteral("Show Number:"), this))
     , m_cards(new CTumbixListBox(this))
 {

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -47,11 +48,21 @@ double PcLocalMinusUniversal()
     return std::round(days * 1440.0) / 1440.0;
 }
 
+// The time-zone list the program ships, for a machine without its own file.
+std::string ShippedTimeZones()
+{
+    QFile file(QStringLiteral(":/timezones/TimeZone.DAT"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(static_cast<qint64>(kMaxTimeZoneFileBytes)).toStdString();
+}
+
 } // namespace
 
 CConfigTime::CConfigTime(CMainFrame& frame, QWidget* parent)
     : CConfigBase(143, QStringLiteral("Time"), frame, parent)
     , m_zone(new QComboBox(this))
+    , m_zoneNote(new QLabel(this))
     , m_unit(new QComboBox(this))
     , m_unitTime(new QLineEdit(this))
     , m_pcTime(new QLineEdit(this))
@@ -86,8 +97,10 @@ void CConfigTime::OnInitialUpdate()
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Time Zone"), this), 0, 0);
     grid->addWidget(m_zone, 0, 1);
-    grid->addWidget(clocks, 1, 0, 1, 2);
-    grid->setRowStretch(2, 1);
+    m_zoneNote->setWordWrap(true);
+    grid->addWidget(m_zoneNote, 1, 1);
+    grid->addWidget(clocks, 2, 0, 1, 2);
+    grid->setRowStretch(3, 1);
     grid->setColumnStretch(1, 1);
     SetTabOrder({m_zone, m_unit, m_setFromPc, m_timeToSet, m_setTime});
 
@@ -101,7 +114,8 @@ void CConfigTime::OnInitialUpdate()
     const bool fromUnit = system && system->IsWindowsCE(0);
     if (fromUnit)
         system->GetTimeZoneList(0, unitZones.names, unitZones.ids);
-    LoadTimeZones(m_state, fromUnit ? &unitZones : nullptr, TimeZoneFilePath(CKelmViewApp::kTimeZoneFileName));
+    LoadTimeZones(m_state, fromUnit ? &unitZones : nullptr, TimeZoneFilePath(CKelmViewApp::kTimeZoneFileName),
+                  ShippedTimeZones());
     std::string unitZone;
     if (system)
         system->GetTimeZone(0, unitZone);
@@ -109,8 +123,14 @@ void CConfigTime::OnInitialUpdate()
     for (const std::string& name : m_state.zones.names)
         m_zone->addItem(FromCore(name));
     m_zone->setCurrentIndex(m_state.selected);
-    if (!m_state.loaded)
-        m_zone->setToolTip(QStringLiteral("No time-zone list: %1").arg(FromCore(m_state.loadError)));
+    m_zone->setEnabled(m_state.loaded);
+    // Said on the page, so that no entry passes for the units' zone.
+    QString note = FromCore(m_state.loadError);
+    if (m_state.loaded && !m_state.initialMatched && !unitZone.empty())
+        note += (note.isEmpty() ? "" : " ") +
+                QStringLiteral("Unit 1's time zone \"%1\" is not in the list.").arg(FromCore(unitZone));
+    m_zoneNote->setText(note);
+    m_zoneNote->setVisible(!note.isEmpty());
 
     connect(m_zone, &QComboBox::activated, this, [this](int index) {
         if (ChooseZone(m_state, index))

@@ -7,6 +7,7 @@ class CMainFrame;
 class CWindowTimers;
 class QComboBox;
 class QDateTimeEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -34,6 +35,8 @@ public:
     bool IsRefreshRunning() const;
 
     QComboBox* ZoneCombo() const { return m_zone; }
+    // What the page says of its zone list; hidden when all is well.
+    QLabel* ZoneNote() const { return m_zoneNote; }
     QComboBox* UnitCombo() const { return m_unit; }
     QLineEdit* UnitTimeEdit() const { return m_unitTime; }
     QLineEdit* PcTimeEdit() const { return m_pcTime; }
@@ -52,6 +55,7 @@ private:
     STimePage m_state;
     int m_currentUnit = -1;
     QComboBox* m_zone;
+    QLabel* m_zoneNote;
     QComboBox* m_unit;
     QLineEdit* m_unitTime;
     QLineEdit* m_pcTime;

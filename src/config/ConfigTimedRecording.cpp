@@ -2,6 +2,7 @@
 
 #include "config/PageControls.h"
 #include "config/RecordList.h"
+#include "controls/TimeEdit.h"
 #include "site/SystemData.h"
 
 #include <QCheckBox>
@@ -36,8 +37,8 @@ CConfigTimedRecording::CConfigTimedRecording(CMainFrame& frame, QWidget* parent)
     , m_unit(new QComboBox(this))
     , m_list(new CTumbixListCtrl(this))
     , m_day(new QComboBox(this))
-    , m_start(new QTimeEdit(this))
-    , m_end(new QTimeEdit(this))
+    , m_start(new CTimeEdit(this))
+    , m_end(new CTimeEdit(this))
     , m_newRecord(MakeButton("New Record", this))
     , m_saveRecord(MakeButton("Save Record", this))
     , m_deleteRecord(MakeButton("Delete Record", this))

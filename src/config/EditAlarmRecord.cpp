@@ -5,6 +5,7 @@
 #include "config/EditTriggeredRecord.h"
 #include "config/PageControls.h"
 #include "config/RecordTexts.h"
+#include "controls/TimeEdit.h"
 #include "framework/TextCodec.h"
 #include "site/SystemData.h"
 
@@ -31,10 +32,10 @@ CEditAlarmRecord::CEditAlarmRecord(CSystemData* system, QWidget* parent)
     , m_card(new QComboBox(this))
     , m_input(new QComboBox(this))
     , m_active(new QComboBox(this))
-    , m_pre(new QTimeEdit(this))
-    , m_minimum(new QTimeEdit(this))
-    , m_maximum(new QTimeEdit(this))
-    , m_post(new QTimeEdit(this))
+    , m_pre(new CTimeEdit(this))
+    , m_minimum(new CTimeEdit(this))
+    , m_maximum(new CTimeEdit(this))
+    , m_post(new CTimeEdit(this))
     , m_dialBack(new QComboBox(this))
     , m_videoOut(new QComboBox(this))
 {

@@ -3,6 +3,7 @@
 #include "config/CameraPicker.h"
 #include "config/PageControls.h"
 #include "config/RecordTexts.h"
+#include "controls/TimeEdit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,8 +13,8 @@
 CEditTimedRecord::CEditTimedRecord(CSystemData* system, QWidget* parent)
     : CRecordEditor(system, QStringLiteral("Edit Timed Record"), parent)
     , m_dayCombo(new QComboBox(this))
-    , m_startEdit(new QTimeEdit(this))
-    , m_endEdit(new QTimeEdit(this))
+    , m_startEdit(new CTimeEdit(this))
+    , m_endEdit(new CTimeEdit(this))
 {
     Fields()->addWidget(new QLabel(QStringLiteral("Day:"), this), 0, 0);
     Fields()->addWidget(m_dayCombo, 0, 1);

@@ -2,6 +2,7 @@
 
 #include "config/CameraPicker.h"
 #include "config/PageControls.h"
+#include "controls/TimeEdit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -41,9 +42,9 @@ CEditTriggeredRecord::CEditTriggeredRecord(CSystemData* system, QWidget* parent)
     , m_cardCombo(new QComboBox(this))
     , m_inputCombo(new QComboBox(this))
     , m_activeCombo(new QComboBox(this))
-    , m_preEdit(new QTimeEdit(this))
-    , m_minimumEdit(new QTimeEdit(this))
-    , m_postEdit(new QTimeEdit(this))
+    , m_preEdit(new CTimeEdit(this))
+    , m_minimumEdit(new CTimeEdit(this))
+    , m_postEdit(new CTimeEdit(this))
 {
     int row = 0;
     for (auto [label, field] : std::initializer_list<std::pair<const char*, QWidget*>> {

@@ -4,22 +4,33 @@
 #include "protocol/FieldWriter.h"
 #include "site/SystemData.h"
 
-void LoadTimeZones(STimePage& page, const STimeZoneList* unitZones, const std::string& filePath)
+#include <filesystem>
+
+void LoadTimeZones(STimePage& page, const STimeZoneList* unitZones, const std::string& filePath,
+                   const std::string& shipped)
 {
     page = STimePage();
     if (unitZones) {
         page.zones = *unitZones;
         page.loaded = page.zones.Count() > 0;
         if (!page.loaded)
-            page.loadError = "unit 1 reported no time zones";
-    } else {
-        page.loaded = ReadTimeZoneFile(filePath, page.zones, page.loadError);
+            page.loadError = "Unit 1 reported no time zones.";
+        return;
     }
-    if (!page.loaded) {
-        page.zones = STimeZoneList();
-        page.zones.names.push_back(kFallbackZoneName);
-        page.zones.ids.push_back(kFallbackZoneId);
+    std::string error;
+    std::error_code missing;
+    if (std::filesystem::exists(filePath, missing)) {
+        page.loaded = ReadTimeZoneFile(filePath, page.zones, error);
+        if (page.loaded)
+            return;
+        page.loadError = filePath + " was not read: " + error + ".";
     }
+    page.loaded = ParseTimeZoneFile(shipped, page.zones, error);
+    if (!page.loaded)
+        page.loadError += (page.loadError.empty() ? "" : " ") +
+                          std::string("No time-zone list could be read (the program's own list: ") + error + ").";
+    else if (!page.loadError.empty())
+        page.loadError += " The program's own list is shown.";
 }
 
 void SelectUnitZone(STimePage& page, const std::string& unitZoneId)

@@ -11,27 +11,27 @@
 class CSystemData;
 
 // The Time page without its widgets: the zone list, which entry shows, and
-// whether the operator chose one. Only a zone the operator chose is sent,
-// and never the stand-in entry of a site without a zone list.
+// whether the operator chose one. Only a zone the operator chose is sent.
 struct STimePage {
     STimeZoneList zones;
-    bool loaded = false; // false: the stand-in "Sydney" entry alone
-    std::string loadError; // why the time-zone file gave no list
+    bool loaded = false; // false: no list could be read, none is shown
+    // What the page says of its list: why none could be read, or why the
+    // user's own file was passed over.
+    std::string loadError;
     int initialIndex = -1; // the entry shown when the page opened
     bool initialMatched = false; // ... which was unit 0's zone
     int selected = -1;
     bool chosen = false; // the operator picked an entry since
 };
 
-constexpr const char* kFallbackZoneName = "Sydney";
-constexpr const char* kFallbackZoneId = "sydney";
-
 // The zone list: the one unit 0 reported when it runs Windows CE (given as
-// unitZones, loaded when it holds a zone), else the time-zone file; without
-// either the stand-in entry.
-void LoadTimeZones(STimePage& page, const STimeZoneList* unitZones, const std::string& filePath);
+// unitZones, loaded when it holds a zone), else the user's own time-zone
+// file at filePath when there is one that reads, else the list the program
+// ships (shipped: a time-zone file's contents).
+void LoadTimeZones(STimePage& page, const STimeZoneList* unitZones, const std::string& filePath,
+                   const std::string& shipped);
 // Shows unit 0's zone: the entry whose id equals it without case, the first
-// entry when none does.
+// entry when none does (none without a list).
 void SelectUnitZone(STimePage& page, const std::string& unitZoneId);
 // The operator picked the entry; true when it differs from the one shown at
 // the start (the page is then modified; picking that one again does not

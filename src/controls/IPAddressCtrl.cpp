@@ -1,5 +1,7 @@
 #include "controls/IPAddressCtrl.h"
 
+#include "framework/MessageBox.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +28,10 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget* parent)
         field->setValidator(validator);
         field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 6);
         field->installEventFilter(this);
+        connect(field, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+            if (text.toUInt() <= 255)
+                m_accepted[static_cast<size_t>(i)] = text;
+        });
         connect(field, &QLineEdit::textEdited, this, [this, i] { OnEdited(i); });
         m_fields[static_cast<size_t>(i)] = field;
         layout->addWidget(field, 1);
@@ -56,8 +62,16 @@ int CIPAddressCtrl::GetAddress(uint32_t& address) const
 void CIPAddressCtrl::OnEdited(int field)
 {
     QLineEdit* edit = Field(field);
-    if (edit->text().toUInt() > 255)
-        edit->setText(QStringLiteral("255"));
+    if (const QString typed = edit->text(); typed.toUInt() > 255) {
+        edit->setText(m_accepted[static_cast<size_t>(field)]);
+        edit->setCursorPosition(static_cast<int>(edit->text().size()));
+        ShowMessageBox(window(),
+                       tr("%1 is not a valid entry. Please specify a value between 0 and 255 for this field.")
+                           .arg(typed),
+                       tr("Invalid Entry"), MessageButtons::Ok, MessageIcon::Warning);
+        edit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     emit FieldChanged(field);
     if (edit->text().size() == 3 && edit->cursorPosition() == 3 && field < 3)
         MoveTo(field + 1, false);

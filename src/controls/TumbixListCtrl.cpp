@@ -402,6 +402,13 @@ void CTumbixListCtrl::keyPressEvent(QKeyEvent* event)
         }
     } else if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
         PostWindowMessage(parentWidget(), SelChangedMessage(), 0, 0);
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_bPostDoubleClick &&
+               !m_bEditable) {
+        // Return on a row acts as a double click on it.
+        if (const int row = GetFocusedItem(); row >= 0 && IsItemSelected(row)) {
+            PostWindowMessage(parentWidget(), DoubleClickMessage(), WPARAM(row), 0);
+            return;
+        }
     }
     CSortedListCtrl::keyPressEvent(event);
 }

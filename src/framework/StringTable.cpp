@@ -25,8 +25,6 @@ const std::map<unsigned, const char*>& Table()
         {IDS_RESET_SYSTEM, "Reseting the Drovantis system will disconenct the system. Reconnection will not be "
                            "possible for several minutes.\r\nReset the system?"},
         {IDS_RESET_SYSTEM_CAPTION, "Reset Drovantis"},
-        {IDS_INTERNET_DIAL_SET, "The Internet connection has now been set to dialup for this machine. If this is not "
-                                "correct it can be changed in the Internet Settings in the Control Panel."},
         {IDS_INTERNET_DIAL_SET_CAPTION, "Internet Dial Set"},
         {IDS_BAR_FONT_FACE, "MS Sans Serif"},
         {IDS_MAIN_TOOLBAR, "Show or hide the Main tool bar.\nToggle Main tool bar"},

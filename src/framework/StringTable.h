@@ -23,7 +23,6 @@ enum StringId : unsigned {
     // The main view's commands.
     IDS_RESET_SYSTEM = 2003,
     IDS_RESET_SYSTEM_CAPTION = 2004,
-    IDS_INTERNET_DIAL_SET = 2500,
     IDS_INTERNET_DIAL_SET_CAPTION = 2501,
     IDS_BAR_FONT_FACE = 105,
     IDS_MAIN_TOOLBAR = 501,

@@ -129,6 +129,7 @@ void CCommandProcessor::SetRelayAccount(const std::string& customer, const std::
 bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMode, CCommandProcessor* relayProcessor)
 {
     m_connectError.clear();
+    m_logOnRefused = false;
     {
         std::lock_guard lock(m_versionMutex);
         m_versionCodes.clear();
@@ -183,6 +184,7 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
             break;
         case CCommandSocket::ELogOnFailure::LogOnRefused:
             m_connectError = "The unit refused the log-on (user name or password).";
+            m_logOnRefused = true;
             break;
         default:
             m_connectError = listen ? "The unit did not call back." : "The unit did not answer.";

@@ -53,6 +53,9 @@ public:
     uint64_t ReplyWaitMicroseconds() const;
     // Why the last Connect failed, for the operator; empty after a success.
     const std::string& LastConnectError() const { return m_connectError; }
+    // The last Connect failed because the unit refused the site's user name
+    // or password: advice differs from that for a unit that did not answer.
+    bool LogOnRefused() const { return m_logOnRefused; }
 
     // Relay-service processor only: the site's account at the relay service.
     void SetRelayAccount(const std::string& customer, const std::string& site);
@@ -493,6 +496,7 @@ private:
     std::string m_relaySite;
     CCommandProcessor* m_relayProcessor = nullptr;
     std::string m_connectError;
+    bool m_logOnRefused = false;
 
     // unit command families
     uint32_t m_downloadHistorySize = 25;

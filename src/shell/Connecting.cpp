@@ -20,6 +20,7 @@
 #include "site/SystemData.h"
 
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -42,17 +43,39 @@ constexpr unsigned kCloseTimer = 1;
 constexpr unsigned kCloseDelay = 50;
 constexpr uint32_t kStopWait = 60000;
 
-// A line per unit without a command client: which unit and why.
-QString FailedUnits(CSystemData& system, int unitCount)
+// Which units have no command client and why: a line each, and whether
+// one did not answer and one refused the log-on.
+struct SFailedUnits {
+    std::vector<std::string> lines;
+    bool unanswered = false;
+    bool refused = false;
+};
+
+SFailedUnits FailedUnits(CSystemData& system, int unitCount)
 {
-    QString lines;
+    SFailedUnits failed;
     for (int unit = 0; unit < unitCount; ++unit)
         if (!system.GetCommandProcessor(unit)) {
             const std::string problem = system.GetUnitProblem(unit);
-            lines += QStringLiteral("\n\n") + FromCore(IUnitDirectory::DescribeUnit(unit)) + QStringLiteral(": ") +
-                     (problem.empty() ? QStringLiteral("It could not be made.") : FromCore(problem));
+            failed.lines.push_back(IUnitDirectory::DescribeUnit(unit) + ": " +
+                                   (problem.empty() ? std::string("It could not be made.") : problem));
+            (system.UnitRefusedLogOn(unit) ? failed.refused : failed.unanswered) = true;
         }
-    return lines;
+    return failed;
+}
+
+// The box for them: advice that fits why they failed (waiting helps a unit
+// that did not answer, not a refused log-on), then the units' lines.
+QString FailedUnitsText(const SFailedUnits& failed)
+{
+    QString advice = failed.unanswered ? LoadQString(IDS_NO_PROCESSOR_TEXT) : QString();
+    if (failed.refused)
+        advice += (failed.unanswered ? QStringLiteral("\n\n") : QString()) +
+                  QStringLiteral("The site's log-on was refused: check the user name and password of the site in the "
+                                 "site list.");
+    for (const std::string& line : failed.lines)
+        advice += QStringLiteral("\n\n") + FromCore(line);
+    return advice;
 }
 
 } // namespace
@@ -93,6 +116,7 @@ struct SConnectRun : ICommsStatus {
     std::atomic<bool> workerActive{false};
     std::mutex statusLock;
     std::string statusText;
+    std::string problem; // why the connect failed, for the main view; worker only until it ends
 };
 
 CConnecting::CConnecting(CMainFrame& frame, QWidget* parent)
@@ -115,9 +139,15 @@ CConnecting::CConnecting(CMainFrame& frame, QWidget* parent)
     }))
     , m_run(std::make_shared<SConnectRun>(frame))
 {
-    for (QLineEdit* field : {m_status, m_customer, m_siteName, m_phone, m_fax, m_contact})
+    // The fields only show: the keyboard's one stop is the button, which
+    // takes the focus, so Tab and Return reach it.
+    for (QLineEdit* field : {m_status, m_customer, m_siteName, m_phone, m_fax, m_contact}) {
         field->setReadOnly(true);
+        field->setFocusPolicy(Qt::ClickFocus);
+    }
     m_address->setReadOnly(true);
+    m_address->setFocusPolicy(Qt::ClickFocus);
+    m_address->setTabChangesFocus(true);
     m_address->setFixedHeight(48);
 
     // The fields as one block in the middle, the button below them.
@@ -140,7 +170,18 @@ CConnecting::CConnecting(CMainFrame& frame, QWidget* parent)
     layout->addStretch(1);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     m_button->setText(LoadQString(IDS_BUTTON_DISCONNECT));
+    m_button->setDefault(true);
+    setFocusProxy(m_button);
     connect(m_button, &QPushButton::clicked, this, &CConnecting::OnDisconnect);
+}
+
+void CConnecting::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_button->isEnabled()) {
+        m_button->click();
+        return;
+    }
+    CKVFormView::keyPressEvent(event);
 }
 
 CConnecting::~CConnecting()
@@ -169,6 +210,7 @@ bool CConnecting::IsRunning() const
 void CConnecting::OnInitialUpdate()
 {
     m_run->view = this;
+    m_button->setFocus();
     auto* relay = new CMessageMap(m_run->relay);
     relay->On(kUpdateStatus, [run = m_run.get()](WPARAM flags, LPARAM text) -> LRESULT {
         return run->view ? run->view->OnUpdateStatus(flags, reinterpret_cast<const QString*>(text)) : 0;
@@ -178,8 +220,8 @@ void CConnecting::OnInitialUpdate()
             run->view->FinishConnection(connected == 1);
         return 0;
     });
-    relay->On(kShowMessage, [run = m_run.get()](WPARAM, LPARAM units) -> LRESULT {
-        ShowMessageBox(run->view, LoadQString(IDS_NO_PROCESSOR_TEXT) + *reinterpret_cast<const QString*>(units),
+    relay->On(kShowMessage, [run = m_run.get()](WPARAM, LPARAM text) -> LRESULT {
+        ShowMessageBox(run->view, *reinterpret_cast<const QString*>(text),
                        LoadQString(IDS_NO_PROCESSOR_CAPTION), MessageButtons::Ok, MessageIcon::None);
         return 0;
     });
@@ -256,12 +298,15 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
                 }
             } else {
                 // Which units failed and why, before their objects go.
-                const QString units = FailedUnits(*system, unitCount);
+                const SFailedUnits failed = FailedUnits(*system, unitCount);
+                const QString text = FailedUnitsText(failed);
+                for (const std::string& line : failed.lines)
+                    run->problem += (run->problem.empty() ? "" : " ") + line;
                 system->DeleteUnits();
                 run->Report(kStatusField, IDS_STATUS_NO_PROCESSOR);
                 if (!run->unattended && !run->automatic)
                     SendWindowMessage(run->relay, RegisterWindowMessage(kShowMessage), 0,
-                                      reinterpret_cast<LPARAM>(&units));
+                                      reinterpret_cast<LPARAM>(&text));
             }
         }
     }
@@ -279,6 +324,8 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
     } else {
         if (comms)
             comms->RestoreAutodial();
+        if (run->problem.empty())
+            run->problem = run->GetText();
         run->Report(kStatusBar, IDS_DISCONNECTED);
     }
     run->idle.Set();
@@ -335,7 +382,7 @@ void CConnecting::OnDisconnect()
         m_frame.ShowVideoToolBar(true);
         if (m_automatic)
             if (IMainView* main = m_frame.MainView())
-                main->OnConnectionComplete(m_result);
+                main->OnConnectionComplete(m_result, m_result ? std::string() : m_run->problem);
     }
     m_frame.PopViews(true, m_popCount);
 }

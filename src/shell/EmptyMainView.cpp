@@ -2,6 +2,8 @@
 
 #include "framework/CommandIds.h"
 
+#include <filesystem>
+
 CEmptyMainView::CEmptyMainView(QWidget* parent)
     : CKVFormView(IDD_MAIN_VIEW, parent)
 {
@@ -32,4 +34,10 @@ bool CEmptyMainView::SelectAudioChannels(const CNumberTable2& channels)
     }
     m_audioChoices.push_back(std::move(flags));
     return false;
+}
+
+bool CEmptyMainView::OpenDocumentFile(const std::string& path)
+{
+    m_openedFiles.push_back(path);
+    return std::filesystem::is_regular_file(path);
 }

@@ -6,6 +6,7 @@
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
+#include "platform/DataRoot.h"
 #include "platform/DateTime.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/PasswordScrambler.h"
@@ -15,6 +16,7 @@
 #include "shell/ConnectionInfoDlg.h"
 #include "shell/DesktopIntegration.h"
 #include "shell/FrameSiteAccess.h"
+#include "shell/KelmViewPrintDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/MainViewCommandRules.h"
 #include "shell/MainViewInterface.h"
@@ -28,8 +30,6 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPageSetupDialog>
-#include <QPrinter>
 
 #include <cctype>
 #include <cstdio>
@@ -82,9 +82,9 @@ CKelmViewApp::CKelmViewApp()
         if (!file.isEmpty() && m_frame)
             m_frame->Document().SetTitle(QFileInfo(file).fileName());
     });
+    // What the dialog's OK chooses is what the next print starts from.
     m_commands.On(ID_FILE_PRINT_SETUP, [this] {
-        QPrinter printer;
-        QPageSetupDialog dialog(&printer, m_frame.get());
+        CKelmViewPrintDialog dialog(true, 0, m_frame.get());
         dialog.exec();
     });
 }
@@ -145,7 +145,12 @@ void CKelmViewApp::InstallMainViewCommands()
                 push(true, false);
         },
         rule(ID_CONNECT));
-    m_commands.On(ID_AUTO_TEST, [push] { push(false, true); });
+    m_commands.On(
+        ID_AUTO_TEST, [push, enabled] {
+            if (enabled(ID_AUTO_TEST))
+                push(false, true);
+        },
+        rule(ID_AUTO_TEST));
     // The frame itself also refuses both forms to a user without the right.
     m_commands.On(
         ID_EDIT_USER_LIST, [frame, enabled] {
@@ -163,9 +168,22 @@ void CKelmViewApp::InstallMainViewCommands()
         ID_SET_INTERNET_DIAL, [frame, enabled] {
             if (!enabled(ID_SET_INTERNET_DIAL))
                 return;
-            CRegistry().WriteAutodial(1, 1);
-            ShowMessageBox(frame, IDS_INTERNET_DIAL_SET, IDS_INTERNET_DIAL_SET_CAPTION, MessageButtons::Ok,
-                           MessageIcon::None);
+            // This system has no machine-wide dial-up setting to change: the
+            // box says what was written, and where.
+            const QString settings = PathText(RegistryFilePath());
+            if (CRegistry().WriteAutodial(1, 1))
+                ShowMessageBox(frame,
+                               QObject::tr("Automatic dialling (EnableAutodial) is now on in KelmView's own settings, "
+                                           "%1.\nNothing else on this machine was changed: a dial-up site is still "
+                                           "dialled through its NetworkManager connection when you connect to it.")
+                                   .arg(settings),
+                               LoadQString(IDS_INTERNET_DIAL_SET_CAPTION), MessageButtons::Ok, MessageIcon::None);
+            else
+                ShowMessageBox(frame,
+                               QObject::tr("Automatic dialling could not be turned on: KelmView's settings, %1, "
+                                           "could not be written. Nothing was changed.")
+                                   .arg(settings),
+                               LoadQString(IDS_INTERNET_DIAL_SET_CAPTION), MessageButtons::Ok, MessageIcon::Warning);
         },
         rule(ID_SET_INTERNET_DIAL));
     m_commands.On(

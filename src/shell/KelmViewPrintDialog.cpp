@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -22,6 +23,21 @@
 #include <algorithm>
 
 namespace {
+
+// What Print Setup chose last, for the rest of the program's run.
+struct SPrintSetup {
+    bool chosen = false;
+    QString printerName;
+    bool toFile = false;
+    QString fileName;
+    QPageLayout page;
+};
+
+SPrintSetup& ApplicationSetup()
+{
+    static SPrintSetup setup;
+    return setup;
+}
 
 QString StateText(QPrinter::PrinterState state)
 {
@@ -43,9 +59,10 @@ QString StateText(QPrinter::PrinterState state)
 CKelmViewPrintDialog::CKelmViewPrintDialog(bool printSetupOnly, uint32_t flags, QWidget* parent)
     : QDialog(parent)
     , m_printer(QPrinter::HighResolution)
+    , m_setupOnly(printSetupOnly)
     , m_flags(flags | PD_ENABLEPRINTTEMPLATE | PD_COLLATE | (printSetupOnly ? uint32_t(PD_PRINTSETUP) : 0u))
 {
-    setWindowTitle(tr("Print"));
+    setWindowTitle(printSetupOnly ? tr("Print Setup") : tr("Print"));
     auto* layout = new QVBoxLayout(this);
 
     auto* printerGroup = new QGroupBox(tr("Printer"), this);
@@ -131,10 +148,50 @@ CKelmViewPrintDialog::CKelmViewPrintDialog(bool printSetupOnly, uint32_t flags, 
     m_rangeGroup->setVisible(!printSetupOnly);
     m_copiesGroup->setVisible(!printSetupOnly);
 
-    const int defaultPrinter = m_printerList->findText(QPrinterInfo::defaultPrinterName());
+    const SPrintSetup& setup = ApplicationSetup();
+    int defaultPrinter = m_printerList->findText(QPrinterInfo::defaultPrinterName());
+    if (setup.chosen) {
+        if (const int chosen = m_printerList->findText(setup.printerName); chosen >= 0)
+            defaultPrinter = chosen;
+        m_printToFile->setChecked(setup.toFile);
+        if (!setup.fileName.isEmpty())
+            m_outputFile->setText(setup.fileName);
+    }
     m_printerList->setCurrentIndex(defaultPrinter >= 0 ? defaultPrinter : 0);
     SetNumberOfImages(m_numberOfImages);
     ShowPrinter();
+    if (setup.chosen)
+        m_printer.setPageLayout(setup.page);
+}
+
+void CKelmViewPrintDialog::ApplyPrintSetup(QPrinter& printer)
+{
+    const SPrintSetup& setup = ApplicationSetup();
+    if (!setup.chosen)
+        return;
+    if (setup.toFile || QPrinterInfo::printerInfo(setup.printerName).isNull()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(setup.fileName);
+    } else {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        printer.setPrinterName(setup.printerName);
+    }
+    printer.setPageLayout(setup.page);
+}
+
+void CKelmViewPrintDialog::SetOutput(bool toFile)
+{
+    // A change of printer or format starts from that printer's own page.
+    const QPageLayout page = m_printer.pageLayout();
+    if (toFile) {
+        m_printer.setOutputFormat(QPrinter::PdfFormat);
+        m_printer.setOutputFileName(m_outputFile->text().trimmed());
+    } else {
+        m_printer.setOutputFileName(QString());
+        m_printer.setOutputFormat(QPrinter::NativeFormat);
+        m_printer.setPrinterName(m_printerList->currentText());
+    }
+    m_printer.setPageLayout(page);
 }
 
 void CKelmViewPrintDialog::SetNumberOfImages(int count)
@@ -155,7 +212,9 @@ void CKelmViewPrintDialog::ShowPrinter()
         m_where->clear();
         m_comment->clear();
     } else {
+        const QPageLayout page = m_printer.pageLayout();
         m_printer.setPrinterName(info.printerName());
+        m_printer.setPageLayout(page);
         m_status->setText(StateText(info.state()));
         m_type->setText(info.makeAndModel());
         m_where->setText(info.location());
@@ -213,13 +272,14 @@ void CKelmViewPrintDialog::accept()
 
     m_printer.setCopyCount(m_copies);
     m_printer.setCollateCopies(m_collate);
-    if (toFile) {
-        m_printer.setOutputFormat(QPrinter::PdfFormat);
-        m_printer.setOutputFileName(m_outputFile->text().trimmed());
-    } else {
-        m_printer.setOutputFileName(QString());
-        m_printer.setOutputFormat(QPrinter::NativeFormat);
-        m_printer.setPrinterName(m_printerList->currentText());
+    SetOutput(toFile);
+    if (m_setupOnly) {
+        SPrintSetup& setup = ApplicationSetup();
+        setup.chosen = true;
+        setup.printerName = m_printerList->currentText();
+        setup.toFile = toFile;
+        setup.fileName = m_outputFile->text().trimmed();
+        setup.page = m_printer.pageLayout();
     }
     if (images) {
         m_printer.setPrintRange(QPrinter::PageRange);

@@ -33,10 +33,16 @@ enum PrintDialogFlag : uint32_t {
 // The image viewer's print dialog: the printer, printing to a file, which
 // images (the current one, a range, all) and the copies. After OK the
 // choices are in the flags and members, and Printer() is set up with them.
+// Print Setup is the same dialog without the range and the copies: its OK
+// makes the printer, the file and the page chosen the application's, which
+// every later print dialog and print preview starts from.
 class CKelmViewPrintDialog : public QDialog {
     Q_OBJECT
 public:
     CKelmViewPrintDialog(bool printSetupOnly, uint32_t flags, QWidget* parent = nullptr);
+
+    // Sets the printer up as Print Setup last chose (nothing before that).
+    static void ApplyPrintSetup(QPrinter& printer);
 
     uint32_t Flags() const { return m_flags; }
     bool Collate() const { return m_collate; }
@@ -63,11 +69,14 @@ public:
     void accept() override;
 
 private:
+    // Takes the printer or the file, keeping the page chosen.
+    void SetOutput(bool toFile);
     void ShowPrinter();
     void UpdateControls();
     void ShowProperties();
 
     QPrinter m_printer;
+    bool m_setupOnly;
     uint32_t m_flags;
     bool m_collate = true;
     int m_copies = 1;

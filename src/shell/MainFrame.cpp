@@ -243,7 +243,7 @@ void CMainFrame::BuildMenus()
         }
         return menu;
     };
-    addMenu(tr("&File"), {
+    QMenu* fileMenu = addMenu(tr("&File"), {
                              {ID_FILE_OPEN, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)},
                              {ID_FILE_SAVE, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
                              {ID_FILE_SAVE_AS, "Save &As..."},
@@ -253,12 +253,13 @@ void CMainFrame::BuildMenus()
                              {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
                              {ID_FILE_PRINT_SETUP, "P&rint Setup..."},
                              {0, ""},
-                             {ID_PREFERENCES, "P&references"},
+                             {ID_PREFERENCES, "Pr&eferences"},
                              {0, ""},
                              {ID_FILE_MRU_FIRST, "Recent File"},
                              {0, ""},
                              {ID_APP_EXIT, "E&xit"},
                          });
+    BuildRecentFileMenu(fileMenu);
     addMenu(tr("&Action"), {
                                {ID_EDIT_SITE_LIST, "&Edit Site List"},
                                {ID_EDIT_USER_LIST, "Edit &User List"},
@@ -483,15 +484,20 @@ void CMainFrame::RunLogOn()
         }
         break;
     }
+    // After a wrong password the name typed stays: only the password is
+    // asked again.
+    QString typedName;
     for (int attempt = 1; !m_loggedOn; ++attempt) {
         UpdateTitle();
         std::string name;
         std::string password;
         if (m_user.empty()) {
             CPassword dialog(this);
+            dialog.SetUserName(typedName);
             if (dialog.exec() != QDialog::Accepted)
                 return;
-            name = ToCore(dialog.UserName());
+            typedName = dialog.UserName();
+            name = ToCore(typedName);
             password = ToCore(dialog.PasswordText());
         } else {
             name = m_user;

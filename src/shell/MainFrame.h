@@ -27,6 +27,7 @@ class CMessageMap;
 class CVideoToolBar;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QToolBar;
 class CSystemData;
 class CKelmViewView;
@@ -110,6 +111,13 @@ public:
 
     // The site list, loaded at creation. Other parts read it directly.
     CSiteListData& SiteList() { return m_siteList; }
+
+    // The File menu's recent files, most recent first, kept in the settings
+    // store: a file the main view opened or saved goes first; one that no
+    // longer opens leaves the list.
+    void AddToRecentFileList(const std::string& path);
+    void RemoveFromRecentFileList(const std::string& path);
+    const std::vector<std::string>& RecentFiles() const { return m_recentFiles; }
 
     // Users.
     CPasswordListData& Users() { return m_users; }
@@ -246,6 +254,8 @@ private:
     void ReadSettings();
     void BuildMenus();
     void BuildCommands();
+    void BuildRecentFileMenu(QMenu* fileMenu);
+    void ShowRecentFiles();
     void RunLogOn();
     void RefuseLogOn(const QString& problem);
     bool LogOnFirstUser();
@@ -286,6 +296,7 @@ private:
     CCommandMap m_commands;
     const CCommandMap* m_appCommands = nullptr;
     CCommandRouter* m_router;
+    std::vector<std::string> m_recentFiles; // as the settings store keeps them
     FormFactory m_formFactory;
 
     unsigned m_currentForm;

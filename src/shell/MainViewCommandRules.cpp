@@ -15,6 +15,7 @@ std::optional<bool> MainViewCommandEnabled(unsigned command, const SMainViewComm
         return has(RIGHT_EDIT_USER_LIST);
     case ID_CONNECT:
     case ID_SET_INTERNET_DIAL:
+    case ID_AUTO_TEST:
         return !state.connected;
     case ID_DISCONNECT:
     case ID_RESET_SYSTEM:

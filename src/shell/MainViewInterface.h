@@ -29,8 +29,13 @@ public:
     // The audio channels to play: a flag per unit and channel, both 1-based.
     virtual bool SelectAudioChannels(const CNumberTable2& channels) = 0;
 
-    // The outcome of a connection the program started by itself.
-    virtual void OnConnectionComplete(bool connected) = 0;
+    // Opens a movie or image file as the File menu's Open does; false when
+    // it could not be shown (the view has said why).
+    virtual bool OpenDocumentFile(const std::string& path) = 0;
+
+    // The outcome of a connection the program started by itself; when it
+    // failed, which units failed and why (or what the connection said last).
+    virtual void OnConnectionComplete(bool connected, const std::string& problem) = 0;
     // The trigger text when the connection was made for a unit's incoming
     // alarm; false otherwise.
     virtual bool GetIncomingAlarmTrigger(std::string& trigger) const = 0;

@@ -43,6 +43,12 @@ CPassword::CPassword(QWidget* parent, bool firstUser)
         connect(m_confirm, &QLineEdit::textChanged, this, &CPassword::UpdateOk);
     }
     layout->addLayout(form);
+    if (firstUser) {
+        m_okReason = new QLabel(this);
+        m_okReason->setObjectName("okReason");
+        m_okReason->setWordWrap(true);
+        layout->addWidget(m_okReason);
+    }
     layout->addWidget(m_buttons);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -59,6 +65,13 @@ QString CPassword::PasswordText() const
     return m_password->text();
 }
 
+void CPassword::SetUserName(const QString& name)
+{
+    m_userName->setText(name);
+    if (!name.isEmpty())
+        m_password->setFocus();
+}
+
 void CPassword::UpdateOk()
 {
     if (!m_firstUser)
@@ -68,6 +81,17 @@ void CPassword::UpdateOk()
     const bool nameUsable = !name.trimmed().isEmpty() && !name.contains(u'\t') && !name.contains(u'\n')
                             && !name.contains(u'\r');
     const bool passwordUsable = !m_password->text().contains(u'\n') && !m_password->text().contains(u'\r');
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(nameUsable && passwordUsable
-                                                        && m_password->text() == m_confirm->text());
+    const bool passwordsAgree = m_password->text() == m_confirm->text();
+    QString reason;
+    if (name.trimmed().isEmpty())
+        reason = tr("Enter the user's name.");
+    else if (!nameUsable)
+        reason = tr("A user name cannot hold a tab or a line break.");
+    else if (!passwordUsable)
+        reason = tr("A password cannot hold a line break.");
+    else if (!passwordsAgree)
+        reason = m_confirm->text().isEmpty() ? tr("Type the password again under \"Confirm password\".")
+                                             : tr("The two passwords differ.");
+    m_okReason->setText(reason);
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(reason.isEmpty());
 }

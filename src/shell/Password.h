@@ -9,7 +9,8 @@ class QDialogButtonBox;
 // The log-on dialog: a user name and a password. In first-user mode (no user
 // list yet) it asks for the name and password of the first user, with the
 // password typed twice; OK stays disabled until the name is usable and both
-// passwords agree.
+// passwords agree, and a line under the fields says which of the two is
+// still missing.
 class CPassword : public QDialog {
     Q_OBJECT
 public:
@@ -17,11 +18,15 @@ public:
 
     QString UserName() const;
     QString PasswordText() const;
+    // The name of an earlier attempt: kept, and the password to type next.
+    void SetUserName(const QString& name);
 
     QLineEdit* UserNameEdit() const { return m_userName; }
     QLineEdit* PasswordEdit() const { return m_password; }
     QLineEdit* ConfirmEdit() const { return m_confirm; }
     QDialogButtonBox* Buttons() const { return m_buttons; }
+    // Why OK is disabled; empty while it is enabled (first-user mode only).
+    QLabel* OkReason() const { return m_okReason; }
 
 private:
     void UpdateOk();
@@ -30,5 +35,6 @@ private:
     QLineEdit* m_userName;
     QLineEdit* m_password;
     QLineEdit* m_confirm = nullptr;
+    QLabel* m_okReason = nullptr;
     QDialogButtonBox* m_buttons;
 };

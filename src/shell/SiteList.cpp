@@ -198,6 +198,10 @@ void CSiteList::BuildLayout()
         leave->addWidget(button);
     leave->addStretch(1);
 
+    // Made before Connect, Cancel would come first on Tab.
+    setTabOrder(m_ok, m_connect);
+    setTabOrder(m_connect, m_cancel);
+
     auto* form = new QVBoxLayout(this);
     form->addLayout(filter);
     form->addWidget(m_list, 3);
@@ -695,7 +699,7 @@ void CSiteList::OnTimer(unsigned id)
     }
     if (m_unattended) {
         if (IMainView* main = m_frame.MainView())
-            main->OnConnectionComplete(false);
+            main->OnConnectionComplete(false, LoadString(IDS_SITE_MISSING));
         Leave();
         return;
     }

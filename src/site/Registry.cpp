@@ -13,6 +13,7 @@
 namespace {
 
 const RegistryKeyPath kRecent{"Recent"};
+const RegistryKeyPath kRecentFileList{"Recent File List"};
 const RegistryKeyPath kPreferences{"Preferences"};
 const RegistryKeyPath kHiddenCameras{"Preferences", "HC"};
 const RegistryKeyPath kAutoTest{"AutoTest"};
@@ -214,6 +215,29 @@ bool CRegistry::WriteLastDirectory(const std::string& folder)
 bool CRegistry::ReadLastDirectory(std::string& folder)
 {
     return ReadOneText(kRecent, "LastDirectory", folder);
+}
+
+bool CRegistry::ReadRecentFiles(std::vector<std::string>& files)
+{
+    files.clear();
+    CGroup group(kRecentFileList);
+    for (size_t n = 1; n <= kRecentFileCount; ++n)
+        if (std::optional<std::string> file = group.OptionalText(Numbered("File", n)); file && !file->empty())
+            files.push_back(std::move(*file));
+    group.Finish();
+    return group.IsOpen();
+}
+
+bool CRegistry::WriteRecentFiles(const std::vector<std::string>& files)
+{
+    CGroup group(kRecentFileList);
+    for (size_t n = 1; n <= kRecentFileCount; ++n) {
+        if (n <= files.size())
+            group.SetText(Numbered("File", n), files[n - 1]);
+        else
+            group.Store().DeleteValue(group.Key(), Numbered("File", n));
+    }
+    return group.Finish();
 }
 
 bool CRegistry::WriteSaveHistorySettings(const std::string& folder, int fileDuration, int displayXth, bool useAltName,

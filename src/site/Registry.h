@@ -25,6 +25,11 @@ public:
     // Recent
     bool WriteLastDirectory(const std::string& folder);
     bool ReadLastDirectory(std::string& folder);
+    // The File menu's recent files, most recent first: "File1" to "File16"
+    // of the key "Recent File List". Writing replaces the whole list.
+    static constexpr size_t kRecentFileCount = 16;
+    bool ReadRecentFiles(std::vector<std::string>& files);
+    bool WriteRecentFiles(const std::vector<std::string>& files);
     bool WriteSaveHistorySettings(const std::string& folder, int fileDuration, int displayXth, bool useAltName,
                                   const std::string& altName, bool useAltCaption, const std::string& altCaption);
     bool ReadSaveHistorySettings(std::string& folder, int& fileDuration, int& displayXth, bool& useAltName,

@@ -87,6 +87,7 @@ bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeout
     m_timeoutMultiplier = timeoutMultiplier < 1 ? 1 : timeoutMultiplier;
     m_quiet = quiet;
     m_problem.clear();
+    m_logOnRefused = false;
     Retire(std::move(m_processor));
     std::unique_ptr<CCommandProcessor> processor = MakeOrNull<CCommandProcessor>();
     if (!processor) {
@@ -98,6 +99,7 @@ bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeout
     CCommandProcessor* relay = m_comms ? m_comms->GetRelayClient() : nullptr;
     if (!processor->Connect(checkPing, false, quiet, relay)) {
         m_problem = processor->LastConnectError();
+        m_logOnRefused = processor->LogOnRefused();
         return false;
     }
     m_processor = std::move(processor);

@@ -59,6 +59,7 @@ public:
     // Why the last connect or load of the unit failed, for the operator;
     // empty when it did not fail.
     const std::string& GetProblem() const { return m_problem; }
+    bool LogOnRefused() const { return m_logOnRefused; }
 
     // ---- loading ---------------------------------------------------------
     // Runs the load on a thread of its own and pumps messages until it ends;
@@ -277,4 +278,5 @@ private:
     int m_timeoutMultiplier = 1;
     bool m_quiet = false;
     std::string m_problem;
+    bool m_logOnRefused = false;
 };

@@ -105,6 +105,8 @@ public:
     CCommandProcessor* GetCommandProcessor(int unit) override;
     // Why the unit's last connect or load failed; empty for a bad index.
     std::string GetUnitProblem(int unit) const;
+    // The unit's last connect failed on its refusal of the site's log-on.
+    bool UnitRefusedLogOn(int unit) const;
     int GetSystemMode(int unit) override;
     const CServerData::CDateList* GetHistoryDates(int unit, int unused) const;
     CHistoryRecordData* GetHistoryRecordData(int unit) const;

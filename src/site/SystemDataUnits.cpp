@@ -208,6 +208,12 @@ std::string CSystemData::GetUnitProblem(int unit) const
     return server ? server->GetProblem() : std::string();
 }
 
+bool CSystemData::UnitRefusedLogOn(int unit) const
+{
+    const CServerData* server = Unit(unit);
+    return server && server->LogOnRefused();
+}
+
 CHistoryRecordData* CSystemData::GetHistoryRecordData(int unit) const
 {
     return OnUnit<CHistoryRecordData*>(Unit(unit), static_cast<CHistoryRecordData*>(nullptr), [](CServerData& server) { return server.GetHistoryRecordData(); });

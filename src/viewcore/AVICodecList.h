@@ -9,8 +9,7 @@ struct SAVICodec {
     std::string Description; // its long name, for the operator's choice
 };
 
-// The encoders of the installed FFmpeg that an AVI file can carry and that
-// open for frames of width x height, in FFmpeg's order. Hardware and
-// experimental encoders, and those running threads of their own, are left
-// out.
+// The encoders of the installed FFmpeg whose AVI files the common players
+// play (Motion JPEG, MPEG-4 Part 2 and, where FFmpeg has it, H.264) that
+// open for frames of width x height; Motion JPEG first, as the default.
 std::vector<SAVICodec> AvailableAVICodecs(int width, int height);

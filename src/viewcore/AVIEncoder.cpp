@@ -29,11 +29,17 @@ void QuietenLibraries()
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
-// The picture format the encoder takes that keeps most of a 24-bit bitmap.
+// 4:2:0 sampling where the encoder takes it: players decode it for every
+// codec offered, while 4:4:4 (what keeps most of a 24-bit bitmap) needs
+// profiles many of them lack. Otherwise the format that keeps most.
 AVPixelFormat PixelFormatFor(const AVCodec* codec)
 {
     if (codec->pix_fmts == nullptr)
         return AV_PIX_FMT_BGR24;
+    for (const AVPixelFormat playable : {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P})
+        for (const AVPixelFormat* format = codec->pix_fmts; *format != AV_PIX_FMT_NONE; ++format)
+            if (*format == playable)
+                return playable;
     return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_BGR24, 0, nullptr);
 }
 

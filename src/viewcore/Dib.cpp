@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -53,16 +52,21 @@ size_t CDib::RowBytes(int width, int bitCount)
     return (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
 }
 
-void CDib::DropPixels(bool keepBlock)
+void CDib::DropPixels()
 {
     m_hasBitmap = false;
     m_info = BITMAPINFOHEADER();
     m_colours.clear();
-    m_palette.reset();
-    if (keepBlock)
-        return;
     m_bits.clear();
     m_bits.shrink_to_fit();
+    m_palette.reset();
+}
+
+void CDib::Free()
+{
+    DropPixels();
+    m_image.reset();
+    ClearTexts();
 }
 
 void CDib::ClearTexts()
@@ -76,14 +80,7 @@ void CDib::ClearTexts()
     CaptionFormat.clear();
 }
 
-void CDib::Free()
-{
-    DropPixels();
-    m_image.reset();
-    ClearTexts();
-}
-
-void CDib::SetTrueColourInfo(int width, int height)
+void CDib::SetHeader24(int width, int height)
 {
     m_info = BITMAPINFOHEADER();
     m_info.biWidth = width;
@@ -102,7 +99,7 @@ bool CDib::Create(int width, int height)
     Free();
     if (!ImageSizeAllowed(width, height))
         return false;
-    SetTrueColourInfo(width, height);
+    SetHeader24(width, height);
     if (!TryAllocate(m_bits, m_info.biSizeImage)) {
         DropPixels();
         return false;
@@ -111,23 +108,41 @@ bool CDib::Create(int width, int height)
     return true;
 }
 
-bool CDib::Recreate(int width, int height)
+uint8_t* CDib::Reuse24(int width, int height)
 {
-    DropPixels(true);
     m_image.reset();
-    ClearTexts();
+    m_hasBitmap = false;
+    m_palette.reset();
+    m_colours.clear();
     if (!ImageSizeAllowed(width, height))
-        return false;
-    SetTrueColourInfo(width, height);
-    try {
-        // A picture of the size held before costs nothing here.
-        m_bits.resize(m_info.biSizeImage);
-    } catch (const std::bad_alloc&) {
-        DropPixels();
-        return false;
-    }
+        return nullptr;
+    const size_t size = RowBytes(width, 24) * size_t(height);
+    if (m_bits.size() != size && !TryAllocate(m_bits, size))
+        return nullptr;
+    SetHeader24(width, height);
     m_hasBitmap = true;
-    return true;
+    return m_bits.data();
+}
+
+void CDib::Swap(CDib& other) noexcept
+{
+    using std::swap;
+    swap(m_hasBitmap, other.m_hasBitmap);
+    swap(m_info, other.m_info);
+    m_colours.swap(other.m_colours);
+    m_bits.swap(other.m_bits);
+    m_palette.swap(other.m_palette);
+    m_image.swap(other.m_image);
+    Caption.swap(other.Caption);
+    CaptionFormat.swap(other.CaptionFormat);
+    swap(Time, other.Time);
+    swap(Milliseconds, other.Milliseconds);
+    swap(Camera, other.Camera);
+    swap(Blank, other.Blank);
+    TextLines.swap(other.TextLines);
+    swap(ShowTextLines, other.ShowTextLines);
+    swap(FirstField, other.FirstField);
+    swap(TopRows, other.TopRows);
 }
 
 size_t CDib::Read(std::string_view source, bool hasFileHeader, bool reverseRows)

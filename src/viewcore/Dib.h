@@ -35,11 +35,19 @@ public:
     // Drops what is held, then makes a black 24-bit bitmap; false (and
     // empty) for a size that is not allowed (ImageLimits.h).
     bool Create(int width, int height);
-
-    // As Create, but keeps the pixel block when it is large enough and
-    // leaves the rows' bytes undefined: for a caller that writes every row
-    // of picture after picture. false (and empty) as Create.
-    bool Recreate(int width, int height);
+    // Makes the object a 24-bit bitmap of that size in the pixel buffer it
+    // already has (grown when too small, never shrunk) and drops an
+    // attached image; the texts and flags stay. The pixels are left as they
+    // were: the caller writes every row. Null (and no bitmap) for a size not
+    // allowed. Decoding frame after frame into one object this way
+    // allocates nothing once the buffer is large enough.
+    uint8_t* Reuse24(int width, int height);
+    // Exchanges everything the two objects hold, buffers included, without
+    // copying pixels: a decoded frame changes hands this way.
+    void Swap(CDib& other) noexcept;
+    // Clears the texts and flags that go with a picture (caption, time
+    // lines, camera, blank, top rows), as a new bitmap has them.
+    void ClearTexts();
 
     // Drops what is held, then reads a bitmap from source: with or without
     // the file header (without one, the info header is followed by its
@@ -121,11 +129,8 @@ public:
     int32_t TopRows = 0;        // rows at the top that are not picture
 
 private:
-    // Drops the bitmap; keepBlock leaves the pixel block as it is, for the
-    // caller to size and fill at once.
-    void DropPixels(bool keepBlock = false);
-    void ClearTexts();
-    void SetTrueColourInfo(int width, int height);
+    void DropPixels();
+    void SetHeader24(int width, int height);
 
     bool m_hasBitmap = false;
     BITMAPINFOHEADER m_info;

@@ -3,6 +3,8 @@
 #include "platform/DateTime.h"
 #include "viewcore/ImagingImage.h"
 
+#include <QRect>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -84,6 +86,20 @@ struct STelemetryFigures {
     std::string gearText;   // empty for gear 0; "*" after a negative gear
 };
 STelemetryFigures TelemetryFigures(const STelemetryData& telemetry);
+
+// Where the telemetry picture of width x height writes its texts, and the
+// pixel size of the one font they share: the largest, up to the picture's
+// line height, whose own metrics fit every text inside its rectangle, so
+// that no text is cut or runs into its neighbour.
+struct STelemetryText {
+    QRect rect;
+    std::string text;
+};
+struct STelemetryTextLayout {
+    std::vector<STelemetryText> texts;
+    int fontPixelSize = 1;
+};
+STelemetryTextLayout TelemetryTextLayout(int width, int height, const STelemetryFigures& figures);
 
 // The extra data a unit sends behind an image's pixels: a chain of typed
 // blocks (telemetry, value list, audio, police items, GPS position, speed

@@ -4,6 +4,7 @@
 #include "viewcore/ImageLimits.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -35,22 +36,37 @@ QRect Edges(int left, int top, int right, int bottom)
     return QRect(left, top, right - left, bottom - top);
 }
 
+QFont TelemetryFont(int pixelSize)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(1, pixelSize));
+    return font;
+}
+
+bool FitsEveryText(const std::vector<STelemetryText>& texts, int pixelSize)
+{
+    const QFontMetrics metrics(TelemetryFont(pixelSize));
+    return std::all_of(texts.begin(), texts.end(), [&](const STelemetryText& item) {
+        return metrics.height() <= item.rect.height() &&
+               metrics.horizontalAdvance(QString::fromStdString(item.text)) <= item.rect.width();
+    });
+}
+
 class TelemetryPainter {
 public:
-    TelemetryPainter(QImage& canvas, int lineHeight)
+    TelemetryPainter(QImage& canvas, int fontPixelSize)
         : m_painter(&canvas)
     {
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(std::max(1, lineHeight));
-        m_painter.setFont(font);
+        m_painter.setFont(TelemetryFont(fontPixelSize));
     }
 
     bool IsActive() const { return m_painter.isActive(); }
 
-    void Text(const QRect& rect, const std::string& text)
+    void Text(const STelemetryText& item)
     {
         m_painter.setPen(Qt::black);
-        m_painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(text));
+        m_painter.drawText(item.rect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+                           QString::fromStdString(item.text));
     }
 
     void Box(const QRect& rect, const QColor& outline, const QColor& fill)
@@ -91,12 +107,49 @@ STelemetryFigures TelemetryFigures(const STelemetryData& t)
     return f;
 }
 
+STelemetryTextLayout TelemetryTextLayout(int width, int height, const STelemetryFigures& figures)
+{
+    const int W = width, H = height, L = H / 12;
+    auto percentOfW = [W](int percent) { return W * percent / 100; };
+    STelemetryTextLayout layout;
+    auto add = [&](int left, int top, int right, int bottom, std::string text) {
+        layout.texts.push_back({Edges(left, top, right, bottom), std::move(text)});
+    };
+    add(percentOfW(56), H - 2 * L, percentOfW(78) - 1, H - L - 1, LoadString(IDS_TELEMETRY_BRAKE));
+    add(percentOfW(78), H - 2 * L, W - 1, H - L - 1, LoadString(IDS_TELEMETRY_ACCEL));
+    add(percentOfW(78), H - L, W - 1, H - 1, Number(figures.accelPercent) + "%");
+    add(percentOfW(34), H - 2 * L, percentOfW(56) - 1, H - L - 1, LoadString(IDS_TELEMETRY_SPEED));
+    add(percentOfW(34), H - L, percentOfW(56) - 1, H - 1, figures.speedText);
+    // The G-force column, and the gear below it.
+    const int right = percentOfW(34) - 1;
+    const std::string column[] = {"G-Force", "Logger", figures.loggerA, "Video", figures.videoA, figures.videoB};
+    for (int row = 0; row < 6; ++row)
+        add(0, row * L, right, (row + 1) * L, column[row]);
+    if (!figures.gearText.empty()) {
+        add(0, 7 * L, right, 8 * L, "Gear");
+        add(0, 8 * L, right, 9 * L, figures.gearText);
+    }
+    // The line height is where the picture's layout puts the font; smaller
+    // where the font's own height or a text's width would not fit: the
+    // largest size that fits, found by halving (the picture is drawn for
+    // every frame).
+    int fits = 1;
+    int tooLarge = std::max(1, L) + 1;
+    while (tooLarge - fits > 1) {
+        const int size = (fits + tooLarge) / 2;
+        (FitsEveryText(layout.texts, size) ? fits : tooLarge) = size;
+    }
+    layout.fontPixelSize = fits;
+    return layout;
+}
+
 ImageHandle CExtraData::DrawTelemetry(int width, int height, std::ostream* csv, const CDateTime* time) const
 {
     if (!Telemetry || !ImageSizeAllowed(width, height))
         return nullptr;
     const STelemetryData& t = *Telemetry;
     const STelemetryFigures figures = TelemetryFigures(t);
+    const STelemetryTextLayout layout = TelemetryTextLayout(width, height, figures);
     const int W = width, H = height, L = H / 12;
     auto percentOfW = [W](int percent) { return W * percent / 100; };
 
@@ -106,33 +159,18 @@ ImageHandle CExtraData::DrawTelemetry(int width, int height, std::ostream* csv, 
     canvas.fill(Qt::white);
     bool drawn = false;
     {
-        TelemetryPainter painter(canvas, L);
+        TelemetryPainter painter(canvas, layout.fontPixelSize);
         if (painter.IsActive()) {
             const int barBottom = H - 2 * L - 2;
-            // Brake.
-            painter.Text(Edges(percentOfW(56), H - 2 * L, percentOfW(78) - 1, H - L - 1), LoadString(IDS_TELEMETRY_BRAKE));
             const QRect brake = Edges(percentOfW(56) + 2, 2, percentOfW(78) - 2, barBottom);
             if (t.Brake != 0)
                 painter.Box(brake, Qt::red, Qt::red);
             else
                 painter.Box(brake, Qt::black, Qt::white);
-            // Accelerator.
-            painter.Text(Edges(percentOfW(78), H - 2 * L, W - 1, H - L - 1), LoadString(IDS_TELEMETRY_ACCEL));
-            painter.Text(Edges(percentOfW(78), H - L, W - 1, H - 1), Number(figures.accelPercent) + "%");
             painter.Bar(percentOfW(78) + 2, W - 2, barBottom, figures.accelPercent);
-            // Speed.
-            painter.Text(Edges(percentOfW(34), H - 2 * L, percentOfW(56) - 1, H - L - 1), LoadString(IDS_TELEMETRY_SPEED));
-            painter.Text(Edges(percentOfW(34), H - L, percentOfW(56) - 1, H - 1), figures.speedText);
             painter.Bar(percentOfW(34) + 2, percentOfW(56) - 2, barBottom, figures.speedPercent);
-            // The G-force column, and the gear below it.
-            const int right = percentOfW(34) - 1;
-            const std::string column[] = {"G-Force", "Logger", figures.loggerA, "Video", figures.videoA, figures.videoB};
-            for (int row = 0; row < 6; ++row)
-                painter.Text(Edges(0, row * L, right, (row + 1) * L), column[row]);
-            if (!figures.gearText.empty()) {
-                painter.Text(Edges(0, 7 * L, right, 8 * L), "Gear");
-                painter.Text(Edges(0, 8 * L, right, 9 * L), figures.gearText);
-            }
+            for (const STelemetryText& item : layout.texts)
+                painter.Text(item);
             drawn = true;
         }
     }

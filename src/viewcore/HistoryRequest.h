@@ -32,6 +32,15 @@ struct SHistoryRequest {
     int EveryXth = 1;
 };
 
+// How one download of the history worker ended.
+struct SHistoryDownloadResult {
+    // The unit or the link failed before the whole interval arrived: the
+    // frames in the movie, if any, are partial.
+    bool failed = false;
+    int frames = 0;         // in the movie
+    uint32_t announced = 0; // images the unit announced for the passes asked
+};
+
 // Card x 100 + channel x 10 + camera.
 inline int RequestCameraCode(const SHistoryRequest& request)
 {

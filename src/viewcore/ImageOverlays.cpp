@@ -41,7 +41,8 @@ bool SOverlayTarget::SetPixel(int x, int y, uint32_t colour) const
         return image->SetPixel(x, y, colour);
     if (!buffer || x < 0 || y < 0 || x >= bufferWidth || y >= bufferHeight)
         return false;
-    buffer[size_t(y) * size_t(bufferWidth) + size_t(x)] = colour & 0xFFFFFF;
+    buffer[size_t(y) * size_t(bufferStride > 0 ? bufferStride : bufferWidth) + size_t(x)] =
+        (colour & 0xFFFFFFu) | (opaque ? 0xFF000000u : 0u);
     return true;
 }
 
@@ -155,8 +156,12 @@ CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int l
 
 bool DrawCaption(const CDib& image, ImagingImage& target, int bandHeight, int lineCount)
 {
-    const int width = target.Width();
-    const int height = target.Height();
+    return DrawCaption(image, SOverlayTarget{&target}, target.Width(), target.Height(), bandHeight, lineCount);
+}
+
+bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight,
+                 int lineCount)
+{
     const int bandRows = std::min(height, bandHeight * width / 720);
     if (bandRows <= 0)
         return false;

@@ -26,13 +26,17 @@ inline constexpr uint32_t kOverlayWhite = 0xFFFFFF;
 
 // Where overlay pixels go: an image of the imaging layer, or a caller's
 // buffer of 32-bit pixels (blue, green, red, 0; top row first) of the given
-// size. Pixels outside the target are not written, so a target may be
-// smaller than the rectangle that places the lines (one cell of a layout).
+// size, its rows bufferStride pixels apart (bufferWidth when 0); opaque
+// buffers get 255 in the fourth byte, as the display's format has it.
+// Pixels outside the target are not written, so a target may be smaller
+// than the rectangle that places the lines (one cell of a layout).
 struct SOverlayTarget {
     ImagingImage* image = nullptr;
     uint32_t* buffer = nullptr;
     int bufferWidth = 0;
     int bufferHeight = 0;
+    int bufferStride = 0;
+    bool opaque = false;
 
     bool SetPixel(int x, int y, uint32_t colour) const;
 };
@@ -74,6 +78,9 @@ CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int l
 // Draws the image's caption into the target's bottom rows, black on white:
 // band height x width / 720 rows of it. false when it could not be drawn.
 bool DrawCaption(const CDib& image, ImagingImage& target, int bandHeight, int lineCount);
+// The same into a target of width x height pixels.
+bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight,
+                 int lineCount);
 
 // Draws the text (a blank when empty) centred in black on white over the
 // whole 24-bit strip, the mask's top row into the strip's first stored row.

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr QImage::Format kFormat = QImage::Format_BGR888;
+constexpr QImage::Format kDisplayFormat = QImage::Format_RGB32;
 constexpr int kDefaultJpegQuality = 75;
 
 std::atomic<int> g_jpegQuality{kDefaultJpegQuality};
@@ -23,6 +24,33 @@ bool Inside(const QRect& rect, const QRect& bounds)
     return rect.isValid() && bounds.contains(rect);
 }
 
+bool IsDisplay(const QImage& picture)
+{
+    return picture.format() == kDisplayFormat;
+}
+
+// count pixels of one row from the source's format into the target's (each
+// 24-bit or 32-bit as in IsDisplay).
+void ConvertRow(uint8_t* target, bool targetDisplay, const uint8_t* source, bool sourceDisplay, int count)
+{
+    if (targetDisplay == sourceDisplay) {
+        std::memcpy(target, source, size_t(count) * (targetDisplay ? 4 : 3));
+    } else if (targetDisplay) {
+        for (int x = 0; x < count; ++x, target += 4, source += 3) {
+            target[0] = source[0];
+            target[1] = source[1];
+            target[2] = source[2];
+            target[3] = 0xFF;
+        }
+    } else {
+        for (int x = 0; x < count; ++x, target += 3, source += 4) {
+            target[0] = source[0];
+            target[1] = source[1];
+            target[2] = source[2];
+        }
+    }
+}
+
 } // namespace
 
 ImageHandle ImagingImage::Create(int width, int height)
@@ -30,6 +58,17 @@ ImageHandle ImagingImage::Create(int width, int height)
     if (!ImageSizeAllowed(width, height))
         return nullptr;
     QImage picture(width, height, kFormat);
+    if (picture.isNull())
+        return nullptr;
+    picture.fill(Qt::black);
+    return ImageHandle(new ImagingImage(std::move(picture)));
+}
+
+ImageHandle ImagingImage::CreateDisplay(int width, int height)
+{
+    if (!ImageSizeAllowed(width, height))
+        return nullptr;
+    QImage picture(width, height, kDisplayFormat);
     if (picture.isNull())
         return nullptr;
     picture.fill(Qt::black);
@@ -68,6 +107,10 @@ bool ImagingImage::SetPixel(int x, int y, uint32_t bgr)
 {
     if (!m_picture.rect().contains(x, y))
         return false;
+    if (IsDisplay(m_picture)) {
+        reinterpret_cast<QRgb*>(m_picture.scanLine(y))[x] = 0xFF000000u | (bgr & 0xFFFFFFu);
+        return true;
+    }
     uint8_t* p = m_picture.scanLine(y) + x * 3;
     p[0] = static_cast<uint8_t>(bgr);
     p[1] = static_cast<uint8_t>(bgr >> 8);
@@ -90,7 +133,8 @@ bool ImagingImage::PutPixels(const QRect& rect, const uint8_t* buffer, size_t si
     const size_t rowBytes = size_t(rect.width()) * 3;
     for (int i = 0; i < rect.height(); ++i) {
         const int source = rows == PixelRows::TopDown ? i : rect.height() - 1 - i;
-        std::memcpy(m_picture.scanLine(rect.top() + i) + rect.left() * 3, buffer + source * rowBytes, rowBytes);
+        ConvertRow(m_picture.scanLine(rect.top() + i) + rect.left() * (m_picture.depth() / 8), IsDisplay(m_picture),
+                   buffer + source * rowBytes, false, rect.width());
     }
     return true;
 }
@@ -102,7 +146,9 @@ bool ImagingImage::GetPixels(const QRect& rect, uint8_t* buffer, size_t size) co
         return false;
     const size_t rowBytes = size_t(rect.width()) * 3;
     for (int i = 0; i < rect.height(); ++i)
-        std::memcpy(buffer + i * rowBytes, m_picture.constScanLine(rect.top() + i) + rect.left() * 3, rowBytes);
+        ConvertRow(buffer + i * rowBytes, false,
+                   m_picture.constScanLine(rect.top() + i) + rect.left() * (m_picture.depth() / 8), IsDisplay(m_picture),
+                   rect.width());
     return true;
 }
 
@@ -111,10 +157,12 @@ bool ImagingImage::CopyFrom(const ImagingImage& source, int x, int y)
     const QRect placed = QRect(QPoint(x, y), source.m_picture.size()) & Bounds();
     if (placed.isEmpty())
         return false;
-    const size_t rowBytes = size_t(placed.width()) * 3;
+    const int to = m_picture.depth() / 8;
+    const int from = source.m_picture.depth() / 8;
     for (int row = placed.top(); row <= placed.bottom(); ++row)
-        std::memcpy(m_picture.scanLine(row) + placed.left() * 3,
-                    source.m_picture.constScanLine(row - y) + (placed.left() - x) * 3, rowBytes);
+        ConvertRow(m_picture.scanLine(row) + placed.left() * to, IsDisplay(m_picture),
+                   source.m_picture.constScanLine(row - y) + (placed.left() - x) * from, IsDisplay(source.m_picture),
+                   placed.width());
     return true;
 }
 
@@ -134,9 +182,21 @@ bool ImagingImage::Resize(int width, int height)
     QImage scaled = m_picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull())
         return false;
-    m_picture = scaled.convertToFormat(kFormat);
+    m_picture = scaled.format() == m_picture.format() ? std::move(scaled) : scaled.convertToFormat(m_picture.format());
     m_displayRect = QRect();
     return true;
+}
+
+ImageHandle ImagingImage::Scaled(int width, int height) const
+{
+    if (!ImageSizeAllowed(width, height))
+        return nullptr;
+    QImage scaled = m_picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull())
+        return nullptr;
+    if (scaled.format() != m_picture.format())
+        scaled = scaled.convertToFormat(m_picture.format());
+    return ImageHandle(new ImagingImage(std::move(scaled)));
 }
 
 void ImagingImage::FlipVertical()

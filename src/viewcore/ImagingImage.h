@@ -30,16 +30,21 @@ struct DisplayAttributes {
     bool smooth = true;
 };
 
-// A 24-bit picture through which the viewer creates, crops, scales, encodes
-// and paints its images. Pixels are kept top row first, three bytes each in
-// the order blue, green, red (as in a bitmap), each row padded to a
-// multiple of four bytes (BytesPerLine). Rectangles are inclusive pixel
+// A picture through which the viewer creates, crops, scales, encodes and
+// paints its images. Pixels are kept top row first, normally three bytes
+// each in the order blue, green, red (as in a bitmap), each row padded to a
+// multiple of four bytes (BytesPerLine). A display image (CreateDisplay)
+// keeps four bytes a pixel instead (blue, green, red, 255: the screen's own
+// format), so that painting it is a plain copy; the pixel operations take
+// and give three-byte pixels for both kinds. Rectangles are inclusive pixel
 // rectangles; operations refuse rectangles that leave the image.
 class ImagingImage {
 public:
     // A new black width x height image; null when the size is not allowed
     // (ImageLimits.h) or memory runs out.
     static ImageHandle Create(int width, int height);
+    // The same in the display's 32-bit format.
+    static ImageHandle CreateDisplay(int width, int height);
     // Takes over a picture of any format (converted to 24 bits); null for a
     // null picture or one of a size not allowed.
     static ImageHandle FromPicture(const QImage& picture);
@@ -50,7 +55,7 @@ public:
 
     int Width() const { return m_picture.width(); }
     int Height() const { return m_picture.height(); }
-    static constexpr int BitsPerPixel() { return 24; }
+    int BitsPerPixel() const { return m_picture.depth(); }
     QRect Bounds() const { return m_picture.rect(); }
 
     uint8_t* PixelBuffer() { return m_picture.bits(); }
@@ -70,12 +75,16 @@ public:
     size_t PixelsSize(const QRect& rect) const;
     bool GetPixels(const QRect& rect, uint8_t* buffer, size_t size) const;
 
-    // Copies the source's pixels with its top left corner at (x, y); what
-    // falls outside this image is left out. false when nothing overlaps.
+    // Copies the source's pixels with its top left corner at (x, y), in this
+    // image's format; what falls outside this image is left out. false when
+    // nothing overlaps.
     bool CopyFrom(const ImagingImage& source, int x, int y);
 
     bool Crop(const QRect& rect);
     bool Resize(int width, int height);
+    // A smoothly scaled copy in this image's format; null for a size not
+    // allowed.
+    ImageHandle Scaled(int width, int height) const;
     void FlipVertical();
     void FlipHorizontal();
 

@@ -122,25 +122,45 @@ CDateTime HeaderTime(const SMWHeader& header)
 
 std::vector<uint8_t> WrapLiveField(SMWHeader& header, const uint8_t* field, size_t bytes, int rows)
 {
-    header.type = 1;
-    header.dataLength = static_cast<uint32_t>(bytes) + kLiveBitmapHeaders;
     std::vector<uint8_t> out;
     out.reserve(bytes + kLiveBitmapHeaders + kChunkHeaderCapacity);
-    if (!AppendChunkHeader(out, header))
+    if (!WrapLiveField(header, field, bytes, rows, out))
         return {};
+    return out;
+}
+
+bool WrapLiveField(SMWHeader& header, const uint8_t* field, size_t bytes, int rows, std::vector<uint8_t>& out)
+{
+    header.type = 1;
+    header.dataLength = static_cast<uint32_t>(bytes) + kLiveBitmapHeaders;
+    out.clear();
+    if (!AppendChunkHeader(out, header)) {
+        out.clear();
+        return false;
+    }
     AppendBitmapHeaders(out, header.dataLength, rows, static_cast<uint32_t>(bytes));
     out.insert(out.end(), field, field + bytes);
-    return out;
+    return true;
 }
 
 std::vector<uint8_t> WrapStillImage(SMWHeader& header, const uint8_t* file, size_t bytes)
 {
-    header.type = 1;
-    header.dataLength = static_cast<uint32_t>(bytes);
     std::vector<uint8_t> out;
     out.reserve(bytes + kChunkHeaderCapacity);
-    if (!AppendChunkHeader(out, header))
+    if (!WrapStillImage(header, file, bytes, out))
         return {};
-    out.insert(out.end(), file, file + bytes);
     return out;
+}
+
+bool WrapStillImage(SMWHeader& header, const uint8_t* file, size_t bytes, std::vector<uint8_t>& out)
+{
+    header.type = 1;
+    header.dataLength = static_cast<uint32_t>(bytes);
+    out.clear();
+    if (!AppendChunkHeader(out, header)) {
+        out.clear();
+        return false;
+    }
+    out.insert(out.end(), file, file + bytes);
+    return true;
 }

@@ -87,5 +87,9 @@ CDateTime HeaderTime(const SMWHeader& header);
 // file header and an info header (720 wide, rows high, "ADV1"), then the
 // bytes. Empty when the header cannot be written.
 std::vector<uint8_t> WrapLiveField(SMWHeader& header, const uint8_t* field, size_t bytes, int rows);
+// The same into out, whose buffer is kept; false (out empty) when the header
+// cannot be written.
+bool WrapLiveField(SMWHeader& header, const uint8_t* field, size_t bytes, int rows, std::vector<uint8_t>& out);
 // The whole still-image file as one chunk (header, then the bytes).
 std::vector<uint8_t> WrapStillImage(SMWHeader& header, const uint8_t* file, size_t bytes);
+bool WrapStillImage(SMWHeader& header, const uint8_t* file, size_t bytes, std::vector<uint8_t>& out);

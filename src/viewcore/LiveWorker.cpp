@@ -9,8 +9,9 @@
 #include "site/IndividualAccContData.h"
 #include "site/IndividualRegData.h"
 #include "site/SystemData.h"
-#include "viewcore/MainViewCore.h"
-#include "viewcore/MainViewMessages.h"
+#include "viewcore/CameraLayouts.h"
+#include "viewcore/LiveSession.h"
+#include "viewcore/MainViewFrame.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,8 +42,8 @@ unsigned ModeOfView(const std::string& view)
 
 } // namespace
 
-CLiveWorker::CLiveWorker(CMainViewCore& view, SLiveStartOptions options, Clock clock)
-    : m_view(view)
+CLiveWorker::CLiveWorker(CLiveSession& session, SLiveStartOptions options, Clock clock)
+    : m_session(session)
     , m_options(std::move(options))
     , m_clock(clock ? std::move(clock) : Clock(GetTickCount))
 {
@@ -58,7 +59,7 @@ uint32_t CLiveWorker::Now() const
 void CLiveWorker::Run()
 {
     Start();
-    while (m_view.m_evLiveRun.IsSet())
+    while (m_session.RunEvent().IsSet())
         if (!Pass())
             break;
     Finish();
@@ -66,8 +67,8 @@ void CLiveWorker::Run()
 
 void CLiveWorker::Start()
 {
-    CSystemData* system = m_view.System();
-    IMainViewFrame& frame = m_view.Frame();
+    CSystemData* system = m_session.System();
+    IMainViewFrame& frame = m_session.Frame();
     const int units = system ? system->GetUnitCount() : 0;
     m_watched.assign(static_cast<size_t>(units), {});
     for (int unit = 0; unit < units; ++unit) {
@@ -97,7 +98,6 @@ void CLiveWorker::Start()
     const int totalCameras = system ? system->GetTotalCameraCount() : 0;
     frame.SetCameraLayoutState(true, totalCameras);
     frame.SetImageSettingsAvailable(true);
-    m_view.m_bImageWindowLive = true;
 
     if (m_options.unattended) {
         if (!m_options.camera.empty())
@@ -108,62 +108,33 @@ void CLiveWorker::Start()
 
     m_lastMode = frame.DisplayMode();
     m_cell = -1;
-    m_view.LoadCameraLayouts();
+    m_session.Begin();
     uint32_t code = 0;
     std::string name;
-    if (system && m_view.m_layouts.GetCode(0, 0, code) &&
+    if (system && m_session.CellCode(0, 0, code) &&
         system->GetCameraNameByNumber(CodeUnit(code), CodeNumber(code), name))
         frame.SelectCamera(name);
 
-    m_view.m_bFirstImage = true;
-    m_view.m_bufLive = CBuildFile();
-    frame.SetMovieState(false, false);
-    m_view.SetFrameStatusText("");
-    m_view.m_movie.Reset();
-    m_view.m_tableTexts.clear();
-    if (m_view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-        for (CTransactionList& list : m_view.m_transactions)
-            list.clear();
-        m_view.m_semImage.Unlock();
-    }
-    m_view.PostUpdateButtons();
-
     m_levelSent.assign(static_cast<size_t>(units), kNoLevelSent);
-    if (m_view.m_bRecordAtStart.exchange(false)) {
-        m_view.StartRecording();
-        m_view.PostUpdateButtons();
-    }
-
     m_timeLimited = std::atoi(frame.ReconnectOption().c_str()) != 0;
     m_maxConnMs = static_cast<uint32_t>(std::max(0, std::atoi(frame.MaxConnTimeOption().c_str()))) * 1000u;
     m_start = Now();
-    m_view.m_nImageKB = 0;
     frame.SetImageState(true, -1);
 }
 
 void CLiveWorker::Finish()
 {
-    IMainViewFrame& frame = m_view.Frame();
-    if (m_linkLost)
-        m_view.PostToView(UpdateButtonsMessage(), kButtonsLinkLost);
-    if (m_view.m_movie.GetFrameCount() > 1)
-        frame.SetMovieState(true, true);
-    bool held = false;
-    if (m_view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-        held = m_view.m_dibField1.Width() > 0 && !m_view.m_dibField1.Blank;
-        m_view.m_semImage.Unlock();
-    }
-    if (held)
+    IMainViewFrame& frame = m_session.Frame();
+    if (m_session.End(m_linkLost))
         frame.SetImageState(true, -1);
-    CSystemData* system = m_view.System();
+    CSystemData* system = m_session.System();
     frame.SetCameraLayoutState(false, system ? system->GetTotalCameraCount() : 0);
     frame.SetImageSettingsAvailable(false);
-    m_view.m_bImageWindowLive = false;
 }
 
 bool CLiveWorker::Pass()
 {
-    const unsigned mode = m_view.Frame().DisplayMode();
+    const unsigned mode = m_session.Frame().DisplayMode();
     if (mode != m_lastMode) {
         m_lastMode = mode;
         m_cell = -1;
@@ -172,22 +143,24 @@ bool CLiveWorker::Pass()
     if (!ChooseCell(mode, unit, card, channel, camera))
         return false;
     const int number = card * 100 + channel * 10 + camera;
-    CSystemData* system = m_view.System();
+    CSystemData* system = m_session.System();
 
-    const int level = m_view.m_nTransmitLevel.load();
+    const int level = m_session.TransmitLevel();
     if (system && unit >= 0 && static_cast<size_t>(unit) < m_levelSent.size() && m_levelSent[size_t(unit)] != level) {
         system->SetTransmitSize(level);
         m_levelSent[size_t(unit)] = level;
     }
 
-    std::vector<std::string> lines;
+    std::vector<std::string>& lines = m_lines;
+    lines.clear();
     const bool single = LayoutFromCommand(static_cast<int>(mode)) == 0;
-    if (single && m_view.m_bFetchLive)
+    const bool fetchLive = m_session.FetchLive();
+    if (single && fetchLive)
         GatherTransactions(unit, number, lines);
 
     if (camera == 0) {
         ShowEmptyCell(mode);
-    } else if (m_view.m_bFetchLive && system) {
+    } else if (fetchLive && system) {
         std::string file;
         system->GetCameraImageFile(unit, card, channel, camera, file);
         const std::string folder = system->IsWindowsCE(unit) ? "\\Live" : "/home/ftp/kelm/live";
@@ -200,11 +173,11 @@ bool CLiveWorker::Pass()
             m_header2 = SMWHeader();
             m_header1.caption = m_header2.caption = caption;
             m_header1.dataLength = m_file.Length() + kLiveBitmapHeaders;
-            m_view.m_nImageKB = static_cast<int>((m_file.Length() + kLiveBitmapHeaders + 1023) / 1024);
-            if (m_view.DecodeLiveImage(unit, card, channel, camera, m_header1, m_header2, m_file.Data(),
-                                       m_file.Length()) &&
-                m_view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-                CDib& dib = m_view.m_dibField1;
+            m_session.SetImageKB(static_cast<int>((m_file.Length() + kLiveBitmapHeaders + 1023) / 1024));
+            if (m_session.Decoder().Decode(m_session.UnitInfo(unit), m_session.Frame().Interlace(), m_file.Data(),
+                                           m_file.Length(), m_header1, m_header2, m_frame) &&
+                m_session.RunEvent().IsSet()) {
+                CDib& dib = m_frame.first;
                 const CDateTime time = HeaderTime(m_header1);
                 dib.Caption = FillCameraCaption(caption, time.Format("%d/%m/%Y %H:%M:%S"));
                 dib.CaptionFormat = caption;
@@ -212,14 +185,11 @@ bool CLiveWorker::Pass()
                 dib.Milliseconds = m_header1.milliseconds;
                 dib.Camera = camera;
                 dib.Blank = false;
-                SetViewMode(mode);
-                m_view.m_nCell = std::max(m_cell, 0);
                 dib.ShowTextLines = HasWatched(unit, number);
                 dib.SetTextLines(lines);
-                m_view.m_semImage.Unlock();
-                m_view.m_evImageTaken.Reset();
-                m_view.PostToView(DisplayImageMessage(), kDisplayLiveImage);
-                shown = true;
+                m_frame.viewMode = static_cast<int>(mode);
+                m_frame.cell = std::max(m_cell, 0);
+                shown = m_session.Deliver(m_frame);
             }
         }
         // A file that did not come or did not decode leaves the cell empty
@@ -240,18 +210,18 @@ bool CLiveWorker::Pass()
 
 bool CLiveWorker::ChooseCell(unsigned mode, int& unit, int& card, int& channel, int& camera)
 {
-    CSystemData* system = m_view.System();
+    CSystemData* system = m_session.System();
     const int layout = LayoutFromCommand(static_cast<int>(mode));
     if (layout == 0) {
         std::string name;
-        m_view.Frame().GetSelectedCamera(name);
+        m_session.Frame().GetSelectedCamera(name);
         if (name.empty() || !system || !system->FindCamera(name, unit, card, channel, camera))
             return false;
         m_cell = 0;
         if (name != m_lastName || m_cells != 1) {
-            m_view.m_bLayoutChanged = true;
+            m_session.MarkLayoutChanged();
             m_lastName = name;
-            m_view.m_layouts.SetSingleCamera(CameraCode(unit, card, channel, camera));
+            m_session.SetSingleCamera(CameraCode(unit, card, channel, camera));
         }
         m_cells = 1;
         return true;
@@ -259,11 +229,11 @@ bool CLiveWorker::ChooseCell(unsigned mode, int& unit, int& card, int& channel, 
     const int cells = CamerasPerLayout(layout);
     m_cell = m_cell < 0 ? 0 : (m_cell + 1) % cells;
     if (cells != m_cells)
-        m_view.m_bLayoutChanged = true;
+        m_session.MarkLayoutChanged();
     m_cells = cells;
     // The cell's camera straight from its code: names need not be unique.
     uint32_t code = 0;
-    if (m_view.m_layouts.GetCode(layout, m_cell, code)) {
+    if (m_session.CellCode(layout, m_cell, code)) {
         const int number = CodeNumber(code);
         unit = CodeUnit(code);
         card = number / 100;
@@ -319,58 +289,33 @@ void CLiveWorker::GatherTransactions(int unit, int cameraNumber, std::vector<std
         std::erase_if(store->records,
                       [&](const SArrived& arrived) { return now - arrived.tick > kTransactionShownMs; });
     }
-    if (!m_view.m_semImage.Lock(CMainViewCore::kImageLockWait))
-        return;
-    for (CTransactionList& list : m_view.m_transactions)
+    for (CTransactionList& list : m_transactions)
         list.clear();
     if (store && HasWatched(unit, cameraNumber)) {
         bool first = true;
         for (const SArrived& arrived : store->records) {
-            m_view.m_transactions[size_t(arrived.kind)].push_back(arrived.transaction);
+            m_transactions[size_t(arrived.kind)].push_back(arrived.transaction);
             if (!first)
                 lines.emplace_back(kOverlaySeparator);
             first = false;
             lines.insert(lines.end(), arrived.transaction.texts.begin(), arrived.transaction.texts.end());
         }
     }
-    m_view.m_semImage.Unlock();
+    m_session.PublishTransactions(m_transactions);
 }
 
 bool CLiveWorker::Fetch(int unit, const std::string& path, bool& linkLost)
 {
-    m_file = CBuildFile();
-    CSystemData* system = m_view.System();
+    m_file.Clear();
+    CSystemData* system = m_session.System();
     CCommandProcessor* processor = system ? system->GetCommandProcessor(unit) : nullptr;
     if (processor && processor->GetCommandVersion(0x41) >= 2)
-        return processor->GetFile(path, m_file, &m_view.m_evLiveRun, true, &linkLost);
-    CComms* comms = m_view.Comms();
+        return processor->GetFile(path, m_file, &m_session.RunEvent(), true, &linkLost);
+    CComms* comms = m_session.Comms();
     return comms && comms->GetFTPFile(unit, path, &m_file, kFtpSizeHint, nullptr, nullptr, true, &linkLost);
-}
-
-void CLiveWorker::SetViewMode(unsigned mode)
-{
-    if (m_view.m_nViewMode.exchange(static_cast<int>(mode)) != static_cast<int>(mode))
-        m_view.m_bLayoutChanged = true;
 }
 
 void CLiveWorker::ShowEmptyCell(unsigned mode)
 {
-    m_view.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
-    if (!m_view.m_evLiveRun.IsSet() || !m_view.m_semImage.Lock(CMainViewCore::kImageLockWait))
-        return;
-    CDib& dib = m_view.m_dibField1;
-    dib.ReadFromHandle(m_view.m_dibBlank.CopyToHandle(true), true, false);
-    dib.Caption.clear();
-    dib.CaptionFormat.clear();
-    dib.Camera = 0;
-    dib.Blank = true;
-    dib.ShowTextLines = false;
-    m_view.m_dibField2.Free();
-    m_view.m_extraData.Clear();
-    SetViewMode(mode);
-    m_view.m_nCell = std::max(m_cell, 0);
-    m_view.m_bFieldImage = true;
-    m_view.m_semImage.Unlock();
-    m_view.m_evImageTaken.Reset();
-    m_view.PostToView(DisplayImageMessage(), kDisplayEmptyCell);
+    m_session.DeliverEmpty(static_cast<int>(mode), std::max(m_cell, 0));
 }

@@ -2,15 +2,17 @@
 
 #include "codec/MWHeader.h"
 #include "protocol/BuildFile.h"
+#include "viewcore/LiveFrame.h"
 #include "viewcore/RegisterTransaction.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class CMainViewCore;
+class CLiveSession;
 class CTransactionRecord;
 
 // What an unattended session asks of the live images at their start.
@@ -22,8 +24,9 @@ struct SLiveStartOptions {
 
 // The live image worker: from "View Live Images" until Stop, a lost link or
 // the maximum connection time it fetches the live file of the camera of one
-// cell after the other of the main frame's layout, decodes it into the
-// view's field images and posts "DiaplayImage" to the view. In
+// cell after the other of the main frame's layout, decodes it into a frame
+// it keeps and hands the frame to the live session, which posts
+// "DiaplayImage" to the view. It sees the view only through the session. In
 // single-camera mode it also gathers the camera's newest register and
 // access-control transactions for the text overlay.
 //
@@ -39,7 +42,7 @@ public:
     static constexpr int kTransactionsPerPass = 3;
     static constexpr int kNoLevelSent = 500;
 
-    CLiveWorker(CMainViewCore& view, SLiveStartOptions options, Clock clock = {});
+    CLiveWorker(CLiveSession& session, SLiveStartOptions options, Clock clock = {});
     ~CLiveWorker();
     CLiveWorker(const CLiveWorker&) = delete;
     CLiveWorker& operator=(const CLiveWorker&) = delete;
@@ -76,10 +79,9 @@ private:
     SCameraStore* Store(int unit, int cameraNumber);
     bool Fetch(int unit, const std::string& path, bool& linkLost);
     void ShowEmptyCell(unsigned mode);
-    void SetViewMode(unsigned mode);
     uint32_t Now() const;
 
-    CMainViewCore& m_view;
+    CLiveSession& m_session;
     SLiveStartOptions m_options;
     Clock m_clock;
 
@@ -91,7 +93,10 @@ private:
     std::string m_lastName;
     int m_cells = 0;
     int m_cell = 0;
-    CBuildFile m_file;
+    CBuildFile m_file;      // kept: the fetches reuse its buffer
+    SLiveFrame m_frame;     // decoded into, then exchanged with the view's
+    std::vector<std::string> m_lines;
+    std::array<CTransactionList, 3> m_transactions;
     SMWHeader m_header1;
     SMWHeader m_header2;
     uint32_t m_start = 0;

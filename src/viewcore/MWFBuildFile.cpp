@@ -10,10 +10,12 @@
 #include "viewcore/MovieChunks.h"
 #include "viewcore/MovieHost.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,17 +103,73 @@ bool WriteInfoChunk(CReplacingFile& target, int type, const CBuildFile& data)
     return target.Write(buffer, static_cast<size_t>(length)) && target.Write(data.Data(), data.Length());
 }
 
-bool CopySegment(int fd, CReplacingFile& target)
+// Copies a segment; one that ends with a continuation chunk (whose data is
+// the segment's last bytes) gets next as the number of the file it names.
+bool CopySegment(int fd, CReplacingFile& target, bool continued, int next)
 {
+    const int64_t length = FileLength(fd);
+    if (length < 0 || (continued && length < kContinuationLength))
+        return false;
+    const int64_t end = continued ? length - kContinuationLength : length;
     std::vector<uint8_t> block(kCopyBlock);
-    for (int64_t offset = 0;;) {
-        const size_t n = ReadAt(fd, block.data(), block.size(), offset);
-        if (n == 0)
-            return true;
-        if (!target.Write(block.data(), n))
+    for (int64_t offset = 0; offset < end;) {
+        const size_t n = ReadAt(fd, block.data(), static_cast<size_t>(std::min<int64_t>(kCopyBlock, end - offset)),
+                                offset);
+        if (n == 0 || !target.Write(block.data(), n))
             return false;
         offset += static_cast<int64_t>(n);
     }
+    if (!continued)
+        return true;
+    uint8_t number[kContinuationLength];
+    IntToBcd(static_cast<uint64_t>(next), number, 8);
+    return target.Write(number, sizeof number);
+}
+
+// The number n of a name "<prefix><n><suffix>..." (rest: what follows), or -1.
+int NumberIn(const std::string& name, const std::string& prefix, const std::string& suffix, std::string& rest)
+{
+    if (!name.starts_with(prefix))
+        return -1;
+    const size_t digits = name.find_first_not_of("0123456789", prefix.size());
+    if (digits == std::string::npos || digits == prefix.size() || digits - prefix.size() > 8 ||
+        name[prefix.size()] == '0' || name.compare(digits, suffix.size(), suffix) != 0)
+        return -1;
+    rest = name.substr(digits + suffix.size());
+    return std::stoi(name.substr(prefix.size(), digits - prefix.size()));
+}
+
+// The numbers of the segment files "<name>_<n>.mwe" beside a movie file, and
+// those of the temporary files of segment files (".<name>_<n>.mwe.XXXXXX").
+bool ScanSegmentFiles(const std::string& moviePath, std::set<int>& parts, std::set<int>& temporaries)
+{
+    const std::filesystem::path path(moviePath);
+    const std::string prefix = path.stem().string() + "_";
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::string rest;
+        if (const int part = NumberIn(name, prefix, ".mwe", rest); part >= 0 && rest.empty())
+            parts.insert(part);
+        else if (const int temporary = NumberIn(name, "." + prefix, ".mwe.", rest); temporary >= 0)
+            temporaries.insert(temporary);
+    }
+    return !error;
+}
+
+// count consecutive file numbers from 1 up that no existing file uses.
+std::vector<int> FreshSegmentNumbers(const std::set<int>& taken, size_t count)
+{
+    int first = 1;
+    for (const int number : taken)
+        if (number >= first && number < first + static_cast<int>(count))
+            first = number + 1;
+    std::vector<int> numbers;
+    for (size_t i = 0; i < count; ++i)
+        numbers.push_back(first + static_cast<int>(i));
+    return numbers;
 }
 
 } // namespace
@@ -341,27 +399,61 @@ bool CMWFBuildFile::WriteFile(const std::string& path, const CTransactionList& l
     }
     if (!ok)
         return fail(target.GetError().empty() ? "the movie's lists could not be written" : target.GetError());
-    int copied = 0;
-    for (size_t n = 0; n < m_segments.size(); ++n) {
-        if (m_segments[n] < 0)
-            continue;
-        if (n == 0) {
-            if (!CopySegment(m_segments[n], target))
+
+    // The movie file is the one switch between the movie on disk and this
+    // one: every further segment goes to a segment file that no file beside
+    // it uses yet, and only once they are all in place does the movie file,
+    // whose continuation names the first of them, replace the old one. A
+    // save killed at any moment thus leaves the old movie or the new one
+    // whole, and a reader never meets the parts of both.
+    std::vector<size_t> segments;
+    for (size_t n = 0; n < m_segments.size(); ++n)
+        if (m_segments[n] >= 0)
+            segments.push_back(n);
+    std::set<int> taken, temporaries;
+    if (!ScanSegmentFiles(path, taken, temporaries))
+        return fail("the folder of " + path + " cannot be read");
+    for (const int number : temporaries)
+        CReplacingFile::RemoveStaleTemporaries(SegmentFileName(path, number));
+    const std::vector<int> numbers = FreshSegmentNumbers(taken, segments.empty() ? 0 : segments.size() - 1);
+    std::vector<std::string> written;
+    const auto unwrite = [&written] {
+        for (const std::string& part : written)
+            ::unlink(part.c_str());
+    };
+    for (size_t i = 0; i < segments.size(); ++i) {
+        // Only closed segments end with a continuation; the last one written
+        // names no further file when the one behind it was never created.
+        const bool continued = static_cast<int>(segments[i]) < m_segment;
+        const int next = i + 1 < segments.size() ? numbers[i] : 0;
+        const int fd = m_segments[segments[i]];
+        if (i == 0) {
+            if (!CopySegment(fd, target, continued, next)) {
+                unwrite();
                 return fail(target.GetError().empty() ? "the movie's frames could not be read" : target.GetError());
-        } else {
-            CReplacingFile segment;
-            if (!segment.Open(SegmentFileName(path, static_cast<int>(n))) || !CopySegment(m_segments[n], segment) ||
-                !segment.Commit())
-                return fail(segment.GetError().empty() ? "the movie's frames could not be read" : segment.GetError());
+            }
+            continue;
         }
-        ++copied;
+        CReplacingFile segment;
+        const std::string name = SegmentFileName(path, numbers[i - 1]);
+        if (!segment.Open(name) || !CopySegment(fd, segment, continued, next) || !segment.Commit()) {
+            unwrite();
+            return fail(segment.GetError().empty() ? "the movie's frames could not be read" : segment.GetError());
+        }
+        written.push_back(name);
     }
-    // The movie file goes in place last, once all its segment files are. A
-    // movie without a frame is still written whole (a download of a period
-    // without images leaves its file), but reported as not saved.
-    if (!target.Commit())
+    if (!target.Commit()) {
+        unwrite();
         return fail(target.GetError());
-    if (copied == 0)
+    }
+    // The old movie's segment files, and those a killed save left, are no
+    // longer named by anything.
+    for (const int number : taken)
+        if (std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+            ::unlink(SegmentFileName(path, number).c_str());
+    // A movie without a frame is still written whole (a download of a
+    // period without images leaves its file), but reported as not saved.
+    if (segments.empty())
         return fail("the movie holds no frame");
     return true;
 }

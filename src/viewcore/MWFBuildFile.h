@@ -59,7 +59,11 @@ public:
     int GetFrameCount() const { return static_cast<int>(m_index.size()); }
 
     // Writes the movie file and its segment files, each through a temporary
-    // file renamed into place. true when every file was written and the
+    // file renamed into place. The segment files take numbers that no file
+    // beside the movie file uses (1, 2, ... unless an older movie holds
+    // them), and the movie file goes in place last: until then the old movie
+    // stays whole, afterwards the new one is, and the old movie's segment
+    // files are then removed. true when every file was written and the
     // movie holds at least one segment; else the reason goes to error and
     // no file of the movie is left half written (a movie without a frame is
     // written whole, and reported as not saved).
@@ -74,7 +78,8 @@ public:
                   CStringTable2& table, const char* progressCaption);
 
     // The name of segment file n of a movie file: "/x/clip.mwf" has
-    // "/x/clip_1.mwe", "/x/clip_2.mwe" ...
+    // "/x/clip_1.mwe", "/x/clip_2.mwe" ... A continuation chunk names the
+    // number of the next file; the numbers of a movie only ever go up.
     static std::string SegmentFileName(const std::string& moviePath, int n);
 
 private:

@@ -3,6 +3,7 @@
 
 #include "viewcore/ImageOverlays.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -29,15 +30,6 @@ const uint8_t* StoredRow(const CDib& dib, int s)
     return dib.Bits() + size_t(s) * CDib::RowBytes(dib.Width(), 24);
 }
 
-// Writes a row into the work image at row w counted from the bottom.
-void PutRow(ImagingImage& work, int w, const uint8_t* row)
-{
-    if (!row || w < 0 || w >= work.Height())
-        return;
-    std::memcpy(work.PixelBuffer() + size_t(work.Height() - 1 - w) * size_t(work.BytesPerLine()), row,
-                size_t(work.Width()) * 3);
-}
-
 std::string JoinLines(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -57,6 +49,29 @@ std::string JoinLines(const std::vector<std::string>& lines)
 void CMainViewCore::FillWorkImage(ImagingImage& work, CDib& first, CDib& second, const SCompositionGeometry& g,
                                   bool flip)
 {
+    WorkRows(first, second, g, flip, false);
+    const size_t rowBytes = size_t(work.Width()) * 3;
+    for (int y = 0; y < work.Height() && y < g.workHeight; ++y) {
+        uint8_t* target = work.PixelBuffer() + size_t(y) * size_t(work.BytesPerLine());
+        if (const uint8_t* row = m_workRows[size_t(y)])
+            std::memcpy(target, row, rowBytes);
+        else
+            std::memset(target, 0, rowBytes); // the work image is kept: black again
+    }
+}
+
+// The rows of the work image, top row first, without making it: null where
+// it stays black; in the flipped order when flipRows is set.
+void CMainViewCore::WorkRows(const CDib& first, const CDib& second, const SCompositionGeometry& g, bool flip,
+                             bool flipRows)
+{
+    m_workRows.assign(size_t(g.workHeight), nullptr);
+    // Work row w counted from the bottom is entry workHeight - 1 - w, or w
+    // itself once the picture is flipped.
+    auto put = [&](int w, const uint8_t* row) {
+        if (row && w >= 0 && w < g.workHeight)
+            m_workRows[size_t(flipRows ? w : g.workHeight - 1 - w)] = row;
+    };
     const int height = first.Height();
     const int top = first.TopRows;
     if (g.interlaced && !first.Image()) {
@@ -64,13 +79,13 @@ void CMainViewCore::FillWorkImage(ImagingImage& work, CDib& first, CDib& second,
         const CDib& lower = first.FirstField ? second : first;
         const int start = flip ? 0 : 2 * g.bandRows;
         for (int s = top; s < height; ++s) {
-            PutRow(work, start + 2 * (s - top), StoredRow(lower, s));
-            PutRow(work, start + 2 * (s - top) + 1, StoredRow(upper, s));
+            put(start + 2 * (s - top), StoredRow(lower, s));
+            put(start + 2 * (s - top) + 1, StoredRow(upper, s));
         }
     } else {
         const int start = flip ? 0 : g.bandRows;
         for (int s = top; s < height; ++s)
-            PutRow(work, start + s - top, StoredRow(first, s));
+            put(start + s - top, StoredRow(first, s));
     }
 }
 
@@ -105,41 +120,70 @@ SCompositionResult CMainViewCore::ComposeImage(CDib& first, CDib& second, bool h
     result.geometry = g;
 
     // A new window, a changed layout or a picture of another size starts the
-    // composite afresh (black) and places the windows again.
-    const bool relayout = m_bNewWindow || m_bLayoutChanged.load() || !m_hImage ||
+    // composite afresh (black) and places the windows again. The composite
+    // is kept in the display's format, so that showing it copies pixels.
+    const bool relayout = m_bNewWindow || m_bLayoutChanged.load() || !m_hImage || m_hImage->BitsPerPixel() != 32 ||
                           m_hImage->Width() != g.picture.Width() || m_hImage->Height() != g.picture.Height();
     if (relayout) {
         result.placeWindows = true;
-        m_hImage = ImagingImage::Create(g.picture.Width(), g.picture.Height());
+        m_hImage = ImagingImage::CreateDisplay(g.picture.Width(), g.picture.Height());
     }
     result.showTextPanel = first.ShowTextLines;
     m_timeLastImage = first.Time;
 
     const bool flip = m_frame.FlipVideo();
-    ImageHandle exportCopy;
-    if (ImageHandle work = ImagingImage::Create(g.workWidth, g.workHeight)) {
-        FillWorkImage(*work, first, second, g, flip);
-        OnWorkImageFilled(first, in.twoFields ? &second : nullptr, *work);
-        if (flip)
-            work->FlipVertical();
-        if (m_bScale && !first.Blank)
-            exportCopy = work->Duplicate();
-        if (work->Resize(g.cellWidth, g.cellHeight)) {
+    // The work image itself is made only for those who take it: the AVI
+    // export's writer and the unattended export's copy. Otherwise the cell
+    // is scaled straight from the field rows.
+    const bool exportCopy = m_bScale && !first.Blank;
+    ImagingImage* work = nullptr;
+    if (m_bAVIExport.load() || exportCopy) {
+        if (!m_work || m_work->Width() != g.workWidth || m_work->Height() != g.workHeight)
+            m_work = ImagingImage::Create(g.workWidth, g.workHeight);
+        work = m_work.get();
+        if (work) {
+            FillWorkImage(*work, first, second, g, flip);
+            OnWorkImageFilled(first, in.twoFields ? &second : nullptr, *work);
+            if (flip)
+                work->FlipVertical();
+        }
+    }
+    if (work) {
+        m_workRows.resize(size_t(g.workHeight));
+        for (int y = 0; y < g.workHeight; ++y)
+            m_workRows[size_t(y)] = work->PixelBuffer() + size_t(y) * size_t(work->BytesPerLine());
+    } else {
+        WorkRows(first, second, g, flip, flip);
+    }
+
+    if (!first.Caption.empty())
+        m_strLastCaption = first.Caption;
+    // Only a cell of the layout is placed; the composite clips it.
+    const bool cellOfLayout = single || (in.cell >= 0 && in.cell < g.paneCount);
+    const int cellX = single ? 0 : g.cellX;
+    const int cellY = single ? 0 : g.cellY;
+    if (m_hImage && cellOfLayout && cellX < m_hImage->Width() && cellY < m_hImage->Height()) {
+        const int clipWidth = std::min(g.cellWidth, m_hImage->Width() - cellX);
+        const int clipHeight = std::min(g.cellHeight, m_hImage->Height() - cellY);
+        const int stride = m_hImage->BytesPerLine() / 4;
+        auto* cell = reinterpret_cast<uint32_t*>(m_hImage->PixelBuffer()) + size_t(cellY) * size_t(stride) +
+                     size_t(cellX);
+        if (m_scaler.Scale(m_workRows.data(), g.workWidth, g.workHeight, cell, stride, g.cellWidth, g.cellHeight,
+                           clipWidth, clipHeight)) {
+            const SOverlayTarget target{nullptr, cell, clipWidth, clipHeight, stride, true};
             if (ImageHandle panel = m_extraData.DrawTelemetry(g.telemetryWidth, g.telemetryHeight,
                                                               m_telemetryFile.get(), &first.Time))
-                work->CopyFrom(*panel, 0, g.telemetryTop);
-            const SOverlayTarget target{work.get()};
+                for (int y = 0; y < panel->Height(); ++y) {
+                    const uint8_t* row = panel->PixelBuffer() + size_t(y) * size_t(panel->BytesPerLine());
+                    for (int x = 0; x < panel->Width(); ++x, row += 3)
+                        target.SetPixel(x, g.telemetryTop + y, uint32_t(row[0]) | uint32_t(row[1]) << 8 |
+                                                                   uint32_t(row[2]) << 16);
+                }
             DrawGPSLines(m_extraData, target, g.picture, g.overlayBand, first.TopRows);
             DrawSpeedLine(m_extraData, target, g.picture, g.overlayBand, first.TopRows);
-            if (!first.Caption.empty()) {
-                m_strLastCaption = first.Caption;
-                if (g.overlayBand > 0)
-                    DrawCaption(first, *work, g.overlayBand, single ? in.captionLines : 1);
-            }
-            // Only a cell of the layout is placed; the composite clips it.
-            const bool cellOfLayout = single || (in.cell >= 0 && in.cell < g.paneCount);
-            if (m_hImage && cellOfLayout)
-                m_hImage->CopyFrom(*work, single ? 0 : g.cellX, single ? 0 : g.cellY);
+            if (!first.Caption.empty() && g.overlayBand > 0)
+                DrawCaption(first, target, g.cellWidth, g.cellHeight, g.overlayBand, single ? in.captionLines : 1);
+            result.changed = QRect(cellX, cellY, clipWidth, clipHeight);
         }
     }
     // Also when the new composite could not be made: the window then shows
@@ -150,8 +194,8 @@ SCompositionResult CMainViewCore::ComposeImage(CDib& first, CDib& second, bool h
         result.hasText = true;
         result.text = JoinLines(first.TextLines);
     }
-    if (exportCopy)
-        OnUnattendedCopy(first, std::move(exportCopy));
+    if (exportCopy && work)
+        OnUnattendedCopy(first, *work);
 
     m_bLayoutChanged.store(false);
     m_bNewWindow = false;

@@ -10,10 +10,14 @@
 #include "viewcore/AVICodecList.h"
 #include "viewcore/AVIExport.h"
 #include "viewcore/CameraLayouts.h"
+#include "viewcore/CellScaler.h"
 #include "viewcore/CompositionGeometry.h"
 #include "viewcore/Dib.h"
 #include "viewcore/ExtraData.h"
+#include "viewcore/LiveDecoder.h"
+#include "viewcore/LiveFrame.h"
 #include "viewcore/LiveImageFile.h"
+#include "viewcore/LiveSession.h"
 #include "viewcore/MainViewButtons.h"
 #include "viewcore/MainViewFrame.h"
 #include "viewcore/MovieHost.h"
@@ -22,6 +26,7 @@
 #include "viewcore/ViewWorker.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <array>
 #include <atomic>
@@ -59,6 +64,9 @@ struct SCompositionResult {
     std::string text;
     // The first picture since a worker started: the buttons are updated.
     bool firstImage = false;
+    // The part of the composite that changed (the cell just drawn); all of
+    // it when attachImage is set.
+    QRect changed;
 };
 
 // The main view's display-free half: every member the image parts share
@@ -201,14 +209,16 @@ public:
     // image area has no size.
     SCompositionResult ComposeImage(CDib& first, CDib& second, bool haveWindow);
 
-    // ---- live images (the live worker's thread) ---------------------------------
-    // Decodes a unit's live file into the field images (and the wrapped
-    // fields into m_bufField1 and m_bufField2), all under the image lock;
-    // the caller passes both headers with the camera's caption, and gets
-    // their type, data length and time filled in. true when m_dibField1 got
-    // a new image; on any failure the images stay as they were.
-    bool DecodeLiveImage(int unit, int card, int channel, int camera, SMWHeader& first, SMWHeader& second,
-                         const uint8_t* file, size_t length);
+    // ---- live images -----------------------------------------------------------
+    // The live session the live worker gets (LiveSession.h).
+    CLiveSession& LiveSession() { return m_liveSession; }
+    // Decodes a unit's live file on the calling thread (one thread at a
+    // time) and takes it into the field images (and the wrapped fields into
+    // m_bufField1 and m_bufField2) under the image lock, the texts of the
+    // field images kept; the caller passes both headers with the camera's
+    // caption, and gets their type, data length and time filled in. true
+    // when m_dibField1 got a new image; on any failure the images stay as
+    // they were.
     bool DecodeLiveFile(const SLiveUnitInfo& unit, SMWHeader& first, SMWHeader& second, const uint8_t* file,
                         size_t length);
     SLiveUnitInfo LiveUnitInfo(int unit);
@@ -340,7 +350,7 @@ public:
     // crop held inside the image), scaled, with a thumbnail when asked for,
     // and the time stamp. Null when the copy is no image, the JPEG
     // encoding failed or the file prefix could end up as a path.
-    std::unique_ptr<SFileData> MakeUnattendedJob(const CDib& first, ImagingImage& copy) const;
+    std::unique_ptr<SFileData> MakeUnattendedJob(const CDib& first, const ImagingImage& copy) const;
 
     // ---- saving and printing ---------------------------------------------------
     // The held frame (m_bufField1 not empty) composed for saving and
@@ -388,10 +398,10 @@ protected:
     // The encoder of the export, asked once at its first file; nothing
     // cancels the export. The core takes the first encoder offered.
     virtual std::optional<std::string> ChooseAVICodec(const std::vector<SAVICodec>& codecs);
-    // The unattended export's copy of the work image (made only with the
-    // scale option, for a non-blank image), after the cell is placed: the
-    // large and thumbnail JPEGs and the time stamp go to the uploader.
-    virtual void OnUnattendedCopy(const CDib& first, ImageHandle copy);
+    // The unattended export's work image (made only with the scale option,
+    // for a non-blank image), after the cell is placed: the large and
+    // thumbnail JPEGs and the time stamp go to the uploader.
+    virtual void OnUnattendedCopy(const CDib& first, const ImagingImage& copy);
     // The "Frame Status" text changed (on the thread that changed it).
     virtual void OnFrameStatusChanged();
     // The auto test's "Get Images" step for one camera: the history
@@ -411,11 +421,8 @@ private:
     const CManualResetEvent* IdleEvent(EViewWorker kind) const;
     CManualResetEvent& RunEvent(EViewWorker kind);
     bool AnyWorkerBusy() const;
-    bool DecodeWaveletFile(const SLiveUnitInfo& unit, const SLiveFields& fields, SMWHeader& first,
-                           SMWHeader& second, const uint8_t* file, size_t length);
-    bool DecodeStillImage(const SStillImage& still, SMWHeader& first, SMWHeader& second, const uint8_t* file,
-                          size_t length);
     void FillWorkImage(ImagingImage& work, CDib& first, CDib& second, const SCompositionGeometry& g, bool flip);
+    void WorkRows(const CDib& first, const CDib& second, const SCompositionGeometry& g, bool flip, bool flipRows);
 
     CMainViewHistory* m_pAutoTestHistory = nullptr;
     QObject* m_window;
@@ -425,6 +432,22 @@ private:
     std::atomic<bool> m_closing{false};
     mutable std::mutex m_statusLock;
     std::string m_frameStatus;
+    // Kept across frames, so that composing a live cell allocates nothing:
+    // the cell's scaling tables, the work image's row pointers and the work
+    // image itself where an export takes it.
+    CCellScaler m_scaler;
+    std::vector<const uint8_t*> m_workRows;
+    ImageHandle m_work;
+    CLiveSession m_liveSession{*this};
+    // MakeUnattendedJob's images and scaler, kept from one export to the
+    // next (interface thread).
+    mutable ImageHandle m_exportFull;
+    mutable ImageHandle m_exportLarge;
+    mutable CCellScaler m_exportScaler;
+    mutable std::vector<const uint8_t*> m_exportRows;
+    // DecodeLiveFile's decoder and frame.
+    CLiveDecoder m_liveDecoder;
+    SLiveFrame m_liveFrame;
 };
 
 // The text of the transactions that a saved or printed image at time shows:

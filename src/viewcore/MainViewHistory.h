@@ -40,6 +40,8 @@ inline constexpr const char* kStopped = "Request Stopped";
 inline constexpr const char* kProgressFormat = "Requesting images... (Found %d) (%s)";
 inline constexpr const char* kRegisterTransactions = "Requesting Register Transactions...";
 inline constexpr const char* kAccessTransactions = "Requesting Access Control Transactions...";
+inline constexpr const char* kFailed = "Download Failed";
+inline constexpr const char* kPartial = " (partial: the download failed)";
 } // namespace HistoryTexts
 
 // The main view's history half: the request it keeps, the history worker
@@ -102,7 +104,9 @@ public:
     // box. With autoTestImage the unit is asked only for its image at the
     // auto test's time (m_timeAutoTest of the view), which is then saved
     // for the auto test (CMainViewCore::SaveAutoTestImage); no box is shown.
-    void DownloadHistory(bool report, bool autoTestImage = false);
+    // A download that the unit or the link cut short keeps what arrived and
+    // says so in the status text, and with report in a box.
+    SHistoryDownloadResult DownloadHistory(bool report, bool autoTestImage = false);
 
     // ---- navigation and playback ---------------------------------------------------
     // Shows movie frame k (clamped): decodes it, picks its transactions and
@@ -136,9 +140,13 @@ private:
     bool RequestImageList(CCommandProcessor* processor, CDateTime& restart, int& restartMilliseconds, bool& last,
                           CCommandProcessor::SHistoryFile& file, uint32_t& announced, bool autoTestImage);
     void LoadTransactions(int list);
-    // The receive loop of one pass; f counts the frames added.
-    void ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
+    // The receive loop of one pass; f counts the frames added. false when
+    // the stream broke off (the link or the unit failed, or sent a damaged
+    // chunk) before the whole file arrived.
+    bool ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
                      CDateTime& previousShown, bool& havePreviousShown);
+    // Tells that the download failed, which unit and how far it got.
+    void ReportFailure(bool report, uint32_t announced);
     void ShowBox(const std::string& text, const std::string& caption);
     int64_t Now() const;
     std::vector<int64_t> FrameOffsets();

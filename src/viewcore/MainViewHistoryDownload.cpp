@@ -3,6 +3,7 @@
 #include "platform/Tick.h"
 #include "protocol/RegisterSettings.h"
 #include "protocol/AccessControlSettings.h"
+#include "protocol/UnitDirectory.h"
 #include "site/IndividualAccContData.h"
 #include "site/IndividualRegData.h"
 #include "site/SystemData.h"
@@ -113,7 +114,7 @@ void CMainViewHistory::ShowBox(const std::string& text, const std::string& capti
         m_messageBox(text, caption);
 }
 
-void CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
+SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
 {
     CMainViewCore& view = m_view;
     CCommandProcessor* processor = m_processors ? m_processors(m_request.Unit) : nullptr;
@@ -139,6 +140,7 @@ void CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
     int restartMilliseconds = -1;
     bool last = false;
     bool passed = false;
+    bool failed = false;
     CDateTime previousShown;
     bool havePreviousShown = false;
     view.Frame().SetImageState(true, -1);
@@ -153,6 +155,13 @@ void CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
         const bool listed =
             RequestImageList(processor, restart, restartMilliseconds, last, file, announced, autoTestImage);
         if (!listed || file.imageCount < 1) {
+            // A list the unit was asked for and never gave is a failure, not
+            // an interval without images: only a unit without the command
+            // (version 0) has none to give.
+            failed = !listed && !autoTestImage && view.m_evHistoryRun.IsSet() && (passed || announced == 0) &&
+                     processor && processor->GetCommandVersion(0x7A) != 0;
+            if (failed)
+                break;
             if (passed) {
                 view.SetFrameStatusText(FrameOf(f, view.m_movie.GetFrameCount(), ""));
             } else if (!view.m_evHistoryRun.IsSet()) {
@@ -178,10 +187,15 @@ void CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
         }
         view.m_evFileRun.Set();
         const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
-        if (!view.m_bSaveScanOnly.load() && streamed &&
-            processor->StartGetFile(file.fileName, view.m_bufLive, static_cast<unsigned>(file.fileSize), false))
-            ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
+        if (!view.m_bSaveScanOnly.load() && streamed)
+            failed = !processor->StartGetFile(file.fileName, view.m_bufLive, static_cast<unsigned>(file.fileSize),
+                                              false) ||
+                     !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
         if (!view.m_evHistoryRun.IsSet())
+            last = true;
+        // No further pass after a failure: the unit or the link is gone.
+        failed = failed && view.m_evHistoryRun.IsSet();
+        if (failed)
             last = true;
         view.m_evFileRun.Reset();
         view.SetFrameStatusText(FrameOf(f, view.m_movie.GetFrameCount(), last ? "" : "..."));
@@ -190,12 +204,34 @@ void CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
         view.m_nFrame = f;
     } while (!last);
 
+    if (failed)
+        ReportFailure(report, total);
     if (view.m_movie.GetFrameCount() > 1)
         view.Frame().SetMovieState(true, true);
     if (view.m_movie.GetFrameCount() > 0)
         view.Frame().SetImageState(true, -1);
     if (autoTestImage)
         view.SaveAutoTestImage(m_request.Unit, m_request.Card, m_request.Channel, m_request.Camera);
+    return {failed, view.m_movie.GetFrameCount(), total};
+}
+
+void CMainViewHistory::ReportFailure(bool report, uint32_t announced)
+{
+    const int frames = m_view.m_movie.GetFrameCount();
+    std::string text = "The history download from " + IUnitDirectory::DescribeUnit(m_request.Unit) + " failed ";
+    if (frames > 0) {
+        CDateTime time;
+        int milliseconds = 0;
+        m_view.m_movie.GetFrameTime(frames, time, milliseconds);
+        m_view.SetFrameStatusText(FrameOf(frames, static_cast<int>(announced), HistoryTexts::kPartial));
+        text += "after " + std::to_string(frames) + " of " + std::to_string(announced) + " images (the last of " +
+                time.Format("%d/%m/%Y %H:%M:%S") + "). The images that arrived can be viewed: the movie is partial.";
+    } else {
+        m_view.SetFrameStatusText(HistoryTexts::kFailed);
+        text += "before any image arrived.";
+    }
+    if (report)
+        ShowBox(text, HistoryTexts::kFailed);
 }
 
 bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime& restart, int& restartMilliseconds,
@@ -295,7 +331,7 @@ void CMainViewHistory::LoadTransactions(int list)
     }
 }
 
-void CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
+bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
                                    CDateTime& previousShown, bool& havePreviousShown)
 {
     CMainViewCore& view = m_view;
@@ -304,12 +340,15 @@ void CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
     std::string pending; // a status text held back by the pacer
     const char* caption = m_strSaveAltCaption.empty() ? nullptr : m_strSaveAltCaption.c_str();
     bool streaming = true;
+    bool broken = false;
     while (view.m_evHistoryRun.IsSet()) {
         if (!view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
             continue;
         if (streaming) {
             bool done = false;
-            processor.ReceiveFileBlock(view.m_bufLive, done, false, false);
+            // A failed block ends the stream too; the whole chunks before it
+            // are still taken.
+            broken = !processor.ReceiveFileBlock(view.m_bufLive, done, false, false);
             if (done) {
                 streaming = false;
                 cutter.SetTransferDone();
@@ -331,8 +370,10 @@ void CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
             cutter.Advance();
         }
         view.m_semDownload.Unlock();
-        if (found == CHistoryChunkCutter::EStep::Bad)
+        if (found == CHistoryChunkCutter::EStep::Bad) {
+            broken = true;
             break;
+        }
         if (found == CHistoryChunkCutter::EStep::NeedMore) {
             if (!streaming)
                 break;
@@ -381,4 +422,5 @@ void CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         bool done = false;
         processor.ReceiveFileBlock(view.m_bufLive, done, true, false);
     }
+    return !broken;
 }

@@ -21,7 +21,7 @@ void CMainViewSaveHistory::UseHistoryWorker(CMainViewHistory& history)
         history.m_timeRequestEnd = target.End;
         history.m_nCameraCode = target.CameraCode;
         history.m_nSaveEveryXth = target.EveryXth;
-        history.DownloadHistory(false);
+        return history.DownloadHistory(false);
     };
 }
 
@@ -55,6 +55,7 @@ bool CMainViewSaveHistory::StartSave(const SSaveHistoryRequest& request)
     return m_view.StartWorker(EViewWorker::History, [this](CMainViewCore& view) {
         CSaveHistoryDownload loop(view, m_download, m_message);
         m_lastResult = loop.SaveHistoryLoop(m_request);
+        m_lastFailed = loop.Failed();
         // The kept request covers the whole span again.
         if (m_history) {
             m_history->m_request.Start = m_request.Start;
@@ -71,5 +72,6 @@ bool CMainViewSaveHistory::StartPolice(std::vector<SPoliceHistoryRequest> reques
     return m_view.StartWorker(EViewWorker::History, [this](CMainViewCore& view) {
         CSaveHistoryDownload loop(view, m_download, m_message);
         m_lastResult = loop.PoliceLoop(m_policeRequests);
+        m_lastFailed = loop.Failed();
     });
 }

@@ -38,6 +38,8 @@ public:
     const SSaveHistoryRequest& Request() const { return m_request; }
     // What the last loop achieved: files written, events marked.
     int LastResult() const { return m_lastResult.load(); }
+    // The downloads of the last loop that failed.
+    int LastFailed() const { return m_lastFailed.load(); }
 
 private:
     bool MayStart() const;
@@ -49,4 +51,5 @@ private:
     SSaveHistoryRequest m_request;
     std::vector<SPoliceHistoryRequest> m_policeRequests;
     std::atomic<int> m_lastResult{0};
+    std::atomic<int> m_lastFailed{0};
 };

@@ -7,6 +7,7 @@
 #include "viewcore/ImagingImage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -35,31 +36,56 @@ std::optional<std::string> SaveCTFileName(const std::string& pattern, int camera
     return name;
 }
 
-std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, ImagingImage& copy) const
+std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, const ImagingImage& copy) const
 {
     if (copy.Width() <= 0 || copy.Height() <= 0 || (!m_saveOptions.prename.empty() && !IsPlainFileNamePart(m_saveOptions.prename)))
         return nullptr;
-    if (m_bFieldImage.load() && !copy.Resize(copy.Width(), copy.Height() * 2))
+    // A field is doubled in height by repeating its rows; the caption goes
+    // under the picture; the crop is a window onto the rows; the large image
+    // is scaled once from it into the display format the encoder takes, and
+    // the thumbnail (smoothly, it is much smaller) from the large image. The
+    // images are kept from one export to the next: a fresh image of this
+    // size costs more in page faults than its scaling.
+    const int factor = m_bFieldImage.load() ? 2 : 1;
+    const int width = copy.Width();
+    const int height = copy.Height() * factor;
+    if (!m_exportFull || m_exportFull->Width() != width || m_exportFull->Height() != height)
+        m_exportFull = ImagingImage::Create(width, height);
+    if (!m_exportFull)
         return nullptr;
-    DrawCaption(first, copy, kCaptionBand, 1);
+    ImagingImage& full = *m_exportFull;
+    const size_t rowBytes = size_t(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(full.PixelBuffer() + size_t(y) * size_t(full.BytesPerLine()),
+                    copy.PixelBuffer() + size_t(y / factor) * size_t(copy.BytesPerLine()), rowBytes);
+    DrawCaption(first, full, kCaptionBand, 1);
 
     // The crop is held inside the image, leaving at least one pixel.
     const SImageSaveOptions& o = m_saveOptions;
-    const int left = std::clamp(o.cropLeft, 0, copy.Width() - 1);
-    const int top = std::clamp(o.cropTop, 0, copy.Height() - 1);
-    const int right = std::clamp(copy.Width() - 1 - std::max(0, o.cropRight), left, copy.Width() - 1);
-    const int bottom = std::clamp(copy.Height() - 1 - std::max(0, o.cropBottom), top, copy.Height() - 1);
-    if (!copy.Crop(QRect(QPoint(left, top), QPoint(right, bottom))))
-        return nullptr;
+    const int left = std::clamp(o.cropLeft, 0, width - 1);
+    const int top = std::clamp(o.cropTop, 0, height - 1);
+    const int right = std::clamp(width - 1 - std::max(0, o.cropRight), left, width - 1);
+    const int bottom = std::clamp(height - 1 - std::max(0, o.cropBottom), top, height - 1);
+    m_exportRows.resize(size_t(bottom - top + 1));
+    for (int y = top; y <= bottom; ++y)
+        m_exportRows[size_t(y - top)] = full.PixelBuffer() + size_t(y) * size_t(full.BytesPerLine()) + size_t(left) * 3;
 
-    ImageHandle thumb;
-    if (o.thumbWidth != 0 && o.thumbHeight != 0)
-        thumb = copy.Duplicate();
-    auto job = std::make_unique<SFileData>();
-    if (!copy.Resize(o.scaleWidth, o.scaleHeight) || !copy.EncodeJpeg(job->data[0]))
+    if (!m_exportLarge || m_exportLarge->Width() != o.scaleWidth || m_exportLarge->Height() != o.scaleHeight)
+        m_exportLarge = ImagingImage::CreateDisplay(o.scaleWidth, o.scaleHeight);
+    if (!m_exportLarge)
         return nullptr;
-    if (thumb && (!thumb->Resize(o.thumbWidth, o.thumbHeight) || !thumb->EncodeJpeg(job->data[1])))
-        job->data[1].clear();
+    ImagingImage& large = *m_exportLarge;
+    auto job = std::make_unique<SFileData>();
+    if (!m_exportScaler.Scale(m_exportRows.data(), right - left + 1, bottom - top + 1,
+                              reinterpret_cast<uint32_t*>(large.PixelBuffer()), large.BytesPerLine() / 4,
+                              large.Width(), large.Height(), large.Width(), large.Height()) ||
+        !large.EncodeJpeg(job->data[0]))
+        return nullptr;
+    if (o.thumbWidth != 0 && o.thumbHeight != 0) {
+        const ImageHandle thumb = large.Scaled(o.thumbWidth, o.thumbHeight);
+        if (!thumb || !thumb->EncodeJpeg(job->data[1]))
+            job->data[1].clear();
+    }
     job->data[2] = first.Time.Format("%Y-%m-%d,%H:%M:%S");
     job->data[2].push_back('\0');
 
@@ -71,12 +97,12 @@ std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, I
     return job;
 }
 
-void CMainViewCore::OnUnattendedCopy(const CDib& first, ImageHandle copy)
+void CMainViewCore::OnUnattendedCopy(const CDib& first, const ImagingImage& copy)
 {
-    if (!m_bScale || !copy)
+    if (!m_bScale)
         return;
     if (m_pFTPSender)
-        if (std::unique_ptr<SFileData> job = MakeUnattendedJob(first, *copy))
+        if (std::unique_ptr<SFileData> job = MakeUnattendedJob(first, copy))
             m_pFTPSender->AddJob(std::move(job), first.Camera);
     if (!m_saveOptions.saveCT.empty())
         if (std::optional<std::string> name = SaveCTFileName(m_saveOptions.saveCT, first.Camera, first.Time))

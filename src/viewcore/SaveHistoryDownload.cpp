@@ -1,10 +1,12 @@
 #include "viewcore/SaveHistoryDownload.h"
 
 #include "platform/DataRoot.h"
+#include "protocol/UnitDirectory.h"
 #include "site/RecordPoliceData.h"
 #include "site/SystemData.h"
 #include "viewcore/MainViewCore.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -57,11 +59,27 @@ bool CSaveHistoryDownload::WriteMovie(const std::string& path)
                                     m_view.m_transactions[2], m_view.m_tableTexts);
 }
 
+std::string CSaveHistoryDownload::KeepPartial(const std::string& camera, const SDownloadTarget& target,
+                                              const SHistoryDownloadResult& result, const std::string& path)
+{
+    std::string line = camera + ", " + target.Start.Format("%d/%m/%Y %H:%M:%S") + " to " +
+                       target.End.Format("%H:%M:%S") + ", from " + IUnitDirectory::DescribeUnit(target.Unit) + ": ";
+    if (result.frames == 0)
+        return line + "nothing arrived, no file was written";
+    line += std::to_string(result.frames) + " of " + std::to_string(result.announced) + " images arrived, ";
+    const std::string partial = SaveHistory::PartialFileName(path);
+    if (!WriteMovie(partial))
+        return line + "but they could not be written";
+    return line + "kept as \"" + std::filesystem::path(partial).filename().string() + "\"";
+}
+
 int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
 {
     CSystemData* system = m_view.System();
     const std::string folder = MapWindowsPath(request.Directory);
     int written = 0;
+    m_failed = 0;
+    std::vector<std::string> failures;
     for (const std::string& name : request.Cameras) {
         if (Stopped())
             break;
@@ -83,18 +101,34 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
             target.Start = period.start;
             target.End = period.end;
             m_view.m_movie.Reset();
-            if (m_download)
-                m_download(target);
+            const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
             const std::string path =
                 request.AltName.empty()
                     ? SaveHistory::PeriodFileName(folder, name, period.start, period.end)
                     : SaveHistory::AlternateFileName(folder, request.AltName, FileExists);
-            if (WriteMovie(path))
+            if (result.failed) {
+                ++m_failed;
+                failures.push_back(KeepPartial(name, target, result, path));
+            } else if (WriteMovie(path)) {
                 ++written;
+            }
             ClearTableTexts();
             if (Stopped())
                 break;
         }
+    }
+    if (m_failed > 0) {
+        // One message at the end, not a box per period: a unit that is gone
+        // fails every period after it.
+        std::string text = "History files saved: " + std::to_string(written) +
+                           ". Downloads that failed: " + std::to_string(m_failed) + ".\n";
+        constexpr size_t kListed = 20;
+        for (size_t i = 0; i < failures.size() && i < kListed; ++i)
+            text += "\n- " + failures[i];
+        if (failures.size() > kListed)
+            text += "\n- ... and " + std::to_string(failures.size() - kListed) + " more.";
+        m_view.SetFrameStatusText("Saved: " + std::to_string(written) + ", failed: " + std::to_string(m_failed));
+        Tell(text);
     }
     return written;
 }
@@ -116,6 +150,7 @@ int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& request
 {
     CSystemData* system = m_view.System();
     int marked = 0;
+    m_failed = 0;
     for (const SPoliceHistoryRequest& request : requests) {
         if (Stopped())
             break;
@@ -129,9 +164,9 @@ int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& request
         target.End = request.End;
         target.EveryXth = kPolicePreviewStep;
         m_view.m_movie.Reset();
-        if (m_download)
-            m_download(target);
-        const bool saved = SavePoliceFile(request);
+        const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
+        m_failed += result.failed ? 1 : 0;
+        const bool saved = !result.failed && SavePoliceFile(request);
         ClearTableTexts();
         if (Stopped())
             break;

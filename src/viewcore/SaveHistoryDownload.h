@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DateTime.h"
+#include "viewcore/HistoryRequest.h"
 #include "viewcore/SaveHistoryRules.h"
 
 #include <functional>
@@ -41,7 +42,7 @@ struct SDownloadTarget {
 // Runs on the history worker's thread; m_evHistoryRun reset means Stop.
 class CSaveHistoryDownload {
 public:
-    using Download = std::function<void(const SDownloadTarget& target)>;
+    using Download = std::function<SHistoryDownloadResult(const SDownloadTarget& target)>;
     using Message = std::function<void(const std::string& text, const std::string& caption)>;
 
     static constexpr int kPolicePreviewStep = 50;
@@ -49,13 +50,19 @@ public:
     CSaveHistoryDownload(CMainViewCore& view, Download download, Message message);
 
     // One movie file per camera and period into the request's folder, also
-    // for a period without images. The number of files written that hold
-    // images.
+    // for a period without images. A download that the unit or the link cut
+    // short is counted apart (Failed): what arrived of it is kept under the
+    // period's name marked partial (PartialFileName), and a period of which
+    // nothing arrived gets no file; at the end one message lists each failed
+    // period. The number of files written that hold images.
     int SaveHistoryLoop(const SSaveHistoryRequest& request);
     // One movie file per event into the police folder; an event whose file
-    // was written whole is marked downloaded on its unit. The number of
-    // events marked. requests is emptied, also after a stop.
+    // was written whole is marked downloaded on its unit, and a failed
+    // download writes no file. The number of events marked. requests is
+    // emptied, also after a stop.
     int PoliceLoop(std::vector<SPoliceHistoryRequest>& requests);
+    // The downloads of the last loop that failed.
+    int Failed() const { return m_failed; }
     // Writes the view's movie to the police file of the event; true when
     // it was written whole and holds images.
     bool SavePoliceFile(const SPoliceHistoryRequest& request);
@@ -66,10 +73,14 @@ public:
 private:
     bool Stopped() const;
     bool WriteMovie(const std::string& path);
+    // Keeps what arrived of a failed download; the line that tells of it.
+    std::string KeepPartial(const std::string& camera, const SDownloadTarget& target,
+                            const SHistoryDownloadResult& result, const std::string& path);
     void ClearTableTexts();
     void Tell(const std::string& text) const;
 
     CMainViewCore& m_view;
     Download m_download;
     Message m_message;
+    int m_failed = 0;
 };

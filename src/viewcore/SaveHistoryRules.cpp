@@ -141,6 +141,13 @@ std::string AlternateFileName(const std::string& folder, const std::string& name
     return path;
 }
 
+std::string PartialFileName(const std::string& path)
+{
+    const std::string extension = ".mwf";
+    const bool named = path.size() > extension.size() && path.ends_with(extension);
+    return (named ? path.substr(0, path.size() - extension.size()) : path) + "-partial" + extension;
+}
+
 std::string PoliceFileName(const std::string& folder, const CDateTime& start, const CDateTime& end,
                            const std::string& camera)
 {

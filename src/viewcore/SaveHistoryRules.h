@@ -100,6 +100,9 @@ std::string PeriodFileName(const std::string& folder, const std::string& camera,
 // chosen.
 std::string AlternateFileName(const std::string& folder, const std::string& name,
                               const std::function<bool(const std::string&)>& exists);
+// The name a movie cut short is kept under: "<path>-partial.mwf" for
+// "<path>.mwf", so that it never passes for the whole movie.
+std::string PartialFileName(const std::string& path);
 // "<folder>/YYYYMMDD-hhmmss-hhmmss-<camera>.mwf".
 std::string PoliceFileName(const std::string& folder, const CDateTime& start, const CDateTime& end,
                            const std::string& camera);

@@ -26,7 +26,10 @@ CAutoTestStatusWnd::CAutoTestStatusWnd(std::string folder, QObject* mainView, QW
     setWindowTitle(QStringLiteral("Auto Test Status"));
     setModal(false);
     m_log->setReadOnly(true);
-    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (a unit's failure, the drive list) wrap at the window's
+    // width, which the operator may change.
+    m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
@@ -36,6 +39,8 @@ CAutoTestStatusWnd::CAutoTestStatusWnd(std::string folder, QObject* mainView, QW
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_log);
     layout->addWidget(m_stop, 0, Qt::AlignHCenter);
+    setSizeGripEnabled(true);
+    setMinimumSize(320, 200);
     resize(680, 470);
     connect(m_stop, &QPushButton::clicked, this, [this] { OnOK(); });
     // Created anew: a second test in the same folder starts an empty log.

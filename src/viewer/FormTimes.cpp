@@ -1,6 +1,6 @@
 #include "viewer/FormTimes.h"
 
-#include <QTimeEdit>
+#include "controls/TimeEdit.h"
 
 QTime TimeOf(const CDateTime& time)
 {
@@ -24,7 +24,7 @@ bool SameDay(const CDateTime& a, const CDateTime& b)
 
 QTimeEdit* TimeField(QWidget* parent, const char* format, const QTime& top)
 {
-    auto* edit = new QTimeEdit(parent);
+    auto* edit = new CTimeEdit(parent);
     edit->setDisplayFormat(QString::fromLatin1(format));
     edit->setTimeRange(QTime(0, 0, 0), top);
     return edit;

@@ -55,6 +55,18 @@ void CIGearWnd::SetImage(const ImagingImage* image)
     update();
 }
 
+void CIGearWnd::UpdateImageRect(const QRect& rect)
+{
+    if (!m_image || rect.isEmpty())
+        return;
+    const QRectF placed = Placement();
+    const double scale = m_zoom / 100.0;
+    const QRectF shown(placed.left() + rect.left() * scale, placed.top() + rect.top() * scale, rect.width() * scale,
+                       rect.height() * scale);
+    // A pixel more on each side for the smoothing of a zoomed picture.
+    update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
 void CIGearWnd::SetLive(bool live)
 {
     m_view.m_bImageWindowLive.store(live);

@@ -30,6 +30,9 @@ public:
 
     // The picture shown (owned by the view); null for none.
     void SetImage(const ImagingImage* image);
+    // Repaints only where the rectangle of the image (its own pixels) is
+    // shown: the cell a live image replaced.
+    void UpdateImageRect(const QRect& rect);
     const ImagingImage* Image() const { return m_image; }
     // Set while the view's live images run (the view's m_bImageWindowLive,
     // which the live worker sets from its thread).

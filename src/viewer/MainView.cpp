@@ -364,11 +364,12 @@ void CMainView::ApplyComposition(const SCompositionResult& result)
         m_textPanel->setEnabled(panel);
         m_textPanel->setVisible(panel);
     }
-    if (result.attachImage)
+    if (result.attachImage || result.placeWindows)
         m_pImageWnd->SetImage(m_hImage.get());
+    else
+        m_pImageWnd->UpdateImageRect(result.changed);
     if (result.hasText)
         ShowText(result.text);
-    m_pImageWnd->update();
     if (result.firstImage)
         PostUpdateButtons();
 }

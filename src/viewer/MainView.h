@@ -101,9 +101,10 @@ public:
     bool Disconnect(bool reset, bool noReconnect) override;
     // The view makes no audio player: false.
     bool SelectAudioChannels(const CNumberTable2& channels) override;
-    void OnConnectionComplete(bool connected) override;
+    void OnConnectionComplete(bool connected, const std::string& problem) override;
     // Nothing delivers alarm calls: false.
     bool GetIncomingAlarmTrigger(std::string& trigger) const override;
+    bool OpenDocumentFile(const std::string& path) override { return OpenImageFile(path, false); }
     // A live, history or playback thread exists (the configuration editor
     // stays closed while one does).
     bool HasImageWorkers() const override;
@@ -138,8 +139,6 @@ public:
     // "&Connect" (32772): a connect chosen by the operator, which ends any
     // unattended or alarm session.
     void OnConnect();
-    // "&Disconnect" (32773).
-    void OnDisconnect();
     // ---- auto test -----------------------------------------------------------
     // "&Auto Test" (32789): ends any unattended or alarm session and opens
     // the site list to pick the sites.

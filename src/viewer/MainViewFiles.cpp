@@ -9,6 +9,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "platform/DataRoot.h"
+#include "shell/MainFrame.h"
 #include "site/Registry.h"
 #include "viewcore/ImagingImage.h"
 #include "viewer/IGearWnd.h"
@@ -157,6 +158,12 @@ bool CMainView::OnFileSaveAs()
 {
     const bool unattended = m_bUnattended && !m_strCmdSave.empty();
     std::string path;
+    // The operator's own saves go on the recent-file list.
+    const auto saved = [&](bool done) {
+        if (done && !unattended)
+            m_mainFrame.AddToRecentFileList(path);
+        return done;
+    };
     if (unattended) {
         path = m_strCmdSave;
     } else {
@@ -169,7 +176,7 @@ bool CMainView::OnFileSaveAs()
 
     if (LowerExtension(path) != "mwf") {
         ImageHandle image = CreateSaveImage();
-        return WriteSaveImage(path, image.get(), unattended);
+        return saved(WriteSaveImage(path, image.get(), unattended));
     }
 
     bool whole = false;
@@ -182,11 +189,11 @@ bool CMainView::OnFileSaveAs()
     }
     if (!whole) {
         std::vector<uint8_t> frame;
-        return WriteSingleFrame(path, HeldFrameChunk(frame) ? &frame : nullptr, unattended);
+        return saved(WriteSingleFrame(path, HeldFrameChunk(frame) ? &frame : nullptr, unattended));
     }
     std::string error;
     if (m_movie.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, &error))
-        return true;
+        return saved(true);
     ReportSaveFailure(path, error, unattended);
     return false;
 }
@@ -197,7 +204,8 @@ void CMainView::OnFileOpen()
     if (!chosen)
         return;
     CRegistry().WriteLastDirectory(FolderOf(*chosen));
-    OpenImageFile(*chosen, false);
+    if (OpenImageFile(*chosen, false))
+        m_mainFrame.AddToRecentFileList(*chosen);
 }
 
 bool CMainView::OpenImageFile(const std::string& path, bool batch)

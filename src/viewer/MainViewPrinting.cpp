@@ -52,6 +52,7 @@ void CMainView::OnFilePrintPreview()
     if (!CanPrint())
         return;
     QPrinter printer;
+    CKelmViewPrintDialog::ApplyPrintSetup(printer);
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { OnPrint(*target); });
     preview.exec();

@@ -34,9 +34,11 @@ void CMainView::BuildSessionCommands()
         if (!m_mainFrame.IsConnected())
             OnConnect();
     }, rule(ID_CONNECT));
+    // The menu's Disconnect is the tool bar's: one path ends the session
+    // and tells the status bar.
     Commands().On(ID_DISCONNECT, [this] {
         if (m_mainFrame.IsConnected())
-            OnDisconnect();
+            m_mainFrame.Router().Execute(ID_TB_DISCONNECT);
     }, rule(ID_DISCONNECT));
     const auto autoTestAllowed = [this] { return !m_mainFrame.IsConnected() && !m_pAutoTestStatus; };
     Commands().On(ID_AUTO_TEST, [this, autoTestAllowed] {
@@ -81,11 +83,6 @@ void CMainView::OnConnect()
     m_mainFrame.PushView(form, IDD_SITE_LIST, false);
 }
 
-void CMainView::OnDisconnect()
-{
-    Disconnect(true, false);
-}
-
 void CMainView::OnTimer(unsigned id)
 {
     switch (id) {
@@ -116,7 +113,7 @@ bool CMainView::TimerRunning(unsigned id) const
     return m_timers->IsRunning(id);
 }
 
-void CMainView::OnConnectionComplete(bool connected)
+void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
 {
     if (connected && (m_bAlarmConnect || m_bUnattended)) {
         if (!m_autoTestSites.empty() && !m_bAlarmConnect) {
@@ -131,7 +128,13 @@ void CMainView::OnConnectionComplete(bool connected)
     m_bConnectDone = true;
     m_bConnectOk = connected;
     if (!connected && m_pAutoTestStatus && !m_autoTestSites.empty()) {
-        m_pAutoTestStatus->AddLine(true, true, "Could not connect to site.");
+        // Which site, and why, as the connection view showed it.
+        std::string customer, site;
+        const int index = static_cast<int>(m_autoTestSites[static_cast<size_t>(m_nAutoTestIndex)]);
+        m_pAutoTestSiteList->GetCustomer(index, customer);
+        m_pAutoTestSiteList->GetSite(index, site);
+        m_pAutoTestStatus->AddLine(true, true, "Could not connect to site. '" + customer + " - " + site + "'" +
+                                                   (problem.empty() ? std::string(".") : ": " + problem));
         m_timers->SetTimer(kAutoTestStepTimer, 1000);
     }
 }
@@ -149,6 +152,8 @@ bool CMainView::Disconnect(bool reset, bool noReconnect)
         JoinImageWorkers();
     m_layouts.Clear();
     Frame().DisconnectSite();
+    // What the last request said is no part of the next connection.
+    SetFrameStatusText(std::string());
     delete m_pAlarmWnd;
     m_pAlarmWnd = nullptr;
     if (reset) {

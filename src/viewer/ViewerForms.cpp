@@ -19,7 +19,9 @@ CKVFormView* CreateViewerForm(CMainFrame& frame, unsigned form)
     // The unattended session's camera and layout are read at the start, on
     // the worker's thread; the view sets them before it starts the worker.
     view->SetWorkerProc(EViewWorker::Live, [view](CMainViewCore&) {
-        CLiveWorker(*view, SLiveStartOptions{view->m_bUnattended, view->m_strCmdCamera, view->m_strCmdView}).Run();
+        CLiveWorker(view->LiveSession(),
+                    SLiveStartOptions{view->m_bUnattended, view->m_strCmdCamera, view->m_strCmdView})
+            .Run();
     });
     return view;
 }

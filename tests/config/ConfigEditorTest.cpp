@@ -15,7 +15,7 @@ namespace {
 std::string BareUnit()
 {
     return SimSite::CompleteUnit("Bare") + R"(,
-        "versions": {"05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "87": 1, "88": 5,
+        "versions": {"05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "86": null, "87": 1, "88": 5,
                      "10": 2, "11": 2, "12": 2, "13": 2, "5B": 1},
         "systemInfo": {"systemType": 3, "mode": 3, "registers": 0, "controllers": 0, "os": [1, 5, 10, 2000, 0]})";
 }

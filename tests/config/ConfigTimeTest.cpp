@@ -1,11 +1,15 @@
 // The Time page on a site of two simulated units: the zone list from the
-// time-zone file, what a save sends, the clocks and the Set Time buttons.
+// user's time-zone file or the program's own, what a save sends, the clocks
+// and the Set Time buttons.
 #include "ConfigSite.h"
 
 #include "config/ConfigTime.h"
 #include "site/SiteClock.h"
 
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -99,4 +103,36 @@ TEST_F(ConfigTimeTest, ClocksTickAndSetTimeSetsTheUnitShownOrWarns)
     EXPECT_EQ(m_boxes.Shown()[0].caption, "Set Time");
     EXPECT_EQ(m_boxes.Shown()[0].icon, MessageIcon::Warning);
     EXPECT_TRUE(Events(1, "unit time").empty());
+}
+
+TEST_F(ConfigTimeTest, WithoutTheUsersFileTheProgramsListShowsTheUnitsZone)
+{
+    std::string north = SimSite::CompleteUnit("North");
+    const std::string zone = R"("timeZone": "AUS Eastern Standard Time")";
+    north.replace(north.find(zone), zone.size(), R"("timeZone": "GMT Standard Time")");
+    Connect({north, SimSite::CompleteUnit("South")});
+    ASSERT_FALSE(HasFatalFailure());
+    m_editor = OpenEditor();
+    ASSERT_NE(m_editor, nullptr);
+    m_page = PageOf<CConfigTime>(m_editor);
+    ASSERT_NE(m_page, nullptr);
+    EXPECT_EQ(m_page->ZoneCombo()->currentText(), "(UTC+00:00) Dublin, Edinburgh, Lisbon, London");
+    EXPECT_TRUE(m_page->ZoneCombo()->isEnabled());
+    EXPECT_GT(Zones().size(), 100);
+    EXPECT_TRUE(m_page->ZoneNote()->isHidden());
+    EXPECT_TRUE(m_page->State().initialMatched);
+}
+
+TEST_F(ConfigTimeTest, ADamagedFileOfTheUsersIsSaidOnThePage)
+{
+    std::ofstream(m_home.File("TimeZone.DAT")) << "Time zones\nTokyo\tTokyo Standard Time\n";
+    OpenPage(m_editor, m_page);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(m_page->ZoneCombo()->currentText(), "(UTC+10:00) Canberra, Melbourne, Sydney");
+    EXPECT_FALSE(m_page->ZoneNote()->isHidden());
+    const QString note = m_page->ZoneNote()->text();
+    EXPECT_TRUE(note.contains("TimeZone.DAT was not read")) << note.toStdString();
+    EXPECT_TRUE(note.contains("The program's own list is shown.")) << note.toStdString();
+    m_editor->findChild<QTabWidget*>()->setCurrentWidget(m_page);
+    EXPECT_TRUE(m_page->window()->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-time-page.png"))));
 }

@@ -16,38 +16,55 @@ STimePage Loaded(const std::string& unitZone)
     zones.names = {"Brisbane", "Sydney", "Tokyo"};
     zones.ids = {"Australia/Brisbane", "Australia/Sydney", "Asia/Tokyo"};
     STimePage page;
-    LoadTimeZones(page, &zones, "");
+    LoadTimeZones(page, &zones, "", "");
     SelectUnitZone(page, unitZone);
     return page;
 }
 
+const std::string kShipped = "KelmView Time Zone List File V1.00\n(UTC+00:00) London\tGMT Standard Time\n";
+
 } // namespace
 
-TEST(TimePageState, ZoneListComesFromTheUnitTheFileOrTheStandIn)
+TEST(TimePageState, ZoneListComesFromTheUnitTheUsersFileOrTheProgramsOwn)
 {
     TempHome home;
     const std::string file = home.File("TimeZone.DAT");
     STimePage page;
-    LoadTimeZones(page, nullptr, file);
-    EXPECT_FALSE(page.loaded);
-    EXPECT_EQ(page.zones.names, std::vector<std::string> {kFallbackZoneName});
-    EXPECT_EQ(page.zones.ids, std::vector<std::string> {kFallbackZoneId});
-    EXPECT_FALSE(page.loadError.empty());
+    LoadTimeZones(page, nullptr, file, kShipped);
+    EXPECT_TRUE(page.loaded) << "no file of the user's: the program's own";
+    EXPECT_EQ(page.zones.ids, std::vector<std::string> {"GMT Standard Time"});
+    EXPECT_TRUE(page.loadError.empty());
 
     std::ofstream(file) << "KelmView Time Zone List File V1.00\nTokyo\tAsia/Tokyo\nbrisbane\tAustralia/Brisbane\n";
-    LoadTimeZones(page, nullptr, file);
+    LoadTimeZones(page, nullptr, file, kShipped);
     EXPECT_TRUE(page.loaded);
     EXPECT_EQ(page.zones.names, (std::vector<std::string> {"brisbane", "Tokyo"}));
+    EXPECT_TRUE(page.loadError.empty());
 
-    // A Windows CE unit's list stands whatever the file holds.
+    // A damaged file of the user's is said and passed over.
+    std::ofstream(file) << "Time Zones\nTokyo\tAsia/Tokyo\n";
+    LoadTimeZones(page, nullptr, file, kShipped);
+    EXPECT_TRUE(page.loaded);
+    EXPECT_EQ(page.zones.ids, std::vector<std::string> {"GMT Standard Time"});
+    EXPECT_NE(page.loadError.find(file), std::string::npos) << page.loadError;
+    EXPECT_NE(page.loadError.find("program's own list is shown"), std::string::npos) << page.loadError;
+
+    // Neither reads: no list at all, and the page says so.
+    LoadTimeZones(page, nullptr, file, "");
+    EXPECT_FALSE(page.loaded);
+    EXPECT_EQ(page.zones.Count(), 0u);
+    EXPECT_NE(page.loadError.find("No time-zone list could be read"), std::string::npos) << page.loadError;
+
+    // A Windows CE unit's list stands whatever the files hold.
     STimeZoneList unitZones;
     unitZones.names = {"W. Australia Standard Time (GMT +8:00)"};
     unitZones.ids = {"W. Australia Standard Time"};
-    LoadTimeZones(page, &unitZones, file);
+    LoadTimeZones(page, &unitZones, file, kShipped);
     EXPECT_EQ(page.zones.names, unitZones.names);
     const STimeZoneList none;
-    LoadTimeZones(page, &none, file);
+    LoadTimeZones(page, &none, file, kShipped);
     EXPECT_FALSE(page.loaded) << "a unit that listed no zone";
+    EXPECT_FALSE(page.loadError.empty());
 }
 
 TEST(TimePageState, SelectsUnitZeroZoneWithoutCase)
@@ -60,7 +77,7 @@ TEST(TimePageState, SelectsUnitZeroZoneWithoutCase)
     EXPECT_FALSE(page.initialMatched);
 }
 
-TEST(TimePageState, OnlyAZoneTheOperatorChoseIsSentAndNeverTheStandIn)
+TEST(TimePageState, OnlyAZoneTheOperatorChoseIsSent)
 {
     struct Case {
         const char* what;
@@ -85,13 +102,14 @@ TEST(TimePageState, OnlyAZoneTheOperatorChoseIsSentAndNeverTheStandIn)
         EXPECT_EQ(id, c.id) << c.what;
     }
 
-    STimePage fallback;
+    STimePage empty;
     const STimeZoneList none;
-    LoadTimeZones(fallback, &none, "");
-    SelectUnitZone(fallback, "Australia/Sydney");
-    EXPECT_FALSE(ChooseZone(fallback, 0));
+    LoadTimeZones(empty, &none, "", "");
+    SelectUnitZone(empty, "Australia/Sydney");
+    EXPECT_EQ(empty.selected, -1);
+    EXPECT_FALSE(ChooseZone(empty, 0));
     std::string id;
-    EXPECT_FALSE(ZoneToSend(fallback, id)) << "the stand-in entry is never sent";
+    EXPECT_FALSE(ZoneToSend(empty, id)) << "without a list nothing is sent";
 
     STimePage page = Loaded("Asia/Tokyo");
     EXPECT_TRUE(ChooseZone(page, 1));

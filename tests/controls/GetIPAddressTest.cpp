@@ -66,11 +66,12 @@ TEST(GetIPAddress, OkNeedsThreeAddressFieldsAndBlankFieldsCountAsZero)
         {"10.0.0", true, 0x0A000000},
         {"192.168.1.20", true, 0xC0A80114},
         {"172016001002", true, 0xAC100102}, // full fields move on by themselves
-        {"10.300.1.2", true, 0x0AFF0102},   // above 255 becomes 255
+        {"10.300.1.2", true, 0x0A1E0102},   // the 0 making 300 is refused
         {"1..2.3", true, 0x01020300},        // "." in an empty field stays there
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.typed);
+        CScriptedMessageBoxes boxes;
         CGetIPAddress dialog;
         bool enabled = false;
         const int answer = RunDialog(dialog, [&](CGetIPAddress* dlg) {
@@ -88,6 +89,13 @@ TEST(GetIPAddress, OkNeedsThreeAddressFieldsAndBlankFieldsCountAsZero)
         EXPECT_EQ(answer, c.okEnabled ? IDOK : IDCANCEL);
         EXPECT_EQ(address, c.okEnabled ? c.address : 7u);
         EXPECT_EQ(port, c.okEnabled ? 5200u : 9u);
+        // Only the octet over 255 brings a message, which names it.
+        const bool over = QString::fromLatin1(c.typed).contains("300");
+        ASSERT_EQ(boxes.Shown().size(), over ? 1u : 0u);
+        if (over) {
+            EXPECT_EQ(boxes.Shown()[0].text,
+                      "300 is not a valid entry. Please specify a value between 0 and 255 for this field.");
+        }
     }
 }
 

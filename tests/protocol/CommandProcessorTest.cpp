@@ -87,8 +87,8 @@ TEST_F(CommandProcessorTest, ConnectFillsTheVersionCache)
     EXPECT_EQ(m_processor.GetCommandVersion(0x7A), 2);
     EXPECT_EQ(Requests("03"), 1u);
     // A code outside the connect-time list is asked for once, then cached.
-    EXPECT_EQ(m_processor.GetCommandVersion(0x05), 0);
-    EXPECT_EQ(m_processor.GetCommandVersion(0x05), 0);
+    EXPECT_EQ(m_processor.GetCommandVersion(0x07), 0);
+    EXPECT_EQ(m_processor.GetCommandVersion(0x07), 0);
     EXPECT_EQ(Requests("03"), 2u);
 }
 
@@ -316,7 +316,7 @@ TEST_F(CommandProcessorTest, UploadLandsOnTheUnitByteForByte)
 
 TEST_F(CommandProcessorTest, ControlCommandsReachTheUnit)
 {
-    StartUnit("");
+    StartUnit(R"("versions": {"41": 1})");
     EXPECT_TRUE(m_processor.CommitToFlash());
     EXPECT_TRUE(m_processor.ReloadData());
     EXPECT_TRUE(m_processor.SetUpdateMode(1));

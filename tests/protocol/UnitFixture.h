@@ -29,8 +29,17 @@ protected:
     {
         const std::string file = WriteUnitFile(m_home.Path(), "{\"user\": \"op\", \"password\": \"pw\"" +
                                                                   (body.empty() ? "" : ", " + body) + "}");
-        std::vector<std::string> args = {"--listen", "127.0.0.2:0", "--unit", file, "--frame-log", LogPath()};
+        std::vector<std::string> args = {"--unit", file};
         args.insert(args.end(), extra.begin(), extra.end());
+        StartAndConnect(args);
+    }
+
+    // The simulator's own unit, without a description file.
+    void StartBuiltInUnit() { StartAndConnect({"--user", "op", "--password", "pw"}); }
+
+    void StartAndConnect(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--listen", "127.0.0.2:0", "--frame-log", LogPath()});
         ASSERT_TRUE(m_sim.Start(args));
         m_directory.units = {IUnitDirectory::Endpoint{0x7F000002, m_sim.Port(), true, false}};
         m_processor.SetServerIndex(0);

@@ -20,6 +20,7 @@
 #include "support_gui/WaitUntil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -110,7 +111,13 @@ TEST_F(ConnectingTest, OperatorConnectLoadsTheSiteAndOkReturnsToTheMainView)
     EXPECT_EQ(m_frame->ActiveView(), view);
 
     m_frame->ShowMainToolBars(false);
-    view->Button()->click();
+    // The keyboard's one stop is the button: Tab stays on it, Return presses it.
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    EXPECT_EQ(QApplication::focusWidget(), view->Button());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view->Button());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_MAIN_VIEW));
     EXPECT_EQ(m_frame->FormStack().size(), 1u);
     EXPECT_TRUE(m_frame->MainToolBar()->isVisible());
@@ -136,8 +143,10 @@ TEST_F(ConnectingTest, UnitWithoutCommandPortFailsWithABoxOnlyForTheOperator)
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
     const QString unit = QStringLiteral("Unit %1 (127.0.0.2:%2): ");
     const auto port = [&](size_t index) { return m_site.Directory().units[index].port; };
+    const QString logOnAdvice =
+        "The site's log-on was refused: check the user name and password of the site in the site list.";
     EXPECT_EQ(m_boxes.Shown()[0].text,
-              LoadQString(IDS_NO_PROCESSOR_TEXT) + "\n\n" + unit.arg(2).arg(port(1)) +
+              LoadQString(IDS_NO_PROCESSOR_TEXT) + "\n\n" + logOnAdvice + "\n\n" + unit.arg(2).arg(port(1)) +
                   "The unit refused the connection.\n\n" + unit.arg(3).arg(port(2)) +
                   "The unit refused the log-on (user name or password).");
     EXPECT_EQ(m_boxes.Shown()[0].caption, LoadQString(IDS_NO_PROCESSOR_CAPTION));
@@ -151,6 +160,20 @@ TEST_F(ConnectingTest, UnitWithoutCommandPortFailsWithABoxOnlyForTheOperator)
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_siteList; }, kLoadWait));
     EXPECT_EQ(m_boxes.Shown().size(), 1u);
     EXPECT_TRUE(m_main->ConnectionResults().empty());
+}
+
+TEST_F(ConnectingTest, ARefusedLogOnAlonePointsAtTheSitesUserNameAndPassword)
+{
+    ASSERT_TRUE(m_site.AddUnit(R"("password": "other")"));
+    StartFrameOnSiteList();
+    CConnecting* view = Connect(AddSite(""));
+    ASSERT_TRUE(WaitUntil([&] { return Finished(view); }, kLoadWait));
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text,
+              QStringLiteral("The site's log-on was refused: check the user name and password of the site in the "
+                             "site list.\n\nUnit 1 (127.0.0.2:%1): The unit refused the log-on (user name or password).")
+                  .arg(m_site.Directory().units[0].port));
+    EXPECT_FALSE(m_boxes.Shown()[0].text.contains("Retry"));
 }
 
 TEST_F(ConnectingTest, UnattendedFailureReturnsToTheMainViewAndTellsIt)

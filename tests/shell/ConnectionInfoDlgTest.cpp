@@ -33,7 +33,8 @@ public:
     }
     bool Disconnect(bool, bool) override { return true; }
     bool SelectAudioChannels(const CNumberTable2&) override { return true; }
-    void OnConnectionComplete(bool) override {}
+    void OnConnectionComplete(bool, const std::string&) override {}
+    bool OpenDocumentFile(const std::string&) override { return false; }
     bool GetIncomingAlarmTrigger(std::string& trigger) const override
     {
         trigger = "Door 3 forced";

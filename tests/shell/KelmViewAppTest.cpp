@@ -6,6 +6,7 @@
 #include "shell/KelmViewApp.h"
 #include "shell/MainFrame.h"
 #include "shell/Password.h"
+#include "platform/DataRoot.h"
 #include "platform/RegistryStore.h"
 #include "protocol/LogOnDefaults.h"
 #include "protocol/UnitDirectory.h"
@@ -13,6 +14,7 @@
 #include "site/Registry.h"
 #include "site/SiteFrame.h"
 #include "site/SiteListData.h"
+#include "support/FileFaults.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
@@ -315,14 +317,35 @@ TEST_F(KelmViewAppTest, MainViewCommandsOpenTheEditorAndActOnTheUnitsByTheirRule
     ASSERT_TRUE(frame->Router().State(ID_SET_INTERNET_DIAL).enabled);
     frame->Router().Execute(ID_SET_INTERNET_DIAL);
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].textId, static_cast<unsigned>(IDS_INTERNET_DIAL_SET));
-    EXPECT_EQ(boxes.Shown()[0].captionId, static_cast<unsigned>(IDS_INTERNET_DIAL_SET_CAPTION));
+    // It says what was done, where, and what was not.
+    const QString settings = QString::fromStdString(RegistryFilePath());
+    EXPECT_TRUE(boxes.Shown()[0].text.contains("is now on in KelmView's own settings, " + settings))
+        << boxes.Shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes.Shown()[0].text.contains("Nothing else on this machine was changed"));
+    EXPECT_EQ(boxes.Shown()[0].caption, LoadQString(IDS_INTERNET_DIAL_SET_CAPTION));
     uint32_t localMachine = 0, defaultUser = 0;
     ASSERT_TRUE(CRegistry().ReadAutodial(localMachine, defaultUser));
     EXPECT_EQ(localMachine, 1u);
     EXPECT_EQ(defaultUser, 1u);
+    {
+        // Settings that cannot be written: the box says nothing was changed.
+        ASSERT_TRUE(CRegistry().WriteAutodial(0, 0));
+        ReadOnlyFolder readOnly(home.Path());
+        frame->Router().Execute(ID_SET_INTERNET_DIAL);
+    }
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_TRUE(boxes.Shown()[1].text.contains("could not be written. Nothing was changed."))
+        << boxes.Shown()[1].text.toStdString();
+    EXPECT_EQ(boxes.Shown()[1].icon, MessageIcon::Warning);
+
+    // Auto Test runs from the main view only, and not while connected.
+    EXPECT_TRUE(frame->Router().State(ID_AUTO_TEST).enabled);
+    frame->PushView(new CKVFormView(IDD_SITE_LIST), IDD_SITE_LIST, false);
+    EXPECT_FALSE(frame->Router().State(ID_AUTO_TEST).enabled);
+    frame->PopViews(true, 1);
 
     frame->SetConnectedState(ID_TB_DISCONNECT);
+    EXPECT_FALSE(frame->Router().State(ID_AUTO_TEST).enabled);
     EXPECT_FALSE(frame->Router().State(ID_SET_INTERNET_DIAL).enabled);
     EXPECT_FALSE(frame->Router().State(ID_EDIT_SITE_LIST).enabled);
     boxes.Answer(IDNO);

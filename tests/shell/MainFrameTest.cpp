@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -37,12 +38,14 @@
 
 namespace {
 
-// Types into the log-on dialog and presses OK (or Cancel).
+// Types into the log-on dialog (over a name kept from an earlier attempt)
+// and presses OK (or Cancel).
 CModalDriver::Action LogOnWith(const QString& name, const QString& password, bool ok = true)
 {
     return [=](QWidget* dialog) {
         auto* logOn = qobject_cast<CPassword*>(dialog);
         ASSERT_NE(logOn, nullptr);
+        logOn->UserNameEdit()->clear();
         QTest::keyClicks(logOn->UserNameEdit(), name);
         QTest::keyClicks(logOn->PasswordEdit(), password);
         if (logOn->ConfirmEdit())
@@ -133,6 +136,28 @@ TEST_F(MainFrameTest, ThreeFailuresShowTwoWarningsAndClose)
     }
 }
 
+TEST_F(MainFrameTest, AfterAWrongPasswordTheNameStaysAndThePasswordIsAskedAgain)
+{
+    CMainFrame frame;
+    frame.show();
+    driver.Then(LogOnWith("ann", "wrong"));
+    driver.Then([](QWidget* dialog) {
+        auto* logOn = qobject_cast<CPassword*>(dialog);
+        ASSERT_NE(logOn, nullptr);
+        EXPECT_EQ(logOn->UserNameEdit()->text(), "ann");
+        EXPECT_TRUE(logOn->PasswordEdit()->text().isEmpty());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(logOn));
+        EXPECT_EQ(QApplication::focusWidget(), logOn->PasswordEdit());
+        QTest::keyClicks(QApplication::focusWidget(), "secret");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    frame.PushFormView(IDD_MAIN_VIEW, false);
+    EXPECT_EQ(driver.Handled(), 2);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_TRUE(frame.IsLoggedOn());
+    EXPECT_EQ(frame.Rights(), 5u);
+}
+
 TEST_F(MainFrameTest, WrongCaseIsAFailure)
 {
     CMainFrame frame;
@@ -220,6 +245,32 @@ TEST_F(MainFrameTest, NewInstallationCancelSaysWhyAndClosesTheFrame)
     EXPECT_FALSE(std::filesystem::exists(CPasswordListData::FilePath()));
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_TRUE(boxes.Shown()[0].text.contains("without a user")) << boxes.Shown()[0].text.toStdString();
+}
+
+TEST_F(MainFrameTest, FirstUserDialogSaysWhyOkIsDisabled)
+{
+    CPassword dialog(nullptr, true);
+    dialog.show();
+    QPushButton* ok = dialog.Buttons()->button(QDialogButtonBox::Ok);
+    const struct {
+        const char* name;
+        const char* password;
+        const char* confirm;
+        const char* reason; // empty: OK is enabled
+    } steps[] = {
+        {"", "", "", "Enter the user's name."},
+        {"ann", "secret", "", "Type the password again under \"Confirm password\"."},
+        {"ann", "secret", "secrex", "The two passwords differ."},
+        {"ann", "secret", "secret", ""},
+        {"ann\tlee", "secret", "secret", "A user name cannot hold a tab or a line break."},
+    };
+    for (const auto& step : steps) {
+        dialog.UserNameEdit()->setText(QString::fromLatin1(step.name));
+        dialog.PasswordEdit()->setText(QString::fromLatin1(step.password));
+        dialog.ConfirmEdit()->setText(QString::fromLatin1(step.confirm));
+        EXPECT_EQ(dialog.OkReason()->text(), QString::fromLatin1(step.reason)) << step.confirm;
+        EXPECT_EQ(ok->isEnabled(), *step.reason == '\0') << step.confirm;
+    }
 }
 
 TEST_F(MainFrameTest, FirstUserDialogTabsThroughBothPasswords)

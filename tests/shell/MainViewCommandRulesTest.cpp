@@ -18,6 +18,7 @@ const std::vector<std::pair<unsigned, const char*>> kCommands = {
     {ID_EDIT_SITE_CONFIG, "EditSiteConfig"},
     {ID_EDIT_USER_LIST, "EditUserList"},
     {ID_SET_INTERNET_DIAL, "SetInternetDial"},
+    {ID_AUTO_TEST, "AutoTest"},
     {ID_RESET_SYSTEM, "ResetSystem"},
     {ID_IO_STATUS, "IOStatus"},
     {ID_INPUT_HISTORY, "InputHistory"},
@@ -49,16 +50,16 @@ TEST(MainViewCommandRules, RightsMatrix)
         const char* enabled;
     };
     const std::vector<Row> matrix = {
-        {0, false, "Connect SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {0, false, "Connect SetInternetDial AutoTest Test SpecialFunction SaveAVIFile"},
         {0, true, "Disconnect ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
-        {1, false, "Connect SetInternetDial Test SpecialFunction SaveAVIFile"},
-        {2, false, "Connect EditSiteList SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {1, false, "Connect SetInternetDial AutoTest Test SpecialFunction SaveAVIFile"},
+        {2, false, "Connect EditSiteList SetInternetDial AutoTest Test SpecialFunction SaveAVIFile"},
         {2, true, "Disconnect ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
-        {4, false, "Connect SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {4, false, "Connect SetInternetDial AutoTest Test SpecialFunction SaveAVIFile"},
         {4, true, "Disconnect EditSiteConfig ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
-        {8, false, "Connect EditUserList SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {8, false, "Connect EditUserList SetInternetDial AutoTest Test SpecialFunction SaveAVIFile"},
         {8, true, "Disconnect EditUserList ResetSystem BatteryLevel SystemVersion Test SpecialFunction SaveAVIFile"},
-        {15, false, "Connect EditSiteList EditUserList SetInternetDial Test SpecialFunction SaveAVIFile"},
+        {15, false, "Connect EditSiteList EditUserList SetInternetDial AutoTest Test SpecialFunction SaveAVIFile"},
         {15, true,
          "Disconnect EditSiteConfig EditUserList ResetSystem BatteryLevel SystemVersion Test SpecialFunction "
          "SaveAVIFile"},

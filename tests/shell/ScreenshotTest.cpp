@@ -58,7 +58,11 @@ TEST(Screenshots, FrameLogOnAndAbout)
     QTest::keyClicks(logOn.UserNameEdit(), "bob");
     QTest::keyClicks(logOn.PasswordEdit(), "pw");
     Grab(logOn, "logon");
+
     CPassword firstUser(nullptr, true);
+    QTest::keyClicks(firstUser.UserNameEdit(), "ann");
+    QTest::keyClicks(firstUser.PasswordEdit(), "secret");
+    QTest::keyClicks(firstUser.ConfirmEdit(), "secrex");
     Grab(firstUser, "firstuser");
 
     CAboutDlg about;

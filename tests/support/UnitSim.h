@@ -24,6 +24,9 @@ public:
     // Asks it to stop with SIGTERM (SIGKILL after a few seconds) and reaps
     // it: its exit status, or -1 when a signal ended it or none ran.
     int Stop();
+    // Kills it at once with SIGKILL, as a unit that loses its power, and
+    // reaps it.
+    void Kill();
 
     static const char* ProgramPath();
 

@@ -12,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -61,14 +62,66 @@ MovieInfo ReadMovie(const std::string& path)
         info.codec = avcodec_get_name(stream->codecpar->codec_id);
         AVPacket* packet = av_packet_alloc();
         while (av_read_frame(format, packet) >= 0) {
+            // H.264 in AVI carries decoding times only.
+            const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (packet->size > 0)
-                info.positions.push_back(av_rescale_q(packet->pts, stream->time_base, av_inv_q(info.rate)));
+                info.positions.push_back(av_rescale_q(stamp, stream->time_base, av_inv_q(info.rate)));
             av_packet_unref(packet);
         }
         av_packet_free(&packet);
     }
     avformat_close_input(&format);
     return info;
+}
+
+// What FFmpeg's decoder makes of a movie: the pixel format of its pictures,
+// and for every picture decoded the grey level at its centre.
+struct DecodedMovie {
+    std::string pixelFormat;
+    std::vector<int> centreLevels;
+};
+
+void ReceiveFrames(AVCodecContext* decoder, AVFrame* frame, DecodedMovie& movie)
+{
+    while (avcodec_receive_frame(decoder, frame) >= 0) {
+        // Every format offered is planar YUV: the grey level is the luma at
+        // the centre, from its studio range where the stream uses that.
+        const size_t centre = size_t(frame->height / 2) * size_t(frame->linesize[0]) + size_t(frame->width / 2);
+        const int luma = frame->data[0][centre];
+        const bool fullRange = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P;
+        movie.centreLevels.push_back(fullRange ? luma : (luma - 16) * 255 / 219);
+        const char* name = av_get_pix_fmt_name(AVPixelFormat(frame->format));
+        movie.pixelFormat = name ? name : "";
+        av_frame_unref(frame);
+    }
+}
+
+DecodedMovie DecodeMovie(const std::string& path)
+{
+    DecodedMovie movie;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return movie;
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    AVCodecContext* decoder = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+    if (decoder != nullptr && avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
+        avcodec_open2(decoder, codec, nullptr) >= 0) {
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == stream && avcodec_send_packet(decoder, packet) >= 0)
+                ReceiveFrames(decoder, frame, movie);
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(decoder, nullptr);
+        ReceiveFrames(decoder, frame, movie);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return movie;
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder)
@@ -89,17 +142,49 @@ bool WriteStale(const std::string& path)
     return bool(file);
 }
 
-TEST(AviWriterTest, CodecListNamesRealEncodersThatOpen)
+TEST(AviWriterTest, OnlyEncodersThatPlayersPlayAreOfferedMotionJpegFirst)
 {
     const std::vector<SAVICodec> codecs = AvailableAVICodecs(kWidth, kHeight);
-    ASSERT_FALSE(codecs.empty());
+    std::vector<std::string> names;
     for (const SAVICodec& codec : codecs) {
-        const AVCodec* encoder = avcodec_find_encoder_by_name(codec.Name.c_str());
-        ASSERT_NE(encoder, nullptr) << codec.Name;
-        EXPECT_EQ(encoder->type, AVMEDIA_TYPE_VIDEO) << codec.Name;
+        names.push_back(codec.Name);
         EXPECT_FALSE(codec.Description.empty()) << codec.Name;
     }
-    EXPECT_TRUE(std::any_of(codecs.begin(), codecs.end(), [](const SAVICodec& c) { return c.Name == "mjpeg"; }));
+    // H.264 only where this FFmpeg has the encoder.
+    std::vector<std::string> expected{"mjpeg", "mpeg4"};
+    if (avcodec_find_encoder_by_name("libx264") != nullptr)
+        expected.push_back("libx264");
+    EXPECT_EQ(names, expected);
+}
+
+TEST(AviWriterTest, EveryOfferedEncoderWritesAMovieFFmpegDecodes)
+{
+    TempHome home;
+    const uint8_t levels[] = {30, 120, 210};
+    for (const SAVICodec& codec : AvailableAVICodecs(kWidth, kHeight)) {
+        const std::string name = home.File(codec.Name + ".avi");
+        {
+            CAVIFile writer(name, kWidth, kHeight, 0, Choose(codec.Name));
+            for (const uint8_t level : levels) {
+                CDib frame;
+                MakeFrame(frame, level);
+                EXPECT_TRUE(writer.AddFrame(frame, kStart, 0, 40)) << codec.Name << ": " << writer.LastError();
+            }
+            EXPECT_TRUE(writer.Close()) << codec.Name << ": " << writer.LastError();
+        }
+        const MovieInfo movie = ReadMovie(name);
+        ASSERT_TRUE(movie.opened) << codec.Name;
+        EXPECT_EQ(movie.width, kWidth) << codec.Name;
+        EXPECT_EQ(movie.height, kHeight) << codec.Name;
+        EXPECT_EQ(movie.positions, (std::vector<int64_t>{0, 1, 2})) << codec.Name;
+        // 4:2:0, which every player decodes, and each picture as written.
+        const DecodedMovie decoded = DecodeMovie(name);
+        EXPECT_TRUE(decoded.pixelFormat == "yuvj420p" || decoded.pixelFormat == "yuv420p")
+            << codec.Name << ": " << decoded.pixelFormat;
+        ASSERT_EQ(decoded.centreLevels.size(), std::size(levels)) << codec.Name;
+        for (size_t i = 0; i < std::size(levels); ++i)
+            EXPECT_NEAR(decoded.centreLevels[i], levels[i], 6) << codec.Name << " frame " << i;
+    }
 }
 
 TEST(AviWriterTest, FixedPeriodMovieReadsBack)

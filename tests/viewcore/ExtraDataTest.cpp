@@ -1,8 +1,12 @@
 #include "viewcore/ByteOrder.h"
 #include "viewcore/ExtraData.h"
 
+#include <QFont>
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -305,6 +309,45 @@ TEST(ExtraDataTest, TelemetryFigures)
     STelemetryData wild;
     wild.Speed = std::bit_cast<float>(0x7FC00000u); // not a number
     EXPECT_EQ(TelemetryFigures(wild).speedPercent, 100);
+}
+
+TEST(ExtraDataTest, TelemetryTextsFitTheirPlacesByTheFontsMetrics)
+{
+    STelemetryData t;
+    t.Speed = -318.4f;
+    t.Accel = 100;
+    t.AccelMax = 100;
+    t.LoggerA = -1270;
+    t.VideoA = 1270;
+    t.VideoB = -1270;
+    t.Gear = -12;
+    const STelemetryFigures figures = TelemetryFigures(t);
+    // The panel at the demo's window (single camera and four cells), the
+    // smallest transmitted size and a printed page's.
+    const struct {
+        int width, height, smallestFont;
+    } sizes[] = {{147, 113, 5}, {73, 56, 2}, {36, 28, 1}, {200, 120, 6}, {560, 420, 20}};
+    for (const auto& size : sizes) {
+        const STelemetryTextLayout layout = TelemetryTextLayout(size.width, size.height, figures);
+        ASSERT_EQ(layout.texts.size(), 13u);
+        EXPECT_LE(layout.fontPixelSize, std::max(1, size.height / 12)) << size.width;
+        EXPECT_GE(layout.fontPixelSize, size.smallestFont) << size.width;
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(layout.fontPixelSize);
+        const QFontMetrics metrics(font);
+        for (size_t i = 0; i < layout.texts.size(); ++i) {
+            const STelemetryText& item = layout.texts[i];
+            const QRect room = item.rect;
+            if (layout.fontPixelSize > 1) {
+                EXPECT_LE(metrics.height(), room.height()) << size.width << " " << item.text;
+                EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(item.text)), room.width())
+                    << size.width << " " << item.text;
+            }
+            EXPECT_TRUE(QRect(0, 0, size.width, size.height).contains(room)) << size.width << " " << item.text;
+            for (size_t j = i + 1; j < layout.texts.size(); ++j)
+                EXPECT_FALSE(room.intersects(layout.texts[j].rect)) << item.text << " / " << layout.texts[j].text;
+        }
+    }
 }
 
 TEST(ExtraDataTest, TelemetryPictureAndCsvLine)

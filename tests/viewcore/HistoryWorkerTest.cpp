@@ -198,6 +198,51 @@ TEST_F(HistoryWorker, NoImagesBoxOnlyForPlainRequests)
     EXPECT_TRUE(Previews().empty());
 }
 
+// A unit killed while it sends the file: the frames that arrived stay and
+// are called partial, and the operator is told which unit failed and how
+// far the download got.
+TEST_F(HistoryWorker, AUnitKilledMidStreamLeavesAPartialMovieAndSaysSo)
+{
+    // The unit sends three small blocks and then nothing more.
+    StartUnit(std::string(kImages) + R"(}, "versions": {"7A": 3, "41": 2}, "blockSize": 1000, "streamStallAfter": 3)");
+    const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
+    ASSERT_TRUE(m_history.StartRequest(Request()));
+    ASSERT_TRUE(WaitUntil([this] { return m_core.m_movie.GetFrameCount() >= 1; }, 10000));
+    m_sim.Kill();
+    ASSERT_TRUE(Finished());
+    const int kept = m_core.m_movie.GetFrameCount();
+    ASSERT_GE(kept, 1);
+    ASSERT_LT(kept, 12);
+    EXPECT_EQ(m_core.FrameStatusText(), "Frame " + std::to_string(kept) + " of 12 (partial: the download failed)");
+    CDateTime time;
+    int milliseconds = 0;
+    m_core.m_movie.GetFrameTime(kept, time, milliseconds);
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit + " failed after " +
+                                                 std::to_string(kept) + " of 12 images (the last of " +
+                                                 time.Format("%d/%m/%Y %H:%M:%S") +
+                                                 "). The images that arrived can be viewed: the movie is partial."}));
+    // What arrived can be viewed.
+    EXPECT_TRUE(m_history.ShowFrame(kept));
+}
+
+// A unit that is gone before it sends anything: the download failed, which
+// is not an interval without images.
+TEST_F(HistoryWorker, AUnitDeadBeforeTheListIsAFailureNotAnEmptyInterval)
+{
+    StartImages();
+    const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
+    m_sim.Kill();
+    m_history.m_request = Request();
+    m_history.m_timeRequestEnd = m_history.m_request.End;
+    for (bool report : {true, false}) {
+        m_history.DownloadHistory(report);
+        EXPECT_EQ(m_core.FrameStatusText(), "Download Failed");
+        EXPECT_EQ(m_core.m_movie.GetFrameCount(), 0);
+    }
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
+                                                 " failed before any image arrived."}));
+}
+
 TEST_F(HistoryWorker, StopKeepsTheFramesAndASecondRequestWaits)
 {
     // The unit stops sending after three small blocks.

@@ -6,6 +6,8 @@
 
 #include "codec/LittleEndian.h"
 #include "codec/WaveletFrame.h"
+#include "viewcore/LiveDecoder.h"
+#include "viewcore/LiveFrame.h"
 #include "viewcore/MainViewCore.h"
 
 #include <QBuffer>
@@ -59,7 +61,8 @@ std::vector<uint8_t> Still(const QByteArray& picture, int type, uint8_t flags, u
     Put32(&file[36], static_cast<uint32_t>(fileTime >> 32));
     Put16(&file[42], static_cast<uint32_t>(type));
     file[52] = flags;
-    file.insert(file.end(), picture.begin(), picture.end());
+    file.resize(64 + size_t(picture.size()));
+    std::copy(picture.begin(), picture.end(), file.begin() + 64);
     return file;
 }
 
@@ -282,5 +285,50 @@ TEST_F(LiveImageDecodingTest, FilesThatMustChangeNothing)
                                        m_core.m_bufField1.Data() + m_core.m_bufField1.Length()),
                   kept)
             << c.what;
+    }
+}
+
+// The live session's decoder reuses the frame it decodes into: frames of one
+// size land in the same pixel buffers, and a damaged or strange file after a
+// good one is refused with no crash. JPEG stills go through libjpeg-turbo.
+TEST(LiveDecoderTest, KeepsTheFrameBuffersAndRefusesBadFiles)
+{
+    CLiveDecoder decoder;
+    SLiveFrame frame;
+    SMWHeader first, second;
+    std::vector<uint8_t> file = Field(Solid(720, 288, 255, 0, 0), kFieldA);
+    const std::vector<uint8_t> b = Field(Solid(720, 288, 0, 0, 255), kFieldB);
+    file.insert(file.end(), b.begin(), b.end());
+    ASSERT_TRUE(decoder.Decode({}, true, file.data(), file.size(), first, second, frame));
+    const uint8_t* bits1 = frame.first.Bits();
+    const uint8_t* bits2 = frame.second.Bits();
+    ASSERT_TRUE(bits1 && bits2);
+    // Blue, green, red from the bottom row up, as the field images hold them.
+    EXPECT_EQ(bits1[2], 255);
+    EXPECT_EQ(bits1[0], 0);
+    EXPECT_EQ(bits2[0], 255);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(decoder.Decode({}, true, file.data(), file.size(), first, second, frame));
+        EXPECT_EQ(frame.first.Bits(), bits1);
+        EXPECT_EQ(frame.second.Bits(), bits2);
+    }
+
+    std::vector<uint8_t> damaged = file;
+    damaged[200] ^= 0xFF;
+    EXPECT_FALSE(decoder.Decode({}, true, damaged.data(), damaged.size(), first, second, frame));
+    const QByteArray jpeg = BandedJpeg(64, 32);
+    for (size_t cut : {size_t(jpeg.size()), size_t(jpeg.size()) / 2, size_t(20)}) {
+        const QByteArray part = jpeg.left(qsizetype(cut));
+        const std::vector<uint8_t> still = Still(part, 2, 0);
+        const bool decoded = decoder.Decode({}, true, still.data(), still.size(), first, second, frame);
+        if (cut == size_t(jpeg.size())) {
+            ASSERT_TRUE(decoded);
+            ASSERT_TRUE(frame.first.Image());
+            EXPECT_EQ(Grey(*frame.first.Image(), 0), 0);
+            EXPECT_GT(Grey(*frame.first.Image(), 12), 240);
+            EXPECT_FALSE(frame.fieldImage);
+        } else if (cut == 20) {
+            EXPECT_FALSE(decoded);
+        }
     }
 }

@@ -1,5 +1,5 @@
-// The live worker on the view's display-free half, against the simulated
-// unit's own five cameras: the cells of nine panes in order with every
+// The live worker on the view's display-free half, against a simulated
+// unit of five cameras: the cells of nine panes in order with every
 // image posted for its cell, and a dropped link ending the worker with the
 // link-lost message.
 #include "FakeViewFrame.h"
@@ -51,7 +51,15 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.Start({"--listen", "127.0.0.2:0", "--user", "op", "--password", "pw"}));
+        // Fewer cameras than nine cells, with the simulator's command versions.
+        const std::string unit = WriteUnitFile(m_home.Path(), R"({"user": "op", "password": "pw", "cards": [
+            {"name": "Capture 1", "channels": [
+              {"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1],
+               "cameras": [{"name": "Entrance", "file": "cam1.kvl"}, {"name": "Car Park", "file": "cam2.kvl"}]},
+              {"settings": [128, 128, 128, 128, 40, 2, 3, 11, 0, 0, 0, 0, 1],
+               "cameras": [{"name": "Loading Bay", "file": "cam3.kvl"}, {"name": "Yard", "file": "cam4.kvl"},
+                           {"name": "Reception", "file": "cam5.kvl"}]}]}]})");
+        ASSERT_TRUE(m_sim.Start({"--listen", "127.0.0.2:0", "--unit", unit}));
         m_directory.units = {IUnitDirectory::Endpoint{0x7F000002, m_sim.Port(), true, false}};
         m_system.SetComms(&m_comms);
         m_system.CreateUnits(1, false, true, 1);
@@ -73,7 +81,7 @@ protected:
             return 0;
         });
         m_core.FirstUpdate();
-        m_core.SetWorkerProc(EViewWorker::Live, [](CMainViewCore& view) { CLiveWorker(view, {}).Run(); });
+        m_core.SetWorkerProc(EViewWorker::Live, [](CMainViewCore& view) { CLiveWorker(view.LiveSession(), {}).Run(); });
     }
 
     void TearDown() override

@@ -10,9 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -163,6 +172,16 @@ protected:
         ASSERT_TRUE(Write(movie, path));
     }
     Bytes Stored(int n) const { return Linked(chunks[static_cast<size_t>(n - 1)], 0); }
+    // The movie file reads back whole as the frames seeded 1 to count.
+    void ExpectStoredFrames(const std::string& path, int count)
+    {
+        CMWFBuildFile read;
+        SMovieContent content;
+        ASSERT_TRUE(Read(read, path, content));
+        ASSERT_EQ(read.GetFrameCount(), count);
+        for (int n = 1; n <= count; ++n)
+            EXPECT_EQ(FrameOf(read, n), Stored(n)) << n;
+    }
 
     TempHome home;
     FakeHost host;
@@ -395,12 +414,7 @@ TEST_F(MWFBuildFileTest, ARemovedFrameLeavesTheIndexButStaysInTheSegment)
     ASSERT_TRUE(movie.AppendFrame(chunks[3].data(), static_cast<int>(chunks[3].size())));
     const std::string path = home.File("clip.mwf");
     ASSERT_TRUE(Write(movie, path));
-    CMWFBuildFile read;
-    SMovieContent content;
-    ASSERT_TRUE(Read(read, path, content));
-    ASSERT_EQ(read.GetFrameCount(), 4);
-    for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(FrameOf(read, n), Stored(n)) << n;
+    ExpectStoredFrames(path, 4);
 }
 
 TEST_F(MWFBuildFileTest, WritingReplacesTheFileWholeOrNotAtAll)
@@ -509,6 +523,152 @@ TEST_F(MWFBuildFileTest, AContinuationThatLeadsBackEndsTheReading)
     SMovieContent content;
     EXPECT_TRUE(Read(read, path, content));
     EXPECT_EQ(read.GetFrameCount(), 2);
+}
+
+// A movie saved over another goes to segment files that the old one does
+// not use; once it is in place the old movie's segment files, and those a
+// killed save left, are gone. Files of other names stay.
+TEST_F(MWFBuildFileTest, ASaveOverAnotherMovieLeavesOnlyItsOwnSegmentFiles)
+{
+    const std::string path = home.File("clip.mwf");
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(home.Path()))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    WriteSplit(3, path);
+    EXPECT_EQ(names(), (std::set<std::string>{"clip.mwf", "clip_1.mwe", "clip_2.mwe"}));
+    const std::set<std::string> others = {"clip_01.mwe", "clip_1_1.mwe", "clipper_1.mwe", "clip_x.mwe", "clip_3.mwf"};
+    for (const std::string& name : others)
+        PutFile(home.File(name), {1, 2, 3});
+    PutFile(home.File("clip_7.mwe"), {1}); // left by a killed save
+    PutFile(home.File(".clip_8.mwe.Ab12Cd"), {1});
+
+    chunks.clear();
+    WriteSplit(4, path);
+    std::set<std::string> expected = others;
+    expected.insert({"clip.mwf", "clip_3.mwe", "clip_4.mwe", "clip_5.mwe"});
+    EXPECT_EQ(names(), expected);
+    ExpectStoredFrames(path, 4);
+
+    // Numbering starts at 1 again once those files are free; a movie in one
+    // file leaves no segment file at all.
+    chunks.clear();
+    WriteSplit(3, path);
+    expected = others;
+    expected.insert({"clip.mwf", "clip_1.mwe", "clip_2.mwe"});
+    EXPECT_EQ(names(), expected);
+    chunks.clear();
+    host.megabytes = 1000;
+    CMWFBuildFile single(&host);
+    Fill(single, 3);
+    ASSERT_TRUE(Write(single, path));
+    expected = others;
+    expected.insert("clip.mwf");
+    EXPECT_EQ(names(), expected);
+}
+
+// A save of a movie in several files, killed at a random moment, leaves the
+// old movie or the new one whole on disk, never the parts of one beside the
+// parts of the other.
+TEST_F(MWFBuildFileTest, ASaveKilledAtAnyMomentLeavesOneMovieWhole)
+{
+    const std::string path = home.File("clip.mwf");
+    host.megabytes = 0; // a file per frame
+    const auto frames = [](const std::string& caption, int count) {
+        std::vector<Bytes> made;
+        for (int seed = 1; seed <= count; ++seed)
+            made.push_back(FrameChunk(seed, caption));
+        return made;
+    };
+    const std::vector<Bytes> oldFrames = frames("old", 4), newFrames = frames("new", 5);
+    const auto save = [&](const std::vector<Bytes>& made) {
+        CMWFBuildFile movie(&host);
+        for (const Bytes& chunk : made)
+            if (!movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size())))
+                return false;
+        return Write(movie, path);
+    };
+    // What the files hold: "old" or "new" when they read back whole as that
+    // movie, anything else described.
+    const auto held = [&] {
+        CMWFBuildFile read;
+        SMovieContent content;
+        const bool whole = Read(read, path, content);
+        std::map<std::string, int> captions;
+        for (int n = 1; n <= read.GetFrameCount(); ++n) {
+            SMWHeader header;
+            const Bytes frame = FrameOf(read, n);
+            ReadMWHeader(frame.data(), static_cast<int>(frame.size()), &header);
+            ++captions[header.caption];
+        }
+        if (whole && captions.size() == 1 && captions.count("old") && captions["old"] == 4)
+            return std::string("old");
+        if (whole && captions.size() == 1 && captions.count("new") && captions["new"] == 5)
+            return std::string("new");
+        std::string text = whole ? "read as whole:" : "read as damaged:";
+        for (const auto& [caption, count] : captions)
+            text += " " + std::to_string(count) + " " + caption;
+        return text;
+    };
+    // A child saves the new movie over the old one and is killed the given
+    // number of microseconds after it begins to write (not at all when
+    // negative); the microseconds until it ended.
+    const auto childSave = [&](int64_t killAfter) -> int64_t {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            CMWFBuildFile movie(&host);
+            for (const Bytes& chunk : newFrames)
+                movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size()));
+            const char go = 1;
+            const bool told = ::write(ready[1], &go, 1) == 1;
+            ::_exit(told && Write(movie, path) ? 0 : 1);
+        }
+        ::close(ready[1]);
+        char go = 0;
+        const bool began = child > 0 && ::read(ready[0], &go, 1) == 1;
+        ::close(ready[0]);
+        const auto start = std::chrono::steady_clock::now();
+        if (began && killAfter >= 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(killAfter));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        if (child > 0)
+            ::waitpid(child, &status, 0);
+        if (!began || (killAfter < 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)))
+            return -1;
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+
+    // An unhindered save, to learn how long one takes.
+    ASSERT_TRUE(save(oldFrames));
+    ASSERT_EQ(held(), "old");
+    const int64_t saveTime = childSave(-1);
+    ASSERT_GT(saveTime, 0);
+    ASSERT_EQ(held(), "new");
+
+    std::random_device device;
+    const unsigned seed = device();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int64_t> moment(0, saveTime);
+    constexpr int kKills = 40;
+    std::map<std::string, int> outcomes;
+    for (int kill = 0; kill < kKills; ++kill) {
+        ASSERT_TRUE(save(oldFrames));
+        ASSERT_EQ(held(), "old");
+        ASSERT_GE(childSave(moment(random)), 0);
+        ++outcomes[held()];
+    }
+    std::cout << "kills without a mix: " << outcomes["old"] + outcomes["new"] << " of " << kKills << " (old movie "
+              << outcomes["old"] << ", new movie " << outcomes["new"] << "; a save takes " << saveTime << " us)\n";
+    for (const auto& [outcome, count] : outcomes)
+        EXPECT_TRUE(outcome == "old" || outcome == "new") << count << " kills left " << outcome << " (seed " << seed << ")";
 }
 
 } // namespace

@@ -47,8 +47,8 @@ void Fill(CDib& dib, int width, int height, RowColour colourOf)
 
 SColour At(const ImagingImage& image, int x, int y)
 {
-    const uint8_t* p = image.PixelBuffer() + y * image.BytesPerLine() + x * 3;
-    return {p[0], p[1], p[2]};
+    const QRgb p = image.Picture().pixel(x, y);
+    return {uint8_t(qBlue(p)), uint8_t(qGreen(p)), uint8_t(qRed(p))};
 }
 
 // A view core over a fake frame with an image area.
@@ -288,11 +288,15 @@ TEST_F(MainViewCoreTest, LayoutCellsArePlacedAndTheRestStays)
     for (const auto& [x, y] : {std::pair{100, 75}, {300, 75}, {100, 225}, {199, 149}})
         EXPECT_EQ(At(*m_core.m_hImage, x, y), kBlack) << x << "," << y;
 
-    // The next cell leaves cell 3 as it was.
+    // The next cell leaves cell 3 as it was: only its own cell is to be
+    // painted again, in the display's 32-bit composite.
     m_core.m_nCell = 0;
     Fill(m_core.m_dibField1, 400, 300, [](int) { return kGreen; });
     const SCompositionResult result = Compose();
     EXPECT_FALSE(result.placeWindows);
+    EXPECT_FALSE(result.attachImage);
+    EXPECT_EQ(result.changed, QRect(0, 0, 200, 150));
+    EXPECT_EQ(m_core.m_hImage->BitsPerPixel(), 32);
     EXPECT_EQ(At(*m_core.m_hImage, 100, 75), kGreen);
     EXPECT_EQ(At(*m_core.m_hImage, 300, 170), kRed);
 

@@ -243,7 +243,7 @@ class SaveHistoryDownloadTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_site.AddUnit(HistoryUnit()));
+        ASSERT_TRUE(m_site.AddUnit(HistoryUnit() + m_unitExtra));
         m_system.SetComms(&m_comms);
         m_system.CreateUnits(1, false, true, 1);
         ASSERT_TRUE(m_system.LoadAll());
@@ -273,6 +273,7 @@ protected:
                 m_core.m_movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size()));
                 if (static_cast<int>(m_targets.size()) == stopAfter)
                     m_core.m_evHistoryRun.Reset();
+                return SHistoryDownloadResult{false, 1, 1};
             },
             {});
     }
@@ -309,6 +310,7 @@ protected:
         return downloaded;
     }
 
+    std::string m_unitExtra; // description members the unit gets beside HistoryUnit's
     TempHome m_home;
     SimSite m_site{m_home.Path()};
     NoRelay m_comms;
@@ -356,6 +358,73 @@ TEST_F(SaveHistoryDownloadTest, OneFilePerCameraAndPeriodWithItsOwnImages)
     // The kept request covers the whole span again.
     EXPECT_EQ(m_history.m_request.Start, request.Start);
     EXPECT_EQ(m_history.m_timeRequestEnd, request.End);
+}
+
+namespace {
+
+// The unit is killed in its second history stream, after its first block.
+class SaveHistoryUnitKilledTest : public SaveHistoryDownloadTest {
+protected:
+    SaveHistoryUnitKilledTest() { m_unitExtra = R"(, "blockSize": 600, "killInStream": 2, "killAfterBlocks": 1)"; }
+};
+
+// The unit is killed in its first history stream, after its first block.
+class PoliceUnitKilledTest : public SaveHistoryDownloadTest {
+protected:
+    PoliceUnitKilledTest() { m_unitExtra = R"(, "blockSize": 600, "killInStream": 1, "killAfterBlocks": 1)"; }
+};
+
+} // namespace
+
+// A unit killed while it sends the second period: the first period is
+// saved, what arrived of the second is kept under a name that says it is
+// partial, the periods never fetched get no file, and one message tells of
+// every failed download, counted apart from the saved files.
+TEST_F(SaveHistoryUnitKilledTest, FailedDownloadsAreToldAndNeverSavedAsWhole)
+{
+    const CDateTime day(2024, 3, 1, 0, 0, 0);
+    const SSaveHistoryRequest request =
+        Request(OnDay(day, At(10, 0, 0)), OnDay(day, At(10, 44, 59)), 900, {"Gate", "Dock"});
+    const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_site.Sim(0).Port()) + ")";
+    ASSERT_TRUE(m_save.StartSave(request));
+    ASSERT_TRUE(WorkerEnded());
+    EXPECT_EQ(m_save.LastResult(), 1);
+    EXPECT_EQ(m_save.LastFailed(), 5);
+    const std::string partial = "Gate-20240301-101500-103000-partial.mwf";
+    EXPECT_EQ(FilesIn(request.Directory), (std::set<std::string>{"Gate-20240301-100000-101500.mwf", partial}));
+    int frames = 0;
+    EXPECT_EQ(FrameCaptions(request.Directory + "/Gate-20240301-100000-101500.mwf", frames),
+              std::set<std::string>{"Cam 111"});
+    EXPECT_EQ(frames, 16); // both ends of the period
+    EXPECT_EQ(FrameCaptions(request.Directory + "/" + partial, frames), std::set<std::string>{"Cam 111"});
+    EXPECT_GE(frames, 1);
+    EXPECT_LT(frames, 16);
+
+    std::string expected = "History files saved: 1. Downloads that failed: 5.\n\n- Gate, 01/03/2024 10:15:00 to 10:30:00, from " +
+                           unit + ": " + std::to_string(frames) + " of 16 images arrived, kept as \"" + partial + "\"";
+    for (const char* period : {"Gate, 01/03/2024 10:30:00 to 10:45:00", "Dock, 01/03/2024 10:00:00 to 10:15:00",
+                               "Dock, 01/03/2024 10:15:00 to 10:30:00", "Dock, 01/03/2024 10:30:00 to 10:45:00"})
+        expected += "\n- " + std::string(period) + ", from " + unit + ": nothing arrived, no file was written";
+    std::lock_guard hold(m_lock);
+    EXPECT_EQ(m_messages, std::vector<std::string>{expected});
+    EXPECT_EQ(m_core.FrameStatusText(), "Saved: 1, failed: 5");
+}
+
+// An event whose download the unit cut short is neither saved nor marked
+// downloaded: it is fetched again next time.
+TEST_F(PoliceUnitKilledTest, AFailedEventDownloadIsNeitherSavedNorMarked)
+{
+    SPoliceHistoryRequest event;
+    event.Unit = 0;
+    event.Card = event.Channel = event.Camera = 1;
+    event.Start = CDateTime(2024, 3, 1, 10, 0, 0);
+    event.End = CDateTime(2024, 3, 1, 10, 5, 0);
+    ASSERT_TRUE(m_save.StartPolice({event}));
+    ASSERT_TRUE(WorkerEnded());
+    EXPECT_GE(m_core.m_movie.GetFrameCount(), 1) << "the unit was killed after images arrived";
+    EXPECT_EQ(m_save.LastResult(), 0);
+    EXPECT_EQ(m_save.LastFailed(), 1);
+    EXPECT_TRUE(FilesIn(CSaveHistoryDownload::PoliceFolder()).empty());
 }
 
 TEST_F(SaveHistoryDownloadTest, ShortSpansAndEmptyPeriodsDownloadNothing)

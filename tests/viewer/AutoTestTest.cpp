@@ -62,6 +62,19 @@ bool IsError(const std::string& line)
     return line.compare(20, 5, "ERROR") == 0;
 }
 
+// The messages against their patterns: "?" stands for any one character,
+// "*" for a number.
+void ExpectMessages(const std::vector<std::string>& seen, const std::vector<std::string>& expected)
+{
+    ASSERT_EQ(seen.size(), expected.size()) << testing::PrintToString(seen);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        std::string pattern = std::regex_replace(expected[i], std::regex(R"([().+])"), R"(\$&)");
+        pattern = std::regex_replace(pattern, std::regex(R"(\?)"), ".");
+        pattern = std::regex_replace(pattern, std::regex(R"(\*)"), "[0-9]+");
+        EXPECT_TRUE(std::regex_match(seen[i], std::regex(pattern))) << seen[i] << " / " << expected[i];
+    }
+}
+
 TEST(AutoTestStatusWindow, LinesFromSeveralThreadsKeepOneOrderAndTheReadersPlace)
 {
     TempHome home;
@@ -253,7 +266,8 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
         "Setting time on the system", "Drive 1, Used 40.0, Size 1000Mb, Free 600Mb, Free Files 900",
         "Current image size 'Gate' = * bytes", "Getting image size 'Blind'",
         "Image saved for camera 'Gate' (Size = * bytes)", "Could not save image for camera 'Blind'", "Disconnecting",
-        "Connecting to 'Acme - Gone'", "Could not connect to site.",
+        "Connecting to 'Acme - Gone'",
+        "Could not connect to site. 'Acme - Gone': Unit 1 (127.0.0.2:*): The unit refused the connection.",
         "Connecting to 'Acme - South'", "Checking unit 'Unit 1'", "Time difference = +00:00:0?",
         "Setting time on the system", "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
         "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size", "Current image size 'Dock' = * bytes",
@@ -267,16 +281,16 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
     seen.erase(std::remove_if(seen.begin() + 1, seen.end(),
                               [](const std::string& m) { return m.rfind("Response time", 0) == 0; }),
                seen.end());
-    ASSERT_EQ(seen.size(), expected.size()) << testing::PrintToString(seen);
-    for (size_t i = 0; i < expected.size(); ++i) {
-        std::string pattern = std::regex_replace(expected[i], std::regex(R"([().+])"), R"(\$&)");
-        pattern = std::regex_replace(pattern, std::regex(R"(\?)"), ".");
-        pattern = std::regex_replace(pattern, std::regex(R"(\*)"), "[0-9]+");
-        EXPECT_TRUE(std::regex_match(seen[i], std::regex(pattern))) << seen[i] << " / " << expected[i];
-    }
-    EXPECT_EQ(Messages(*window, true),
+    ExpectMessages(seen, expected);
+    // The failed site's line names the site, the unit and why.
+    std::vector<std::string> errors = Messages(*window, true);
+    ASSERT_EQ(errors.size(), 7u);
+    EXPECT_TRUE(std::regex_match(errors[2], std::regex(R"(Could not connect to site\. 'Acme - Gone': Unit 1 )"
+                                                       R"(\(127\.0\.0\.2:[0-9]+\): The unit refused the connection\.)")))
+        << errors[2];
+    errors.erase(errors.begin() + 2);
+    EXPECT_EQ(errors,
               (std::vector<std::string>{"Getting image size 'Blind'", "Could not save image for camera 'Blind'",
-                                        "Could not connect to site.",
                                         "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
                                         "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size",
                                         "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
@@ -321,6 +335,54 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Folder(), m_home.Path() + "/KelmView/AutoTest/" + day + "-02");
     EXPECT_EQ(Messages(*window).back(), "Testing complete.");
+    // What the last site's requests said is gone with its connection.
+    EXPECT_EQ(m_view->FrameStatusText(), "");
+}
+
+TEST_F(AutoTestTest, TheReadmesRecipeAndTheBuiltInUnitAreChecked)
+{
+    // north.json as the README gives it, with no command versions of its
+    // own, and the simulator's own unit; both take the site's log-on.
+    const std::string north = WriteUnitFile(m_home.Path(), R"(
+        {"user": "username", "password": "quibbler", "clockOffset": -3723,
+         "drives": [{"number": 1, "size": 1000, "free": 30, "entries": 900}],
+         "cards": [{"name": "Cap1", "channels": [{"settings": [128, 128, 128,
+           128, 40, 2, 2, 11, 0, 0, 0, 0, 1], "cameras": [
+           {"name": "Gate", "file": "c1.kvi", "live": "jpeg"},
+           {"name": "Blind", "file": "c2.kvi", "live": "none"}]}]}]})", "north.json");
+    UnitSim described, builtIn;
+    ASSERT_TRUE(described.Start({"--listen", "127.0.0.2:0", "--unit", north, "--user", "op", "--password", "pw"}));
+    ASSERT_TRUE(builtIn.Start({"--listen", "127.0.0.2:0", "--user", "op", "--password", "pw"}));
+    FakeUnitDirectory northUnits, demoUnits;
+    northUnits.units = {IUnitDirectory::Endpoint{0x7F000002, described.Port(), true, false}};
+    demoUnits.units = {IUnitDirectory::Endpoint{0x7F000002, builtIn.Port(), true, false}};
+    IUnitDirectory::Install(m_directory.get());
+    m_frame->SiteList().SetAutoTest(AddNetworkSite(northUnits, "Acme", "North"), true);
+    m_frame->SiteList().SetAutoTest(AddNetworkSite(demoUnits, "Demo", "Simulated Site"), true);
+    CRegistry().WriteAutoTest(false, CDateTime(2000, 1, 1, 10, 0, 1), true);
+
+    CAutoTestStatusWnd* window = RunAutoTest();
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> seen = Messages(*window);
+    seen.erase(std::remove_if(seen.begin(), seen.end(),
+                              [](const std::string& m) { return m.rfind("Response time", 0) == 0; }),
+               seen.end());
+    std::vector<std::string> expected = {
+        "Connecting to 'Acme - North'", "Checking unit 'Unit 1'", "Time difference = -01:02:0?",
+        "Setting time on the system", "Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
+        "Current image size 'Gate' = * bytes", "Getting image size 'Blind'", "Disconnecting",
+        "Connecting to 'Demo - Simulated Site'", "Checking unit 'Unit 1'", "Time difference = ?00:00:0?",
+        "Setting time on the system", "Drive 1, Used 36.8, Size 476940Mb, Free 301250Mb, Free Files 250000"};
+    for (const char* camera : {"Entrance", "Car Park", "Loading Bay", "Yard", "Reception", "Gate", "Stairs",
+                               "Warehouse", "Office", "Corridor", "Side Door", "Roof"})
+        expected.push_back(std::string("Current image size '") + camera + "' = * bytes");
+    expected.insert(expected.end(), {"Disconnecting", "Testing complete."});
+    ASSERT_GE(seen.size(), 1u);
+    seen.erase(seen.begin()); // "Auto Test commenced ..."
+    ExpectMessages(seen, expected);
+    EXPECT_EQ(Messages(*window, true),
+              (std::vector<std::string>{"Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
+                                        "Getting image size 'Blind'"}));
 }
 
 TEST_F(AutoTestTest, StopEndsTheTestAsTerminated)

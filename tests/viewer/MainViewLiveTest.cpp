@@ -12,6 +12,7 @@
 #include "support/UnitSim.h"
 #include "viewcore/LiveWorker.h"
 
+#include <QAction>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,8 +45,8 @@ public:
 
 class MainViewLiveTest : public ViewerFixture {
 protected:
-    // The simulator's own unit (five cameras), logging on as the site list
-    // does.
+    // The simulator's own unit (twelve cameras), logging on as the site
+    // list does.
     void StartDefaultUnit(const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> args = {"--listen", "127.0.0.2:0", "--user", "op", "--password", "pw",
@@ -137,19 +138,15 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
     ASSERT_NO_FATAL_FAILURE(StartDefaultUnit());
     m_frame->SetDisplayMode(kNinePanes);
     ASSERT_NO_FATAL_FAILURE(StartLive());
-    ASSERT_TRUE(WaitForRequests(12, LogPath()));
-    // Five cameras in nine cells: the cameras in cell order, the four empty
-    // cells asking for nothing.
+    ASSERT_TRUE(WaitForRequests(18, LogPath()));
+    // Twelve cameras in nine cells: the first nine in cell order.
     const std::string nine = Requested(LogPath());
     for (size_t i = 0; i < nine.size(); ++i)
-        ASSERT_EQ(nine[i], "12345"[i % 5]) << nine;
+        ASSERT_EQ(nine[i], "123456789"[i % 9]) << nine;
 
-    const bool allShown = WaitUntil([&] { return CellsLit(WindowPicture(), 5, 3); }, kLoadWait);
-    const QImage picture = WindowPicture();
+    const bool allShown = WaitUntil([&] { return CellsLit(WindowPicture(), 9, 3); }, kLoadWait);
     Save("nine");
     ASSERT_TRUE(allShown);
-    for (int cell = 5; cell < 9; ++cell)
-        EXPECT_LT(CellLevel(picture, cell, 3), 30) << cell;
 
     // Four cells: after the file asked for when the layout changed, the
     // cycle starts again at cell 0 and goes no further than cell 3.
@@ -166,11 +163,12 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
 
     // Twelve cells (four across, three down), then one camera; the
     // pictures move.
+    m_frame->Router().UpdateCommands();
+    const QAction* twelveButton = m_frame->findChild<QAction*>(QStringLiteral("button%1").arg(kTwelvePanes));
+    ASSERT_NE(twelveButton, nullptr);
+    EXPECT_TRUE(twelveButton->isEnabled());
     m_frame->SetDisplayMode(kTwelvePanes);
-    ASSERT_TRUE(WaitUntil([&] {
-        const QImage shown = WindowPicture();
-        return CellsLit(shown, 5, 4, 3) && CellLevel(shown, 6, 4, 3) < 30;
-    }, kLoadWait));
+    ASSERT_TRUE(WaitUntil([&] { return CellsLit(WindowPicture(), 12, 4, 3); }, kLoadWait));
     Save("twelve");
     m_frame->SetDisplayMode(kSingle);
     ASSERT_TRUE(WaitUntil([&] { return Requested(LogPath()).back() == '1'; }, kLoadWait));
@@ -234,7 +232,7 @@ TEST_F(MainViewLiveTest, TheMaximumConnectionTimeDisconnects)
     m_frame->SetCommandLineOptions("bob", "pw", "", "", "", "", "", "1", "", "", "60", "", "", "");
     std::atomic<uint32_t> now{1000};
     m_view->SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
-        CLiveWorker(view, {}, [&] { return now.load(); }).Run();
+        CLiveWorker(view.LiveSession(), {}, [&] { return now.load(); }).Run();
     });
     ASSERT_NO_FATAL_FAILURE(StartLive());
     ASSERT_TRUE(WaitForRequests(3, LogPath()));
@@ -275,7 +273,7 @@ TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)
     ConnectSite("Demo", "Yard");
     std::atomic<uint32_t> now{5000};
     m_view->SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
-        CLiveWorker(view, {}, [&] { return now.load(); }).Run();
+        CLiveWorker(view.LiveSession(), {}, [&] { return now.load(); }).Run();
     });
     m_frame->SelectCamera("Gate");
     // Four arrive before the first look, so one pass finds them all.

@@ -18,7 +18,11 @@ protected:
         ViewerFixture::SetUp();
         StartViewer();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit()));
+        // Live files fetched whole (0x41 version 1): the keep-alive, not a
+        // live stream, is what notices a unit that stops answering.
+        std::string unit = SimSite::CompleteUnit();
+        unit.replace(unit.find(R"("versions": {)"), 13, R"("versions": {"41": 1, )");
+        ASSERT_TRUE(m_site.AddUnit(unit));
         AddNetworkSite(m_site.Directory(), "Acme", "Depot");
     }
 
@@ -60,8 +64,10 @@ TEST_F(MainViewSessionTest, TheActionMenuFollowsTheConnection)
     ASSERT_EQ(m_frame->ActiveView(), m_view);
     EXPECT_FALSE(MenuEnabled(ID_CONNECT));
     EXPECT_TRUE(MenuEnabled(ID_DISCONNECT));
+    EXPECT_TRUE(m_frame->PaneText(1).startsWith("Connected")) << m_frame->PaneText(1).toStdString();
     m_frame->findChild<QAction*>(QStringLiteral("command%1").arg(ID_DISCONNECT))->trigger();
     EXPECT_FALSE(m_frame->IsConnected());
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
     EXPECT_TRUE(MenuEnabled(ID_CONNECT));
     EXPECT_FALSE(MenuEnabled(ID_DISCONNECT));
 }

@@ -252,7 +252,10 @@ TEST_F(SaveHistoryFormsTest, TheViewsCommandsOpenTheFormsAndTheirOkStartsTheLoop
     CScriptedMessageBoxes boxes;
     CMainViewSaveHistory& save = m_view->SaveHistoryLink().SaveHistory();
     std::atomic<int> downloads{0};
-    save.SetDownload([&downloads](const SDownloadTarget&) { ++downloads; });
+    save.SetDownload([&downloads](const SDownloadTarget&) {
+        ++downloads;
+        return SHistoryDownloadResult{};
+    });
 
     // A police form with nothing ticked only closes.
     m_frame->Router().Execute(ID_SAVE_POLICE_FILES);

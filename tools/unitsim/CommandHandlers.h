@@ -23,6 +23,7 @@ struct SConnectionState {
     size_t streamOffset = 0;
     uint32_t streamBlock = 0; // last block sent
     uint32_t streamAcked = 0; // last block acknowledged
+    unsigned streamNumber = 0; // of the run, from 1
 
     bool uploading = false;
     std::string uploadPath;
@@ -38,6 +39,7 @@ struct SCommandContext {
     CFrameLog& log;
     int connection = 0;
     bool closeAfterReply = false; // set by a handler to end the link
+    bool killAfterReply = false;  // set by a handler to end the unit, as a power loss
     // For a handler that sends frames while it works and watches for the
     // client's next request (the transaction searches).
     CFrameLink* link = nullptr;

@@ -8,6 +8,9 @@
 #include "Options.h"
 #include "platform/TcpSocket.h"
 
+#include <csignal>
+#include <unistd.h>
+
 namespace {
 
 bool LogOn(SSimulator& simulator, SLogOnContext& context, CFrameLink& link)
@@ -50,6 +53,8 @@ void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart
         }
         if (!link.SendReplies(replies))
             break;
+        if (context.killAfterReply)
+            ::kill(::getpid(), SIGKILL);
         if (faults.DropAfter(number)) {
             simulator.log.Event(connection, "fault drop-after " + std::to_string(number));
             break;

@@ -92,6 +92,12 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
                 context.log.Event(context.connection, "stream stalls");
                 break;
             }
+            if (unit.killInStream != 0 && state.streamNumber == unit.killInStream &&
+                state.streamBlock >= unit.killAfterBlocks) {
+                context.log.Event(context.connection, "unit killed in the stream");
+                context.killAfterReply = true;
+                break;
+            }
             replies.push_back(NextBlock(state, unit));
         }
     };
@@ -112,6 +118,7 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
     if (!state.streamFile)
         return {StatusReply(request[0], kStatusFailed)};
     state.streaming = true;
+    state.streamNumber = ++context.unit.streamsStarted;
     state.streamCode = request[0];
     state.streamOffset = 0;
     state.streamBlock = 0;

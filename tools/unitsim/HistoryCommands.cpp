@@ -5,7 +5,6 @@
 #include "UnitDescription.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -54,6 +53,8 @@ bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile&
     if (!reader.Seek(1) || !reader.ReadBcd(4, count) || !reader.ReadBcd(4, card) || !reader.ReadBcd(4, channel) ||
         !reader.ReadBcd(4, camera) || !reader.ReadDateTimeHundredths(start, startMs))
         return false;
+    if (images.untilNow)
+        images.count = SimFramesUntil(images, UnitLocalTime(context.unit.config));
     const unsigned asked = card * 100 + channel * 10 + camera;
     if (!images.cameras.empty() && std::find(images.cameras.begin(), images.cameras.end(), asked) == images.cameras.end())
         images.count = 0;
@@ -69,23 +70,13 @@ bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile&
         built = BuildSimHistoryFile(images, start, startMs, end, endMs, interval, limit);
     } else {
         // The one frame nearest the time asked, before or after it.
-        const int64_t wanted = start.ToUnixTime() * 1000 + startMs;
-        CDateTime nearest;
-        int nearestMs = 0;
-        int64_t best = -1;
-        for (unsigned i = 0; i < images.count; ++i) {
-            CDateTime time;
-            int milliseconds = 0;
-            SimFrameTime(images, i, time, milliseconds);
-            const int64_t distance = std::llabs(time.ToUnixTime() * 1000 + milliseconds - wanted);
-            if (best < 0 || distance < best) {
-                best = distance;
-                nearest = time;
-                nearestMs = milliseconds;
-            }
-        }
-        if (best >= 0)
+        unsigned frame = 0;
+        if (SimNearestFrame(images, start, startMs, frame)) {
+            CDateTime nearest;
+            int nearestMs = 0;
+            SimFrameTime(images, frame, nearest, nearestMs);
             built = BuildSimHistoryFile(images, nearest, nearestMs, nearest, nearestMs, 0, 0);
+        }
     }
     context.unit.files[file.name] = std::make_shared<const Bytes>(built.file);
     file.images = built.images;

@@ -5,6 +5,9 @@
 #include "codec/WaveletFrame.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -66,13 +69,36 @@ Bytes EncodePayload(const SSimHistoryImages& images, unsigned i)
     return payload;
 }
 
-const Bytes& Payload(const SSimHistoryImages& images, unsigned i)
+// A week of history is far more than memory should hold: past the bound the
+// kept payloads are dropped and encoded again when asked for.
+constexpr size_t kMaxKeptPayloads = 2048;
+
+std::shared_ptr<const Bytes> Payload(const SSimHistoryImages& images, unsigned i)
 {
     std::lock_guard hold(images.payloads->lock);
-    auto it = images.payloads->frames.find(i);
-    if (it == images.payloads->frames.end())
-        it = images.payloads->frames.emplace(i, EncodePayload(images, i)).first;
+    auto& frames = images.payloads->frames;
+    auto it = frames.find(i);
+    if (it == frames.end()) {
+        if (frames.size() >= kMaxKeptPayloads)
+            frames.clear();
+        it = frames.emplace(i, std::make_shared<const Bytes>(EncodePayload(images, i))).first;
+    }
     return it->second;
+}
+
+int64_t BaseStamp(const SSimHistoryImages& images)
+{
+    return Stamp(images.start, images.startMilliseconds);
+}
+
+// The first frame at or after the stamp (count when none).
+unsigned FirstFrameFrom(const SSimHistoryImages& images, int64_t stamp)
+{
+    const int64_t after = stamp - BaseStamp(images);
+    if (after <= 0)
+        return 0;
+    const int64_t spacing = std::max<int64_t>(1, images.spacingMs);
+    return static_cast<unsigned>(std::min<int64_t>(images.count, (after + spacing - 1) / spacing));
 }
 
 } // namespace
@@ -84,9 +110,40 @@ void SimFrameTime(const SSimHistoryImages& images, unsigned i, CDateTime& time, 
     milliseconds = static_cast<int>(total % 1000) / 10 * 10;
 }
 
+unsigned SimFramesUntil(const SSimHistoryImages& images, const CDateTime& time)
+{
+    const int64_t after = Stamp(time, 0) - BaseStamp(images);
+    if (after < 0)
+        return 0;
+    return static_cast<unsigned>(std::min<int64_t>(UINT32_MAX, after / std::max(1u, images.spacingMs) + 1));
+}
+
+bool SimNearestFrame(const SSimHistoryImages& images, const CDateTime& time, int milliseconds, unsigned& frame)
+{
+    if (images.count == 0)
+        return false;
+    const int64_t wanted = Stamp(time, milliseconds);
+    // The frame times are rounded to tens of milliseconds: the neighbours of
+    // the first frame at or after the time are weighed too.
+    const unsigned first = FirstFrameFrom(images, wanted);
+    int64_t best = -1;
+    for (unsigned i = first > 0 ? first - 1 : 0; i <= first + 1 && i < images.count; ++i) {
+        CDateTime at;
+        int ms = 0;
+        SimFrameTime(images, i, at, ms);
+        const int64_t distance = std::llabs(Stamp(at, ms) - wanted);
+        if (best < 0 || distance < best) {
+            best = distance;
+            frame = i;
+        }
+    }
+    return true;
+}
+
 Bytes SimFrameChunk(const SSimHistoryImages& images, unsigned i, uint64_t link)
 {
-    const Bytes& payload = Payload(images, i);
+    const std::shared_ptr<const Bytes> kept = Payload(images, i);
+    const Bytes& payload = *kept;
     SMWHeader header;
     header.link = link;
     header.type = 1;
@@ -115,12 +172,24 @@ SSimHistoryFileBuilt BuildSimHistoryFile(const SSimHistoryImages& images, const 
     const int64_t to = Stamp(end, endMs);
     int64_t lastTaken = 0;
     bool taken = false;
-    for (unsigned i = 0; i < images.count; ++i) {
+    // From the frame the start asks for, not from the first: a unit holds
+    // days of frames. One before it is weighed, its time being rounded.
+    const unsigned first = FirstFrameFrom(images, from);
+    for (unsigned i = first > 0 ? first - 1 : 0; i < images.count; ++i) {
         CDateTime time;
         int milliseconds = 0;
         SimFrameTime(images, i, time, milliseconds);
         const int64_t stamp = Stamp(time, milliseconds);
-        if (stamp < from || stamp > to || (taken && stamp - lastTaken < int64_t(interval)))
+        if (stamp > to)
+            break;
+        if (taken && stamp - lastTaken < int64_t(interval)) {
+            // Straight on to the frame before the next one due.
+            const unsigned due = FirstFrameFrom(images, lastTaken + interval);
+            if (due > i + 1)
+                i = due - 2;
+            continue;
+        }
+        if (stamp < from)
             continue;
         // The link field has a fixed width: the chunk's length does not
         // depend on it.

@@ -35,15 +35,26 @@ struct SSimHistoryImages {
 
     // Each frame's payload is encoded once and kept (connections run on
     // threads of their own; copies of the description share it).
+    // A unit that goes on recording: count follows the unit's clock (the
+    // frames from start up to its time now).
+    bool untilNow = false;
+
+    // Each frame's payload is encoded when first asked for and kept, up to a
+    // bound (connections run on threads of their own; copies of the
+    // description share it).
     struct SPayloads {
         std::mutex lock;
-        std::map<unsigned, Bytes> frames;
+        std::map<unsigned, std::shared_ptr<const Bytes>> frames;
     };
     std::shared_ptr<SPayloads> payloads = std::make_shared<SPayloads>();
 };
 
 // Frame i (from 0): its time and milliseconds (tens).
 void SimFrameTime(const SSimHistoryImages& images, unsigned i, CDateTime& time, int& milliseconds);
+// The number of frames from the start up to the time (none before it).
+unsigned SimFramesUntil(const SSimHistoryImages& images, const CDateTime& time);
+// The frame nearest the time, before or after it; false when there is none.
+bool SimNearestFrame(const SSimHistoryImages& images, const CDateTime& time, int milliseconds, unsigned& frame);
 // The chunk of frame i with the given link.
 Bytes SimFrameChunk(const SSimHistoryImages& images, unsigned i, uint64_t link);
 

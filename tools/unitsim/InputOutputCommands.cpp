@@ -183,11 +183,13 @@ std::vector<Bytes> SetUnitTime(const Bytes& request, SCommandContext& context)
     CDateTime time;
     if (!reader.Seek(1) || !reader.ReadDateTime(time) || !time.IsValid())
         return {Failed(request)};
+    // A running clock runs on from the time set; a stopped one (a test's)
+    // stays stopped at it.
     SUnitConfig& config = context.unit.config;
-    if (config.clockOffsetSeconds && !config.clock.IsValid())
-        config.clockOffsetSeconds = std::llround((time - CDateTime::GetCurrentTime()) * 86400.0);
-    else
+    if (config.clock.IsValid())
         config.clock = time;
+    else
+        config.clockOffsetSeconds = std::llround((time - CDateTime::GetCurrentTime()) * 86400.0);
     return {StatusReply(0x4A, kStatusLast)};
 }
 

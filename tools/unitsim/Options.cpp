@@ -177,13 +177,19 @@ The unit description is a JSON object; every key is optional:
    "systemType": "Linux" | "WinCE",
    "defaultVersions": true,        false: start from no command at all
    "versions": {"7A": 2, "0x04": null},
-                                   over version 1 for the 66 connect-time
-                                   codes; null removes a code (not reported)
+                                   over the built-in unit's versions (version
+                                   1 for the 66 connect-time codes, and those
+                                   of a current unit: UnitDescription.cpp);
+                                   null removes a code (not reported)
    "files": {"/path": "text", "/bin": {"hex": "00FF"}},
    "blockSize": 8000, "streamWindow": 64, "streamStallAfter": 0,
                                    data bytes per stream block, blocks sent
                                    ahead of their acknowledgements, blocks
                                    after which a stream stalls (0: never)
+   "killInStream": 0, "killAfterBlocks": 0,
+                                   the unit kills itself (SIGKILL) once it
+                                   has sent that many blocks of that stream,
+                                   counted over the run from 1 (0: never)
    "sites": [{"customer": "C", "site": "S", "units": [{"number": 1,
               "address": "127.0.0.2", "port": 5200, "viaRelay": false,
               "user": "username", "password": "quibbler",
@@ -214,15 +220,16 @@ The unit description is a JSON object; every key is optional:
                                    that time on, the whole list again every
                                    cycleMs (0: once)
    "inputHistory" (changes after the time asked are answered),
-   "alarmTriggers" (hex records), "clock", "clockOffset" (seconds a running
-   clock is ahead), "utcOffset", "drives",
+   "alarmTriggers" (hex records), "clock" (a stopped clock), "clockOffset"
+   (seconds a running clock is ahead; it runs on from a time set),
+   "utcOffset", "drives",
    "historyDays", "historyFile", "alarmDays", "motionDays", "alarmEvents",
    "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
    "historyImages": {"start": "2024-03-01 10:00:00", "count": 100,
               "spacingMs": 40, "width": 64, "height": 48, "quality": 60,
               "fields": 1 | 2, "swapped": false, "caption": "%s Yard",
               "jpegFile": "a.jpg", "halfHeight": false, "limitBytes": 0,
-              "cameras": [111, 112]}
+              "cameras": [111, 112], "untilNow": false}
                                    the history 0x7A and 0x7B gather into the
                                    file they name (wavelet frames, or JPEG
                                    records around jpegFile; 0x7B the one
@@ -231,7 +238,11 @@ The unit description is a JSON object; every key is optional:
                                    with a restart time (status 21);
                                    only the cameras listed hold it (none
                                    listed: all), "%c" in the caption is the
-                                   camera asked (card, channel, camera)
+                                   camera asked (card, channel, camera);
+                                   untilNow: the frames run from start to
+                                   the unit's clock, whatever the count
+   Times and days are "2024-03-01 10:00:00" or "2024-03-01"; the date may
+   be "today" or "today-N" (N days before the machine's date).
    "historyRecords", "alarmRecords" (hex wire records of 0x84 and 0x86),
    "replyFrames": N                split multi-frame replies into N frames,
    "rawReplies": {"56": ["5600..."]} send these payloads instead

@@ -2,7 +2,7 @@
 
 #include "UnitDescription.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -32,13 +32,15 @@ void CheckObject(const json& object, const std::vector<const char*>& allowed, co
 CDateTime Time(const json& object, const char* key)
 {
     const std::string text = object.at(key).get<std::string>();
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    CDateTime time;
-    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6 ||
-        time.SetDateTime(y, mo, d, h, mi, s) != 0)
-        throw std::runtime_error(std::string("\"") + key + "\" needs a time \"YYYY-MM-DD HH:MM:SS\", not \"" + text +
-                                 "\"");
-    return time;
+    // A date alone is no transaction time.
+    if (std::count(text.begin(), text.end(), ':') == 2) {
+        try {
+            return ParseSimTime(text);
+        } catch (const std::runtime_error&) {
+        }
+    }
+    throw std::runtime_error(std::string("\"") + key + "\" needs a time \"YYYY-MM-DD HH:MM:SS\", not \"" + text +
+                             "\"");
 }
 
 STransaction ParseTransaction(const json& entry)

@@ -2,6 +2,7 @@
 
 #include "protocol/IPv4Address.h"
 
+#include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -165,6 +166,7 @@ void ParseHistoryImages(const json& images, SSimHistoryImages& history)
     history.present = true;
     history.start = ParseSimTime(images.at("start").get<std::string>(), &history.startMilliseconds);
     history.count = Value(images, "count", history.count);
+    history.untilNow = Value(images, "untilNow", history.untilNow);
     history.spacingMs = Value(images, "spacingMs", history.spacingMs);
     history.width = Value(images, "width", history.width);
     history.height = Value(images, "height", history.height);
@@ -210,12 +212,35 @@ Bytes HexBytes(const std::string& hex)
     return bytes;
 }
 
+// "today" or "today-N" at the start of a time written as the date of the
+// machine's clock, or N days before it: a unit whose history stays recent.
+std::string AbsoluteDate(const std::string& text)
+{
+    constexpr size_t kWord = 5;
+    if (text.compare(0, kWord, "today") != 0)
+        return text;
+    size_t end = kWord;
+    int daysBack = 0;
+    if (end < text.size() && text[end] == '-') {
+        const size_t digits = ++end;
+        while (end < text.size() && end - digits < 4 && std::isdigit(static_cast<unsigned char>(text[end])))
+            daysBack = daysBack * 10 + (text[end++] - '0');
+        if (end == digits)
+            return text;
+    }
+    const CDateTime day = CDateTime::GetCurrentTime() - static_cast<double>(daysBack);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", day.GetYear(), day.GetMonth(), day.GetDay());
+    return date + text.substr(end);
+}
+
 } // namespace
 
 CDateTime ParseSimTime(const std::string& text, int* milliseconds)
 {
+    const std::string absolute = AbsoluteDate(text);
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
-    const int fields = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d", &year, &month, &day, &hour, &minute,
+    const int fields = std::sscanf(absolute.c_str(), "%d-%d-%d %d:%d:%d.%d", &year, &month, &day, &hour, &minute,
                                    &second, &hundredths);
     CDateTime time;
     if (fields < 3 || time.SetDateTime(year, month, day, hour, minute, second) != 0)

@@ -106,10 +106,10 @@ struct SUnitConfig {
     std::vector<SSimInputChange> inputHistory;
     std::vector<Bytes> alarmTriggers; // wire records of 0x59
     int utcOffsetMinutes = 0;
-    CDateTime clock;        // the unit's local time; invalid: the machine's clock
-    // A clock that runs this many seconds ahead of the machine's (behind when
-    // negative); setting the time then moves the offset. Without it, setting
-    // the time stops the clock at the time set.
+    CDateTime clock;        // a stopped clock's local time; invalid: a running clock
+    // A running clock runs this many seconds ahead of the machine's (behind
+    // when negative); setting the time moves the offset, so the clock runs on
+    // from the time set. Setting a stopped clock stops it at the time set.
     std::optional<int64_t> clockOffsetSeconds;
     std::vector<SSimDrive> drives;
     std::vector<CDateTime> historyDays;
@@ -142,7 +142,8 @@ extern const std::vector<const char*> kUnitConfigKeys;
 // Reads those keys of the description's root object; throws
 // std::runtime_error on a bad value.
 void ParseUnitConfig(const nlohmann::json& root, SUnitConfig& config);
-// "2024-03-01", "2024-03-01 10:00:00" or "2024-03-01 10:00:00.45".
+// "2024-03-01", "2024-03-01 10:00:00" or "2024-03-01 10:00:00.45"; the date
+// may be "today" or "today-N" (N days before the machine's date).
 CDateTime ParseSimTime(const std::string& text, int* milliseconds = nullptr);
 
 // The unit's local time now: its stopped clock, else the machine's moved by

@@ -104,6 +104,15 @@ CUnitDescription::CUnitDescription()
 {
     for (uint8_t code : kConnectTimeCodes)
         versions[code] = 1;
+    // What a current unit answers beyond them: commit, reload, the software
+    // commands, the register search, alarm recording and the I/O settings,
+    // and the later forms of the image settings, live files and system
+    // information. Without them the client refuses the unit at connect time.
+    const std::pair<uint8_t, unsigned> current[] = {{0x05, 1}, {0x06, 1}, {0x08, 1}, {0x09, 1}, {0x35, 1},
+                                                    {0x86, 1}, {0x87, 1}, {0x88, 5}, {0x10, 2}, {0x11, 2},
+                                                    {0x12, 2}, {0x13, 2}, {0x41, 2}, {0x5B, 1}};
+    for (const auto& [code, version] : current)
+        versions[code] = version;
 }
 
 bool CUnitDescription::Load(const std::string& path, std::string& error)
@@ -125,7 +134,8 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
         if (!root.is_object())
             throw std::runtime_error("the unit description must be a JSON object");
         std::vector<const char*> keys = {"name", "user", "password", "systemType", "defaultVersions", "versions",
-                                         "files", "sites", "blockSize", "streamStallAfter", "streamWindow", "battery",
+                                         "files", "sites", "blockSize", "streamStallAfter", "streamWindow", "killInStream",
+                                         "killAfterBlocks", "battery",
                                          "installStepMs", "registers", "police", "accessControllers", "transactionOptions",
                                          "liveQuality", "jpegQuality"};
         keys.insert(keys.end(), kUnitConfigKeys.begin(), kUnitConfigKeys.end());
@@ -176,6 +186,8 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
             throw std::runtime_error("blockSize must be 1 to 8100");
         streamStallAfter = root.value("streamStallAfter", streamStallAfter);
         streamWindow = root.value("streamWindow", streamWindow);
+        killInStream = root.value("killInStream", killInStream);
+        killAfterBlocks = root.value("killAfterBlocks", killAfterBlocks);
         installStepMs = root.value("installStepMs", installStepMs);
         if (streamWindow < 1)
             throw std::runtime_error("streamWindow must be at least 1");

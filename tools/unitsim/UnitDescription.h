@@ -48,6 +48,12 @@ struct CUnitDescription {
     unsigned blockSize = 8000;            // data bytes per file stream block
     unsigned streamStallAfter = 0;        // stop a stream after this many blocks (0: never)
     unsigned streamWindow = 64;           // blocks of a stream sent ahead of their acknowledgements
+    // The unit is killed (the process ends with SIGKILL, as at a power loss)
+    // once it has sent killAfterBlocks blocks of its killInStream-th stream,
+    // counted over the run from 1 (0: never).
+    unsigned killInStream = 0;
+    unsigned killAfterBlocks = 0;
+    unsigned streamsStarted = 0; // streams begun so far
     unsigned batteryVolts = 9999;         // 9999 and 9999: no battery
     unsigned batteryTenThousandths = 9999;
     bool batteryFails = false;            // the battery query is answered with a failure
