@@ -30,25 +30,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool loaded = list.ReadList(bytes);
     Require(loaded || !list.GetLoadProblem().empty());
     for (int i = 0; i < list.GetSiteCount(); ++i) {
-        const CSiteListData::SSiteData& site = *list.GetSiteRecord(i);
-        Require(site.units.size() <= CSiteListData::kMaxUnits);
-        for (const CSiteListData::SUnit& unit : site.units)
-            Require(unit.port >= 1 && unit.port <= 65535);
+        Require(list.GetUnitCount(i) >= 0 && static_cast<size_t>(list.GetUnitCount(i)) <= CSiteListData::kMaxUnits);
+        for (int u = 0; u < list.GetUnitCount(i); ++u) {
+            std::string address;
+            uint32_t port = 0;
+            bool enabled = false;
+            Require(list.GetUnitAddress(i, u, address, port, enabled) && port >= 1 && port <= 65535);
+        }
     }
 
     const std::string written = Written(list);
     CSiteListData again;
     Require(again.ReadList(written) && again.GetLoadProblem().empty());
     Require(again.GetSiteCount() == list.GetSiteCount());
+    using Getter = bool (CSiteListData::*)(int, std::string&) const;
     for (int i = 0; i < list.GetSiteCount(); ++i) {
-        const CSiteListData::SSiteData& a = *list.GetSiteRecord(i);
-        const CSiteListData::SSiteData& b = *again.GetSiteRecord(i);
-        Require(a.customer == b.customer && a.site == b.site && a.address == b.address);
-        Require(a.userName == b.userName && a.password == b.password);
-        Require(a.units.size() == b.units.size());
-        for (size_t u = 0; u < a.units.size(); ++u)
-            Require(a.units[u].address == b.units[u].address && a.units[u].port == b.units[u].port &&
-                    a.units[u].enabled == b.units[u].enabled);
+        for (const Getter get : {&CSiteListData::GetCustomer, &CSiteListData::GetAddress, &CSiteListData::GetUserName,
+                                 &CSiteListData::GetPassword}) {
+            std::string a, b;
+            Require((list.*get)(i, a) && (again.*get)(i, b) && a == b);
+        }
+        std::string siteA, siteB;
+        Require(list.GetSite(i, siteA) && again.GetSite(i, siteB) && siteA == siteB);
+        Require(list.GetUnitCount(i) == again.GetUnitCount(i));
+        for (int u = 0; u < list.GetUnitCount(i); ++u) {
+            std::string addressA, addressB;
+            uint32_t portA = 0, portB = 0;
+            bool enabledA = false, enabledB = false;
+            list.GetUnitAddress(i, u, addressA, portA, enabledA);
+            again.GetUnitAddress(i, u, addressB, portB, enabledB);
+            Require(addressA == addressB && portA == portB && enabledA == enabledB);
+        }
     }
     Require(Written(again) == written);
     return 0;

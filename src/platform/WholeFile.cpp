@@ -2,9 +2,11 @@
 
 #include "platform/ReplacingFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,9 +40,20 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return Fail(error, "cannot open", path, errno);
-    char buffer[65536];
+    // A regular file is read straight into room for its size (one byte more
+    // shows its end), so a large file is neither copied nor grown step by
+    // step; whatever else it is, or a file that grows meanwhile, is read on
+    // in steps.
+    struct stat info {};
+    size_t room = 65536;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        room = static_cast<size_t>(info.st_size) + 1;
+    bytes.resize(room);
+    size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == bytes.size())
+            bytes.resize(used + std::max<size_t>(65536, used));
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -51,9 +64,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
         }
         if (n == 0)
             break;
-        bytes.append(buffer, static_cast<size_t>(n));
+        used += static_cast<size_t>(n);
     }
     ::close(fd);
+    bytes.resize(used);
     return true;
 }
 

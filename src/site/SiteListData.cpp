@@ -1,6 +1,7 @@
 #include "site/SiteListData.h"
 
 #include "platform/DataRoot.h"
+#include "platform/ReplacingFile.h"
 #include "platform/WholeFile.h"
 #include "protocol/NaturalCompare.h"
 #include "site/IPv4Text.h"
@@ -32,16 +33,11 @@ constexpr int32_t kHighestPort = 65535;
 using SSiteData = CSiteListData::SSiteData;
 
 // The list's order: customer, then site, in natural order.
-int CompareKeys(const std::string& customerA, const std::string& siteA, const std::string& customerB,
-                const std::string& siteB)
+int CompareKeys(std::string_view customerA, std::string_view siteA, std::string_view customerB,
+                std::string_view siteB)
 {
-    const int customer = NaturalCompare(customerA, customerB);
-    return customer != 0 ? customer : NaturalCompare(siteA, siteB);
-}
-
-int CompareKeys(const SSiteData& a, const SSiteData& b)
-{
-    return CompareKeys(a.customer, a.site, b.customer, b.site);
+    const int customer = NaturalCompare(std::string(customerA), std::string(customerB));
+    return customer != 0 ? customer : NaturalCompare(std::string(siteA), std::string(siteB));
 }
 
 // Whether text holds at least count TABs.
@@ -56,12 +52,12 @@ bool HasSeparators(std::string_view text, size_t count)
 }
 
 // Appends text to out with every from replaced by to.
-void AppendReplaced(std::string& out, const std::string& text, std::string_view from, std::string_view to)
+void AppendReplaced(std::string& out, std::string_view text, std::string_view from, std::string_view to)
 {
     size_t start = 0;
-    for (size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size())
-        out.append(text, start, at - start).append(to);
-    out.append(text, start, std::string::npos);
+    for (size_t at; (at = text.find(from, start)) != std::string_view::npos; start = at + from.size())
+        out.append(text.substr(start, at - start)).append(to);
+    out.append(text.substr(start));
 }
 
 std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to)
@@ -106,7 +102,7 @@ private:
     std::string m_text;
 };
 
-void AppendNumber(std::string& out, uint64_t value)
+void AppendNumber(std::string& out, int64_t value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -115,7 +111,7 @@ void AppendNumber(std::string& out, uint64_t value)
 
 // The number at the start of a field: digits after an optional sign, none
 // giving 0; held to the 32-bit range.
-int32_t LeadingDecimal(const std::string& field)
+int32_t LeadingDecimal(std::string_view field)
 {
     size_t pos = 0;
     const bool negative = !field.empty() && field[0] == '-';
@@ -141,47 +137,47 @@ int32_t HeaderVersion(const std::string& header)
 // Walks the fields of a site line, each ended by the separator.
 class CFieldReader {
 public:
-    CFieldReader(const std::string& line, char separator)
+    CFieldReader(std::string_view line, char separator)
         : m_line(line)
         , m_separator(separator)
     {
     }
 
-    bool Next(std::string& field)
+    bool Next(std::string_view& field)
     {
-        const size_t end = m_pos <= m_line.size() ? m_line.find(m_separator, m_pos) : std::string::npos;
-        if (end == std::string::npos)
+        const size_t end = m_pos <= m_line.size() ? m_line.find(m_separator, m_pos) : std::string_view::npos;
+        if (end == std::string_view::npos)
             return false;
-        field.assign(m_line, m_pos, end - m_pos);
+        field = m_line.substr(m_pos, end - m_pos);
         m_pos = end + 1;
         return true;
     }
 
     // A field that may also run to the end of the line.
-    void NextOrRest(std::string& field)
+    void NextOrRest(std::string_view& field)
     {
         if (!Next(field)) {
-            field.assign(m_line, std::min(m_pos, m_line.size()), std::string::npos);
+            field = m_line.substr(std::min(m_pos, m_line.size()));
             m_pos = m_line.size() + 1;
         }
     }
 
     bool Skip()
     {
-        std::string ignored;
+        std::string_view ignored;
         return Next(ignored);
     }
 
 private:
-    const std::string& m_line;
+    std::string_view m_line;
     char m_separator;
     size_t m_pos = 0;
 };
 
 // A field the file keeps on one line: no TAB and no line break.
-bool FitsOneField(const std::string& text)
+bool FitsOneField(std::string_view text)
 {
-    return text.find_first_of("\t\r\n") == std::string::npos;
+    return text.find_first_of("\t\r\n") == std::string_view::npos;
 }
 
 // The site list's path as the preferences hold it.
@@ -205,7 +201,7 @@ bool CSiteListData::Load()
     try {
         return LoadFile();
     } catch (const std::bad_alloc&) {
-        m_sites.clear();
+        Clear();
         m_loadProblem = "there is not enough memory to read it";
         return false;
     }
@@ -213,8 +209,7 @@ bool CSiteListData::Load()
 
 bool CSiteListData::LoadFile()
 {
-    m_sites.clear();
-    m_sorted = true;
+    Clear();
     m_reloadPending = false;
     m_loadProblem.clear();
     std::string path = ConfiguredPath();
@@ -239,13 +234,20 @@ bool CSiteListData::LoadFile()
             m_loadProblem = reason;
         return false;
     }
-    return ReadList(bytes);
+    return ReadList(std::move(bytes));
 }
 
-bool CSiteListData::ReadList(const std::string& bytes)
+void CSiteListData::Clear()
 {
     m_sites.clear();
+    m_text.clear();
+    m_units.clear();
     m_sorted = true;
+}
+
+bool CSiteListData::ReadList(std::string bytes)
+{
+    Clear();
     m_loadProblem.clear();
     std::string reason;
     std::string line;
@@ -260,12 +262,12 @@ bool CSiteListData::ReadList(const std::string& bytes)
     // The lines are sorted stably by customer and site (their first two
     // fields) before they are read, which gives the order that inserting
     // each record after all equal keys gives, in n log n; each record is then
-    // built once, in its place. A line that is not read is named; the reason
-    // of the first in the file is kept.
+    // built once, in its place, around its texts where they lie in the file.
+    // A line that is not read is named; the reason of the first in the file
+    // is kept.
     bool whole = true;
     size_t refused = 0;
     size_t firstRefused = 0;
-    SSiteData scratch;
     const auto notRead = [&](size_t number, LineResult result) {
         if (refused++ == 0 || number < firstRefused) {
             firstRefused = number;
@@ -274,57 +276,60 @@ bool CSiteListData::ReadList(const std::string& bytes)
         whole = whole && result == LineResult::damaged;
     };
     try {
+        if (bytes.size() > UINT32_MAX)
+            throw std::bad_alloc();
+        m_text = std::move(bytes);
         struct SLine {
-            size_t start;
-            size_t length;
-            size_t number;
+            uint32_t start;
+            uint32_t length;
+            uint32_t number;
             CSortKeys::SKey key;
         };
         std::vector<SLine> lines;
+        // A line of the file takes well over 64 bytes.
+        lines.reserve(m_text.size() / 64);
         // The first two fields take about a fifth of a line, and their keys
         // about twice their length.
-        CSortKeys keys(bytes.size() / 2);
-        for (size_t at = start, number = 2; at < bytes.size(); ++number) {
-            const size_t end = std::min(bytes.find('\n', at), bytes.size());
+        CSortKeys keys(m_text.size() / 2);
+        for (size_t at = start, number = 2; at < m_text.size(); ++number) {
+            const size_t end = std::min(m_text.find('\n', at), m_text.size());
             size_t length = end - at;
-            if (length > 0 && bytes[at + length - 1] == '\r')
+            if (length > 0 && m_text[at + length - 1] == '\r')
                 --length;
-            const std::string_view text(bytes.data() + at, length);
+            const std::string_view text(m_text.data() + at, length);
             const size_t at0 = at;
             at = end + 1;
             // A line past the bound, or with fewer fields than any version
-            // has, is not read; it is told at once and takes no room.
+            // has, cannot be read; it is told at once.
             if (length > kMaxLineLength || !HasSeparators(text, kLeastSeparators)) {
-                line.assign(text);
-                scratch = SSiteData();
-                const LineResult result = ParseRecord(line, '\t', scratch, &reason);
-                if (result != LineResult::read)
-                    notRead(number, result);
-                else
-                    lines.push_back({at0, length, number, keys.Add(scratch.customer, scratch.site)});
+                SSiteData scratch;
+                notRead(number, ParseRecord(at0, length, '\t', scratch, &reason));
                 continue;
             }
             const size_t tab = text.find('\t');
             const std::string_view rest = text.substr(tab + 1);
-            lines.push_back({at0, length, number, keys.Add(text.substr(0, tab), rest.substr(0, rest.find('\t')))});
+            lines.push_back({static_cast<uint32_t>(at0), static_cast<uint32_t>(length), static_cast<uint32_t>(number),
+                             keys.Add(text.substr(0, tab), rest.substr(0, rest.find('\t')))});
         }
         std::stable_sort(lines.begin(), lines.end(),
                          [&keys](const SLine& a, const SLine& b) { return keys.Less(a.key, b.key); });
         m_sites.reserve(lines.size());
+        m_units.reserve(lines.size() * 2);
         for (const SLine& entry : lines) {
-            line.assign(bytes, entry.start, entry.length);
+            const size_t unitCount = m_units.size();
             m_sites.emplace_back();
-            const LineResult result = ParseRecord(line, '\t', m_sites.back(), &reason);
+            const LineResult result = ParseRecord(entry.start, entry.length, '\t', m_sites.back(), &reason);
             if (result == LineResult::read)
                 continue;
             m_sites.pop_back();
+            m_units.resize(unitCount);
             notRead(entry.number, result);
         }
         if (refused > 1)
             m_loadProblem += " (and " + std::to_string(refused - 1) + " more lines were not read)";
         m_sorted = true;
     } catch (const std::bad_alloc&) {
-        m_sites.clear();
+        Clear();
         m_loadProblem = "there is not enough memory to read it";
         return false;
     }
@@ -365,20 +370,6 @@ bool CSiteListData::KeepUnreadableFile(const std::string& path)
 bool CSiteListData::Save()
 {
     const std::string path = FilePath();
-    std::string bytes = std::string(kMarker) + "1.05" + kLineEnd;
-    // Room for every line at once, so the text is not copied as it grows.
-    size_t size = bytes.size();
-    for (const SSiteData& record : m_sites) {
-        size += 48 + record.customer.size() + record.site.size() + record.address.size() + record.contactPhone.size() +
-                record.contactFax.size() + record.contactName.size() + record.systemPhone.size() +
-                record.userName.size() + record.relayCustomer.size() + record.relaySite.size() +
-                (record.storedPassword ? record.storedPassword->size() : record.password.size() * 2 + 8);
-        for (const SUnit& unit : record.units)
-            size += unit.address.size() + 10;
-    }
-    bytes.reserve(size);
-    for (const SSiteData& record : m_sites)
-        AppendLine(record, bytes);
     const std::string folder = std::filesystem::path(path).parent_path().string();
     if (!folder.empty())
         MakeFolders(folder);
@@ -387,7 +378,30 @@ bool CSiteListData::Save()
     // The file that could not be read whole is kept before it is replaced.
     if (!KeepUnreadableFile(path))
         return false;
-    return WriteWholeFileAtomically(path, bytes, kFileMode, &m_saveError);
+    // The lines go out in blocks through one buffer, so a long list needs no
+    // second copy of its whole text.
+    constexpr size_t kBlock = 1 << 20;
+    CReplacingFile file;
+    std::string block = std::string(kMarker) + "1.05" + kLineEnd;
+    bool written = file.Open(path, kFileMode);
+    try {
+        block.reserve(kBlock + 4096);
+        for (size_t i = 0; written && i < m_sites.size(); ++i) {
+            AppendLine(m_sites[i], block);
+            if (block.size() >= kBlock) {
+                written = file.Write(block.data(), block.size());
+                block.clear();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        file.Discard();
+        m_saveError = "there is not enough memory to write the site list file " + path;
+        return false;
+    }
+    if (written && file.Write(block.data(), block.size()) && file.Commit())
+        return true;
+    m_saveError = file.GetError();
+    return false;
 }
 
 void CSiteListData::ReloadIfChanged()
@@ -411,7 +425,7 @@ bool CSiteListData::Sort()
     std::vector<SIndexedKey> order;
     order.reserve(m_sites.size());
     for (size_t i = 0; i < m_sites.size(); ++i)
-        order.push_back({keys.Add(m_sites[i].customer, m_sites[i].site), i});
+        order.push_back({keys.Add(View(m_sites[i].customer), View(m_sites[i].site)), i});
     const auto less = [&keys](const SIndexedKey& a, const SIndexedKey& b) { return keys.Less(a.key, b.key); };
     if (std::is_sorted(order.begin(), order.end(), less))
         return false;
@@ -426,34 +440,68 @@ bool CSiteListData::Sort()
 
 bool CSiteListData::ParseLine(const std::string& line, char separator)
 {
+    const size_t textSize = m_text.size();
+    const size_t unitCount = m_units.size();
     try {
         SSiteData record;
-        if (ParseRecord(line, separator, record, nullptr) != LineResult::read)
-            return false;
-        InsertSorted(std::move(record));
-        return true;
+        SText where;
+        if (Store(line, where) &&
+            ParseRecord(where.start, where.length, separator, record, nullptr) == LineResult::read) {
+            InsertSorted(std::move(record));
+            return true;
+        }
     } catch (const std::bad_alloc&) {
-        return false;
     }
+    m_text.resize(textSize);
+    m_units.resize(unitCount);
+    return false;
 }
 
-CSiteListData::LineResult CSiteListData::ParseRecord(const std::string& line, char separator, SSiteData& record,
-                                                     std::string* reason) const
+bool CSiteListData::Store(std::string_view text, SText& where)
+{
+    if (text.size() > UINT32_MAX - m_text.size())
+        return false;
+    where = {static_cast<uint32_t>(m_text.size()), static_cast<uint32_t>(text.size())};
+    m_text.append(text);
+    return true;
+}
+
+CSiteListData::LineResult CSiteListData::ParseRecord(size_t start, size_t length, char separator,
+                                                     SSiteData& record, std::string* reason)
 {
     if (reason)
         *reason = "lacks a field";
-    if (line.size() > kMaxLineLength) {
+    if (length > kMaxLineLength) {
         if (reason)
             *reason = "is longer than a line may be (at most " + std::to_string(kMaxLineLength) + " bytes)";
         return LineResult::refused;
     }
     const int32_t version = m_fileVersion;
+    const std::string_view line(m_text.data() + start, length);
     CFieldReader fields(line, separator);
-    std::string field;
-    if (!fields.Next(record.customer) || !fields.Next(record.site) || !fields.Next(field))
+    std::string_view field;
+    // Where a field read last lies in the store.
+    const auto where = [&] {
+        return SText{static_cast<uint32_t>(field.data() - m_text.data()), static_cast<uint32_t>(field.size())};
+    };
+    const auto text = [&](SText& into) {
+        if (!fields.Next(field))
+            return false;
+        into = where();
+        return true;
+    };
+    if (!text(record.customer) || !text(record.site) || !text(record.address))
         return LineResult::damaged;
-    record.address = ReplaceAll(field, "\\n", "\r\n");
-    if (!fields.Next(record.contactPhone) || !fields.Next(record.contactFax) || !fields.Next(record.contactName))
+    // The file writes a line break as a back-slash and "n", as long as the
+    // CR LF it stands for: it is turned back where it lies.
+    char* address = m_text.data() + record.address.start;
+    for (size_t at = 0; at + 1 < record.address.length; ++at) {
+        if (address[at] == '\\' && address[at + 1] == 'n') {
+            address[at] = '\r';
+            address[++at] = '\n';
+        }
+    }
+    if (!text(record.contactPhone) || !text(record.contactFax) || !text(record.contactName))
         return LineResult::damaged;
     if (version >= 102) {
         if (!fields.Next(field))
@@ -474,29 +522,35 @@ CSiteListData::LineResult CSiteListData::ParseRecord(const std::string& line, ch
         record.connectionType = LeadingDecimal(field);
     else
         record.connectionType = !field.empty() && (field[0] == 'Y' || field[0] == 'y') ? 1 : 2;
-    if (!fields.Next(record.systemPhone))
+    if (!text(record.systemPhone))
         return LineResult::damaged;
+    // Until a version keeps it once, the log-on is stored with every unit,
+    // and the last one counts. From version 1.01 on it is scrambled, and
+    // unscrambled only when asked for.
+    const auto password = [&] {
+        (version >= 101 ? record.storedPassword : record.password) = where();
+        record.hasStoredPassword = version >= 101;
+        record.passwordKnown = version < 101;
+    };
     if (version >= 103) {
-        if (!fields.Next(record.userName) || !fields.Next(field))
+        if (!text(record.userName) || !fields.Next(field))
             return LineResult::damaged;
-        record.storedPassword = field;
-        record.password = UnscrambledPassword(field);
+        password();
     }
-    if (version >= 105 && (!fields.Next(record.relayCustomer) || !fields.Next(record.relaySite)))
+    if (version >= 105 && (!text(record.relayCustomer) || !text(record.relaySite)))
         return LineResult::damaged;
 
+    record.firstUnit = static_cast<uint32_t>(m_units.size());
     for (int32_t unit = 0; unit < units; ++unit) {
-        bool enabled = true;
-        uint32_t port = kDefaultPort;
+        SUnit entry;
         if (version <= 102 && !fields.Skip())
             return LineResult::damaged;
         if (version >= 103) {
             if (!fields.Next(field))
                 return LineResult::damaged;
-            enabled = LeadingDecimal(field) != 0;
+            entry.enabled = LeadingDecimal(field) != 0;
         }
-        std::string address;
-        if (!fields.Next(address))
+        if (!text(entry.address))
             return LineResult::damaged;
         if (version >= 104) {
             if (!fields.Next(field))
@@ -504,35 +558,34 @@ CSiteListData::LineResult CSiteListData::ParseRecord(const std::string& line, ch
             const int32_t number = LeadingDecimal(field);
             if (number < kLowestPort || number > kHighestPort) {
                 if (reason)
-                    *reason = "gives unit " + std::to_string(unit + 1) + " the port " + field.substr(0, 20) +
+                    *reason = "gives unit " + std::to_string(unit + 1) + " the port " + std::string(field.substr(0, 20)) +
                               ", outside 1 to 65535";
                 return LineResult::refused;
             }
-            port = static_cast<uint32_t>(number);
+            entry.port = static_cast<uint32_t>(number);
         }
         if (version <= 102) {
-            if (!fields.Next(record.userName))
+            if (!text(record.userName))
                 return LineResult::damaged;
             if (unit == units - 1)
                 fields.NextOrRest(field);
             else if (!fields.Next(field))
                 return LineResult::damaged;
-            if (version >= 101) {
-                record.storedPassword = field;
-                record.password = UnscrambledPassword(field);
-            } else {
-                record.password = field;
-            }
+            password();
         }
-        record.units.push_back({std::move(address), port, enabled});
+        m_units.push_back(entry);
     }
+    record.unitCount = static_cast<uint32_t>(m_units.size()) - record.firstUnit;
     return LineResult::read;
 }
 
 void CSiteListData::InsertSorted(SSiteData&& record)
 {
-    auto at = std::find_if(m_sites.begin(), m_sites.end(),
-                           [&](const SSiteData& other) { return CompareKeys(other, record) > 0; });
+    const std::string_view customer = View(record.customer);
+    const std::string_view site = View(record.site);
+    auto at = std::find_if(m_sites.begin(), m_sites.end(), [&](const SSiteData& other) {
+        return CompareKeys(View(other.customer), View(other.site), customer, site) > 0;
+    });
     m_sites.insert(at, std::move(record));
 }
 
@@ -545,36 +598,37 @@ bool CSiteListData::FormatLine(const SSiteData* record, std::string& line) const
     return true;
 }
 
-void CSiteListData::AppendLine(const SSiteData& record, std::string& line)
+void CSiteListData::AppendLine(const SSiteData& record, std::string& line) const
 {
-    const auto field = [&line](const std::string& text) { line.append(text) += '\t'; };
-    const auto number = [&line](uint64_t value) {
+    const auto field = [&line](std::string_view text) { line.append(text) += '\t'; };
+    const auto number = [&line](int64_t value) {
         AppendNumber(line, value);
         line += '\t';
     };
-    field(record.customer);
-    field(record.site);
-    AppendReplaced(line, record.address, "\r\n", "\\n");
+    field(View(record.customer));
+    field(View(record.site));
+    AppendReplaced(line, View(record.address), "\r\n", "\\n");
     line += '\t';
-    field(record.contactPhone);
-    field(record.contactFax);
-    field(record.contactName);
+    field(View(record.contactPhone));
+    field(View(record.contactFax));
+    field(View(record.contactName));
     line += record.autoTest ? "1\t" : "0\t";
-    number(record.units.size());
-    field(std::to_string(record.connectionType));
-    field(record.systemPhone);
-    field(record.userName);
+    number(record.unitCount);
+    number(record.connectionType);
+    field(View(record.systemPhone));
+    field(View(record.userName));
     // The stored form is dropped when the password changes, so one still
     // held is the password's.
-    if (record.storedPassword)
-        field(*record.storedPassword);
+    if (record.hasStoredPassword)
+        field(View(record.storedPassword));
     else
-        field(ScrambledPassword(record.password));
-    field(record.relayCustomer);
-    field(record.relaySite);
-    for (const SUnit& unit : record.units) {
+        field(ScrambledPassword(Text(record.password)));
+    field(View(record.relayCustomer));
+    field(View(record.relaySite));
+    for (uint32_t u = 0; u < record.unitCount; ++u) {
+        const SUnit& unit = m_units[record.firstUnit + u];
         line += unit.enabled ? "1\t" : "0\t";
-        field(unit.address);
+        field(View(unit.address));
         number(unit.port);
     }
     line += kLineEnd;
@@ -609,7 +663,7 @@ bool CSiteListData::RemoveSite(int site)
 int CSiteListData::FindSite(const std::string& customer, const std::string& site)
 {
     for (size_t i = 0; i < m_sites.size(); ++i) {
-        if (m_sites[i].customer == customer && m_sites[i].site == site) {
+        if (View(m_sites[i].customer) == customer && View(m_sites[i].site) == site) {
             m_currentSite = static_cast<int>(i);
             return m_currentSite;
         }
@@ -627,12 +681,22 @@ SSiteData* CSiteListData::Current()
     return const_cast<SSiteData*>(Record(m_currentSite));
 }
 
-bool CSiteListData::GetText(int site, std::string SSiteData::*field, std::string& text) const
+const CSiteListData::SUnit* CSiteListData::Unit(const SSiteData& record, int unit) const
+{
+    return unit >= 0 && static_cast<uint32_t>(unit) < record.unitCount ? &m_units[record.firstUnit + unit] : nullptr;
+}
+
+std::string CSiteListData::PlainPassword(const SSiteData& record) const
+{
+    return record.passwordKnown ? Text(record.password) : UnscrambledPassword(Text(record.storedPassword));
+}
+
+bool CSiteListData::GetText(int site, SText SSiteData::*field, std::string& text) const
 {
     text.clear();
     const SSiteData* record = Record(site);
     if (record)
-        text = record->*field;
+        text = View(record->*field);
     return record != nullptr;
 }
 
@@ -673,7 +737,11 @@ bool CSiteListData::GetUserName(int site, std::string& userName) const
 
 bool CSiteListData::GetPassword(int site, std::string& password) const
 {
-    return GetText(site, &SSiteData::password, password);
+    password.clear();
+    const SSiteData* record = Record(site);
+    if (record)
+        password = PlainPassword(*record);
+    return record != nullptr;
 }
 
 // Without a customer the site name of the record at the index. With one, the
@@ -685,19 +753,19 @@ bool CSiteListData::GetSite(int site, std::string& name, const std::string* cust
     if (!Record(site))
         return false;
     if (!customer || customer->empty()) {
-        name = Record(site)->site;
+        name = View(Record(site)->site);
         return true;
     }
     const SSiteData* chosen = &m_sites.front();
     int seen = 0;
     for (const SSiteData& record : m_sites) {
-        if (record.customer != *customer)
+        if (View(record.customer) != *customer)
             continue;
         chosen = &record;
         if (seen++ == site)
             break;
     }
-    name = chosen->site;
+    name = View(chosen->site);
     return true;
 }
 
@@ -715,8 +783,8 @@ bool CSiteListData::GetPellorinAccount(int site, std::string& relayCustomer, std
     const SSiteData* record = Record(site);
     if (!record)
         return false;
-    relayCustomer = record->relayCustomer;
-    relaySite = record->relaySite;
+    relayCustomer = View(record->relayCustomer);
+    relaySite = View(record->relaySite);
     return true;
 }
 
@@ -730,7 +798,7 @@ bool CSiteListData::GetAutoTest(int site, bool& autoTest) const
 int CSiteListData::GetUnitCount(int site) const
 {
     const SSiteData* record = Record(site);
-    return record ? static_cast<int>(record->units.size()) : -1;
+    return record ? static_cast<int>(record->unitCount) : -1;
 }
 
 bool CSiteListData::SetAutoTest(int site, bool autoTest)
@@ -747,12 +815,12 @@ bool CSiteListData::GetUnitAddress(int site, int unit, std::string& address, uin
     port = kDefaultPort;
     enabled = false;
     const SSiteData* record = Record(site);
-    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->units.size())
+    const SUnit* entry = record ? Unit(*record, unit) : nullptr;
+    if (!entry)
         return false;
-    const SUnit& entry = record->units[static_cast<size_t>(unit)];
-    address = entry.address;
-    port = entry.port;
-    enabled = entry.enabled;
+    address = View(entry->address);
+    port = entry->port;
+    enabled = entry->enabled;
     return true;
 }
 
@@ -769,10 +837,11 @@ bool CSiteListData::GetUnitName(int site, int unit, std::string& name, bool& ena
     name.clear();
     enabled = false;
     const SSiteData* record = Record(site);
-    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->units.size())
+    const SUnit* entry = record ? Unit(*record, unit) : nullptr;
+    if (!entry)
         return false;
     name = "Unit " + std::to_string(unit + 1);
-    enabled = record->units[static_cast<size_t>(unit)].enabled;
+    enabled = entry->enabled;
     return true;
 }
 
@@ -781,8 +850,8 @@ int CSiteListData::FindUnitByIP(int site, uint32_t address) const
     const SSiteData* record = Record(site);
     if (!record)
         return -1;
-    for (size_t unit = 0; unit < record->units.size(); ++unit)
-        if (ConvertAddressText(record->units[unit].address) == address)
+    for (uint32_t unit = 0; unit < record->unitCount; ++unit)
+        if (ConvertAddressText(Text(m_units[record->firstUnit + unit].address)) == address)
             return static_cast<int>(unit);
     return -1;
 }
@@ -804,13 +873,16 @@ bool CSiteListData::IsStorablePassword(const std::string& password)
     return password.size() <= kMaxPasswordLength;
 }
 
-bool CSiteListData::SetCurrentText(std::string SSiteData::*field, const std::string& text)
+bool CSiteListData::SetCurrentText(SText SSiteData::*field, const std::string& text)
 {
     SSiteData* record = Current();
     if (!record || !FitsOneField(text))
         return false;
-    record->*field = text;
-    return true;
+    try {
+        return Store(text, record->*field);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool CSiteListData::SetCustomer(const std::string& customer)
@@ -831,11 +903,14 @@ bool CSiteListData::SetSite(const std::string& site)
 
 bool CSiteListData::SetAddress(const std::string& address)
 {
-    SSiteData* record = Current();
-    if (!record || !IsStorableAddress(address))
+    if (!IsStorableAddress(address))
         return false;
-    record->address = address;
-    return true;
+    SSiteData* record = Current();
+    try {
+        return record && Store(address, record->address);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool CSiteListData::SetContactPhone(const std::string& phone)
@@ -872,9 +947,17 @@ bool CSiteListData::SetPellorinAccount(const std::string& relayCustomer, const s
     SSiteData* record = Current();
     if (!record || !FitsOneField(relayCustomer) || !FitsOneField(relaySite))
         return false;
-    record->relayCustomer = relayCustomer;
-    record->relaySite = relaySite;
-    return true;
+    try {
+        SText customer;
+        SText site;
+        if (!Store(relayCustomer, customer) || !Store(relaySite, site))
+            return false;
+        record->relayCustomer = customer;
+        record->relaySite = site;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool CSiteListData::SetUnits(const std::vector<uint32_t>& addresses, const std::vector<uint32_t>& ports,
@@ -887,15 +970,32 @@ bool CSiteListData::SetUnits(const std::vector<uint32_t>& addresses, const std::
     for (size_t i = 0; i < addresses.size() && i < ports.size(); ++i)
         if (ports[i] < static_cast<uint32_t>(kLowestPort) || ports[i] > static_cast<uint32_t>(kHighestPort))
             return false;
-    record->units.clear();
-    record->userName = userName;
-    if (password != record->password)
-        record->storedPassword.reset();
-    record->password = password;
-    for (size_t i = 0; i < addresses.size(); ++i)
-        record->units.push_back(
-            {FormatIPv4(addresses[i]), i < ports.size() ? ports[i] : kDefaultPort, i < enabled.size() && enabled[i]});
-    return true;
+    try {
+        // Built aside first, so a failure leaves the site as it was.
+        std::vector<SUnit> units(addresses.size());
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            if (!Store(FormatIPv4(addresses[i]), units[i].address))
+                return false;
+            units[i].port = i < ports.size() ? ports[i] : kDefaultPort;
+            units[i].enabled = i < enabled.size() && enabled[i];
+        }
+        SText name;
+        SText plain;
+        if (!Store(userName, name) || !Store(password, plain))
+            return false;
+        m_units.reserve(m_units.size() + units.size());
+        if (password != PlainPassword(*record))
+            record->hasStoredPassword = false;
+        record->userName = name;
+        record->password = plain;
+        record->passwordKnown = true;
+        record->firstUnit = static_cast<uint32_t>(m_units.size());
+        record->unitCount = static_cast<uint32_t>(units.size());
+        m_units.insert(m_units.end(), units.begin(), units.end());
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void CSiteListData::BuildUnitEndpoints(int site)
@@ -903,16 +1003,16 @@ void CSiteListData::BuildUnitEndpoints(int site)
     if (!Record(site))
         return;
     SSiteData& record = m_sites[static_cast<size_t>(site)];
-    record.workingAddresses.clear();
-    record.workingPorts.clear();
-    record.viaRelay.clear();
-    for (const SUnit& unit : record.units) {
-        const std::string& text = unit.address;
+    auto working = std::make_unique<SWorking>();
+    for (uint32_t u = 0; u < record.unitCount; ++u) {
+        const SUnit& unit = m_units[record.firstUnit + u];
+        const std::string text = Text(unit.address);
         // A host name or 0.0.0.0 gets no address: GetUnitEndpoint refuses it.
-        record.workingAddresses.push_back(IsUsableAddressText(text) ? ConvertAddressText(text) : 0);
-        record.workingPorts.push_back(unit.port);
-        record.viaRelay.push_back(false);
+        working->addresses.push_back(IsUsableAddressText(text) ? ConvertAddressText(text) : 0);
+        working->ports.push_back(unit.port);
+        working->viaRelay.push_back(false);
     }
+    record.working = std::move(working);
 }
 
 bool CSiteListData::SetUnitEndpoints(int site, const std::vector<uint32_t>& addresses,
@@ -920,10 +1020,7 @@ bool CSiteListData::SetUnitEndpoints(int site, const std::vector<uint32_t>& addr
 {
     if (!Record(site))
         return false;
-    SSiteData& record = m_sites[static_cast<size_t>(site)];
-    record.workingAddresses = addresses;
-    record.workingPorts = ports;
-    record.viaRelay = viaRelay;
+    m_sites[static_cast<size_t>(site)].working = std::make_unique<SWorking>(SWorking{addresses, ports, viaRelay});
     return true;
 }
 
@@ -935,26 +1032,28 @@ bool CSiteListData::GetUnitEndpoint(int site, int unit, uint32_t& address, uint3
     enabled = false;
     viaRelay = false;
     const SSiteData* record = Record(site);
+    const SWorking* working = record ? record->working.get() : nullptr;
     const std::string unitName = "Unit " + std::to_string(unit + 1);
-    if (!record || unit < 0 || static_cast<size_t>(unit) >= record->workingAddresses.size()) {
+    if (!record || unit < 0 || !working || static_cast<size_t>(unit) >= working->addresses.size()) {
         if (reason)
             *reason = !record ? "The site list has no site " + std::to_string(site) + "."
                               : unitName + " has no address to connect to.";
         return false;
     }
     const size_t u = static_cast<size_t>(unit);
-    address = record->workingAddresses[u];
-    if (u < record->workingPorts.size())
-        port = record->workingPorts[u];
-    if (u < record->units.size())
-        enabled = record->units[u].enabled;
-    if (u < record->viaRelay.size())
-        viaRelay = record->viaRelay[u];
+    address = working->addresses[u];
+    if (u < working->ports.size())
+        port = working->ports[u];
+    const SUnit* entry = Unit(*record, unit);
+    if (entry)
+        enabled = entry->enabled;
+    if (u < working->viaRelay.size())
+        viaRelay = working->viaRelay[u];
     if (address != 0)
         return true;
     if (reason) {
-        const bool badText = u < record->units.size() && !viaRelay;
-        *reason = badText ? unitName + " cannot be reached: its address \"" + record->units[u].address +
+        const bool badText = entry && !viaRelay;
+        *reason = badText ? unitName + " cannot be reached: its address \"" + Text(entry->address) +
                                 "\" is not a usable IPv4 address (dotted numbers, not 0.0.0.0)."
                           : unitName + " cannot be reached: it has no IPv4 address.";
     }

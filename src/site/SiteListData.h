@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The operator's list of sites, read from and written to the site list file
@@ -15,37 +17,55 @@ class CSiteListData {
 public:
     static constexpr uint32_t kDefaultPort = 5200;
 
+    // A text of the list: where it lies in the list's one text store, which
+    // is the file's own bytes as read, followed by the texts set since.
+    struct SText {
+        uint32_t start = 0;
+        uint32_t length = 0;
+    };
+
     struct SUnit {
-        std::string address;
+        SText address;
         uint32_t port = kDefaultPort;
         bool enabled = true;
     };
 
-    // Held by value in one array, its texts short enough to stay within
-    // their strings: a long list makes few allocations.
-    struct SSiteData {
-        std::string customer;
-        std::string site;
-        std::string address; // line breaks as CR LF
-        std::string contactPhone;
-        std::string contactFax;
-        std::string contactName;
-        int32_t connectionType = 0; // 1 dial-up, 2 network, 3 relay service
-        std::string userName;
-        std::string password; // plain
-        std::string relayCustomer;
-        std::string relaySite;
-        std::string systemPhone;
-        std::vector<SUnit> units;
-        bool autoTest = false;
-        // Working data of a connection, never stored.
-        std::vector<uint32_t> workingAddresses;
-        std::vector<uint32_t> workingPorts;
+    // Working data of a connection, never stored.
+    struct SWorking {
+        std::vector<uint32_t> addresses;
+        std::vector<uint32_t> ports;
         std::vector<bool> viaRelay;
+    };
+
+    // One site, small and of fixed size: its texts lie in the list's text
+    // store and its units in the list's unit array, so a long list is a few
+    // large blocks rather than a dozen allocations per site, and sorting
+    // moves small records.
+    struct SSiteData {
+        SText customer;
+        SText site;
+        SText address; // line breaks as CR LF
+        SText contactPhone;
+        SText contactFax;
+        SText contactName;
+        SText userName;
+        // The plain password, when known; while only the form read from the
+        // file is held, it is unscrambled when asked for.
+        SText password;
+        SText relayCustomer;
+        SText relaySite;
+        SText systemPhone;
         // The password's form in the file it was read from; written back
         // while the password is unchanged (also when it could not be read);
         // dropped when the password is set to another.
-        std::optional<std::string> storedPassword;
+        SText storedPassword;
+        int32_t connectionType = 0; // 1 dial-up, 2 network, 3 relay service
+        uint32_t firstUnit = 0;
+        uint32_t unitCount = 0;
+        bool autoTest = false;
+        bool hasStoredPassword = false;
+        bool passwordKnown = true;
+        std::unique_ptr<SWorking> working;
     };
 
     // Bounds of a line of the file: longer lines, and sites with more units,
@@ -64,8 +84,9 @@ public:
     // 1 to 65535, or memory runs out (the list is then empty).
     bool Load();
     // Replaces the list with the sites of a site list file's bytes, as Load
-    // does once it has read them (Load's result and problem).
-    bool ReadList(const std::string& bytes);
+    // does once it has read them (Load's result and problem). The bytes
+    // become the list's text store.
+    bool ReadList(std::string bytes);
     // Why the file last loaded was not read whole; empty when it was, or
     // when there was no file.
     const std::string& GetLoadProblem() const { return m_loadProblem; }
@@ -160,20 +181,36 @@ public:
 private:
     const SSiteData* Record(int site) const;
     SSiteData* Current();
-    bool GetText(int site, std::string SSiteData::*field, std::string& text) const;
-    bool SetCurrentText(std::string SSiteData::*field, const std::string& text);
+    std::string_view View(const SText& text) const { return {m_text.data() + text.start, text.length}; }
+    std::string Text(const SText& text) const { return std::string(View(text)); }
+    std::string PlainPassword(const SSiteData& record) const;
+    // Appends text to the store; false (nothing stored) past the store's
+    // 4 GiB reach.
+    bool Store(std::string_view text, SText& where);
+    bool GetText(int site, SText SSiteData::*field, std::string& text) const;
+    bool SetCurrentText(SText SSiteData::*field, const std::string& text);
+    const SUnit* Unit(const SSiteData& record, int unit) const;
     // A line is read, damaged (a field missing: left out as the format has
     // it) or refused (past a bound, or a value the file cannot mean).
     enum class LineResult { read, damaged, refused };
-    // reason, when given, says why the line was not read.
-    LineResult ParseRecord(const std::string& line, char separator, SSiteData& record, std::string* reason) const;
+    // Reads the line that lies in the text store at start: its texts stay
+    // where they are (an address's "\\n" becomes CR LF in place, as long).
+    // reason, when given, says why the line was not read. Units of a line
+    // that is not read stay in the unit array, unused, until the next load.
+    LineResult ParseRecord(size_t start, size_t length, char separator, SSiteData& record, std::string* reason);
     bool LoadFile();
     bool KeepUnreadableFile(const std::string& path);
     void InsertSorted(SSiteData&& record);
+    void Clear();
     // Appends the record's line, line end included.
-    static void AppendLine(const SSiteData& record, std::string& out);
+    void AppendLine(const SSiteData& record, std::string& out) const;
 
     std::vector<SSiteData> m_sites;
+    // The texts of every site. A setter appends the new text; what it
+    // replaced stays unused until the next load, as do the lines that were
+    // not read.
+    std::string m_text;
+    std::vector<SUnit> m_units;
     // Known to be in order: set by Load and Sort, cleared by what may break
     // the order (a new record, a new customer or site name).
     bool m_sorted = true;
