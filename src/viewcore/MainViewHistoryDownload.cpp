@@ -14,6 +14,7 @@
 #include "viewcore/TransactionLines.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <thread>
 
@@ -175,7 +176,9 @@ void CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
         }
         view.m_evFileRun.Set();
         const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
-        if (!view.m_bSaveScanOnly.load() && streamed &&
+        // The announced size bounds the download, and the buffer holds no
+        // more than INT_MAX bytes.
+        if (!view.m_bSaveScanOnly.load() && streamed && file.fileSize <= INT_MAX &&
             processor->StartGetFile(file.fileName, view.m_bufLive, static_cast<unsigned>(file.fileSize), false))
             ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
         if (!view.m_evHistoryRun.IsSet())
