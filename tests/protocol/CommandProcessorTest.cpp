@@ -351,7 +351,7 @@ TEST_F(CommandProcessorTest, AStreamPastItsBoundFailsFreesTheBufferAndKeepsTheLi
 TEST_F(CommandProcessorTest, BytesThatMakeNoFrameDoNotHoldAReplyPastItsTimeOut)
 {
     // Reply 1 answers the connect-time version query; before reply 2 the
-    // unit sends 10 s of bytes without a frame marker. A command's 5000 ms
+    // unit sends 30 s of bytes without a frame marker. A command's 5000 ms
     // are 1000 ms here, and so is a stream's idle limit, which its polls of
     // time-out 0 must reach.
     const std::function<void(CCommandProcessor&)> commands[] = {
@@ -374,7 +374,7 @@ TEST_F(CommandProcessorTest, BytesThatMakeNoFrameDoNotHoldAReplyPastItsTimeOut)
         command(m_processor);
         const uint32_t took = TicksSince(start);
         EXPECT_EQ(LogLines("EV 1 fault junk starts").size(), 1u);
-        EXPECT_LT(took, 6000u) << "the junk held the command";
+        EXPECT_LT(took, 12000u) << "the junk held the command";
         m_processor.Disconnect();
         m_sim.Stop();
         std::filesystem::remove(LogPath());

@@ -17,7 +17,7 @@ constexpr size_t kHeaderSize = 8;
 constexpr uint64_t kMaxTotal = 999999; // what a BCD6 field holds
 constexpr uint32_t kSplitPauseMs = 5;
 constexpr uint32_t kSendTimeoutMs = 30000;
-constexpr uint32_t kJunkMs = 10000;
+constexpr uint32_t kJunkMs = 30000;
 const Bytes kGarbage = {0x00, 0xFF, 'K', 'V', 0x13, 0x37, 0x42, 0x00, 0x55, 0xAA, 'g', 'a', 'r', 'b', 0x0D, 0x0A};
 
 void WriteLengthField(uint8_t* frame, uint64_t total)
