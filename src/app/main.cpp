@@ -43,6 +43,8 @@ int main(int argc, char** argv)
     int result = 0;
     if (app.InitInstance(arguments))
         result = QApplication::exec();
+    else
+        result = app.StartFailureStatus();
     app.ExitInstance();
     IRecordScreens::Install(nullptr);
     return result;

@@ -2,6 +2,7 @@
 
 #include "framework/StringTable.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -58,6 +59,12 @@ int Present(SMessageBox box)
 void InstallMessageBoxPresenter(IMessageBoxPresenter* presenter)
 {
     g_presenter = presenter ? presenter : &g_qtBoxes;
+}
+
+bool MessageBoxesAreSeen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return g_presenter != &g_qtBoxes || (platform != "offscreen" && platform != "minimal");
 }
 
 int ShowMessageBox(QWidget* owner, unsigned textId, unsigned captionId, MessageButtons buttons, MessageIcon icon)

@@ -33,6 +33,10 @@ public:
 
 // Installs the presenter (not owned); null restores the real boxes.
 void InstallMessageBoxPresenter(IMessageBoxPresenter* presenter);
+// Whether a box is seen: an installed presenter, or real boxes on a platform
+// that shows windows (not the offscreen or minimal one of a run without a
+// display, where a box would wait for ever).
+bool MessageBoxesAreSeen();
 
 int ShowMessageBox(QWidget* owner, unsigned textId, unsigned captionId, MessageButtons buttons, MessageIcon icon);
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageButtons buttons, MessageIcon icon);

@@ -99,11 +99,20 @@ public:
     bool GetFileSize(const std::string& path, uint64_t& size);
     bool GetFile(const std::string& path, CBuildFile& buffer, const CManualResetEvent* runEvent, bool live,
                  bool* linkLost);
+    // A file stream is bounded by its size as the unit announced it (the
+    // reserve; GetFile asks for it first), a live image stream by the live
+    // image limit: a unit that sends more fails the stream, which is aborted,
+    // and the buffer is freed. LastStreamError then says so.
     bool StartGetFile(const std::string& path, CBuildFile& buffer, unsigned reserve, bool live);
     bool ReceiveFileBlock(CBuildFile& buffer, bool& done, bool cancel, bool live);
     // Waits up to the time, pumping messages, until a stream's next block
     // may be taken; true when bytes wait. At once while no stream runs.
     bool WaitForFileBlock(uint32_t timeoutMs);
+    // Why the last stream failed, naming the unit; empty after a success.
+    const std::string& LastStreamError() const { return m_streamError; }
+    // No live image comes near this; the "LiveImageLimit" setting may raise it.
+    static constexpr unsigned kDefaultLiveImageLimit = 16u << 20;
+    void SetLiveImageLimit(unsigned bytes) { m_liveImageLimit = bytes > 0 ? bytes : kDefaultLiveImageLimit; }
     bool StartSendFile(const std::string& localFile, const std::string& remotePath, std::ifstream& file);
     bool SendFileBlock(std::ifstream& file, bool& done, bool cancel);
     // Position in the file of the next block an upload sends.
@@ -481,6 +490,9 @@ private:
     bool m_streamStarted = false; // a first block has come
     uint32_t m_streamBlock = 0;   // number of the last block taken
     std::vector<uint8_t> m_streamAcks; // the acknowledgements of one step
+    unsigned m_streamLimit = 0;        // the most bytes the running stream may bring
+    std::string m_streamError;
+    unsigned m_liveImageLimit = kDefaultLiveImageLimit;
     bool m_uploadActive = false;
     uint32_t m_uploadTick = 0;
     int m_blocksSent = 0;

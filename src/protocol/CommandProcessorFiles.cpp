@@ -10,6 +10,7 @@
 #include "protocol/FieldWriter.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -58,6 +59,8 @@ bool CCommandProcessor::StartGetFile(const std::string& path, CBuildFile& buffer
         buffer.Reserve(reserve);
     if (!SendRequest(PathRequest(live ? 0x42 : 0x41, path)))
         return false;
+    m_streamError.clear();
+    m_streamLimit = live ? m_liveImageLimit : reserve;
     m_streamActive = true;
     m_streamStarted = false;
     m_streamBlock = 0;
@@ -115,6 +118,16 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
         m_streamStarted = true;
         m_streamBlock = block;
         length = std::min<uint64_t>(length, reader.Remaining());
+        if (length > m_streamLimit - buffer.Length()) {
+            m_streamError = "Unit " + std::to_string(m_serverIndex + 1) + " sent more than " +
+                            std::to_string(m_streamLimit) + " bytes for " +
+                            (live ? "one live image (the live image limit)" : "a file announced with that size") +
+                            "; the transfer was stopped.";
+            buffer.Append(nullptr, 0);
+            SendAbort();
+            done = true;
+            return FinishStream(false);
+        }
         if (buffer.Append(reader.Current(), static_cast<unsigned>(length)) < 0) {
             SendAbort();
             done = true;
@@ -161,7 +174,9 @@ bool CCommandProcessor::GetFile(const std::string& path, CBuildFile& buffer, con
     if (linkLost)
         *linkLost = false;
     bool ok = false;
-    if (StartGetFile(path, buffer, 0, live)) {
+    uint64_t size = 0;
+    if ((live || (GetFileSize(path, size) && size <= INT_MAX)) &&
+        StartGetFile(path, buffer, static_cast<unsigned>(size), live)) {
         bool done = false;
         while (!done) {
             ok = ReceiveFileBlock(buffer, done, false, live);

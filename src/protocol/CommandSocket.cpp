@@ -26,6 +26,7 @@ constexpr uint32_t kDialogueTime = 50000;
 constexpr uint32_t kPortQuietTime = 200;
 constexpr size_t kMaxPortDigits = 5;
 constexpr uint32_t kWaitSlice = 10;
+constexpr int kMaxFlushReads = 1024;
 constexpr uint8_t kAbortCode = 0x02;
 const char kFrameMagic[] = "KVMsg";
 
@@ -451,9 +452,11 @@ int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
 
 void CCommandSocket::Flush()
 {
+    // What has arrived is dropped; a unit that never stops sending is read
+    // for a bounded amount only, and what follows is skipped as no frame.
     uint8_t discard[1024];
     CTcpSocket& socket = Active();
-    while (socket.Receive(discard, sizeof discard) > 0) {
+    for (int reads = 0; reads < kMaxFlushReads && socket.Receive(discard, sizeof discard) > 0; ++reads) {
     }
     DropReceived();
 }
@@ -563,11 +566,13 @@ int CCommandSocket::ReceiveFrameInPlace(const uint8_t*& payload, int capacity, u
         if (n < 0)
             return -2;
         readAtOnce = n > 0;
-        if (n > 0)
-            continue;
-        // With a time-out of 0 the reads go on only while bytes keep coming.
-        if (timeoutMs == 0 || Remaining(start, limit) == 0)
+        // Bytes that make no frame (junk, or a frame that never ends) do not
+        // hold the reply past its time-out; with a time-out of 0 the reads go
+        // on while bytes keep coming, for one slice at most.
+        if (n == 0 && timeoutMs == 0)
             return 0;
+        if (Remaining(start, timeoutMs == 0 ? kWaitSlice : limit) == 0)
+            return n > 0 ? std::max(TakeReceivedFrame(payload, capacity), 0) : 0;
     }
 }
 

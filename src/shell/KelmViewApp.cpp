@@ -240,7 +240,10 @@ bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
     }
     m_frame->showMaximized();
 
-    ParseProgramOptions(JoinArguments(arguments));
+    if (!ParseProgramOptions(JoinArguments(arguments))) {
+        m_startFailureStatus = 2;
+        return false;
+    }
 
     uint32_t offline = 0;
     if (m_offlineSwitch)
@@ -364,17 +367,26 @@ QString CKelmViewApp::GetTitle() const
     return m_frame ? m_frame->windowTitle() : QString();
 }
 
-void CKelmViewApp::ParseProgramOptions(const std::string& text)
+bool CKelmViewApp::ParseProgramOptions(const std::string& text)
 {
     SProgramOptions o;
-    if (!m_frame || !::ParseProgramOptions(text, o))
-        return;
+    const bool read = m_frame && ::ParseProgramOptions(text, o);
+    if (!o.problem.empty()) {
+        std::fprintf(stderr, "%s\n", o.problem.c_str());
+        if (MessageBoxesAreSeen())
+            ShowMessageBox(m_frame.get(), FromCore(o.problem), QStringLiteral("Parameter File"), MessageButtons::Ok,
+                           MessageIcon::Error);
+        return false;
+    }
+    if (!read)
+        return true;
     m_frame->SetCommandLineOptions(o.user, o.password, o.customer, o.site, o.camera, o.view, o.save, o.reconnect,
                                    o.connection, o.reconnectTime, o.maxConnTime, o.histStart, o.histEnd,
                                    o.limitCamView);
     m_frame->SetImageSaveOptions(o.cropLeft, o.cropRight, o.cropTop, o.cropBottom, o.scale, o.thumb, o.prename,
                                  o.saveCT, o.jpegQuality);
     m_frame->SetFtpOptions(o.ftpAddresses, o.ftpFolder, o.ftpUser, o.ftpPassword);
+    return true;
 }
 
 void CKelmViewApp::WriteLog(const std::string& message)

@@ -66,7 +66,13 @@ public:
     static QString TitleFor(const QString& text);
 
     // Reads the program's options from the text and hands them to the frame.
-    void ParseProgramOptions(const std::string& text);
+    // False, with the reason shown and written to standard error, when a
+    // parameter file named was refused: an unattended start does not go on
+    // without its options.
+    bool ParseProgramOptions(const std::string& text);
+    // The exit status InitInstance's false stands for: 2 for a refused
+    // parameter file, else 0.
+    int StartFailureStatus() const { return m_startFailureStatus; }
 
     void WriteLog(const std::string& message);
     static void ScramblePassword(std::string& text);
@@ -99,4 +105,5 @@ private:
     FormFactory m_formFactory;
     DialogOpener m_dialogOpener;
     std::string m_desktopFolder;
+    int m_startFailureStatus = 0;
 };

@@ -62,22 +62,35 @@ bool CPasswordListData::ReadList(const std::string& bytes)
     m_loadState = LoadState::Unusable;
     size_t start = 0;
     std::string line;
-    const auto nextLine = [&bytes, &start, &line] {
-        if (!NextTextLine(bytes, start, line))
-            return false;
-        CPasswordScrambler::UnscramblePassword(line);
-        return true;
-    };
-    if (!nextLine()) {
+    if (!NextTextLine(bytes, start, line)) {
         m_loadProblem = "the file is empty";
         return false;
     }
+    CPasswordScrambler::UnscramblePassword(line);
     if (line.find(kHeaderText) == std::string::npos) {
         m_loadProblem = "its first line is not the header of a user list (the file is damaged)";
         return false;
     }
-    while (nextLine())
-        ParseLine(line, '\t');
+    // A user line that cannot be read makes the whole list unusable, as a
+    // damaged header does: reading the rest would drop that user for good at
+    // the next save, and log on without them meanwhile. A blank line holds no
+    // user and is passed over.
+    size_t damaged = 0;
+    for (size_t number = 2; NextTextLine(bytes, start, line); ++number) {
+        if (line.empty())
+            continue;
+        CPasswordScrambler::UnscramblePassword(line);
+        if (ParseLine(line, '\t'))
+            continue;
+        if (damaged++ == 0)
+            m_loadProblem = "line " + std::to_string(number) + " does not hold a user (the file is damaged)";
+    }
+    if (damaged > 0) {
+        if (damaged > 1)
+            m_loadProblem += " (and " + std::to_string(damaged - 1) + " more lines)";
+        m_users.clear();
+        return false;
+    }
     m_loadState = LoadState::Loaded;
     return true;
 }

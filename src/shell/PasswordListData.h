@@ -33,9 +33,9 @@ public:
     // cannot be read or is not a user list (a damaged header).
     enum class LoadState { Loaded, Missing, Unusable };
 
-    // Replaces the list with the file's users; a damaged user line is
-    // skipped. False, with an empty list, when the file is missing or
-    // unusable; LoadProblem then says what is wrong.
+    // Replaces the list with the file's users. False, with an empty list,
+    // when the file is missing or unusable (a damaged header or user line:
+    // LoadProblem then names the line).
     bool Load();
     // Replaces the list with the users of a user list file's bytes, as Load
     // does once it has read them (Load's result, state and problem).

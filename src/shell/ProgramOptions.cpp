@@ -1,13 +1,17 @@
 #include "shell/ProgramOptions.h"
 
 #include "framework/StringTable.h"
+#include "platform/WholeFile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::vector<std::string> SplitOptionTokens(const std::string& text)
 {
@@ -50,15 +54,20 @@ std::string JoinArguments(const std::vector<std::string>& arguments)
     return text;
 }
 
-bool GetOptionList(const std::string& text, const std::string& key, std::vector<std::string>& values)
+bool GetOptionList(const std::vector<std::string>& tokens, const std::string& key, std::vector<std::string>& values)
 {
     values.clear();
     if (key.empty())
         return false;
-    for (const std::string& token : SplitOptionTokens(text))
+    for (const std::string& token : tokens)
         if (token.compare(0, key.size(), key) == 0)
             values.push_back(token.substr(key.size()));
     return !values.empty();
+}
+
+bool GetOptionList(const std::string& text, const std::string& key, std::vector<std::string>& values)
+{
+    return GetOptionList(SplitOptionTokens(text), key, values);
 }
 
 bool GetOption(const std::string& text, const std::string& key, std::string& value)
@@ -96,41 +105,80 @@ void OptionSize(const std::string& text, int& width, int& height)
         width = height = 0;
 }
 
-std::string EffectiveOptionText(const std::string& text)
+std::string EffectiveOptionText(const std::string& text, std::string* problem)
 {
+    if (problem)
+        problem->clear();
     std::string path;
     if (!GetOption(text, LoadString(IDS_OPT_PARAM_FILE), path))
         return text;
-    // The file may hold passwords: one that others may read or write is
-    // not used.
+    // Opened without waiting, so that a FIFO in its place cannot hold the
+    // start; what is checked is what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    const auto refuse = [&](const std::string& why) {
+        ::close(fd);
+        if (problem)
+            *problem = "The parameter file " + path + " is not used: " + why;
+        return text;
+    };
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return text;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return refuse("it is not a regular file.");
+    // The file may hold passwords.
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        std::fprintf(stderr, "The parameter file %s is not used: others than its owner may read or change it.\n",
-                     path.c_str());
-        return text;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        return refuse("its mode is " + std::string(mode) +
+                      ", so others than its owner may read or change it, and it may hold passwords. "
+                      "\"chmod 600 " + path + "\" mends that.");
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return text;
+    const std::string tooLarge = "it is larger than " + std::to_string(kMaxParamFileBytes >> 20) + " MiB.";
+    if (static_cast<uint64_t>(status.st_size) > kMaxParamFileBytes)
+        return refuse(tooLarge);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return refuse("it cannot be read.");
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > kMaxParamFileBytes)
+            return refuse(tooLarge);
+    }
+    ::close(fd);
     std::string joined;
     std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (size_t at = 0; NextTextLine(bytes, at, line);)
         joined += line + ' ';
-    }
     return joined.empty() ? text : joined;
 }
 
 bool ParseProgramOptions(const std::string& commandLine, SProgramOptions& options)
 {
     options = SProgramOptions();
-    const std::string text = EffectiveOptionText(commandLine);
-    if (!GetOption(text, LoadString(IDS_OPT_USER), options.user))
+    std::string problem;
+    const std::vector<std::string> tokens = SplitOptionTokens(EffectiveOptionText(commandLine, &problem));
+    // The text is split once; each key then looks at the tokens.
+    const auto find = [&tokens](unsigned id, std::vector<std::string>& values) {
+        return GetOptionList(tokens, LoadString(id), values);
+    };
+    std::vector<std::string> values;
+    const auto read = [&](unsigned id, std::string& value) {
+        value = find(id, values) ? values.front() : std::string();
+        return !values.empty();
+    };
+    if (!read(IDS_OPT_USER, options.user)) {
+        options = SProgramOptions();
+        options.problem = problem;
         return false;
-    const auto read = [&text](unsigned id, std::string& value) { GetOption(text, LoadString(id), value); };
+    }
+    options.problem = problem;
     read(IDS_OPT_PASSWORD, options.password);
     read(IDS_OPT_CUSTOMER, options.customer);
     read(IDS_OPT_SITE, options.site);
@@ -146,7 +194,7 @@ bool ParseProgramOptions(const std::string& commandLine, SProgramOptions& option
     read(IDS_OPT_SCALE, options.scale);
     read(IDS_OPT_THUMB, options.thumb);
     read(IDS_OPT_PRENAME, options.prename);
-    GetOptionList(text, LoadString(IDS_OPT_FTP_ADDRESS), options.ftpAddresses);
+    find(IDS_OPT_FTP_ADDRESS, options.ftpAddresses);
     read(IDS_OPT_FTP_FOLDER, options.ftpFolder);
     read(IDS_OPT_FTP_USER, options.ftpUser);
     read(IDS_OPT_FTP_PASSWORD, options.ftpPassword);

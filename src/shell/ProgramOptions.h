@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ std::string JoinArguments(const std::vector<std::string>& arguments);
 bool GetOption(const std::string& text, const std::string& key, std::string& value);
 // The values of every token that starts with the key; false without one.
 bool GetOptionList(const std::string& text, const std::string& key, std::vector<std::string>& values);
+// The same over tokens already split.
+bool GetOptionList(const std::vector<std::string>& tokens, const std::string& key, std::vector<std::string>& values);
 
 // Reads an optionally signed decimal number from the start of the text
 // (leading blanks skipped; no digits reads as 0; clamped to 32 bits).
@@ -33,14 +36,22 @@ struct SProgramOptions {
     // Handed to CMainFrame::SetFtpOptions.
     std::vector<std::string> ftpAddresses;
     std::string ftpFolder, ftpUser, ftpPassword;
+    // Why the parameter file named was not used, for the operator; empty
+    // when it was, or when none was named or it does not exist.
+    std::string problem;
 };
+
+// The most a parameter file may hold: it stands for a command line.
+inline constexpr size_t kMaxParamFileBytes = 1 << 20;
 
 // The option text after "/ParamFile:" is applied: the lines of the named file
 // joined, each followed by a blank, when it opens, is not empty and only its
 // owner may read or change it (it may hold the passwords that would
-// otherwise show in the process list); the text itself otherwise.
-std::string EffectiveOptionText(const std::string& text);
+// otherwise show in the process list); the text itself otherwise. A file
+// that is there but not a regular file, is open to others or is larger
+// than kMaxParamFileBytes is refused, and problem then says why.
+std::string EffectiveOptionText(const std::string& text, std::string* problem = nullptr);
 
-// Reads the options from the effective text. False, with nothing read, when
-// it holds no "/User:".
+// Reads the options from the effective text, split once. False, with nothing
+// read but the problem, when it holds no "/User:".
 bool ParseProgramOptions(const std::string& text, SProgramOptions& options);

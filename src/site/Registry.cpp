@@ -472,6 +472,11 @@ bool CRegistry::WriteCheckPing(bool check)
     return WriteOneNumber(kPreferences, "Check Ping", check);
 }
 
+bool CRegistry::ReadLiveImageLimit(int& bytes)
+{
+    return ReadOneNumber(kPreferences, "LiveImageLimit", bytes, 0);
+}
+
 bool CRegistry::ReadCheckPing(bool& check)
 {
     return ReadOneNumber(kPreferences, "Check Ping", check, false);

@@ -64,6 +64,8 @@ public:
     bool ReadMinimumTextSize(int& size);
     bool WriteMinimumTextWindowWidth(int width);
     bool ReadMinimumTextWindowWidth(int& width);
+    // The most bytes one live image may bring (0: the program's default).
+    bool ReadLiveImageLimit(int& bytes);
     bool WriteCheckPing(bool check);
     bool ReadCheckPing(bool& check);
     bool WriteSortCameras(bool sort);

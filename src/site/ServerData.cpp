@@ -12,6 +12,7 @@
 #include "site/MotionData.h"
 #include "site/RecordPoliceData.h"
 #include "site/RegisterData.h"
+#include "site/Registry.h"
 #include "site/SiteClock.h"
 #include "site/TimeData.h"
 #include "site/TimedRecordingData.h"
@@ -96,6 +97,9 @@ bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeout
     }
     processor->SetServerIndex(unitIndex);
     processor->SetTimeoutMultiplier(m_timeoutMultiplier);
+    int liveImageLimit = 0;
+    CRegistry().ReadLiveImageLimit(liveImageLimit);
+    processor->SetLiveImageLimit(static_cast<unsigned>(std::max(liveImageLimit, 0)));
     CCommandProcessor* relay = m_comms ? m_comms->GetRelayClient() : nullptr;
     if (!processor->Connect(checkPing, false, quiet, relay)) {
         m_problem = processor->LastConnectError();

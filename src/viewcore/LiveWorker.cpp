@@ -4,6 +4,7 @@
 #include "platform/Tick.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/ViewLayout.h"
+#include "site/AppLog.h"
 #include "site/CameraCaption.h"
 #include "site/Comms.h"
 #include "site/IndividualAccContData.h"
@@ -309,8 +310,15 @@ bool CLiveWorker::Fetch(int unit, const std::string& path, bool& linkLost)
     m_file.Clear();
     CSystemData* system = m_session.System();
     CCommandProcessor* processor = system ? system->GetCommandProcessor(unit) : nullptr;
-    if (processor && processor->GetCommandVersion(0x41) >= 2)
-        return processor->GetFile(path, m_file, &m_session.RunEvent(), true, &linkLost);
+    if (processor && processor->GetCommandVersion(0x41) >= 2) {
+        if (processor->GetFile(path, m_file, &m_session.RunEvent(), true, &linkLost))
+            return true;
+        // A unit that sends without end is told of in the log; the cell
+        // stays empty and the next image is asked for.
+        if (!processor->LastStreamError().empty())
+            WriteAppLog(processor->LastStreamError());
+        return false;
+    }
     CComms* comms = m_session.Comms();
     return comms && comms->GetFTPFile(unit, path, &m_file, kFtpSizeHint, nullptr, nullptr, true, &linkLost);
 }

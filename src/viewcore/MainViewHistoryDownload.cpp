@@ -16,6 +16,7 @@
 #include "viewcore/TransactionLines.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -187,8 +188,11 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
         }
         view.m_evFileRun.Set();
         const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
+        // The announced size bounds the download, and the buffer holds no
+        // more than INT_MAX bytes.
         if (!view.m_bSaveScanOnly.load() && streamed)
-            failed = !processor->StartGetFile(file.fileName, view.m_bufLive, static_cast<unsigned>(file.fileSize),
+            failed = file.fileSize > INT_MAX ||
+                     !processor->StartGetFile(file.fileName, view.m_bufLive, static_cast<unsigned>(file.fileSize),
                                               false) ||
                      !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
         if (!view.m_evHistoryRun.IsSet())

@@ -222,6 +222,8 @@ public:
     std::string m_strCmdCustomer, m_strCmdSite, m_strCmdCamera, m_strCmdView, m_strCmdSave, m_strCmdReconnect,
         m_strCmdHistoryStart, m_strCmdHistoryEnd;
     bool m_bUnattended = false;
+    // Unattended connects that failed in a row: the next one waits longer.
+    int m_reconnectFailures = 0;
     // The last connect attempt has ended; it succeeded.
     bool m_bConnectDone = false;
     bool m_bConnectOk = false;

@@ -6,17 +6,41 @@
 #include "framework/CommandIds.h"
 #include "framework/WindowTimers.h"
 #include "platform/TcpSocket.h"
+#include "platform/Timeouts.h"
 #include "shell/MainFrame.h"
 #include "shell/MainViewCommandRules.h"
 #include "shell/ProgramOptions.h"
 #include "shell/SiteList.h"
+#include "site/AppLog.h"
 #include "viewer/Alarm.h"
 #include "viewer/AutoTestStatusWnd.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
 constexpr unsigned kReconnectDelay = 100;
 constexpr unsigned kHistoryStartDelay = 50;
+constexpr uint64_t kDefaultRetryInterval = 10000;
+constexpr uint64_t kMaxRetryInterval = 60000;
+
+// The wait before the next unattended connect after failures failed ones in
+// a row: "/ReconnectTime:" seconds (10 when not given), doubled after each
+// failure up to 60 s. The connection manager itself waits "/ReconnectTime:"
+// before it connects again (60 s for a negative one), so that part is not
+// waited here a second time.
+uint32_t RetryWait(int failures, const std::string& reconnectTime)
+{
+    const int seconds = OptionNumber(reconnectTime);
+    const uint64_t managerWait = reconnectTime.empty() ? 0 : seconds < 0 ? kMaxRetryInterval : uint64_t(seconds) * 1000;
+    uint64_t interval = seconds > 0 ? uint64_t(seconds) * 1000 : kDefaultRetryInterval;
+    for (int i = 1; i < failures && interval < kMaxRetryInterval; ++i)
+        interval *= 2;
+    interval = std::min(interval, kMaxRetryInterval);
+    const uint64_t rest = interval > managerWait ? interval - managerWait : 0;
+    return std::max<uint32_t>(kReconnectDelay, ScaledTimeout(static_cast<uint32_t>(rest)));
+}
 
 } // namespace
 
@@ -53,6 +77,7 @@ void CMainView::StartUnattendedSession(const std::string& customer, const std::s
                                        const std::string& histEnd)
 {
     m_bUnattended = false;
+    m_reconnectFailures = 0;
     m_strCmdCustomer = customer;
     m_strCmdSite = site;
     m_strCmdCamera = camera;
@@ -74,6 +99,7 @@ void CMainView::OnConnect()
     // session may act on it.
     m_bAlarmConnect = false;
     m_bUnattended = false;
+    m_reconnectFailures = 0;
     m_strCmdCustomer.clear();
     m_strCmdSite.clear();
     m_strAlarmText.clear();
@@ -127,6 +153,20 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
     }
     m_bConnectDone = true;
     m_bConnectOk = connected;
+    // "/Reconnect:" keeps an unattended session trying until the unit
+    // answers, each failure told in the log.
+    if (connected) {
+        m_reconnectFailures = 0;
+    } else if (m_bUnattended && !m_bAlarmConnect && m_autoTestSites.empty() && OptionNumber(m_strCmdReconnect) != 0 &&
+               !m_strCmdCustomer.empty()) {
+        ++m_reconnectFailures;
+        const uint32_t wait = RetryWait(m_reconnectFailures, m_mainFrame.ReconnectTimeOption());
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", wait / 1000.0);
+        WriteAppLog("Connecting to " + m_strCmdCustomer + " " + m_strCmdSite + " failed (attempt " +
+                    std::to_string(m_reconnectFailures) + "); the next attempt follows in " + seconds + " s.");
+        m_timers->SetTimer(kReconnectTimer, wait);
+    }
     if (!connected && m_pAutoTestStatus && !m_autoTestSites.empty()) {
         // Which site, and why, as the connection view showed it.
         std::string customer, site;

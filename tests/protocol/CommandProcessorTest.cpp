@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -283,6 +285,100 @@ TEST_F(CommandProcessorTest, StalledStreamFailsAtTheIdleLimit)
     EXPECT_GE(took, 900u); // the 5000 ms limit at a fifth
     EXPECT_LT(took, 3000u);
     EXPECT_EQ(buffer.Length(), 4u);
+}
+
+TEST_F(CommandProcessorTest, AStreamPastItsBoundFailsFreesTheBufferAndKeepsTheLink)
+{
+    // A unit that never ends a stream: the live image stops at the live image
+    // limit, a file at the size the unit announced for it (0x40 for GetFile,
+    // the history list's size for StartGetFile).
+    StartUnit(R"("versions": {"41": 2, "42": 1}, "files": {"/live": "one block", "/f": "0123456789"})",
+              {"--fault", "endless-stream"});
+    struct SCase {
+        const char* name;
+        std::function<bool(CBuildFile&)> fetch;
+        const char* told;
+    };
+    const auto stream = [this](const char* path, unsigned announced) {
+        return [this, path, announced](CBuildFile& buffer) {
+            if (!m_processor.StartGetFile(path, buffer, announced, false))
+                return false;
+            bool done = false;
+            bool ok = true;
+            while (!done && ok)
+                ok = m_processor.ReceiveFileBlock(buffer, done, false, false);
+            return ok;
+        };
+    };
+    const SCase cases[] = {
+        {"live image at its limit",
+         [this](CBuildFile& buffer) {
+             m_processor.SetLiveImageLimit(100000);
+             return m_processor.GetFile("/live", buffer, nullptr, true, nullptr);
+         },
+         "more than 100000 bytes for one live image"},
+        {"live image at the default limit",
+         [this](CBuildFile& buffer) {
+             m_processor.SetLiveImageLimit(0);
+             return m_processor.GetFile("/live", buffer, nullptr, true, nullptr);
+         },
+         "more than 16777216 bytes for one live image"},
+        {"file fetched whole", [this](CBuildFile& buffer) { return m_processor.GetFile("/f", buffer, nullptr, false, nullptr); },
+         "more than 10 bytes for a file"},
+        {"history file announced smaller", stream("/f", 4), "more than 4 bytes for a file"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBuildFile buffer;
+        EXPECT_FALSE(c.fetch(buffer));
+        EXPECT_NE(m_processor.LastStreamError().find("Unit 1 sent " + std::string(c.told)), std::string::npos)
+            << m_processor.LastStreamError();
+        EXPECT_EQ(buffer.Length(), 0u);
+        EXPECT_EQ(buffer.Capacity(), 0u) << "the buffer is freed";
+        // The abort ended the stream on the unit: the link answers at once.
+        EXPECT_TRUE(m_processor.Ping());
+    }
+    EXPECT_EQ(Requests("02"), 4u);
+    // Within its bound a stream still ends well, and leaves no error behind.
+    m_sim.Stop();
+    StartUnit(R"("versions": {"41": 2}, "files": {"/f": "0123456789"})");
+    CBuildFile buffer;
+    EXPECT_TRUE(stream("/f", 10)(buffer));
+    EXPECT_EQ(buffer.Length(), 10u);
+    EXPECT_EQ(m_processor.LastStreamError(), "");
+}
+
+TEST_F(CommandProcessorTest, BytesThatMakeNoFrameDoNotHoldAReplyPastItsTimeOut)
+{
+    // Reply 1 answers the connect-time version query; before reply 2 the
+    // unit sends 30 s of bytes without a frame marker. A command's 5000 ms
+    // are 1000 ms here, and so is a stream's idle limit, which its polls of
+    // time-out 0 must reach.
+    const std::function<void(CCommandProcessor&)> commands[] = {
+        [](CCommandProcessor& processor) {
+            double volts = 0;
+            processor.GetBatteryLevel(volts);
+        },
+        [](CCommandProcessor& processor) {
+            CBuildFile buffer;
+            bool done = false;
+            EXPECT_TRUE(processor.StartGetFile("/f", buffer, 10, false));
+            while (!done && processor.ReceiveFileBlock(buffer, done, false, false)) {
+            }
+        },
+    };
+    for (const auto& command : commands) {
+        StartUnit(R"("versions": {"41": 2}, "battery": [12, 5000], "files": {"/f": "0123456789"})",
+                  {"--fault", "junk=2"});
+        const uint32_t start = GetTickCount();
+        command(m_processor);
+        const uint32_t took = TicksSince(start);
+        EXPECT_EQ(LogLines("EV 1 fault junk starts").size(), 1u);
+        EXPECT_LT(took, 12000u) << "the junk held the command";
+        m_processor.Disconnect();
+        m_sim.Stop();
+        std::filesystem::remove(LogPath());
+    }
 }
 
 TEST_F(CommandProcessorTest, UploadLandsOnTheUnitByteForByte)

@@ -83,6 +83,24 @@ TEST_F(KelmViewAppTest, FailedLogOnEndsStartUp)
     EXPECT_FALSE(app.MainFrame()->isVisible());
 }
 
+TEST_F(KelmViewAppTest, ARefusedParameterFileIsToldInABoxAndEndsStartUpWithStatusTwo)
+{
+    // Before, the log-on dialog came up and only standard error said why.
+    const std::string path = home.File("params.txt");
+    std::ofstream(path) << "/User:bob /Password:pw\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    EXPECT_FALSE(app.InitInstance({"/ParamFile:" + path}));
+    EXPECT_EQ(app.StartFailureStatus(), 2);
+    EXPECT_EQ(driver.Handled(), 0) << "no log-on dialog";
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const SMessageBox& box = boxes.Shown()[0];
+    EXPECT_EQ(box.icon, MessageIcon::Error);
+    for (const QString& part : {QString::fromStdString(path), QStringLiteral("0644"),
+                                QStringLiteral("\"chmod 600 %1\"").arg(QString::fromStdString(path))})
+        EXPECT_TRUE(box.text.contains(part)) << box.text.toStdString();
+}
+
 TEST_F(KelmViewAppTest, OfflineSettingIsSwitchedOffAndAsksAfterLogOn)
 {
     int switched = 0;

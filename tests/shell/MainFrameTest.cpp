@@ -291,12 +291,17 @@ TEST_F(MainFrameTest, FirstUserDialogTabsThroughBothPasswords)
 
 TEST_F(MainFrameTest, AUserListThatCannotBeUsedRefusesEveryLogOnAndStays)
 {
-    // One flipped byte in the header line, or a list without users.
+    // One flipped byte in the header line, a list without users, or one
+    // damaged user line among good ones (bob would be let in, and dropped).
     std::string header = "KelmView Password List File V1.00";
     CPasswordScrambler::ScramblePassword(header);
     std::string flipped = header;
     flipped[26] = static_cast<char>(flipped[26] ^ 0x01); // in the header text, not the salt
-    for (const auto& [first, reason] : {std::pair{flipped, "damaged"}, std::pair{header, "holds no user"}}) {
+    std::string bob = "bob\t15\tpw";
+    CPasswordScrambler::ScramblePassword(bob);
+    const std::string damagedLine = header + "\r\n" + bob + "\r\n" + bob.substr(1);
+    for (const auto& [first, reason] : {std::pair{flipped, "damaged"}, std::pair{header, "holds no user"},
+                                        std::pair{damagedLine, "line 3 "}}) {
         SCOPED_TRACE(reason);
         {
             std::ofstream file(CPasswordListData::FilePath(), std::ios::binary | std::ios::trunc);

@@ -43,12 +43,12 @@ std::vector<std::string> ReadPlainLines(const std::string& path)
 
 } // namespace
 
-TEST(PasswordListData, LoadSkipsDamagedLines)
+TEST(PasswordListData, LoadReadsEveryUserAndPassesOverBlankLines)
 {
     TempHome home;
     WriteLines(CPasswordListData::FilePath(),
-               {Scrambled("KelmView Password List File V1.00"), Scrambled("ann\t15\tsecret"), "not scrambled at all",
-                Scrambled("bob\t1"), Scrambled("cy\t3\tpw\textra")});
+               {Scrambled("KelmView Password List File V1.00"), Scrambled("ann\t15\tsecret"), "",
+                Scrambled("cy\t3\tpw\textra")});
     CPasswordListData list;
     ASSERT_TRUE(list.Load());
     ASSERT_EQ(list.GetCount(), 2);
@@ -87,6 +87,18 @@ TEST(PasswordListData, OnlyAMissingFileIsANewInstallation)
          State::Unusable, "damaged"},
         {"an empty file", [](const std::string& path) { std::ofstream(path, std::ios::binary).flush(); },
          State::Unusable, "empty"},
+        {"a user line not scrambled",
+         [](const std::string& path) {
+             WriteLines(path, {Scrambled("KelmView Password List File V1.00"), Scrambled("ann\t15\tsecret"),
+                               "not scrambled at all", Scrambled("bob\t1\tpw")});
+         },
+         State::Unusable, "line 3 "},
+        {"user lines without a password field",
+         [](const std::string& path) {
+             WriteLines(path, {Scrambled("KelmView Password List File V1.00"), Scrambled("bob\t1"),
+                               Scrambled("ann\t15\tsecret"), Scrambled("cy")});
+         },
+         State::Unusable, "line 2 does not hold a user (the file is damaged) (and 1 more lines)"},
         {"a folder in its place", [](const std::string& path) { std::filesystem::create_directory(path); },
          State::Unusable, "cannot read"},
         {"a header and no users",

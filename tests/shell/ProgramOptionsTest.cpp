@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +118,60 @@ TEST(ProgramOptions, ParameterFileReplacesTheCommandLine)
         EXPECT_EQ(options.user, "real");
         EXPECT_EQ(options.password, "");
     }
+}
+
+TEST(ProgramOptions, AParameterFileThatIsNoRegularFileOrTooLargeIsRefusedAndSaysWhy)
+{
+    TempHome home;
+    const std::string fifo = home.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = home.File("folder");
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    const auto write = [&](const std::string& name, const std::string& text) {
+        const std::string path = home.File(name);
+        std::ofstream(path, std::ios::binary) << text;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        return path;
+    };
+    const std::string line = "/User:fromfile ";
+    const std::string full = write("full", std::string(kMaxParamFileBytes - line.size(), ' ') + line);
+    const std::string over = write("over", std::string(kMaxParamFileBytes + 1 - line.size(), ' ') + line);
+    const std::string open = write("open", line);
+    std::filesystem::permissions(open, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    const struct {
+        std::string path;
+        const char* problem; // empty: used
+    } cases[] = {
+        {fifo, "it is not a regular file."},
+        {folder, "it is not a regular file."},
+        {over, "it is larger than 1 MiB."},
+        {open, "its mode is 0604, so others than its owner may read or change it, and it may hold passwords."},
+        {full, ""},
+    };
+    // A FIFO without a writer held the start for ever: a writer comes after
+    // a while, so that a test of a blocking open ends, and fails.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto start = std::chrono::steady_clock::now();
+        SProgramOptions options;
+        ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + c.path + " /User:real", options));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(options.user, *c.problem ? "real" : "fromfile");
+        const std::string told = *c.problem ? "The parameter file " + c.path + " is not used: " + c.problem : "";
+        EXPECT_EQ(options.problem.substr(0, told.size()), told);
+        EXPECT_EQ(options.problem.empty(), told.empty()) << options.problem;
+    }
+    writer.join();
+    SProgramOptions options;
+    EXPECT_FALSE(ParseProgramOptions("/ParamFile:" + open, options));
+    EXPECT_NE(options.problem.find("\"chmod 600 " + open + "\" mends that."), std::string::npos) << options.problem;
 }
 
 TEST(ProgramOptions, EveryKeyIsRead)

@@ -55,7 +55,15 @@ bool SimSite::AddUnit(const std::string& body, const std::vector<std::string>& e
         return false;
     m_directory.units.push_back(IUnitDirectory::Endpoint{0x7F000002, sim->Port(), true, false});
     m_sims.push_back(std::move(sim));
+    args[1] = "127.0.0.2:" + std::to_string(m_directory.units.back().port);
+    m_arguments.resize(index);
+    m_arguments.push_back(std::move(args));
     return true;
+}
+
+bool SimSite::RestartUnit(size_t unit)
+{
+    return unit < m_arguments.size() && !m_arguments[unit].empty() && m_sims[unit]->Start(m_arguments[unit]);
 }
 
 void SimSite::AddDeadUnit()

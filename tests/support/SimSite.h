@@ -28,6 +28,8 @@ public:
     bool AddUnit(const std::string& body, const std::vector<std::string>& extra = {});
     // A unit listed in the directory that nothing answers.
     void AddDeadUnit();
+    // Starts a unit added before (and stopped since) again, on its port.
+    bool RestartUnit(size_t unit);
 
     size_t Count() const { return m_directory.units.size(); }
     UnitSim& Sim(size_t unit) { return *m_sims[unit]; }
@@ -40,4 +42,5 @@ private:
     std::string m_folder;
     FakeUnitDirectory m_directory;
     std::vector<std::unique_ptr<UnitSim>> m_sims;
+    std::vector<std::vector<std::string>> m_arguments;
 };

@@ -1,6 +1,7 @@
 // The alarm call's reading and checking, the route it changes, and the
 // volume controllers over a mixer.
 #include "site/SiteListData.h"
+#include "support/TempHome.h"
 #include "viewcore/AlarmCall.h"
 #include "viewcore/FakeMixer.h"
 #include "viewcore/RouteTool.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -167,6 +169,49 @@ TEST(ChangeAlarmRoute, DeletesThenAddsEachValueAnArgumentOrRunsNothingWithoutThe
     EXPECT_FALSE(ChangeAlarmRoute(refused, route, error));
     EXPECT_NE(error.find("administrator"), std::string::npos);
     EXPECT_TRUE(refused.runs.empty());
+}
+
+TEST(ChangeAlarmRoute, RefusesAShortMaskAndANetworkHoldingTheDefaultGateway)
+{
+    // The kernel's table: a default route via 10.1.7.254 on eth0 and one via
+    // 172.16.0.1 on a VPN, addresses in its byte order.
+    TempHome home;
+    const std::string table = home.File("route");
+    std::ofstream(table) << "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+                            "eth0\t00000000\tFE07010A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                            "eth0\t0000010A\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+                            "tun0\t00000000\t010010AC\t0003\t0\t0\t50\t00000000\t0\t0\t0\n";
+    EXPECT_EQ(DefaultGateways(table), (std::vector<uint32_t>{0x0A0107FE, 0xAC100001}));
+    const struct {
+        const char* network;
+        int prefix;
+        const char* refusal; // empty: changed
+    } cases[] = {
+        {"0.0.0.0", 1, "shorter than /16"},
+        {"10.0.0.0", 8, "shorter than /16"},
+        {"10.1.0.0", 15, "shorter than /16"},
+        {"10.1.0.0", 16, "default gateway 10.1.7.254"},
+        {"10.1.7.0", 24, "default gateway 10.1.7.254"},
+        {"172.16.0.0", 16, "default gateway 172.16.0.1"},
+        {"10.1.2.0", 24, ""},
+        {"10.2.0.0", 16, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.network) + "/" + std::to_string(c.prefix));
+        SAlarmRoute route;
+        route.network = c.network;
+        route.prefixLength = c.prefix;
+        route.gateway = "192.168.7.9";
+        RecordingRouteTool tool;
+        std::string error;
+        EXPECT_EQ(ChangeAlarmRoute(tool, route, error, table), *c.refusal == 0) << error;
+        if (*c.refusal != 0) {
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            EXPECT_TRUE(tool.runs.empty());
+        } else {
+            EXPECT_EQ(tool.runs.size(), 2u);
+        }
+    }
 }
 
 TEST(VolumeOut, ReadsAndSetsEveryChannelWithinTheBoundsOnly)

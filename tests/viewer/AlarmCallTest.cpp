@@ -262,3 +262,13 @@ TEST_F(AlarmCallTest, WithoutTheRightToChangeRoutesNothingIsRunAndTheStatusBarSa
 }
 
 } // namespace
+
+TEST_F(AlarmCallTest, AMaskShorterThanASixteenIsRefusedWithTheStatusBarLine)
+{
+    // 128.0.0.0 would send half of IPv4 through the caller.
+    std::unique_ptr<CTcpSocket> caller = Call("127.0.0.2", Texts({"Acme", "Depot", "Door", "128.0.0.0"}));
+    EXPECT_EQ(Reply(*caller, 17), Texts({"Acknowledge Door"}));
+    EXPECT_TRUE(m_routes.empty());
+    EXPECT_EQ(m_frame->PaneText(0), "The route to 0.0.0.0 was not changed: a mask shorter than /16 is refused.");
+    ASSERT_TRUE(WaitUntil([&] { return m_view->m_bConnectDone; }, kLoadWait));
+}

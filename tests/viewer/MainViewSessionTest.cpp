@@ -4,10 +4,12 @@
 #include "ViewerFixture.h"
 
 #include "shell/SiteList.h"
+#include "site/AppLog.h"
 
 #include <QAction>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -130,6 +132,46 @@ TEST_F(MainViewSessionTest, TheKeepAlivePingsWhileConnectedAndNoticesADroppedUni
     m_site.Sim(0).Stop();
     EXPECT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, 20000));
     EXPECT_EQ(m_frame->PaneText(0), "A unit stopped answering: the site was disconnected.");
+}
+
+TEST_F(MainViewSessionTest, ReconnectKeepsTryingUntilTheUnitIsBackAndLogsEachFailure)
+{
+    // Time-outs run at 5 %: the waits of 10, 20 and 40 s between attempts
+    // are 0.5, 1 and 2 s here.
+    std::vector<std::string> log;
+    std::mutex logMutex;
+    InstallAppLogSink([&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        if (line.rfind("Connecting to ", 0) == 0)
+            log.push_back(line);
+    });
+    const auto failures = [&] {
+        std::lock_guard lock(logMutex);
+        return log.size();
+    };
+    m_view->StartUnattendedSession("Acme", "Depot", "", "", "", "1", "", "");
+    WaitConnected();
+    ASSERT_FALSE(HasFatalFailure());
+
+    m_site.Sim(0).Stop();
+    m_view->m_bConnectDone = false;
+    ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, 20000));
+    // Before, one attempt was made and nothing tried again.
+    ASSERT_TRUE(WaitUntil([&] { return failures() >= 3; }, 30000));
+    EXPECT_FALSE(m_frame->IsConnected());
+    {
+        std::lock_guard lock(logMutex);
+        EXPECT_EQ(log[1], "Connecting to Acme Depot failed (attempt 2); the next attempt follows in 1.0 s.");
+        EXPECT_EQ(log[0], "Connecting to Acme Depot failed (attempt 1); the next attempt follows in 0.5 s.");
+    }
+
+    ASSERT_TRUE(m_site.RestartUnit(0));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return m_view->m_bConnectOk && m_frame->IsConnected() && m_frame->ActiveView() == m_view; }, 30000));
+    const auto failed = failures();
+    m_view->Disconnect(true, true);
+    InstallAppLogSink(nullptr);
+    EXPECT_GE(failed, 3u);
 }
 
 } // namespace

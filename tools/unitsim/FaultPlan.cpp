@@ -23,6 +23,10 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_join = true;
         return true;
     }
+    if (fault == "endless-stream") {
+        m_endlessStream = true;
+        return true;
+    }
     const size_t equals = fault.find('=');
     const std::string name = fault.substr(0, equals);
     uint64_t value = 0;
@@ -44,6 +48,8 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_badLength.insert(value);
     else if (name == "garbage" && value > 0)
         m_garbage.insert(value);
+    else if (name == "junk" && value > 0)
+        m_junk.insert(value);
     else {
         error = "bad fault \"" + fault + "\"";
         return false;

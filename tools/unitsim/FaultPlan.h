@@ -32,16 +32,21 @@ public:
     bool Truncate(uint64_t reply) const { return m_truncate.count(reply) != 0; }
     bool BadLength(uint64_t reply) const { return m_badLength.count(reply) != 0; }
     bool Garbage(uint64_t reply) const { return m_garbage.count(reply) != 0; }
+    bool Junk(uint64_t reply) const { return m_junk.count(reply) != 0; }
+    // Stream blocks follow one another for ever, past the end of the file.
+    bool EndlessStream() const { return m_endlessStream; }
 
 private:
     size_t m_splitChunk = 0;
     bool m_join = false;
+    bool m_endlessStream = false;
     uint32_t m_delayMs = 0;
     std::set<uint64_t> m_dropAfter;
     std::set<uint64_t> m_wrongCode;
     std::set<uint64_t> m_truncate;
     std::set<uint64_t> m_badLength;
     std::set<uint64_t> m_garbage;
+    std::set<uint64_t> m_junk;
     std::atomic<uint64_t> m_requests{0};
     std::atomic<uint64_t> m_replies{0};
     std::atomic<bool> m_droppedAtLogOn{false};

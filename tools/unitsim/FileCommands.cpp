@@ -58,12 +58,14 @@ std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
 }
 
 // The next block of the running stream: code, status, BCD6 number, BCD10
-// (unused), BCD10 length, data.
-Bytes NextBlock(SConnectionState& state, const CUnitDescription& unit)
+// (unused), BCD10 length, data. An endless stream goes on past the file's
+// end with blocks of zeros.
+Bytes NextBlock(SConnectionState& state, const CUnitDescription& unit, bool endless)
 {
     const Bytes& file = *state.streamFile;
-    const size_t count = std::min<size_t>(unit.blockSize, file.size() - state.streamOffset);
-    const bool last = state.streamOffset + count >= file.size();
+    const size_t left = state.streamOffset < file.size() ? file.size() - state.streamOffset : 0;
+    const size_t count = endless ? unit.blockSize : std::min<size_t>(unit.blockSize, left);
+    const bool last = !endless && state.streamOffset + count >= file.size();
     Bytes block;
     block.reserve(2 + DigitFieldSize(6) + 2 * DigitFieldSize(10) + count);
     block.push_back(state.streamCode);
@@ -72,7 +74,8 @@ Bytes NextBlock(SConnectionState& state, const CUnitDescription& unit)
     writer.WriteBcd(6, ++state.streamBlock);
     writer.WriteBcd(10, 0);
     writer.WriteBcd(10, count);
-    writer.WriteBytes(file.data() + state.streamOffset, count);
+    writer.WriteBytes(file.data() + std::min(state.streamOffset, file.size()), std::min(count, left));
+    block.resize(block.size() + count - std::min(count, left), 0);
     state.streamOffset += count;
     if (last)
         state.streaming = false;
@@ -98,7 +101,7 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
                 context.killAfterReply = true;
                 break;
             }
-            replies.push_back(NextBlock(state, unit));
+            replies.push_back(NextBlock(state, unit, context.options.faults.EndlessStream()));
         }
     };
     if (state.streamBlock > state.streamAcked && request[0] == kFileStream && request.size() == 4) {

@@ -17,6 +17,7 @@ constexpr size_t kHeaderSize = 8;
 constexpr uint64_t kMaxTotal = 999999; // what a BCD6 field holds
 constexpr uint32_t kSplitPauseMs = 5;
 constexpr uint32_t kSendTimeoutMs = 30000;
+constexpr uint32_t kJunkMs = 30000;
 const Bytes kGarbage = {0x00, 0xFF, 'K', 'V', 0x13, 0x37, 0x42, 0x00, 0x55, 0xAA, 'g', 'a', 'r', 'b', 0x0D, 0x0A};
 
 void WriteLengthField(uint8_t* frame, uint64_t total)
@@ -118,6 +119,22 @@ bool CFrameLink::Write(const uint8_t* data, size_t size)
     return true;
 }
 
+bool CFrameLink::SendJunk()
+{
+    m_log.Event(m_connection, "fault junk starts");
+    // As fast as the link takes it, and the first byte of a frame marker
+    // over and over, which costs a reader the most to pass over: the client
+    // finds bytes at every read.
+    const Bytes junk(1u << 20, static_cast<uint8_t>(kMagic.front()));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kJunkMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (StopRequested() || m_socket.Send(junk.data(), junk.size(), kSendTimeoutMs) != int(junk.size()))
+            return false;
+    }
+    m_log.Event(m_connection, "fault junk ends");
+    return true;
+}
+
 bool CFrameLink::SendPlain(const Bytes& payload)
 {
     m_log.Frame("TX", m_connection, payload);
@@ -137,6 +154,8 @@ bool CFrameLink::SendReplies(const std::vector<Bytes>& replies)
     for (const Bytes& reply : replies) {
         const uint64_t number = m_faults.NextReply();
         const size_t start = m_output.size();
+        if (m_faults.Junk(number) && !SendJunk())
+            return false;
         const bool garbage = m_faults.Garbage(number);
         if (garbage)
             m_output.insert(m_output.end(), kGarbage.begin(), kGarbage.end());

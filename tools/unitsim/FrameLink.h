@@ -31,6 +31,8 @@ public:
 private:
     bool TakeFrame(Bytes& payload, bool& malformed);
     bool Write(const uint8_t* data, size_t size);
+    // The junk fault: bytes that are no frame, for a while.
+    bool SendJunk();
 
     CTcpSocket& m_socket;
     int m_connection;

@@ -160,6 +160,11 @@ const char* HelpText()
                          that exchange is not sent, the link stays open
       bad-length=N       the length field of reply frame N claims 16 bytes more
       garbage=N          16 bytes that are no frame go out before reply frame N
+      junk=N             bytes that are no frame flow for 30 s before reply
+                         frame N (until the client closes the link)
+      endless-stream     a file or live image stream (0x41, 0x42) never ends:
+                         numbered blocks of filler follow the file until the
+                         client aborts
                          Requests and reply frames are counted from 1 over the
                          whole run, across connections, log-on excluded, so
                          each numbered fault strikes once.
