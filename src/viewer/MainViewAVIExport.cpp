@@ -31,13 +31,14 @@ constexpr const char* kOpenExportFile = "KelmViewMainViewOpenExportFile";
 
 void CMainView::BuildAVIExportCommand()
 {
-    Commands().On(ID_FILE_SAVE_AVI, [this] { OnSaveAVIFile(); },
-                  [this](CCmdUI& state) { state.Enable(!m_bAVIExport.load()); });
+    Commands().On(
+        ID_FILE_SAVE_AVI, [this] { OnSaveAVIFile(); },
+        [this](CCmdUI& state) { state.Enable(!m_core->m_bAVIExport.load()); });
     Messages().On(kOpenExportFile, [this](WPARAM, LPARAM name) {
         return LRESULT(OpenImageFile(*reinterpret_cast<const std::string*>(name), true) ? 1 : 0);
     });
     HistoryLink().History().SetFileOpener([this](const std::string& path) {
-        return SendToView(RegisterWindowMessage(kOpenExportFile), 0, reinterpret_cast<LPARAM>(&path)) != 0;
+        return m_core->SendToView(RegisterWindowMessage(kOpenExportFile), 0, reinterpret_cast<LPARAM>(&path)) != 0;
     });
 }
 
@@ -61,80 +62,81 @@ std::optional<std::string> CMainView::ChooseAVICodec(const std::vector<SAVICodec
 
 void CMainView::OnSaveAVIFile()
 {
-    if (m_bAVIExport.load() || IsWorkerRunning(EViewWorker::Playback))
+    if (m_core->m_bAVIExport.load() || m_core->IsWorkerRunning(EViewWorker::Playback))
         return;
-    m_telemetryFile.reset();
+    m_core->m_telemetryFile.reset();
     CSaveAVIFileDlg dialog(this);
     if (m_aviDialogHook)
         m_aviDialogHook(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_strAVIFile = dialog.FileName();
-    m_bAVIAltText = dialog.UseAltText();
-    m_strAVIAltText = dialog.AltText();
-    m_nAVILines = dialog.AdditionalLines();
-    m_nAVIMaxSizeMB = dialog.MaxFileSizeMB();
-    m_bAVITimeAveraging = dialog.TimeAveraging();
+    m_core->m_strAVIFile = dialog.FileName();
+    m_core->m_bAVIAltText = dialog.UseAltText();
+    m_core->m_strAVIAltText = dialog.AltText();
+    m_core->m_nAVILines = dialog.AdditionalLines();
+    m_core->m_nAVIMaxSizeMB = dialog.MaxFileSizeMB();
+    m_core->m_bAVITimeAveraging = dialog.TimeAveraging();
 
     if (dialog.Source() == CSaveAVIFileDlg::kFiles) {
-        dialog.GetFiles(m_saAVIFiles, m_uaAVIImages);
-        m_nAVIFileIndex = 0;
-        if (m_saAVIFiles.empty()) {
+        dialog.GetFiles(m_core->m_saAVIFiles, m_core->m_uaAVIImages);
+        m_core->m_nAVIFileIndex = 0;
+        if (m_core->m_saAVIFiles.empty()) {
             ShowMessageBox(this, IDS_NO_MOVIE_TO_SAVE, IDS_NO_MOVIE_SELECTED_CAPTION, MessageButtons::Ok,
                            MessageIcon::Warning);
             return;
         }
-        const int total = static_cast<int>(std::accumulate(m_uaAVIImages.begin(), m_uaAVIImages.end(), 0u));
-        if (!OpenImageFile(m_saAVIFiles.front(), true))
+        const int total =
+            static_cast<int>(std::accumulate(m_core->m_uaAVIImages.begin(), m_core->m_uaAVIImages.end(), 0u));
+        if (!OpenImageFile(m_core->m_saAVIFiles.front(), true))
             return;
-        StartAVIExport(total, ProcessingFileText(1, static_cast<int>(m_saAVIFiles.size()), 0, total));
+        StartAVIExport(total, ProcessingFileText(1, static_cast<int>(m_core->m_saAVIFiles.size()), 0, total));
         return;
     }
-    m_saAVIFiles.clear();
-    m_uaAVIImages.clear();
-    m_nAVIFileIndex = 0;
-    if (m_movie.GetFrameCount() <= 1) {
+    m_core->m_saAVIFiles.clear();
+    m_core->m_uaAVIImages.clear();
+    m_core->m_nAVIFileIndex = 0;
+    if (m_core->m_movie.GetFrameCount() <= 1) {
         ShowMessageBox(this, IDS_NO_MOVIE_TO_SAVE, IDS_NO_MOVIE_TO_SAVE_CAPTION, MessageButtons::Ok,
                        MessageIcon::Warning);
         return;
     }
-    if (m_strAVIFile.empty())
+    if (m_core->m_strAVIFile.empty())
         return;
-    StartAVIExport(m_movie.GetFrameCount(), LoadString(IDS_PROCESSING));
+    StartAVIExport(m_core->m_movie.GetFrameCount(), LoadString(IDS_PROCESSING));
 }
 
 void CMainView::StartAVIExport(int totalImages, const std::string& text)
 {
-    m_bAVIExport = true;
-    Frame().SetMovieState(false, false);
-    m_pAVIFile.reset();
-    m_nAVITotalImages = totalImages;
-    m_nAVIImagesWritten = 0;
-    Frame().BeginProgress(text);
-    Frame().SetProgress(totalImages, 0);
-    m_bAVIProgress = true;
+    m_core->m_bAVIExport = true;
+    m_core->Frame().SetMovieState(false, false);
+    m_core->m_pAVIFile.reset();
+    m_core->m_nAVITotalImages = totalImages;
+    m_core->m_nAVIImagesWritten = 0;
+    m_core->Frame().BeginProgress(text);
+    m_core->Frame().SetProgress(totalImages, 0);
+    m_core->m_bAVIProgress = true;
 
-    m_nAVIFramePeriodMs = 1000;
-    const int count = m_movie.GetFrameCount();
-    if (m_bAVITimeAveraging && count > 1) {
+    m_core->m_nAVIFramePeriodMs = 1000;
+    const int count = m_core->m_movie.GetFrameCount();
+    if (m_core->m_bAVITimeAveraging && count > 1) {
         SMWHeader first;
         SMWHeader last;
         std::vector<uint8_t> firstChunk;
-        if (const uint8_t* chunk = m_movie.GetFrame(1))
-            firstChunk.assign(chunk, chunk + m_movie.GetFrameLength(1));
-        const uint8_t* lastChunk = m_movie.GetFrame(count);
+        if (const uint8_t* chunk = m_core->m_movie.GetFrame(1))
+            firstChunk.assign(chunk, chunk + m_core->m_movie.GetFrameLength(1));
+        const uint8_t* lastChunk = m_core->m_movie.GetFrame(count);
         if (!firstChunk.empty() && lastChunk &&
             ReadMWHeader(firstChunk.data(), static_cast<int>(firstChunk.size()), &first) != 0 &&
-            ReadMWHeader(lastChunk, m_movie.GetFrameLength(count), &last) != 0) {
+            ReadMWHeader(lastChunk, m_core->m_movie.GetFrameLength(count), &last) != 0) {
             const int64_t seconds = std::llround((HeaderTime(last) - HeaderTime(first)) * 86400.0);
-            m_nAVIFramePeriodMs = static_cast<int>(seconds * 1000 / count);
+            m_core->m_nAVIFramePeriodMs = static_cast<int>(seconds * 1000 / count);
         }
     }
     // The telemetry rows go beside the movie only where that folder is.
     const std::string telemetry = MapWindowsPath("C:\\Tumbix\\Telem.csv");
     if (std::filesystem::is_directory(std::filesystem::path(telemetry).parent_path()))
-        m_telemetryFile = std::make_unique<std::ofstream>(telemetry, std::ios::trunc);
-    m_nFrame = 0;
+        m_core->m_telemetryFile = std::make_unique<std::ofstream>(telemetry, std::ios::trunc);
+    m_core->m_nFrame = 0;
     HistoryLink().History().OnMovieCommand(ID_MOVIE_PLAY, 0, 0);
     UpdateButtons();
 }

@@ -90,7 +90,7 @@ void CMainView::OnTimer(unsigned id)
 {
     switch (id) {
     case kHeartbeatTimer: // also kAutoTestStepTimer
-        if (!m_autoTestSites.empty())
+        if (m_core->AutoTest().IsRunning())
             OnAutoTestStep();
         else
             OnHeartbeat();
@@ -119,18 +119,18 @@ bool CMainView::TimerRunning(unsigned id) const
 void CMainView::OnConnectionComplete(bool connected)
 {
     if (connected && (m_bAlarmConnect || m_bUnattended)) {
-        if (!m_autoTestSites.empty() && !m_bAlarmConnect) {
+        if (m_core->AutoTest().IsRunning() && !m_bAlarmConnect) {
             StartAutoTestWorker();
         } else if (!m_strCmdHistoryStart.empty()) {
             m_timers->SetTimer(kHistoryStartTimer, kHistoryStartDelay);
         } else {
-            m_bRecordAtStart = m_bAlarmConnect;
+            m_core->m_bRecordAtStart = m_bAlarmConnect;
             OnViewLive();
         }
     }
     m_bConnectDone = true;
     m_bConnectOk = connected;
-    if (!connected && m_pAutoTestStatus && !m_autoTestSites.empty()) {
+    if (!connected && m_pAutoTestStatus && m_core->AutoTest().IsRunning()) {
         m_pAutoTestStatus->AddLine(true, true, "Could not connect to site.");
         m_timers->SetTimer(kAutoTestStepTimer, 1000);
     }
@@ -144,16 +144,16 @@ bool CMainView::Disconnect(bool reset, bool noReconnect)
     OnStop();
     // Every image worker, not only the one Stop stops; the units are not
     // disconnected under one that still runs.
-    CancelWorkers(false);
-    if (!WaitForWorkers(kDisconnectWait))
-        JoinImageWorkers();
-    m_layouts.Clear();
-    Frame().DisconnectSite();
+    m_core->CancelWorkers(false);
+    if (!m_core->WaitForWorkers(CMainViewCore::kDisconnectWait))
+        m_core->JoinImageWorkers();
+    m_core->m_layouts.Clear();
+    m_core->Frame().DisconnectSite();
     delete m_pAlarmWnd;
     m_pAlarmWnd = nullptr;
     if (reset) {
-        Frame().SetDisplayMode(ID_SINGLE_CAM);
-        Frame().SetConnectedState(ID_TB_CONNECT);
+        m_core->Frame().SetDisplayMode(ID_SINGLE_CAM);
+        m_core->Frame().SetConnectedState(ID_TB_CONNECT);
         UpdateButtons();
     }
     if (!noReconnect && OptionNumber(m_strCmdReconnect) != 0 && !m_strCmdCustomer.empty()) {
