@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds KelmView and runs every test: the normal
 # build with the screens, then the display-free libraries again under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer; last the format of every source.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -19,4 +19,6 @@ echo "== sanitizer build (core libraries and the viewer's display-free half)"
 ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)" || status=1
 echo "== full build"
 ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)" || status=1
+echo "== house style"
+"$root/scripts/check-format.sh" || status=1
 exit $status
