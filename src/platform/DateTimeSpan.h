@@ -22,8 +22,7 @@ public:
     // Whole hours of the span, days included.
     constexpr int64_t GetTotalHours() const { return m_seconds / 3600; }
 
-    // clang-tidy 14 takes the defaulted comparison for a literal 0.
-    constexpr auto operator<=>(const CDateTimeSpan&) const = default; // NOLINT(modernize-use-nullptr)
+    constexpr auto operator<=>(const CDateTimeSpan&) const = default;
 
 private:
     int64_t m_seconds = 0;
