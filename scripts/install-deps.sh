@@ -15,6 +15,8 @@ packages=(
   libturbojpeg0-dev mate-backgrounds
   # the PDF reader of the printing tests
   poppler-utils
+  # the house style's format check and the core's static checks
+  clang-format clang-tidy
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds KelmView and runs every test: the normal
-# build with the screens (and the benchmarks, built but not run), then the display-free libraries again under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# build with the screens (and the benchmarks, built but not run), then the
+# display-free libraries again under AddressSanitizer and
+# UndefinedBehaviorSanitizer; last the format of every source.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -20,4 +21,6 @@ echo "== sanitizer build (core libraries and the viewer's display-free half)"
 ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)" || status=1
 echo "== full build"
 ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)" || status=1
+echo "== house style"
+"$root/scripts/check-format.sh" || status=1
 exit $status

@@ -115,7 +115,8 @@ int32_t CodeValue(Io& io, SBandModels& m, const int32_t* at, int stride, int par
     const int cls = kClassOf[static_cast<size_t>(std::min(activity, kActivityCap))];
     if (!io.Bit(m.zero[static_cast<size_t>(cls)][static_cast<size_t>(parent)], value != 0))
         return 0;
-    const bool negative = io.Bit(m.sign[static_cast<size_t>(SignOf(left) * 3 + SignOf(up))], value < 0);
+    const bool negative =
+        io.Bit(m.sign[static_cast<size_t>(SignOf(left)) * 3 + static_cast<size_t>(SignOf(up))], value < 0);
     // The magnitude is coded as n = |value|, n >= 1: first the position e of
     // its leading one, then the e bits below it.
     const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(std::abs(static_cast<int64_t>(value)), (1 << (kMaxMagnitudeBits + 1)) - 1));

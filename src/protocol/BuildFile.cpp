@@ -12,7 +12,8 @@ bool CBuildFile::Reallocate(unsigned capacity)
     void* block = std::realloc(m_data.get(), capacity);
     if (!block)
         return false;
-    m_data.release();
+    // realloc has freed the old block or kept it as the new one.
+    static_cast<void>(m_data.release());
     m_data.reset(static_cast<uint8_t*>(block));
     m_capacity = capacity;
     return true;

@@ -12,11 +12,12 @@
 #include "platform/Timeouts.h"
 #include "platform/WorkerThread.h"
 #include "protocol/UnitDirectory.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
 #include "shell/MainViewInterface.h"
 #include "site/Comms.h"
 #include "site/CommsStatus.h"
 #include "site/Registry.h"
+#include "site/SiteListData.h"
 #include "site/SystemData.h"
 
 #include <QFormLayout>
@@ -83,7 +84,7 @@ QString FailedUnitsText(const SFailedUnits& failed)
 // What the view and its worker share. The relay lives on the interface
 // thread and hands the worker's messages to the view while it exists.
 struct SConnectRun : ICommsStatus {
-    explicit SConnectRun(CMainFrame& owner)
+    explicit SConnectRun(IFrameServices& owner)
         : frame(owner)
         , relay(new QObject)
     {
@@ -103,7 +104,7 @@ struct SConnectRun : ICommsStatus {
     }
     void Report(WPARAM flags, unsigned textId) { Report(flags, LoadQString(textId)); }
 
-    CMainFrame& frame;
+    IFrameServices& frame;
     QObject* relay;
     QPointer<CConnecting> view; // interface thread only
     int siteIndex = -1;
@@ -119,7 +120,7 @@ struct SConnectRun : ICommsStatus {
     std::string problem; // why the connect failed, for the main view; worker only until it ends
 };
 
-CConnecting::CConnecting(CMainFrame& frame, QWidget* parent)
+CConnecting::CConnecting(IFrameServices& frame, QWidget* parent)
     : CKVFormView(IDD_CONNECTING, parent)
     , m_frame(frame)
     , m_status(new QLineEdit(this))
@@ -267,7 +268,7 @@ void CConnecting::OnInitialUpdate()
 
 bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
 {
-    CMainFrame& frame = run->frame;
+    IFrameServices& frame = run->frame;
     bool result = false;
     bool checkPing = false;
     CRegistry().ReadCheckPing(checkPing);

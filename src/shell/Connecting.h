@@ -5,11 +5,11 @@
 
 #include <memory>
 
-class CMainFrame;
 class CWindowTimers;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class IFrameServices;
 
 // The connection view (form 134): shows the site being connected and the
 // progress of the connect, which runs on a worker thread of its own (link,
@@ -23,7 +23,7 @@ class QPushButton;
 class CConnecting : public CKVFormView {
     Q_OBJECT
 public:
-    explicit CConnecting(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CConnecting(IFrameServices& frame, QWidget* parent = nullptr);
     ~CConnecting() override;
 
     // Set before the view is pushed.
@@ -62,7 +62,7 @@ protected:
 private:
     LRESULT OnUpdateStatus(WPARAM flags, const QString* text);
 
-    CMainFrame& m_frame;
+    IFrameServices& m_frame;
     QLineEdit* m_status;
     QLineEdit* m_customer;
     QLineEdit* m_siteName;

@@ -222,6 +222,7 @@ bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
 
     m_frame = std::make_unique<CMainFrame>();
     m_frame->SetApplicationCommands(&m_commands);
+    m_frame->SetTitleFormat(&CKelmViewApp::TitleFor);
     if (m_formFactory)
         m_frame->SetFormFactory([this](unsigned form) { return m_formFactory(*m_frame, form); });
     m_frame->SetCommandDialog(ID_CONNECTION_INFO, [frame = m_frame.get()] {

@@ -8,7 +8,6 @@
 #include "framework/WindowMessage.h"
 #include "shell/EmptyMainView.h"
 #include "shell/KVFormView.h"
-#include "shell/KelmViewApp.h"
 #include "shell/KelmViewView.h"
 #include "shell/MainFrameMessages.h"
 #include "shell/MainViewInterface.h"
@@ -342,10 +341,7 @@ QWidget* CMainFrame::FindView(unsigned identifier) const
 
 void CMainFrame::UpdateTitle()
 {
-    if (CKelmViewApp* app = CKelmViewApp::Instance(); app && app->MainFrame() == this)
-        app->SetTitle(QString());
-    else
-        setWindowTitle(LoadQString(IDS_APP_NAME));
+    setWindowTitle(m_titleFormat ? m_titleFormat(QString()) : LoadQString(IDS_APP_NAME));
 }
 
 QWidget* CMainFrame::PushView(CKVFormView* view, unsigned form, bool deleteCurrent)
@@ -398,10 +394,7 @@ QWidget* CMainFrame::PopViews(bool deleteCurrent, int count)
         installed = InstallView(nullptr, m_formStack.back(), deleteCurrent);
         const QString title = m_titleStack.back();
         m_titleStack.pop_back();
-        if (CKelmViewApp* app = CKelmViewApp::Instance(); app && app->MainFrame() == this)
-            app->SetTitle(title);
-        else
-            setWindowTitle(title);
+        setWindowTitle(m_titleFormat ? m_titleFormat(title) : title);
     }
     return installed;
 }

@@ -2,6 +2,7 @@
 
 #include "framework/CommandRouting.h"
 #include "framework/WindowMessage.h"
+#include "shell/FrameServices.h"
 #include "shell/KelmViewDoc.h"
 #include "shell/PasswordListData.h"
 #include "site/SiteListData.h"
@@ -54,7 +55,7 @@ class QStackedWidget;
 // tool-bar state) is atomic, the selected camera is under a lock; the site
 // list is read by the command processors' workers and written only by the
 // site list form; everything else is used on the interface thread only.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public IFrameServices {
     Q_OBJECT
 public:
     // Builds the view for a form number; the frame's own builder serves
@@ -67,20 +68,23 @@ public:
     void SetFormFactory(FormFactory factory) { m_formFactory = std::move(factory); }
     // The application's command map, last on the command route.
     void SetApplicationCommands(const CCommandMap* commands) { m_appCommands = commands; }
+    // How a title pushed with a view is shown again when the view is popped
+    // (the application puts its product name before it); unset, as it stands.
+    void SetTitleFormat(std::function<QString(const QString&)> format) { m_titleFormat = std::move(format); }
 
     // View stack.
-    QWidget* PushView(CKVFormView* view, unsigned form, bool deleteCurrent);
+    QWidget* PushView(CKVFormView* view, unsigned form, bool deleteCurrent) override;
     QWidget* PushFormView(unsigned form, bool deleteCurrent);
     // The user list form (142) is refused to a user without the Edit User
     // List right, the configuration editor (138) to one without the Edit
     // Configuration right: nothing is pushed and the answer is null.
     QWidget* CreateFormView(unsigned form, bool deleteCurrent);
-    QWidget* PopViews(bool deleteCurrent, int count);
+    QWidget* PopViews(bool deleteCurrent, int count) override;
     QWidget* InstallView(CKVFormView* view, unsigned form, bool deleteCurrent);
     void UpdateTitle();
 
-    QWidget* ActiveView() const;
-    unsigned CurrentForm() const { return m_currentForm; }
+    QWidget* ActiveView() const override;
+    unsigned CurrentForm() const override { return m_currentForm; }
     const std::vector<unsigned>& FormStack() const { return m_formStack; }
     const std::vector<QString>& TitleStack() const { return m_titleStack; }
     // The view with that identifier among the frame's views, or null.
@@ -110,7 +114,7 @@ public:
     const std::string& MaxConnTimeOption() const { return m_maxConnTime; }
 
     // The site list, loaded at creation. Other parts read it directly.
-    CSiteListData& SiteList() { return m_siteList; }
+    CSiteListData& SiteList() override { return m_siteList; }
 
     // The File menu's recent files, most recent first, kept in the settings
     // store: a file the main view opened or saved goes first; one that no
@@ -120,13 +124,13 @@ public:
     const std::vector<std::string>& RecentFiles() const { return m_recentFiles; }
 
     // Users.
-    CPasswordListData& Users() { return m_users; }
+    CPasswordListData& Users() override { return m_users; }
     bool IsLoggedOn() const { return m_loggedOn; }
     uint32_t Rights() const { return m_rights.load(); }
 
     // State read from any thread.
     bool IsConnected() const { return m_connected.load(); }
-    IMainView* MainView() const { return m_mainView.load(); }
+    IMainView* MainView() const override { return m_mainView.load(); }
     void SetMainView(IMainView* view) { m_mainView.store(view); }
     unsigned DisplayMode() const { return m_displayMode.load(); }
     bool Interlace() const { return m_interlace.load(); }
@@ -148,13 +152,13 @@ public:
 
     // Null until the first paint; the site model also when it could not be
     // made. Read from any thread.
-    CComms* Comms() const { return m_comms.load(); }
-    CSystemData* SystemData() const { return m_systemData.load(); }
+    CComms* Comms() const override { return m_comms.load(); }
+    CSystemData* SystemData() const override { return m_systemData.load(); }
     // Loads the hidden cameras and every unit's data when connected (or when
     // forced) and a site model exists; false when the load failed. Called
     // from worker threads too: SiteDataRefreshed follows a load that
     // succeeded, emitted on the interface thread.
-    bool RefreshSiteData(bool force);
+    bool RefreshSiteData(bool force) override;
 
     CCommandRouter& Router() { return *m_router; }
     CKelmViewDoc& Document() { return m_document; }
@@ -178,7 +182,7 @@ public:
     // "KelmViewMainFrameUpdateButtons". Any other value does nothing. The
     // setters below may be called from any thread; they store the state and
     // have the bars updated on the interface thread.
-    void SetConnectedState(unsigned state);
+    void SetConnectedState(unsigned state) override;
     // Ends the connection to the site: every unit logs off and closes its
     // link, then the connection manager ends the site's link. Safe to call
     // again when nothing is connected; the main view's disconnect and the
@@ -187,12 +191,12 @@ public:
     // The customer and site name of the site connected (taken from the site
     // list's current site when the connected state was set); false when
     // not connected.
-    bool GetConnectedSite(std::string& customer, std::string& site) const;
+    bool GetConnectedSite(std::string& customer, std::string& site) const override;
     // The site list form stored the connected site under other names.
-    void RenameConnectedSite(const std::string& customer, const std::string& site);
+    void RenameConnectedSite(const std::string& customer, const std::string& site) override;
     // Makes the connected site the site list's current site again, which
     // the unit connections and Connection Information read.
-    void RestoreConnectedSite();
+    void RestoreConnectedSite() override;
     void SetImageState(bool imageShown, int zoom);
     void SetCameraLayoutState(bool live, int cameraCount);
     void SetMovieState(bool stepAndPlay, bool navigation);
@@ -213,9 +217,9 @@ public:
     // Names of the audio channels per unit and channel, both 1-based.
     void SetAudioChannels(const CStringTable2& names);
 
-    void ShowMainToolBars(bool show);
-    void ShowVideoToolBar(bool show);
-    void SetConnectionText(const QString& text);
+    void ShowMainToolBars(bool show) override;
+    void ShowVideoToolBar(bool show) override;
+    void SetConnectionText(const QString& text) override;
     // Send their requests to the interface thread and wait for them there.
     void SetStatusText(const QString& text);
     bool CreateProgressBar(CKelmProgressCtrl** slot, const QString* text, int pane, int gap, int maxWidth, int id);
@@ -298,6 +302,7 @@ private:
     CCommandRouter* m_router;
     std::vector<std::string> m_recentFiles; // as the settings store keeps them
     FormFactory m_formFactory;
+    std::function<QString(const QString&)> m_titleFormat;
 
     unsigned m_currentForm;
     std::vector<unsigned> m_formStack;

@@ -6,7 +6,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
 #include "shell/PasswordListData.h"
 
 #include <QCheckBox>
@@ -44,7 +44,7 @@ QString AccessText(uint32_t rights)
 
 } // namespace
 
-CPasswordList::CPasswordList(CMainFrame& frame, QWidget* parent)
+CPasswordList::CPasswordList(IFrameServices& frame, QWidget* parent)
     : CKVFormView(IDD_PASSWORD_LIST, parent)
     , m_frame(frame)
     , m_users(frame.Users())

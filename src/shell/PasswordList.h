@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-class CMainFrame;
 class CPasswordListData;
 class CTumbixListCtrl;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class IFrameServices;
 
 // The user list form (form 142): the frame's users in a list, the selected
 // user's name, password (masked) and rights in the fields below it. Edits go
@@ -24,7 +24,7 @@ class QPushButton;
 class CPasswordList : public CKVFormView {
     Q_OBJECT
 public:
-    explicit CPasswordList(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CPasswordList(IFrameServices& frame, QWidget* parent = nullptr);
 
     void OnInitialUpdate() override;
 
@@ -71,7 +71,7 @@ private:
     void Leave();
     void ApplyLayout();
 
-    CMainFrame& m_frame;
+    IFrameServices& m_frame;
     CPasswordListData& m_users;
     CTumbixListCtrl* m_list;
     QLabel* m_userNameLabel;

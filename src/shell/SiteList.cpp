@@ -10,9 +10,10 @@
 #include "platform/DateTime.h"
 #include "platform/NoCase.h"
 #include "shell/Connecting.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
 #include "shell/MainViewInterface.h"
 #include "site/Registry.h"
+#include "site/SiteListData.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +47,7 @@ QLabel* Label(const char* text, QWidget* parent)
 
 } // namespace
 
-CSiteList::CSiteList(CMainFrame& frame, QWidget* parent)
+CSiteList::CSiteList(IFrameServices& frame, QWidget* parent)
     : CKVFormView(IDD_SITE_LIST, parent)
     , m_frame(frame)
     , m_filterLabel(Label("Customer:", this))

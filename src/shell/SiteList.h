@@ -12,7 +12,6 @@
 #include <vector>
 
 class CCheckList;
-class CMainFrame;
 class CSiteListData;
 class CTumbixListCtrl;
 class CWindowTimers;
@@ -23,6 +22,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
+class IFrameServices;
 
 // The site list form (form 133): the main frame's sites in a list above an
 // editor of one site and its units. It serves one of three modes, fixed
@@ -34,7 +34,7 @@ class QTimeEdit;
 class CSiteList : public CKVFormView {
     Q_OBJECT
 public:
-    explicit CSiteList(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CSiteList(IFrameServices& frame, QWidget* parent = nullptr);
     ~CSiteList() override;
 
     // Set before the view is pushed.
@@ -146,7 +146,7 @@ private:
     static int AddSorted(QComboBox* box, const QString& text, const QVariant& data = QVariant());
     bool IsRelayService() const { return ConnectionType() == 3; }
 
-    CMainFrame& m_frame;
+    IFrameServices& m_frame;
     QLabel* m_filterLabel;
     QComboBox* m_filter;
     CTumbixListCtrl* m_list;

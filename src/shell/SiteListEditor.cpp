@@ -9,7 +9,7 @@
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
 #include "site/SiteListData.h"
 
 #include <QComboBox>

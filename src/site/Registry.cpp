@@ -672,9 +672,9 @@ bool CRegistry::ReadAutoTest(bool& getImages, CDateTime& time, bool& setTime)
     if (group.Text("Time", text) && text.size() == 8 && text[2] == ':' && text[5] == ':') {
         int parts[3];
         bool digits = true;
-        for (int i = 0; i < 3; ++i) {
-            const char high = text[static_cast<size_t>(3 * i)];
-            const char low = text[static_cast<size_t>(3 * i + 1)];
+        for (size_t i = 0; i < 3; ++i) {
+            const char high = text[3 * i];
+            const char low = text[3 * i + 1];
             digits = digits && high >= '0' && high <= '9' && low >= '0' && low <= '9';
             parts[i] = (high - '0') * 10 + (low - '0');
         }

@@ -278,7 +278,7 @@ SMainViewState CMainViewCore::ButtonState() const
     state.historyRunning = IsWorkerRunning(EViewWorker::History);
     state.playbackRunning = IsWorkerRunning(EViewWorker::Playback);
     state.recording = !m_evNotRecording.IsSet();
-    state.autoTestRunning = !m_autoTestSites.empty();
+    state.autoTestRunning = m_autoTest.IsRunning();
     state.saveScanOnly = m_bSaveScanOnly.load();
     return state;
 }

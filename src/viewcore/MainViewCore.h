@@ -9,6 +9,7 @@
 #include "protocol/NestedTable.h"
 #include "viewcore/AVICodecList.h"
 #include "viewcore/AVIExport.h"
+#include "viewcore/AutoTest.h"
 #include "viewcore/CameraLayouts.h"
 #include "viewcore/CellScaler.h"
 #include "viewcore/CompositionGeometry.h"
@@ -43,7 +44,6 @@ class CFTPSender;
 struct SFileData;
 class CComms;
 class CMainViewHistory;
-class CSiteListData;
 class CSystemData;
 
 // What a composition leaves for the view's windows to do (the view applies
@@ -223,25 +223,18 @@ public:
                         size_t length);
     SLiveUnitInfo LiveUnitInfo(int unit);
 
-    // ---- auto test (the auto-test worker's thread) ----------------------------
-    // Checks every unit of the connected site while m_evAutoTestStep is set:
-    // its clock (setting it with "Set Time"), its drives and each camera's
-    // live image size, all logged to the open auto-test window. With "Get
-    // Images" each camera's image at m_timeAutoTest is then fetched through
-    // FetchAutoTestImage.
+    // ---- auto test ----------------------------------------------------------------
+    CAutoTest& AutoTest() { return m_autoTest; }
+    // The auto test's checks of the connected site (CAutoTest::RunChecks),
+    // on the auto-test worker; with "Get Images" each camera's image at the
+    // test's image time is then fetched through FetchAutoTestImage.
     void RunAutoTestSteps();
-    // Logs to the open auto-test window, if any.
-    static void AutoTestLine(bool error, const std::string& text);
     // The history half whose download fetches the auto test's images; none
     // until the view has one (interface thread, before any worker runs).
     void UseHistoryForAutoTest(CMainViewHistory* history) { m_pAutoTestHistory = history; }
     // The end of the auto test's download of the camera's image: the movie's
     // first frame, held and decoded by the download, composed as for saving
-    // and written as "<customer> - <site> - <camera> - YYYYMMDD - HHMMSS.jpg"
-    // (the frame's time) into the folder of the day, then "Image saved for
-    // camera" with the frame's chunk length. Nothing fetched, a name part
-    // that could lead out of the folder, no folder, or a failed write: the
-    // error line "Could not save image for camera". true when saved.
+    // and saved by CAutoTest::SaveImage. true when saved.
     bool SaveAutoTestImage(int unit, int card, int channel, int camera);
 
     // ---- CMovieHost --------------------------------------------------------------
@@ -264,7 +257,6 @@ public:
     CManualResetEvent m_evNotRecording{true};
     CManualResetEvent m_evKeepAliveIdle{true};
     CManualResetEvent m_evKeepAliveRun{true};
-    CManualResetEvent m_evAutoTestStep{true};
     // The download lock guards m_bufLive while a history file is appended;
     // the image lock guards the field images and their texts. Both are taken
     // with a 1000 ms time-out.
@@ -324,17 +316,6 @@ public:
     // The uploader of the unattended export; made at the first update.
     std::unique_ptr<CFTPSender> m_pFTPSender;
 
-    // The auto test: the ticked sites (site-list indexes) while a test runs,
-    // the position of the site being tested, the site list they index, the
-    // folder of the day, the options read at the test's start and the time
-    // of the history image saved per camera.
-    std::vector<uint32_t> m_autoTestSites;
-    int m_nAutoTestIndex = 0;
-    CSiteListData* m_pAutoTestSiteList = nullptr;
-    std::string m_strAutoTestDir;
-    std::atomic<bool> m_bAutoTestGetImages{false};
-    std::atomic<bool> m_bAutoTestSetTime{false};
-    CDateTime m_timeAutoTest;
     // A scan-only save of history images.
     std::atomic<bool> m_bSaveScanOnly{false};
     // The telemetry rows written while an AVI file is exported.
@@ -405,7 +386,7 @@ protected:
     // The "Frame Status" text changed (on the thread that changed it).
     virtual void OnFrameStatusChanged();
     // The auto test's "Get Images" step for one camera: the history
-    // download asks the unit for its image at m_timeAutoTest and saves it
+    // download asks the unit for its image at the test's image time and saves it
     // into the folder of the day (SaveAutoTestImage). Without a history half
     // nothing can be fetched and the error line says so.
     void FetchAutoTestImage(int unit, int card, int channel, int camera);
@@ -424,6 +405,7 @@ private:
     void FillWorkImage(ImagingImage& work, CDib& first, CDib& second, const SCompositionGeometry& g, bool flip);
     void WorkRows(const CDib& first, const CDib& second, const SCompositionGeometry& g, bool flip, bool flipRows);
 
+    CAutoTest m_autoTest;
     CMainViewHistory* m_pAutoTestHistory = nullptr;
     QObject* m_window;
     std::unique_ptr<IMainViewFrame> m_frameLink;

@@ -102,7 +102,7 @@ public:
     void HistoryThreadProc();
     // One camera's download into the movie; report shows the "no images"
     // box. With autoTestImage the unit is asked only for its image at the
-    // auto test's time (m_timeAutoTest of the view), which is then saved
+    // auto test's time (CAutoTest::ImageTime of the view), which is then saved
     // for the auto test (CMainViewCore::SaveAutoTestImage); no box is shown.
     // A download that the unit or the link cut short keeps what arrived and
     // says so in the status text, and with report in a box.

@@ -255,9 +255,9 @@ bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime&
         last = true;
         if (!processor || processor->GetCommandVersion(0x7B) <= 0)
             return false;
-        const bool ok = processor->GetHistoryImage(m_request.Card, m_request.Channel, m_request.Camera,
-                                                   view.m_timeAutoTest, 0, file, &view.m_evHistoryRun, progress,
-                                                   HistoryTexts::kProgressFormat);
+        const bool ok =
+            processor->GetHistoryImage(m_request.Card, m_request.Channel, m_request.Camera, view.AutoTest().ImageTime(),
+                                       0, file, &view.m_evHistoryRun, progress, HistoryTexts::kProgressFormat);
         if (ok)
             announced = std::max(announced, file.imageCount);
         return ok;

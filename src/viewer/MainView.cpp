@@ -62,9 +62,29 @@ std::vector<std::string> SplitLines(const std::string& text)
 
 } // namespace
 
+// The core with the view's hooks.
+class CMainView::CCore : public CMainViewCore {
+public:
+    CCore(CMainView& view, CMainFrame& frame)
+        : CMainViewCore(&view, std::make_unique<CMainViewFrameLink>(frame, &view))
+        , m_view(view)
+    {
+    }
+
+protected:
+    void OnFrameStatusChanged() override { m_view.OnFrameStatusChanged(); }
+    std::optional<std::string> ChooseAVICodec(const std::vector<SAVICodec>& codecs) override
+    {
+        return m_view.ChooseAVICodec(codecs);
+    }
+
+private:
+    CMainView& m_view;
+};
+
 CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     : CKVFormView(IDD_MAIN_VIEW, parent)
-    , CMainViewCore(this, std::make_unique<CMainViewFrameLink>(frame, this))
+    , m_core(std::make_unique<CCore>(*this, frame))
     , m_mainFrame(frame)
     , m_picture(new QLabel(this))
     , m_viewLive(new QPushButton(QStringLiteral("View Live Images"), this))
@@ -105,15 +125,16 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     connect(m_stop, &QPushButton::clicked, this, [this] { OnStop(); });
     // The button rules keep this button hidden and disabled.
     connect(m_waitForTrigger, &QPushButton::clicked, this, [this] {
-        CWaitForTrigger dialog(System());
+        CWaitForTrigger dialog(m_core->System());
         dialog.DoModal();
     });
-    Commands().On(ID_LIVE_IMAGES, [this] { OnViewLive(); },
-                  [this](CCmdUI& state) { state.Enable(MainViewButtonRules(ButtonState()).viewLive); });
+    Commands().On(
+        ID_LIVE_IMAGES, [this] { OnViewLive(); },
+        [this](CCmdUI& state) { state.Enable(MainViewButtonRules(m_core->ButtonState()).viewLive); });
     BuildSessionCommands();
     BuildFileCommands();
     BuildPrintMessages();
-    SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
+    m_core->SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
     BuildMessageMap();
     m_historyLink = std::make_unique<CMainViewHistoryLink>(*this);
     m_saveHistoryLink = std::make_unique<CMainViewSaveHistoryLink>(*this, *m_historyLink);
@@ -124,11 +145,11 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
 // site is disconnected as Disconnect does, without resetting the frame.
 CMainView::~CMainView()
 {
-    StopAndJoinWorkers();
+    m_core->StopAndJoinWorkers();
     Disconnect(false, true);
     if (m_pImageWnd)
         m_pImageWnd->SetImage(nullptr);
-    m_hImage.reset();
+    m_core->m_hImage.reset();
     if (m_mainFrame.MainView() == static_cast<IMainView*>(this))
         m_mainFrame.SetMainView(nullptr);
 }
@@ -147,10 +168,10 @@ void CMainView::BuildMessageMap()
 
 void CMainView::OnInitialUpdate()
 {
-    FirstUpdate();
+    m_core->FirstUpdate();
     m_mainFrame.SetMainView(this);
     m_picture->setPixmap(LoadViewerBitmap(IDB_LOGO));
-    Frame().SetConnectionText(LoadString(IDS_DISCONNECTED));
+    m_core->Frame().SetConnectionText(LoadString(IDS_DISCONNECTED));
     LayOutControls();
     m_font = TextFont(kFixedFace, kPanelFontHeight);
     m_textPanel->setFont(m_font);
@@ -176,16 +197,16 @@ bool CMainView::GetIncomingAlarmTrigger(std::string&) const
 
 bool CMainView::HasImageWorkers() const
 {
-    return WorkerExists(EViewWorker::Live) || WorkerExists(EViewWorker::History) ||
-           WorkerExists(EViewWorker::Playback);
+    return m_core->WorkerExists(EViewWorker::Live) || m_core->WorkerExists(EViewWorker::History) ||
+           m_core->WorkerExists(EViewWorker::Playback);
 }
 
 // ---- buttons, Stop and Record -------------------------------------------------------
 
 void CMainView::UpdateButtons()
 {
-    ReapWorkers();
-    const SMainViewButtons buttons = MainViewButtonRules(ButtonState());
+    m_core->ReapWorkers();
+    const SMainViewButtons buttons = MainViewButtonRules(m_core->ButtonState());
     m_viewLive->setEnabled(buttons.viewLive);
     m_viewHistory->setEnabled(buttons.viewHistory);
     m_record->setEnabled(buttons.record);
@@ -198,17 +219,17 @@ void CMainView::UpdateButtons()
 
 void CMainView::OnViewLive()
 {
-    if (!MayViewImages() || IsClosing())
+    if (!m_core->MayViewImages() || m_core->IsClosing())
         return;
-    if (StartWorker(EViewWorker::Live))
+    if (m_core->StartWorker(EViewWorker::Live))
         UpdateButtons();
 }
 
 void CMainView::OnStop()
 {
-    if (IsClosing())
+    if (m_core->IsClosing())
         return;
-    if (StopWorkers()) {
+    if (m_core->StopWorkers()) {
         m_stop->setEnabled(false);
         m_record->setEnabled(false);
     }
@@ -216,16 +237,16 @@ void CMainView::OnStop()
 
 void CMainView::OnRecord()
 {
-    StartRecording();
+    m_core->StartRecording();
     UpdateButtons();
 }
 
 LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
 {
-    if (IsClosing())
+    if (m_core->IsClosing())
         return 0;
     if (reason == kButtonsLinkLost) {
-        if (CSystemData* system = System())
+        if (CSystemData* system = m_core->System())
             system->ResetServers();
         Disconnect(true, false);
     } else if (reason == kButtonsUnitLost && m_mainFrame.IsConnected()) {
@@ -238,7 +259,7 @@ LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
 
 void CMainView::OnFrameStatusChanged()
 {
-    RunNowOrOnInterfaceThread(this, [this] { m_frameStatus->setText(FromCore(FrameStatusText())); });
+    RunNowOrOnInterfaceThread(this, [this] { m_frameStatus->setText(FromCore(m_core->FrameStatusText())); });
 }
 
 // ---- the image window -------------------------------------------------------------------
@@ -256,12 +277,12 @@ void CMainView::CreateImageWindow()
 {
     if (m_pImageWnd)
         m_pImageWnd->SetImage(nullptr);
-    m_hImage.reset();
+    m_core->m_hImage.reset();
     delete m_pImageWnd;
     m_pImageWnd = nullptr;
 
-    SEdges area = m_rcImageArea;
-    if (!m_bImageAreaValid && m_imageArea) {
+    SEdges area = m_core->m_rcImageArea;
+    if (!m_core->m_bImageAreaValid && m_imageArea) {
         const QRect box = m_imageArea->geometry();
         area = SEdges{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
     }
@@ -271,14 +292,14 @@ void CMainView::CreateImageWindow()
         delete m_imageArea;
         m_imageArea = nullptr;
     }
-    m_rcImageArea = area;
-    m_bImageAreaValid = true;
+    m_core->m_rcImageArea = area;
+    m_core->m_bImageAreaValid = true;
 
-    m_pImageWnd = new CIGearWnd(*this, this);
+    m_pImageWnd = new CIGearWnd(*m_core, this);
     m_pImageWnd->setObjectName(ControlName(IDC_IMAGE_AREA));
     m_pImageWnd->setGeometry(RectOf(area));
     m_pImageWnd->show();
-    m_bNewWindow = true;
+    m_core->m_bNewWindow = true;
 }
 
 void CMainView::resizeEvent(QResizeEvent* event)
@@ -289,11 +310,11 @@ void CMainView::resizeEvent(QResizeEvent* event)
     // and one already shown is composed again at once.
     if (m_pImageWnd) {
         const SEdges area = ImageAreaRect();
-        if (!(area == m_rcImageArea)) {
-            m_rcImageArea = area;
-            m_bLayoutChanged = true;
-            if (m_bImageShown)
-                PostToView(DisplayImageMessage(), kDisplayRefresh);
+        if (!(area == m_core->m_rcImageArea)) {
+            m_core->m_rcImageArea = area;
+            m_core->m_bLayoutChanged = true;
+            if (m_core->m_bImageShown)
+                m_core->PostToView(DisplayImageMessage(), kDisplayRefresh);
             else
                 m_pImageWnd->setGeometry(RectOf(area));
         }
@@ -328,22 +349,23 @@ void CMainView::LayOutControls()
 
 LRESULT CMainView::OnDisplayImageMessage(WPARAM)
 {
-    if (IsClosing() || !m_semImage.Lock(kImageLockWait))
+    if (m_core->IsClosing() || !m_core->m_semImage.Lock(CMainViewCore::kImageLockWait))
         return 0;
-    const SCompositionResult result = ComposeImage(m_dibField1, m_dibField2, m_pImageWnd != nullptr);
+    const SCompositionResult result =
+        m_core->ComposeImage(m_core->m_dibField1, m_core->m_dibField2, m_pImageWnd != nullptr);
     if (result.composed)
-        m_bBlankShown = m_dibField1.Blank;
+        m_bBlankShown = m_core->m_dibField1.Blank;
     // The unattended export names this image's own file and becomes the
     // session's save name; otherwise an unattended session with a save
     // name saves every image composed, to that one name.
     std::optional<SHeldSave> held;
-    if (!m_strPendingSave.empty()) {
-        m_strCmdSave = std::exchange(m_strPendingSave, std::string());
+    if (!m_core->m_strPendingSave.empty()) {
+        m_strCmdSave = std::exchange(m_core->m_strPendingSave, std::string());
         held = TakeHeldSave(m_strCmdSave);
     } else if (result.composed && m_bUnattended && !m_strCmdSave.empty()) {
         held = TakeHeldSave(m_strCmdSave);
     }
-    m_semImage.Unlock();
+    m_core->m_semImage.Unlock();
     ApplyComposition(result);
     if (held)
         WriteHeldSave(*held);
@@ -355,7 +377,7 @@ void CMainView::ApplyComposition(const SCompositionResult& result)
     if (!result.composed || !m_pImageWnd)
         return;
     const SCompositionGeometry& g = result.geometry;
-    m_pImageWnd->SetPanes(g.paneCount, m_nViewMode.load());
+    m_pImageWnd->SetPanes(g.paneCount, m_core->m_nViewMode.load());
     if (result.placeWindows) {
         m_pImageWnd->setGeometry(RectOf(g.picture));
         const bool panel = result.showTextPanel && g.area.right > g.textLeft;
@@ -365,13 +387,13 @@ void CMainView::ApplyComposition(const SCompositionResult& result)
         m_textPanel->setVisible(panel);
     }
     if (result.attachImage || result.placeWindows)
-        m_pImageWnd->SetImage(m_hImage.get());
+        m_pImageWnd->SetImage(m_core->m_hImage.get());
     else
         m_pImageWnd->UpdateImageRect(result.changed);
     if (result.hasText)
         ShowText(result.text);
     if (result.firstImage)
-        PostUpdateButtons();
+        m_core->PostUpdateButtons();
 }
 
 void CMainView::ShowText(const std::string& text)
@@ -380,7 +402,8 @@ void CMainView::ShowText(const std::string& text)
         return;
     m_panelText = text;
     const std::vector<std::string> lines = SplitLines(text);
-    const int height = TextPanelFontHeight(m_textPanel->contentsRect().width(), lines, Frame().MinimumTextSize());
+    const int height =
+        TextPanelFontHeight(m_textPanel->contentsRect().width(), lines, m_core->Frame().MinimumTextSize());
     m_font = TextFont(kFixedFace, height);
     m_textPanel->setFont(m_font);
     std::string shown;
@@ -391,18 +414,18 @@ void CMainView::ShowText(const std::string& text)
 
 LRESULT CMainView::OnZoom(WPARAM percent)
 {
-    if (!m_pImageWnd || !m_hImage)
+    if (!m_pImageWnd || !m_core->m_hImage)
         return 0;
     const std::vector<int> steps = ZoomSteps(static_cast<int>(percent));
     for (int step : steps)
         m_pImageWnd->Zoom(step);
-    m_nZoom = steps.back();
+    m_core->m_nZoom = steps.back();
     return 0;
 }
 
 LRESULT CMainView::OnImageSize(WPARAM percent)
 {
-    m_nTransmitLevel = TransmitLevelForSize(static_cast<int>(percent));
-    m_bLayoutChanged = true;
+    m_core->m_nTransmitLevel = TransmitLevelForSize(static_cast<int>(percent));
+    m_core->m_bLayoutChanged = true;
     return 0;
 }

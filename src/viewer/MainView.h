@@ -55,7 +55,7 @@ enum MainViewTimerId : unsigned {
 // The main view (form 101): the operator's screen after log-on. It shows the
 // composed picture of live images, history images and movies in the
 // "Full Image" window and owns every worker that fetches or plays them
-// (CMainViewCore holds the members those workers share). Its buttons follow
+// through its core (CMainViewCore holds the members those workers share). Its buttons follow
 // the button rules; Stop stops the first running worker, Record only marks a
 // recording. The frame reaches it through IMainView and routes the zoom
 // (33004) and image size (33007) messages and the video tool bar's commands
@@ -70,11 +70,16 @@ enum MainViewTimerId : unsigned {
 //
 // Destruction cancels and joins every worker before anything else, then
 // disconnects the site as Disconnect does.
-class CMainView : public CKVFormView, public IMainView, public CMainViewCore {
+class CMainView : public CKVFormView, public IMainView {
     Q_OBJECT
 public:
     explicit CMainView(CMainFrame& frame, QWidget* parent = nullptr);
     ~CMainView() override;
+
+    // The display-free half: the workers, their shared state and the
+    // composition. It lives as long as the view.
+    CMainViewCore& Core() const { return *m_core; }
+    CAutoTest& AutoTest() const { return m_core->AutoTest(); }
 
     // ---- CKVFormView ---------------------------------------------------------
     void OnInitialUpdate() override;
@@ -235,11 +240,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void OnFrameStatusChanged() override;
-    // The operator picks the export's encoder from those offered.
-    std::optional<std::string> ChooseAVICodec(const std::vector<SAVICodec>& codecs) override;
 
 private:
+    class CCore;
+    // The core's hooks: the "Frame Status" line follows the core's text, and
+    // the operator picks the export's encoder from those offered.
+    void OnFrameStatusChanged();
+    std::optional<std::string> ChooseAVICodec(const std::vector<SAVICodec>& codecs);
     void BuildMessageMap();
     void BuildSessionCommands();
     void BuildFileCommands();
@@ -280,6 +287,8 @@ private:
     void ApplyComposition(const SCompositionResult& result);
     void ShowText(const std::string& text);
 
+    // First, so that it is made before and goes after every other member.
+    std::unique_ptr<CMainViewCore> m_core;
     CMainFrame& m_mainFrame;
     QLabel* m_picture;
     QPushButton* m_viewLive;

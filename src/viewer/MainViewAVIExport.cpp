@@ -32,12 +32,12 @@ constexpr const char* kOpenExportFile = "KelmViewMainViewOpenExportFile";
 void CMainView::BuildAVIExportCommand()
 {
     Commands().On(ID_FILE_SAVE_AVI, [this] { OnSaveAVIFile(); },
-                  [this](CCmdUI& state) { state.Enable(!m_aviExport.Active()); });
+                  [this](CCmdUI& state) { state.Enable(!m_core->m_aviExport.Active()); });
     Messages().On(kOpenExportFile, [this](WPARAM, LPARAM name) {
         return LRESULT(OpenImageFile(*reinterpret_cast<const std::string*>(name), true) ? 1 : 0);
     });
     HistoryLink().History().SetFileOpener([this](const std::string& path) {
-        return SendToView(RegisterWindowMessage(kOpenExportFile), 0, reinterpret_cast<LPARAM>(&path)) != 0;
+        return m_core->SendToView(RegisterWindowMessage(kOpenExportFile), 0, reinterpret_cast<LPARAM>(&path)) != 0;
     });
 }
 
@@ -61,9 +61,9 @@ std::optional<std::string> CMainView::ChooseAVICodec(const std::vector<SAVICodec
 
 void CMainView::OnSaveAVIFile()
 {
-    if (m_aviExport.Active() || IsWorkerRunning(EViewWorker::Playback))
+    if (m_core->m_aviExport.Active() || m_core->IsWorkerRunning(EViewWorker::Playback))
         return;
-    m_telemetryFile.reset();
+    m_core->m_telemetryFile.reset();
     CSaveAVIFileDlg dialog(this);
     if (m_aviDialogHook)
         m_aviDialogHook(dialog);
@@ -76,15 +76,15 @@ void CMainView::OnSaveAVIFile()
     settings.lines = dialog.AdditionalLines();
     settings.maxSizeMB = dialog.MaxFileSizeMB();
     settings.timeAveraging = dialog.TimeAveraging();
-    m_aviExport.SetSettings(settings);
+    m_core->m_aviExport.SetSettings(settings);
 
     if (dialog.Source() == CSaveAVIFileDlg::kFiles) {
         std::vector<std::string> files;
         std::vector<unsigned> images;
         dialog.GetFiles(files, images);
         const int total = static_cast<int>(std::accumulate(images.begin(), images.end(), 0u));
-        m_aviExport.SetFiles(std::move(files), std::move(images));
-        const std::vector<std::string>& chosen = m_aviExport.Files();
+        m_core->m_aviExport.SetFiles(std::move(files), std::move(images));
+        const std::vector<std::string>& chosen = m_core->m_aviExport.Files();
         if (chosen.empty()) {
             ShowMessageBox(this, IDS_NO_MOVIE_TO_SAVE, IDS_NO_MOVIE_SELECTED_CAPTION, MessageButtons::Ok,
                            MessageIcon::Warning);
@@ -95,45 +95,45 @@ void CMainView::OnSaveAVIFile()
         StartAVIExport(total, ProcessingFileText(1, static_cast<int>(chosen.size()), 0, total));
         return;
     }
-    m_aviExport.SetFiles({}, {});
-    if (m_movie.GetFrameCount() <= 1) {
+    m_core->m_aviExport.SetFiles({}, {});
+    if (m_core->m_movie.GetFrameCount() <= 1) {
         ShowMessageBox(this, IDS_NO_MOVIE_TO_SAVE, IDS_NO_MOVIE_TO_SAVE_CAPTION, MessageButtons::Ok,
                        MessageIcon::Warning);
         return;
     }
     if (settings.fileName.empty())
         return;
-    StartAVIExport(m_movie.GetFrameCount(), LoadString(IDS_PROCESSING));
+    StartAVIExport(m_core->m_movie.GetFrameCount(), LoadString(IDS_PROCESSING));
 }
 
 void CMainView::StartAVIExport(int totalImages, const std::string& text)
 {
-    Frame().SetMovieState(false, false);
-    Frame().BeginProgress(text);
-    Frame().SetProgress(totalImages, 0);
+    m_core->Frame().SetMovieState(false, false);
+    m_core->Frame().BeginProgress(text);
+    m_core->Frame().SetProgress(totalImages, 0);
 
     int framePeriodMs = 1000;
-    const int count = m_movie.GetFrameCount();
-    if (m_aviExport.Settings().timeAveraging && count > 1) {
+    const int count = m_core->m_movie.GetFrameCount();
+    if (m_core->m_aviExport.Settings().timeAveraging && count > 1) {
         SMWHeader first;
         SMWHeader last;
         std::vector<uint8_t> firstChunk;
-        if (const uint8_t* chunk = m_movie.GetFrame(1))
-            firstChunk.assign(chunk, chunk + m_movie.GetFrameLength(1));
-        const uint8_t* lastChunk = m_movie.GetFrame(count);
+        if (const uint8_t* chunk = m_core->m_movie.GetFrame(1))
+            firstChunk.assign(chunk, chunk + m_core->m_movie.GetFrameLength(1));
+        const uint8_t* lastChunk = m_core->m_movie.GetFrame(count);
         if (!firstChunk.empty() && lastChunk &&
             ReadMWHeader(firstChunk.data(), static_cast<int>(firstChunk.size()), &first) != 0 &&
-            ReadMWHeader(lastChunk, m_movie.GetFrameLength(count), &last) != 0) {
+            ReadMWHeader(lastChunk, m_core->m_movie.GetFrameLength(count), &last) != 0) {
             const int64_t seconds = std::llround((HeaderTime(last) - HeaderTime(first)) * 86400.0);
             framePeriodMs = static_cast<int>(seconds * 1000 / count);
         }
     }
-    m_aviExport.Begin(totalImages, framePeriodMs, true);
+    m_core->m_aviExport.Begin(totalImages, framePeriodMs, true);
     // The telemetry rows go beside the movie only where that folder is.
     const std::string telemetry = MapWindowsPath("C:\\Tumbix\\Telem.csv");
     if (std::filesystem::is_directory(std::filesystem::path(telemetry).parent_path()))
-        m_telemetryFile = std::make_unique<std::ofstream>(telemetry, std::ios::trunc);
-    m_nFrame = 0;
+        m_core->m_telemetryFile = std::make_unique<std::ofstream>(telemetry, std::ios::trunc);
+    m_core->m_nFrame = 0;
     HistoryLink().History().OnMovieCommand(ID_MOVIE_PLAY, 0, 0);
     UpdateButtons();
 }

@@ -50,10 +50,10 @@ LRESULT CMainView::OnAutoTestMessage(WPARAM wParam, LPARAM)
         StartAutoTest();
         return 0;
     }
-    if (!m_autoTestSites.empty()) {
+    if (m_core->AutoTest().IsRunning()) {
         // The running worker ends; the next step timer ends the test.
-        m_evAutoTestStep.Reset();
-        m_evHistoryRun.Reset();
+        m_core->AutoTest().Stop();
+        m_core->m_evHistoryRun.Reset();
     } else {
         CloseAutoTestWindow();
     }
@@ -71,48 +71,41 @@ void CMainView::CloseAutoTestWindow()
 
 void CMainView::StartAutoTest()
 {
-    m_evAutoTestStep.Set();
-    m_autoTestSites.clear();
-    m_nAutoTestIndex = 0;
-    m_pAutoTestSiteList = &m_mainFrame.SiteList();
-    for (int site = 0; site < m_pAutoTestSiteList->GetSiteCount(); ++site) {
-        bool ticked = false;
-        if (m_pAutoTestSiteList->GetAutoTest(site, ticked) && ticked)
-            m_autoTestSites.push_back(static_cast<uint32_t>(site));
-    }
-    if (m_autoTestSites.empty())
+    CSiteListData& sites = m_mainFrame.SiteList();
+    m_core->AutoTest().Begin(&sites, CAutoTest::TickedSites(sites));
+    if (!m_core->AutoTest().IsRunning())
         return;
 
     const std::string root = MapWindowsPath("C:\\KelmView");
     const std::string base = MapWindowsPath("C:\\KelmView\\AutoTest");
     bool noDayFolder = false;
-    m_strAutoTestDir.clear();
+    std::string folder;
     if (EnterFolder(root)) {
-        m_strAutoTestDir = root;
+        folder = root;
         if (EnterFolder(base)) {
             std::string day;
             noDayFolder = !ChooseAutoTestFolder(base, CDateTime::GetCurrentTime(), day);
-            m_strAutoTestDir = noDayFolder ? base : day;
+            folder = noDayFolder ? base : day;
         }
     }
+    m_core->AutoTest().SetFolder(folder);
 
     CloseAutoTestWindow();
-    m_pAutoTestStatus = new CAutoTestStatusWnd(m_strAutoTestDir, this, this);
+    m_pAutoTestStatus = new CAutoTestStatusWnd(folder, this, this);
     m_pAutoTestStatus->setWindowFlag(Qt::Window);
     m_pAutoTestStatus->show();
     CAutoTestStatus::Install(m_pAutoTestStatus);
     if (noDayFolder)
         m_pAutoTestStatus->AddLine(true, true, "No free folder for today's images in '" + base + "'");
-    m_pAutoTestStatus->AddLine(true, false, "Auto Test commenced - saving images to '" + m_strAutoTestDir + "'");
+    m_pAutoTestStatus->AddLine(true, false, "Auto Test commenced - saving images to '" + folder + "'");
 
     bool getImages = true, setTime = false;
     CDateTime time;
     CRegistry().ReadAutoTest(getImages, time, setTime);
-    m_bAutoTestGetImages = getImages;
-    m_bAutoTestSetTime = setTime;
     bool added = false;
-    m_timeAutoTest = AutoTestImageTime(CDateTime::GetCurrentTime(), time.GetHour(), time.GetMinute(),
-                                       time.GetSecond(), added);
+    m_core->AutoTest().SetOptions(
+        getImages, setTime,
+        AutoTestImageTime(CDateTime::GetCurrentTime(), time.GetHour(), time.GetMinute(), time.GetSecond(), added));
     if (added)
         m_pAutoTestStatus->AddLine(true, false,
                                    "10 seconds added to Auto Test time to move away from Capture reset time.");
@@ -121,10 +114,8 @@ void CMainView::StartAutoTest()
 
 void CMainView::ConnectToAutoTestSite()
 {
-    const int site = static_cast<int>(m_autoTestSites[static_cast<size_t>(m_nAutoTestIndex)]);
     std::string customer, name;
-    m_pAutoTestSiteList->GetCustomer(site, customer);
-    m_pAutoTestSiteList->GetSite(site, name);
+    m_core->AutoTest().CurrentSite(customer, name);
     ConnectToSite(customer, name);
 }
 
@@ -145,7 +136,7 @@ void CMainView::StartAutoTestWorker()
 {
     // The checks run whatever "Get Images" says, so that every ticked site
     // is checked; the worker posts the end of the site back to this view.
-    const bool started = StartWorker(EViewWorker::History, [this](CMainViewCore& core) {
+    const bool started = m_core->StartWorker(EViewWorker::History, [this](CMainViewCore& core) {
         core.RunAutoTestSteps();
         QMetaObject::invokeMethod(this, [this] { OnAutoTestSiteDone(); }, Qt::QueuedConnection);
     });
@@ -162,15 +153,14 @@ void CMainView::OnAutoTestSiteDone()
 void CMainView::OnAutoTestStep()
 {
     m_timers->KillTimer(kAutoTestStepTimer);
-    if (m_evAutoTestStep.IsSet() && static_cast<size_t>(m_nAutoTestIndex) + 1 < m_autoTestSites.size()) {
-        ++m_nAutoTestIndex;
+    if (m_core->AutoTest().NextSite()) {
         ConnectToAutoTestSite();
         return;
     }
     if (m_pAutoTestStatus) {
-        m_pAutoTestStatus->AddLine(true, false,
-                                   std::string("Testing ") + (m_evAutoTestStep.IsSet() ? "complete." : "terminated."));
+        m_pAutoTestStatus->AddLine(
+            true, false, std::string("Testing ") + (m_core->AutoTest().IsStopped() ? "terminated." : "complete."));
         m_pAutoTestStatus->SetFinished();
     }
-    m_autoTestSites.clear();
+    m_core->AutoTest().End();
 }

@@ -83,7 +83,7 @@ void CMainView::BuildFileCommands()
 
 bool CMainView::CanSave() const
 {
-    return m_bufField1.Length() > 0;
+    return m_core->m_bufField1.Length() > 0;
 }
 
 std::optional<std::string> CMainView::ChooseFile(bool save)
@@ -102,7 +102,7 @@ void CMainView::ReportSaveFailure(const std::string& path, const std::string& re
     const std::string text = "The file " + path + " could not be saved: " + reason;
     // An unattended save has nobody to press OK.
     if (unattended)
-        Frame().SetStatusText(text);
+        m_core->Frame().SetStatusText(text);
     else
         ShowMessageBox(this, FromCore(text), QString(), MessageButtons::Ok, MessageIcon::Warning);
 }
@@ -122,13 +122,14 @@ bool CMainView::WriteSaveImage(const std::string& path, const ImagingImage* imag
 
 bool CMainView::WriteSingleFrame(const std::string& path, const std::vector<uint8_t>* frame, bool unattended)
 {
-    CMWFBuildFile single(this);
+    CMWFBuildFile single(m_core.get());
     std::string error;
     bool saved = false;
     if (!frame || !single.AppendFrame(frame->data(), static_cast<int>(frame->size())))
         error = "the image held is not a movie frame";
     else
-        saved = single.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, &error);
+        saved = single.WriteFile(path, m_core->m_transactions[0], m_core->m_transactions[1], m_core->m_transactions[2],
+                                 m_core->m_tableTexts, &error);
     if (!saved)
         ReportSaveFailure(path, error, unattended);
     return saved;
@@ -138,11 +139,11 @@ CMainView::SHeldSave CMainView::TakeHeldSave(const std::string& path)
 {
     SHeldSave held;
     held.path = path;
-    if (m_dibField1.Blank)
+    if (m_core->m_dibField1.Blank)
         return held;
     if (LowerExtension(path) != "mwf")
-        held.image = CreateSaveImageLocked();
-    else if (std::vector<uint8_t> frame; HeldFrameChunk(frame))
+        held.image = m_core->CreateSaveImageLocked();
+    else if (std::vector<uint8_t> frame; m_core->HeldFrameChunk(frame))
         held.frame = std::move(frame);
     return held;
 }
@@ -175,12 +176,12 @@ bool CMainView::OnFileSaveAs()
     }
 
     if (LowerExtension(path) != "mwf") {
-        ImageHandle image = CreateSaveImage();
+        ImageHandle image = m_core->CreateSaveImage();
         return saved(WriteSaveImage(path, image.get(), unattended));
     }
 
     bool whole = false;
-    if (m_movie.GetFrameCount() >= 1 && !unattended) {
+    if (m_core->m_movie.GetFrameCount() >= 1 && !unattended) {
         const int answer = ShowMessageBox(this, IDS_SAVE_MOVIE_QUESTION, 0, MessageButtons::YesNoCancel,
                                           MessageIcon::Question);
         if (answer == IDCANCEL)
@@ -189,10 +190,10 @@ bool CMainView::OnFileSaveAs()
     }
     if (!whole) {
         std::vector<uint8_t> frame;
-        return saved(WriteSingleFrame(path, HeldFrameChunk(frame) ? &frame : nullptr, unattended));
+        return saved(WriteSingleFrame(path, m_core->HeldFrameChunk(frame) ? &frame : nullptr, unattended));
     }
     std::string error;
-    if (m_movie.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, &error))
+    if (m_core->m_movie.WriteFile(path, m_core->m_transactions[0], m_core->m_transactions[1], m_core->m_transactions[2], m_core->m_tableTexts, &error))
         return saved(true);
     ReportSaveFailure(path, error, unattended);
     return false;
@@ -211,28 +212,28 @@ void CMainView::OnFileOpen()
 bool CMainView::OpenImageFile(const std::string& path, bool batch)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Frame().SetMovieState(false, false);
-    SetFrameStatusText(std::string());
+    m_core->Frame().SetMovieState(false, false);
+    m_core->SetFrameStatusText(std::string());
     if (batch) {
         // A batch run's trace of the movie it leaves; written only where the
         // diagnostic folder is.
         std::ofstream trace(MapWindowsPath("C:\\Tumbix\\TumbLog.txt"), std::ios::app);
         if (trace)
-            trace << "Completed file Images = " << m_movie.GetFrameCount() << "\n";
+            trace << "Completed file Images = " << m_core->m_movie.GetFrameCount() << "\n";
     }
 
-    m_bufField1.Clear();
-    m_bufField2.Clear();
-    m_movie.Reset();
-    m_tableTexts.clear();
-    for (CTransactionList& list : m_transactions)
+    m_core->m_bufField1.Clear();
+    m_core->m_bufField2.Clear();
+    m_core->m_movie.Reset();
+    m_core->m_tableTexts.clear();
+    for (CTransactionList& list : m_core->m_transactions)
         list.clear();
-    Frame().BeginProgress(LoadString(IDS_LOADING_FILE) + std::filesystem::path(path).filename().string());
+    m_core->Frame().BeginProgress(LoadString(IDS_LOADING_FILE) + std::filesystem::path(path).filename().string());
 
     const auto finish = [this](bool result) {
-        if (m_movie.GetFrameCount() > 1)
-            Frame().SetMovieState(true, true);
-        Frame().EndProgress();
+        if (m_core->m_movie.GetFrameCount() > 1)
+            m_core->Frame().SetMovieState(true, true);
+        m_core->Frame().EndProgress();
         UpdateButtons();
         QApplication::restoreOverrideCursor();
         return result;
@@ -248,11 +249,11 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
         // The picture shown before stays only while nothing replaces it.
         if (!image)
             return refuse(IDS_CANNOT_OPEN_FILE);
-        m_hImage = std::move(image);
+        m_core->m_hImage = std::move(image);
         m_bBlankShown = false;
         ShowLoadedImage();
-        Frame().SetImageState(true, 100);
-        m_nZoom = 100;
+        m_core->Frame().SetImageState(true, 100);
+        m_core->m_nZoom = 100;
         return finish(true);
     }
 
@@ -260,33 +261,34 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
     if (fd < 0)
         return refuse(IDS_CANNOT_OPEN_FILE);
     ::close(fd);
-    m_movie.ReadFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, nullptr);
-    if (m_movie.GetFrameCount() < 1 || !HistoryLink().History().ShowFrame(1))
+    m_core->m_movie.ReadFile(path, m_core->m_transactions[0], m_core->m_transactions[1], m_core->m_transactions[2],
+                             m_core->m_tableTexts, nullptr);
+    if (m_core->m_movie.GetFrameCount() < 1 || !HistoryLink().History().ShowFrame(1))
         return refuse(IDS_INVALID_FILE_CONTENTS);
-    m_bLayoutChanged = true;
-    Frame().SetImageState(true, 100);
-    m_nZoom = 100;
-    if (m_movie.GetFrameCount() < 2) {
+    m_core->m_bLayoutChanged = true;
+    m_core->Frame().SetImageState(true, 100);
+    m_core->m_nZoom = 100;
+    if (m_core->m_movie.GetFrameCount() < 2) {
         // One frame stays as a still image.
-        m_movie.Reset();
-        m_tableTexts.clear();
-        Frame().SetMovieState(false, false);
-        SetFrameStatusText(std::string());
+        m_core->m_movie.Reset();
+        m_core->m_tableTexts.clear();
+        m_core->Frame().SetMovieState(false, false);
+        m_core->SetFrameStatusText(std::string());
     } else {
-        Frame().SetMovieState(true, true);
+        m_core->Frame().SetMovieState(true, true);
     }
     return finish(true);
 }
 
 void CMainView::ShowLoadedImage()
 {
-    if (!m_pImageWnd || !m_hImage)
+    if (!m_pImageWnd || !m_core->m_hImage)
         return;
     m_pImageWnd->SetPanes(1, kSingleCamera);
-    const SEdges& area = m_rcImageArea;
+    const SEdges& area = m_core->m_rcImageArea;
     int width = area.Width();
     int height = area.Height();
-    const double imageRatio = double(m_hImage->Width()) / double(m_hImage->Height());
+    const double imageRatio = double(m_core->m_hImage->Width()) / double(m_core->m_hImage->Height());
     if (width > 0 && height > 0 && std::abs(double(width) / double(height) - imageRatio) > 0.005) {
         if (double(width) / double(height) > imageRatio)
             width = static_cast<int>(std::ceil(height * imageRatio));
@@ -296,8 +298,8 @@ void CMainView::ShowLoadedImage()
     const int left = area.left + (area.Width() - width) / 2;
     const int top = area.top + (area.Height() - height) / 2;
     m_pImageWnd->setGeometry(left, top, width, height);
-    m_pImageWnd->SetImage(m_hImage.get());
+    m_pImageWnd->SetImage(m_core->m_hImage.get());
     // The next composed picture starts its composite afresh.
-    m_bLayoutChanged = true;
+    m_core->m_bLayoutChanged = true;
     m_pImageWnd->update();
 }

@@ -11,18 +11,18 @@
 
 CMainViewHistoryLink::CMainViewHistoryLink(CMainView& view)
     : m_view(view)
-    , m_history(view)
+    , m_history(view.Core())
 {
-    m_view.UseHistoryForAutoTest(&m_history);
+    m_view.Core().UseHistoryForAutoTest(&m_history);
     // The worker's boxes are shown on the interface thread; the worker goes on.
     m_history.SetMessageBox([this](const std::string& text, const std::string& caption) {
         RunOnInterfaceThread(&m_view, [this, text, caption] {
             ShowMessageBox(&m_view, FromCore(text), FromCore(caption), MessageButtons::Ok, MessageIcon::Warning);
         });
     });
-    m_view.Commands().On(ID_HISTORY_IMAGES, [this] { OnViewHistoryImages(); }, [this](CCmdUI& state) {
-        state.Enable(MainViewButtonRules(m_view.ButtonState()).viewHistory);
-    });
+    m_view.Commands().On(
+        ID_HISTORY_IMAGES, [this] { OnViewHistoryImages(); },
+        [this](CCmdUI& state) { state.Enable(MainViewButtonRules(m_view.Core().ButtonState()).viewHistory); });
     CMessageMap& messages = m_view.Messages();
     messages.On(kMainViewHistorySelected, [this](WPARAM kind, LPARAM form) { return OnHistorySelected(kind, form); });
     for (unsigned command : {ID_MOVIE_FIRST, ID_MOVIE_BACK, ID_MOVIE_BACK_MULTI, ID_MOVIE_FORWARD_MULTI,
@@ -35,7 +35,7 @@ CMainViewHistoryLink::CMainViewHistoryLink(CMainView& view)
 
 CMainViewHistoryLink::~CMainViewHistoryLink()
 {
-    m_view.UseHistoryForAutoTest(nullptr);
+    m_view.Core().UseHistoryForAutoTest(nullptr);
 }
 
 CRequestHistory* CMainViewHistoryLink::PendingForm() const
@@ -48,7 +48,7 @@ void CMainViewHistoryLink::OnViewHistoryImages()
     // A form that was closed is no longer waited for, even before it is gone.
     if (m_form && m_view.MainFrameWindow().ActiveView() != m_form)
         m_form = nullptr;
-    if (!MainViewButtonRules(m_view.ButtonState()).viewHistory || m_form)
+    if (!MainViewButtonRules(m_view.Core().ButtonState()).viewHistory || m_form)
         return;
     m_history.m_saSaveCameras.clear();
     m_history.m_strSaveAltCaption.clear();

@@ -25,12 +25,12 @@ void CMainView::BuildPrintMessages()
 
 bool CMainView::CanPrint() const
 {
-    return m_hImage != nullptr && !m_bBlankShown;
+    return m_core->m_hImage != nullptr && !m_bBlankShown;
 }
 
 bool CMainView::OnPreparePrinting(CKelmViewPrintDialog& dialog)
 {
-    dialog.SetNumberOfImages(m_movie.GetFrameCount());
+    dialog.SetNumberOfImages(m_core->m_movie.GetFrameCount());
     if (m_printDialogHook)
         m_printDialogHook(dialog);
     return dialog.exec() == QDialog::Accepted;
@@ -71,7 +71,7 @@ bool CMainView::OnPrint(QPrinter& printer)
 
 bool CMainView::PrintImage(QPainter& painter, const QRect& page)
 {
-    ImageHandle image = CreateSaveImage();
+    ImageHandle image = m_core->CreateSaveImage();
     if (!image)
         return false;
     DisplayAttributes display = image->Display();

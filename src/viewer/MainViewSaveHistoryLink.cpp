@@ -19,7 +19,7 @@
 CMainViewSaveHistoryLink::CMainViewSaveHistoryLink(CMainView& view, CMainViewHistoryLink& history)
     : m_view(view)
     , m_historyLink(history)
-    , m_save(view)
+    , m_save(view.Core())
 {
     m_save.UseHistoryWorker(history.History());
     // The worker's boxes are shown on the interface thread; the worker goes on.
@@ -28,7 +28,9 @@ CMainViewSaveHistoryLink::CMainViewSaveHistoryLink(CMainView& view, CMainViewHis
             ShowMessageBox(&m_view, FromCore(text), FromCore(caption), MessageButtons::Ok, MessageIcon::Warning);
         });
     });
-    const auto idle = [this](CCmdUI& state) { state.Enable(MainViewButtonRules(m_view.ButtonState()).viewHistory); };
+    const auto idle = [this](CCmdUI& state) {
+        state.Enable(MainViewButtonRules(m_view.Core().ButtonState()).viewHistory);
+    };
     m_view.Commands().On(ID_SAVE_HISTORY_IMAGES, [this] { OnSaveHistoryImages(); }, idle);
     m_view.Commands().On(ID_SAVE_POLICE_FILES, [this] { OnSavePoliceFiles(); }, idle);
     m_view.Messages().On(kMainViewHistorySelected,
@@ -50,7 +52,7 @@ void CMainViewSaveHistoryLink::PushSaveForm(CRequestSaveHistory* form)
 
 void CMainViewSaveHistoryLink::OnSaveHistoryImages()
 {
-    if (!MainViewButtonRules(m_view.ButtonState()).viewHistory)
+    if (!MainViewButtonRules(m_view.Core().ButtonState()).viewHistory)
         return;
     PushSaveForm(new CRequestSaveHistory(m_view.MainFrameWindow()));
 }
@@ -63,17 +65,17 @@ void CMainViewSaveHistoryLink::OnSaveHistoryFromImage()
     CRegistry().ReadSaveHistTimes(before, after);
     CDateTime shown;
     std::string captionFormat;
-    if (m_view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-        shown = m_view.m_dibField1.Time;
-        captionFormat = m_view.m_dibField1.CaptionFormat;
-        m_view.m_semImage.Unlock();
+    if (m_view.Core().m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+        shown = m_view.Core().m_dibField1.Time;
+        captionFormat = m_view.Core().m_dibField1.CaptionFormat;
+        m_view.Core().m_semImage.Unlock();
     }
     const CDateTime from = shown - before / 86400.0;
     const CDateTime to = shown + after / 86400.0;
     const int duration = static_cast<int>(std::floor((to - from) * 86400.0 + 5.787037037037037e-6));
     // The camera whose caption is that of the image shown.
     std::vector<std::string> cameras;
-    if (CSystemData* system = m_view.System())
+    if (CSystemData* system = m_view.Core().System())
         for (int unit = 0; unit < system->GetUnitCount() && cameras.empty(); ++unit)
             for (int card = 1; card <= system->GetCardCount(unit) && cameras.empty(); ++card)
                 for (int channel = 1; channel <= system->GetChannelCount(unit, card) && cameras.empty(); ++channel)

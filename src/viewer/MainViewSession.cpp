@@ -113,7 +113,7 @@ void CMainView::OnTimer(unsigned id)
 {
     switch (id) {
     case kHeartbeatTimer: // also kAutoTestStepTimer
-        if (!m_autoTestSites.empty())
+        if (m_core->AutoTest().IsRunning())
             OnAutoTestStep();
         else
             OnHeartbeat();
@@ -142,12 +142,12 @@ bool CMainView::TimerRunning(unsigned id) const
 void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
 {
     if (connected && (m_bAlarmConnect || m_bUnattended)) {
-        if (!m_autoTestSites.empty() && !m_bAlarmConnect) {
+        if (m_core->AutoTest().IsRunning() && !m_bAlarmConnect) {
             StartAutoTestWorker();
         } else if (!m_strCmdHistoryStart.empty()) {
             m_timers->SetTimer(kHistoryStartTimer, kHistoryStartDelay);
         } else {
-            m_bRecordAtStart = m_bAlarmConnect;
+            m_core->m_bRecordAtStart = m_bAlarmConnect;
             OnViewLive();
         }
     }
@@ -187,18 +187,18 @@ bool CMainView::Disconnect(bool reset, bool noReconnect)
     OnStop();
     // Every image worker, not only the one Stop stops; the units are not
     // disconnected under one that still runs.
-    CancelWorkers(false);
-    if (!WaitForWorkers(kDisconnectWait))
-        JoinImageWorkers();
-    m_layouts.Clear();
-    Frame().DisconnectSite();
+    m_core->CancelWorkers(false);
+    if (!m_core->WaitForWorkers(CMainViewCore::kDisconnectWait))
+        m_core->JoinImageWorkers();
+    m_core->m_layouts.Clear();
+    m_core->Frame().DisconnectSite();
     // What the last request said is no part of the next connection.
-    SetFrameStatusText(std::string());
+    m_core->SetFrameStatusText(std::string());
     delete m_pAlarmWnd;
     m_pAlarmWnd = nullptr;
     if (reset) {
-        Frame().SetDisplayMode(ID_SINGLE_CAM);
-        Frame().SetConnectedState(ID_TB_CONNECT);
+        m_core->Frame().SetDisplayMode(ID_SINGLE_CAM);
+        m_core->Frame().SetConnectedState(ID_TB_CONNECT);
         UpdateButtons();
     }
     if (!noReconnect && OptionNumber(m_strCmdReconnect) != 0 && !m_strCmdCustomer.empty()) {

@@ -18,8 +18,8 @@ CKVFormView* CreateViewerForm(CMainFrame& frame, unsigned form)
     auto* view = new CMainView(frame);
     // The unattended session's camera and layout are read at the start, on
     // the worker's thread; the view sets them before it starts the worker.
-    view->SetWorkerProc(EViewWorker::Live, [view](CMainViewCore&) {
-        CLiveWorker(view->LiveSession(),
+    view->Core().SetWorkerProc(EViewWorker::Live, [view](CMainViewCore&) {
+        CLiveWorker(view->Core().LiveSession(),
                     SLiveStartOptions{view->m_bUnattended, view->m_strCmdCamera, view->m_strCmdView})
             .Run();
     });

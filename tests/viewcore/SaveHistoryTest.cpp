@@ -521,14 +521,12 @@ TEST_F(SaveHistoryDownloadTest, AutoTestImageIsTheUnitsOneNearestItsTimeSavedAsJ
     ASSERT_TRUE(sites.AddSite());
     ASSERT_TRUE(sites.SetCustomer("Acme"));
     ASSERT_TRUE(sites.SetSite("Depot"));
-    m_core.m_pAutoTestSiteList = &sites;
-    m_core.m_autoTestSites = {0};
-    m_core.m_nAutoTestIndex = 0;
+    m_core.AutoTest().Begin(&sites, {0});
     const std::string day = m_home.File("day");
     std::filesystem::create_directories(day);
-    m_core.m_strAutoTestDir = day;
+    m_core.AutoTest().SetFolder(day);
     // Between the images of 10:20 and 10:21, nearer the first.
-    m_core.m_timeAutoTest = CDateTime(2024, 3, 1, 10, 20, 25);
+    m_core.AutoTest().SetOptions(true, false, CDateTime(2024, 3, 1, 10, 20, 25));
     int length = 0;
     const auto fetch = [&](int card, int channel) {
         SHistoryRequest& request = m_history.m_request;
@@ -545,7 +543,7 @@ TEST_F(SaveHistoryDownloadTest, AutoTestImageIsTheUnitsOneNearestItsTimeSavedAsJ
     const int gateLength = length;
     ASSERT_TRUE(fetch(2, 1)); // Office holds no history
     // Without the day's folder the name would lead to the top folder.
-    m_core.m_strAutoTestDir.clear();
+    m_core.AutoTest().SetFolder("");
     ASSERT_TRUE(fetch(1, 2)); // Dock
     CAutoTestStatus::Install(nullptr);
 

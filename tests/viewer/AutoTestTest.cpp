@@ -256,9 +256,9 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all[0], "Auto Test commenced - saving images to '" + window->Folder() + "'");
     EXPECT_EQ(all[1], "10 seconds added to Auto Test time to move away from Capture reset time.");
-    EXPECT_EQ(m_view->m_timeAutoTest.Format("%H:%M:%S"), "12:15:10");
-    EXPECT_LE(m_view->m_timeAutoTest, CDateTime::GetCurrentTime());
-    EXPECT_GT(m_view->m_timeAutoTest, CDateTime::GetCurrentTime() - 1.0);
+    EXPECT_EQ(m_view->Core().AutoTest().ImageTime().Format("%H:%M:%S"), "12:15:10");
+    EXPECT_LE(m_view->Core().AutoTest().ImageTime(), CDateTime::GetCurrentTime());
+    EXPECT_GT(m_view->Core().AutoTest().ImageTime(), CDateTime::GetCurrentTime() - 1.0);
 
     // The lines in order, the clock's seconds as they fell.
     std::vector<std::string> expected = {
@@ -298,7 +298,7 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
     // One JPEG of the image at the test's time per camera that has one, in
     // the day's folder and nowhere else; each loads as the picture the unit
     // sent, captioned below.
-    ASSERT_EQ(m_view->m_timeAutoTest, imageTime);
+    ASSERT_EQ(m_view->Core().AutoTest().ImageTime(), imageTime);
     const std::string stamp = imageTime.Format("%Y%m%d - %H%M%S");
     const std::string dayFolder = "KelmView/AutoTest/" + day + "/";
     EXPECT_EQ(JpegFiles(m_home.Path()),
@@ -323,7 +323,7 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
         }
         EXPECT_GT(high - low, 100) << name;
     }
-    EXPECT_TRUE(m_view->m_autoTestSites.empty());
+    EXPECT_FALSE(m_view->Core().AutoTest().IsRunning());
     EXPECT_FALSE(m_frame->IsConnected());
     // "Set Time" set the first unit's clock.
     EXPECT_EQ(LogCount(m_north.LogPath(0), "RX", "4A "), 1u);
@@ -336,7 +336,7 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
     EXPECT_EQ(window->Folder(), m_home.Path() + "/KelmView/AutoTest/" + day + "-02");
     EXPECT_EQ(Messages(*window).back(), "Testing complete.");
     // What the last site's requests said is gone with its connection.
-    EXPECT_EQ(m_view->FrameStatusText(), "");
+    EXPECT_EQ(m_view->Core().FrameStatusText(), "");
 }
 
 TEST_F(AutoTestTest, TheReadmesRecipeAndTheBuiltInUnitAreChecked)

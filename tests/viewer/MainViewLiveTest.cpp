@@ -89,16 +89,18 @@ protected:
     {
         ASSERT_TRUE(WaitUntil([&] { return m_view->ViewLiveButton()->isEnabled(); }));
         m_view->ViewLiveButton()->click();
-        ASSERT_TRUE(WaitUntil([&] { return m_view->IsWorkerRunning(EViewWorker::Live); }));
+        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().IsWorkerRunning(EViewWorker::Live); }));
     }
 
     void StopLive()
     {
         m_view->StopButton()->click();
-        ASSERT_TRUE(WaitUntil([&] {
-            m_view->ReapWorkers();
-            return !m_view->WorkerExists(EViewWorker::Live);
-        }, kLoadWait));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                m_view->Core().ReapWorkers();
+                return !m_view->Core().WorkerExists(EViewWorker::Live);
+            },
+            kLoadWait));
     }
 
     // The sum of red, green and blue at the centre of a cell of a layout of
@@ -176,7 +178,7 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
     ASSERT_TRUE(WaitUntil([&] { return WindowPicture() != single; }, kLoadWait));
     Save("single");
     ASSERT_NO_FATAL_FAILURE(StopLive());
-    EXPECT_FALSE(m_view->m_bImageWindowLive);
+    EXPECT_FALSE(m_view->Core().m_bImageWindowLive);
     EXPECT_TRUE(m_frame->IsConnected());
 }
 
@@ -221,7 +223,7 @@ TEST_F(MainViewLiveTest, ADamagedLiveFileLeavesItsCellEmptyAndTheOthersGoOn)
     ASSERT_TRUE(WaitUntil([&] { return CellLevel(WindowPicture(), 1, 2) > 60; }, kLoadWait));
     Save("damaged");
     EXPECT_LT(CellLevel(WindowPicture(), 0, 2), 30);
-    EXPECT_TRUE(m_view->IsWorkerRunning(EViewWorker::Live));
+    EXPECT_TRUE(m_view->Core().IsWorkerRunning(EViewWorker::Live));
     ASSERT_NO_FATAL_FAILURE(StopLive());
 }
 
@@ -231,7 +233,7 @@ TEST_F(MainViewLiveTest, TheMaximumConnectionTimeDisconnects)
     ASSERT_NO_FATAL_FAILURE(StartDefaultUnit());
     m_frame->SetCommandLineOptions("bob", "pw", "", "", "", "", "", "1", "", "", "60", "", "", "");
     std::atomic<uint32_t> now{1000};
-    m_view->SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
+    m_view->Core().SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
         CLiveWorker(view.LiveSession(), {}, [&] { return now.load(); }).Run();
     });
     ASSERT_NO_FATAL_FAILURE(StartLive());
@@ -239,10 +241,12 @@ TEST_F(MainViewLiveTest, TheMaximumConnectionTimeDisconnects)
     EXPECT_TRUE(m_frame->IsConnected());
     now += 60 * 1000 + 1;
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
-    ASSERT_TRUE(WaitUntil([&] {
-        m_view->ReapWorkers();
-        return !m_view->WorkerExists(EViewWorker::Live);
-    }, kLoadWait));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            m_view->Core().ReapWorkers();
+            return !m_view->Core().WorkerExists(EViewWorker::Live);
+        },
+        kLoadWait));
 }
 
 TEST_F(MainViewLiveTest, ADroppedLinkEndsLiveViewingAndTheViewStaysUsable)
@@ -253,11 +257,13 @@ TEST_F(MainViewLiveTest, ADroppedLinkEndsLiveViewingAndTheViewStaysUsable)
     ASSERT_TRUE(WaitForRequests(3, LogPath()));
     m_sim.Stop();
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
-    ASSERT_TRUE(WaitUntil([&] {
-        m_view->ReapWorkers();
-        return !m_view->WorkerExists(EViewWorker::Live);
-    }, kLoadWait));
-    EXPECT_FALSE(m_view->m_bImageWindowLive);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            m_view->Core().ReapWorkers();
+            return !m_view->Core().WorkerExists(EViewWorker::Live);
+        },
+        kLoadWait));
+    EXPECT_FALSE(m_view->Core().m_bImageWindowLive);
     // Not connected: live viewing cannot start again, and nothing hangs.
     EXPECT_FALSE(m_view->ViewLiveButton()->isEnabled());
     EXPECT_FALSE(m_view->StopButton()->isEnabled());
@@ -272,7 +278,7 @@ TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)
     ASSERT_TRUE(m_site.AddUnit(unit));
     ConnectSite("Demo", "Yard");
     std::atomic<uint32_t> now{5000};
-    m_view->SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
+    m_view->Core().SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
         CLiveWorker(view.LiveSession(), {}, [&] { return now.load(); }).Run();
     });
     m_frame->SelectCamera("Gate");
@@ -290,9 +296,9 @@ TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)
     EXPECT_EQ(shown.find("Sale 1"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Sale 2"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Sale 3\n===================\nSale 4"), std::string::npos) << shown;
-    ASSERT_TRUE(m_view->m_semImage.Lock(CMainViewCore::kImageLockWait));
-    EXPECT_EQ(m_view->m_transactions[0].size(), 3u);
-    m_view->m_semImage.Unlock();
+    ASSERT_TRUE(m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait));
+    EXPECT_EQ(m_view->Core().m_transactions[0].size(), 3u);
+    m_view->Core().m_semImage.Unlock();
 
     // Still there just before the minute is up, gone after it.
     now += 60000;
@@ -315,10 +321,10 @@ TEST_F(MainViewLiveTest, NtscFieldsAndJpegStillImagesAsTheDescriptionChooses)
                      {"name": "Lobby", "caption": "%s", "file": "lobby.jpg", "live": "jpeg"}]}]}])"));
     ConnectSite("Demo", "Yard");
     const auto held = [&](auto check) {
-        if (!m_view->m_semImage.Lock(CMainViewCore::kImageLockWait))
+        if (!m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait))
             return false;
-        const bool result = check(m_view->m_dibField1);
-        m_view->m_semImage.Unlock();
+        const bool result = check(m_view->Core().m_dibField1);
+        m_view->Core().m_semImage.Unlock();
         return result;
     };
     m_frame->SelectCamera("Street");
@@ -334,7 +340,7 @@ TEST_F(MainViewLiveTest, NtscFieldsAndJpegStillImagesAsTheDescriptionChooses)
     ASSERT_TRUE(WaitUntil([&] {
         return held([](const CDib& dib) { return dib.Image() && dib.Width() == 720 && dib.Height() == 576; });
     }, kLoadWait));
-    EXPECT_FALSE(m_view->m_bFieldImage);
+    EXPECT_FALSE(m_view->Core().m_bFieldImage);
     // The window takes the still picture's shape (720 x 576) once it shows it.
     ASSERT_TRUE(WaitUntil([&] {
         const QImage shown = WindowPicture();

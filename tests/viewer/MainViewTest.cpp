@@ -69,18 +69,18 @@ TEST_F(MainViewTest, FormHasItsControlsAndTheImageWindowReplacesTheArea)
     EXPECT_EQ(window->windowTitle(), "Full Image");
     EXPECT_EQ(window->objectName(), "control1016");
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(m_view->m_bImageAreaValid);
-    EXPECT_EQ(window->geometry(), QRect(m_view->m_rcImageArea.left, m_view->m_rcImageArea.top,
-                                        m_view->m_rcImageArea.Width(), m_view->m_rcImageArea.Height()));
-    EXPECT_GT(m_view->m_rcImageArea.Width(), 400);
+    EXPECT_TRUE(m_view->Core().m_bImageAreaValid);
+    EXPECT_EQ(window->geometry(), QRect(m_view->Core().m_rcImageArea.left, m_view->Core().m_rcImageArea.top,
+                                        m_view->Core().m_rcImageArea.Width(), m_view->Core().m_rcImageArea.Height()));
+    EXPECT_GT(m_view->Core().m_rcImageArea.Width(), 400);
     EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
     EXPECT_EQ(m_view->FrameStatus()->text(), "");
     EXPECT_FALSE(m_view->WaitForTriggerButton()->isVisible());
     EXPECT_FALSE(m_view->WaitForTriggerButton()->isEnabled());
     EXPECT_FALSE(m_view->TextPanel()->isVisible());
     EXPECT_FALSE(m_view->ScanList()->isVisible());
-    EXPECT_EQ(m_view->m_dibBlank.Width(), 720);
-    EXPECT_EQ(m_view->m_dibBlank.Height(), 279);
+    EXPECT_EQ(m_view->Core().m_dibBlank.Width(), 720);
+    EXPECT_EQ(m_view->Core().m_dibBlank.Height(), 279);
     EXPECT_EQ(Buttons(), (SButtons{false, false, false, false}));
 }
 
@@ -89,35 +89,35 @@ TEST_F(MainViewTest, ButtonRulesStopAndRecordWithALiveWorker)
     StartViewer();
     ASSERT_FALSE(HasFatalFailure());
     std::atomic<int> passes{0};
-    m_view->SetWorkerProc(EViewWorker::Live, LiveLoop(passes));
+    m_view->Core().SetWorkerProc(EViewWorker::Live, LiveLoop(passes));
     SetConnected(true);
     EXPECT_EQ(Buttons(), (SButtons{true, true, false, false}));
 
     m_view->ViewLiveButton()->click();
-    EXPECT_TRUE(m_view->IsWorkerRunning(EViewWorker::Live));
+    EXPECT_TRUE(m_view->Core().IsWorkerRunning(EViewWorker::Live));
     EXPECT_EQ(Buttons(), (SButtons{false, false, true, true}));
     ASSERT_TRUE(WaitUntil([&] { return passes.load() > 3; }));
 
     // Record is enabled only while live images run, and not again until Stop.
     m_view->RecordButton()->click();
     EXPECT_EQ(Buttons(), (SButtons{false, false, false, true}));
-    m_view->m_nFrame = 7;
+    m_view->Core().m_nFrame = 7;
     m_view->StopButton()->click();
     EXPECT_FALSE(m_view->RecordButton()->isEnabled());
     EXPECT_FALSE(m_view->StopButton()->isEnabled());
     ASSERT_TRUE(WaitUntil([&] { return Buttons() == SButtons{true, true, false, false}; }));
     EXPECT_EQ(m_view->FrameStatus()->text(), "Frame 7 of 7");
-    EXPECT_TRUE(m_view->m_evNotRecording.IsSet());
+    EXPECT_TRUE(m_view->Core().m_evNotRecording.IsSet());
 
     // The menu's "&Live Images" follows the same rule.
     EXPECT_TRUE(m_frame->Router().State(ID_LIVE_IMAGES).enabled);
     EXPECT_TRUE(m_frame->Router().Execute(ID_LIVE_IMAGES));
-    EXPECT_TRUE(m_view->IsWorkerRunning(EViewWorker::Live));
+    EXPECT_TRUE(m_view->Core().IsWorkerRunning(EViewWorker::Live));
     EXPECT_FALSE(m_frame->Router().State(ID_LIVE_IMAGES).enabled);
 
     // The frame's Disconnect stops it and leaves the buttons off.
     EXPECT_TRUE(m_frame->Router().Execute(ID_TB_DISCONNECT));
-    EXPECT_FALSE(m_view->IsWorkerRunning(EViewWorker::Live));
+    EXPECT_FALSE(m_view->Core().IsWorkerRunning(EViewWorker::Live));
     EXPECT_FALSE(m_frame->IsConnected());
     ASSERT_TRUE(WaitUntil([&] { return Buttons() == SButtons{false, false, false, false}; }));
 }
@@ -132,17 +132,17 @@ TEST_F(MainViewTest, StopWithHistoryAndPlaybackRunningStopsOnlyHistory)
                 std::this_thread::sleep_for(2ms);
         };
     };
-    ASSERT_TRUE(m_view->StartWorker(EViewWorker::History, loop(&CMainViewCore::m_evHistoryRun)));
-    ASSERT_TRUE(m_view->StartWorker(EViewWorker::Playback, loop(&CMainViewCore::m_evPlaybackRun)));
+    ASSERT_TRUE(m_view->Core().StartWorker(EViewWorker::History, loop(&CMainViewCore::m_evHistoryRun)));
+    ASSERT_TRUE(m_view->Core().StartWorker(EViewWorker::Playback, loop(&CMainViewCore::m_evPlaybackRun)));
     m_view->UpdateButtons();
     EXPECT_TRUE(m_view->StopButton()->isEnabled());
     m_view->StopButton()->click();
-    ASSERT_TRUE(WaitUntil([&] { return !m_view->IsWorkerRunning(EViewWorker::History); }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_view->Core().IsWorkerRunning(EViewWorker::History); }));
     QTest::qWait(50);
-    EXPECT_TRUE(m_view->IsWorkerRunning(EViewWorker::Playback));
+    EXPECT_TRUE(m_view->Core().IsWorkerRunning(EViewWorker::Playback));
     ASSERT_TRUE(WaitUntil([&] { return m_view->StopButton()->isEnabled(); }));
     m_view->StopButton()->click();
-    ASSERT_TRUE(WaitUntil([&] { return !m_view->IsWorkerRunning(EViewWorker::Playback); }));
+    ASSERT_TRUE(WaitUntil([&] { return !m_view->Core().IsWorkerRunning(EViewWorker::Playback); }));
 }
 
 TEST_F(MainViewTest, WithoutTheViewingRightNoImagesAreViewed)
@@ -153,14 +153,14 @@ TEST_F(MainViewTest, WithoutTheViewingRightNoImagesAreViewed)
     StartViewer();
     ASSERT_FALSE(HasFatalFailure());
     std::atomic<int> passes{0};
-    m_view->SetWorkerProc(EViewWorker::Live, LiveLoop(passes));
+    m_view->Core().SetWorkerProc(EViewWorker::Live, LiveLoop(passes));
     m_frame->SetConnectedState(ID_TB_DISCONNECT);
     QTest::qWait(50);
     EXPECT_EQ(Buttons(), (SButtons{false, false, false, false}));
     EXPECT_FALSE(m_frame->Router().State(ID_LIVE_IMAGES).enabled);
     m_view->OnViewLive();
-    EXPECT_FALSE(m_view->IsWorkerRunning(EViewWorker::Live));
-    EXPECT_FALSE(m_view->MayViewImages());
+    EXPECT_FALSE(m_view->Core().IsWorkerRunning(EViewWorker::Live));
+    EXPECT_FALSE(m_view->Core().MayViewImages());
 }
 
 TEST_F(MainViewTest, LostLinkDisconnectsAndResetsTheFrame)
@@ -168,13 +168,13 @@ TEST_F(MainViewTest, LostLinkDisconnectsAndResetsTheFrame)
     StartViewer();
     ASSERT_FALSE(HasFatalFailure());
     std::atomic<int> passes{0};
-    m_view->SetWorkerProc(EViewWorker::Live, LiveLoop(passes));
+    m_view->Core().SetWorkerProc(EViewWorker::Live, LiveLoop(passes));
     SetConnected(true);
     m_frame->SetDisplayMode(ID_QUAD_CAM);
     m_view->OnViewLive();
     PostWindowMessage(m_view, UpdateButtonsMessage(), kButtonsLinkLost, 0);
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }));
-    EXPECT_FALSE(m_view->IsWorkerRunning(EViewWorker::Live));
+    EXPECT_FALSE(m_view->Core().IsWorkerRunning(EViewWorker::Live));
     EXPECT_EQ(m_frame->DisplayMode(), static_cast<unsigned>(ID_SINGLE_CAM));
     EXPECT_EQ(Buttons(), (SButtons{false, false, false, false}));
 }
@@ -187,7 +187,7 @@ TEST_F(MainViewTest, DestroyingTheFrameWhileAWorkerSendsFrames)
     ASSERT_FALSE(HasFatalFailure());
     std::atomic<int> sent{0};
     std::atomic<bool> ended{false};
-    ASSERT_TRUE(m_view->StartWorker(EViewWorker::Playback, [&](CMainViewCore& view) {
+    ASSERT_TRUE(m_view->Core().StartWorker(EViewWorker::Playback, [&](CMainViewCore& view) {
         while (view.m_evPlaybackRun.IsSet()) {
             if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
                 view.m_dibField1.Create(360, 144);

@@ -103,7 +103,7 @@ protected:
 
     bool DownloadDone()
     {
-        return WaitUntil([&] { return !m_view->IsWorkerRunning(EViewWorker::History); }, kLoadWait);
+        return WaitUntil([&] { return !m_view->Core().IsWorkerRunning(EViewWorker::History); }, kLoadWait);
     }
 
     // The entries of the event list, which lists the transactions.
@@ -177,9 +177,9 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
     EXPECT_EQ(history.m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
     EXPECT_EQ(history.m_nCameraCode, 111);
     EXPECT_EQ(history.m_request.EveryXth, 5);
-    EXPECT_EQ(m_view->m_movie.GetFrameCount(), 12);
+    EXPECT_EQ(m_view->Core().m_movie.GetFrameCount(), 12);
     EXPECT_TRUE(WaitUntil([&] { return m_view->FrameStatus()->text() == "Frame 12 of 12"; }));
-    EXPECT_EQ(m_view->m_dibField1.Caption, "01/03/2024 10:00:00 Gate");
+    EXPECT_EQ(m_view->Core().m_dibField1.Caption, "01/03/2024 10:00:00 Gate");
 
     // The next form opens with the request.
     form = OpenForm();
@@ -235,7 +235,7 @@ TEST_F(RequestHistoryTest, EndBeforeStartIsRefusedUnlessInDurationMode)
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].caption, "Invalid End Time");
     EXPECT_EQ(m_frame->ActiveView(), form);
-    EXPECT_FALSE(m_view->IsWorkerRunning(EViewWorker::History));
+    EXPECT_FALSE(m_view->Core().IsWorkerRunning(EViewWorker::History));
 
     // Changing the duration chooses Duration, where any end time goes.
     Child<QTimeEdit>(form, "duration")->setTime(QTime(0, 0, 2));
@@ -268,8 +268,12 @@ TEST_F(RequestHistoryTest, CommandLineStart)
     m_view->ViewHistoryButton()->click();
     ASSERT_NE(m_view->HistoryLink().PendingForm(), nullptr);
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }, kLoadWait));
-    ASSERT_TRUE(WaitUntil([&] { return m_view->m_movie.GetFrameCount() == 12 &&
-                                       !m_view->IsWorkerRunning(EViewWorker::History); }, kLoadWait));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return m_view->Core().m_movie.GetFrameCount() == 12 &&
+                   !m_view->Core().IsWorkerRunning(EViewWorker::History);
+        },
+        kLoadWait));
     EXPECT_TRUE(boxes.Shown().empty());
     const SHistoryRequest& request = m_view->HistoryLink().History().m_request;
     EXPECT_EQ(request.Start, CDateTime(2024, 3, 1, 10, 0, 0));
@@ -291,8 +295,8 @@ TEST_F(RequestHistoryTest, FormWithoutTargetOnlyCloses)
     ChooseCamera(form, "Gate");
     Child<QPushButton>(form, "ok")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
-    EXPECT_FALSE(m_view->IsWorkerRunning(EViewWorker::History));
-    EXPECT_EQ(m_view->m_movie.GetFrameCount(), 0);
+    EXPECT_FALSE(m_view->Core().IsWorkerRunning(EViewWorker::History));
+    EXPECT_EQ(m_view->Core().m_movie.GetFrameCount(), 0);
 }
 
 // A unit whose register (named as the unit) keeps the texts of five transactions on two

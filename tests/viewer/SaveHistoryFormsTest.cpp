@@ -264,7 +264,7 @@ TEST_F(SaveHistoryFormsTest, TheViewsCommandsOpenTheFormsAndTheirOkStartsTheLoop
     ASSERT_TRUE(WaitUntil([&] { return police->GetEventCount() == 1; }));
     QTest::mouseClick(Child<QPushButton>(police, "ok"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
-    EXPECT_FALSE(m_view->WorkerExists(EViewWorker::History));
+    EXPECT_FALSE(m_view->Core().WorkerExists(EViewWorker::History));
 
     m_frame->Router().Execute(ID_SAVE_HISTORY_IMAGES);
     auto* form = qobject_cast<CRequestSaveHistory*>(m_frame->ActiveView());
@@ -282,7 +282,7 @@ TEST_F(SaveHistoryFormsTest, TheViewsCommandsOpenTheFormsAndTheirOkStartsTheLoop
     boxes.Answer(IDYES);
     QTest::mouseClick(Child<QPushButton>(form, "ok"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
-    ASSERT_TRUE(WaitUntil([&] { return downloads == 2 && !m_view->WorkerExists(EViewWorker::History); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return downloads == 2 && !m_view->Core().WorkerExists(EViewWorker::History); }, 30000));
     EXPECT_EQ(save.Request().Cameras, std::vector<std::string>{"Gate"});
 }
 

@@ -34,9 +34,9 @@ protected:
     // frame as a still image is.
     void ShowPicture(int width, int height, QRgb colour, const std::string& caption = {}, bool field = true)
     {
-        m_view->m_bFieldImage = field;
-        ASSERT_TRUE(m_view->m_semImage.Lock(CMainViewCore::kImageLockWait));
-        CDib& dib = m_view->m_dibField1;
+        m_view->Core().m_bFieldImage = field;
+        ASSERT_TRUE(m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait));
+        CDib& dib = m_view->Core().m_dibField1;
         dib.Create(width, height);
         for (size_t i = 0; i < dib.BitsSize(); i += 3) {
             dib.Bits()[i] = static_cast<uint8_t>(qBlue(colour));
@@ -44,11 +44,11 @@ protected:
             dib.Bits()[i + 2] = static_cast<uint8_t>(qRed(colour));
         }
         dib.Caption = caption;
-        m_view->m_semImage.Unlock();
+        m_view->Core().m_semImage.Unlock();
         const int shown = ++m_composed;
-        m_view->m_bImageShown = false;
+        m_view->Core().m_bImageShown = false;
         PostWindowMessage(m_view, DisplayImageMessage(), kDisplayLiveImage, 0);
-        ASSERT_TRUE(WaitUntil([&] { return m_view->m_bImageShown; })) << shown;
+        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_bImageShown; })) << shown;
     }
 
     // The image window as it shows on the screen.
