@@ -137,7 +137,7 @@ SCompositionResult CMainViewCore::ComposeImage(CDib& first, CDib& second, bool h
     // is scaled straight from the field rows.
     const bool exportCopy = m_bScale && !first.Blank;
     ImagingImage* work = nullptr;
-    if (m_bAVIExport.load() || exportCopy) {
+    if (m_aviExport.Active() || exportCopy) {
         if (!m_work || m_work->Width() != g.workWidth || m_work->Height() != g.workHeight)
             m_work = ImagingImage::Create(g.workWidth, g.workHeight);
         work = m_work.get();

@@ -157,7 +157,7 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
     // answers, each failure told in the log.
     if (connected) {
         m_reconnectFailures = 0;
-    } else if (m_bUnattended && !m_bAlarmConnect && m_autoTestSites.empty() && OptionNumber(m_strCmdReconnect) != 0 &&
+    } else if (m_bUnattended && !m_bAlarmConnect && !m_core->AutoTest().IsRunning() && OptionNumber(m_strCmdReconnect) != 0 &&
                !m_strCmdCustomer.empty()) {
         ++m_reconnectFailures;
         const uint32_t wait = RetryWait(m_reconnectFailures, m_mainFrame.ReconnectTimeOption());
@@ -167,12 +167,10 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
                     std::to_string(m_reconnectFailures) + "); the next attempt follows in " + seconds + " s.");
         m_timers->SetTimer(kReconnectTimer, wait);
     }
-    if (!connected && m_pAutoTestStatus && !m_autoTestSites.empty()) {
+    if (!connected && m_pAutoTestStatus && m_core->AutoTest().IsRunning()) {
         // Which site, and why, as the connection view showed it.
         std::string customer, site;
-        const int index = static_cast<int>(m_autoTestSites[static_cast<size_t>(m_nAutoTestIndex)]);
-        m_pAutoTestSiteList->GetCustomer(index, customer);
-        m_pAutoTestSiteList->GetSite(index, site);
+        m_core->AutoTest().CurrentSite(customer, site);
         m_pAutoTestStatus->AddLine(true, true, "Could not connect to site. '" + customer + " - " + site + "'" +
                                                    (problem.empty() ? std::string(".") : ": " + problem));
         m_timers->SetTimer(kAutoTestStepTimer, 1000);
