@@ -4,6 +4,7 @@
 #include "shell/KVFormView.h"
 
 #include <memory>
+#include <thread>
 
 class CMainFrame;
 class CWindowTimers;
@@ -77,4 +78,5 @@ private:
     bool m_result = false;
     bool m_closeTimer = false;
     std::shared_ptr<SConnectRun> m_run;
+    std::jthread m_worker;
 };
