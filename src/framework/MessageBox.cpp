@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 class CQtMessageBoxes : public IMessageBoxPresenter {
@@ -55,9 +57,9 @@ int Present(SMessageBox box)
 
 } // namespace
 
-void InstallMessageBoxPresenter(IMessageBoxPresenter* presenter)
+IMessageBoxPresenter* InstallMessageBoxPresenter(IMessageBoxPresenter* presenter)
 {
-    g_presenter = presenter ? presenter : &g_qtBoxes;
+    return std::exchange(g_presenter, presenter ? presenter : &g_qtBoxes);
 }
 
 int ShowMessageBox(QWidget* owner, unsigned textId, unsigned captionId, MessageButtons buttons, MessageIcon icon)

@@ -31,8 +31,9 @@ public:
     virtual int Show(const SMessageBox& box) = 0;
 };
 
-// Installs the presenter (not owned); null restores the real boxes.
-void InstallMessageBoxPresenter(IMessageBoxPresenter* presenter);
+// Installs the presenter (not owned); null restores the real boxes. Returns
+// the presenter it replaces, for its owner to put back.
+IMessageBoxPresenter* InstallMessageBoxPresenter(IMessageBoxPresenter* presenter);
 
 int ShowMessageBox(QWidget* owner, unsigned textId, unsigned captionId, MessageButtons buttons, MessageIcon icon);
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageButtons buttons, MessageIcon icon);
