@@ -15,6 +15,8 @@ packages=(
   libturbojpeg0-dev mate-backgrounds
   # the PDF reader of the printing tests
   poppler-utils
+  # clang and its sanitizer run-times: the ThreadSanitizer build
+  clang libclang-rt-14-dev
 )
 
 missing=()
