@@ -10,6 +10,15 @@
 
 #include <vector>
 
+// The viewer's bound lets a header of a few bytes claim 64 M pixels, which
+// costs seconds per input to allocate and clear; a lower one keeps the
+// search fast and still above a full-HD picture.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetImagePixelBound(int64_t{1} << 22);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)

@@ -17,6 +17,8 @@ packages=(
   poppler-utils
   # the house style's format check and the core's static checks
   clang-format clang-tidy
+  # clang and its sanitizer run-times: the ThreadSanitizer build
+  clang libclang-rt-14-dev
 )
 
 missing=()

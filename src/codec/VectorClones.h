@@ -3,14 +3,14 @@
 // Marks a loop function to be compiled twice, for AVX2 and for the base
 // instruction set, the one to run picked once when the program loads; the
 // lifting, dequantising and colour loops run about twice as fast on AVX2.
-// The sanitizer builds keep one version: their checks start after the
-// loader has picked.
+// The sanitizer builds keep one version: the loader picks before their
+// run-time is set up, and ThreadSanitizer's programs die at load.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define KV_NO_VECTOR_CLONES
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KV_NO_VECTOR_CLONES
 #endif
 

@@ -188,7 +188,7 @@ void CIOStatusDialog::OnInitDialog()
     FillUnitList(m_unitList, m_siteList, m_siteIndex);
     OnUnitChange();
     m_timers->SetTimer(kDisplayTimer, kDisplayMs);
-    m_worker = std::thread([shared = m_shared] { shared->Poll(); });
+    m_worker = std::jthread([shared = m_shared] { shared->Poll(); });
 }
 
 void CIOStatusDialog::OnUnitChange()

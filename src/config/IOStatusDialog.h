@@ -70,5 +70,5 @@ private:
     // What the worker and the interface thread share; the worker holds its
     // own reference, so nothing it touches belongs to the dialog.
     std::shared_ptr<SShared> m_shared;
-    std::thread m_worker;
+    std::jthread m_worker;
 };

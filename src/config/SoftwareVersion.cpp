@@ -38,6 +38,7 @@ constexpr const char* kSendingUpdate = "Sending update";
 constexpr const char* kUpdateSuccessful = "Update successful";
 constexpr const char* kUpdateCancelled = "Update cancelled";
 constexpr const char* kUpdateFailed = "Software update failed.";
+constexpr const char* kLinkLost = "The connection to the unit ended during the update.";
 constexpr const char* kNotWindowsCE = "Software update is only possible for units running Windows CE.";
 constexpr const char* kResetQuestion = "A software update has been successful. To make this update active the system "
                                        "needs to be reset.\r\n\r\nReset the system?";
@@ -156,6 +157,11 @@ CSoftwareVersion::CSoftwareVersion(CMainFrame& frame, QWidget* parent)
     connect(m_update, &QPushButton::clicked, this, &CSoftwareVersion::OnUpdate);
     connect(m_cancel, &QPushButton::clicked, this, &CSoftwareVersion::OnCancelUpdate);
     connect(m_ok, &QPushButton::clicked, this, &CSoftwareVersion::OnOK);
+    // Direct: the frame disconnects the units as soon as this returns.
+    connect(&frame, &CMainFrame::SiteDisconnecting, this, [this] {
+        m_linkLost = m_running;
+        StopWorker();
+    }, Qt::DirectConnection);
     auto* messages = new CMessageMap(this);
     messages->On(kUpdateComplete, [this](WPARAM, LPARAM) {
         OnUpdateComplete();
@@ -173,8 +179,12 @@ CSoftwareVersion::CSoftwareVersion(CMainFrame& frame, QWidget* parent)
 
 CSoftwareVersion::~CSoftwareVersion()
 {
-    // Only when the frame itself goes during an update: the run is cancelled
-    // where it still may be and waited for.
+    // Only when the frame itself goes during an update.
+    StopWorker();
+}
+
+void CSoftwareVersion::StopWorker()
+{
     if (m_run)
         m_run->cancel = true;
     if (m_worker.joinable())
@@ -271,6 +281,7 @@ void CSoftwareVersion::OnUpdate()
     m_running = true;
     m_cancellable = true;
     m_success = false;
+    m_linkLost = false;
     m_updateUnit = m_unit;
     m_status->setText(QString::fromLatin1(kSendingUpdate));
     m_progress->setRange(0, 1);
@@ -278,7 +289,7 @@ void CSoftwareVersion::OnUpdate()
     UpdateButtons();
     // The worker keeps its own copies: the client, the package path and the
     // run's state, never the dialog's members.
-    m_worker = std::thread([this, client, path = update.path, run] {
+    m_worker = std::jthread([this, client, path = update.path, run] {
         const auto progress = [this](const CSoftwareUpdate::Progress& step) {
             QMetaObject::invokeMethod(this, [this, step] { ShowProgress(step); }, Qt::QueuedConnection);
         };
@@ -321,7 +332,7 @@ void CSoftwareVersion::OnUpdateComplete()
     if (m_worker.joinable())
         m_worker.join();
     const std::shared_ptr<SRun> run = std::move(m_run);
-    const bool cancelled = !run->ok && run->cancel;
+    const bool cancelled = !run->ok && run->cancel && !m_linkLost;
     m_running = false;
     m_success = run->ok;
     if (run->ok) {
@@ -329,7 +340,7 @@ void CSoftwareVersion::OnUpdateComplete()
         m_status->setToolTip({});
     } else {
         m_status->setText(QString::fromLatin1(cancelled ? kUpdateCancelled : kUpdateFailed));
-        m_status->setToolTip(FromCore(run->message));
+        m_status->setToolTip(FromCore(m_linkLost ? std::string(kLinkLost) : run->message));
         m_progress->setRange(0, 1);
         m_progress->setValue(0);
     }

@@ -24,6 +24,8 @@ class QPushButton;
 // and the update of the unit with a chosen package on a worker thread. The
 // dialog cannot close while the worker runs; the worker works on copies of
 // the unit's client, index and package and reports through queued calls.
+// The frame disconnecting the site stops and joins the worker first, so the
+// client is never closed under it.
 class CSoftwareVersion : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +39,8 @@ public:
     void OnOK();
 
     bool IsUpdating() const { return m_running; }
+    // Whether a worker thread is still to be joined.
+    bool HasWorker() const { return m_worker.joinable(); }
     const std::vector<SUpdate>& Updates() const { return m_updates; }
 
     QComboBox* UnitList() const { return m_unitList; }
@@ -69,6 +73,8 @@ private:
     void UpdateButtons();
     void ShowProgress(const CSoftwareUpdate::Progress& step);
     void OnUpdateComplete();
+    // Cancels the running update where it still may be and joins its worker.
+    void StopWorker();
 
     CMainFrame& m_frame;
     CSiteListData& m_siteList;
@@ -98,5 +104,6 @@ private:
     bool m_cancellable = true;
     bool m_success = false;
     std::shared_ptr<SRun> m_run; // of the running update
-    std::thread m_worker;
+    bool m_linkLost = false; // the site was disconnected under the running update
+    std::jthread m_worker;
 };

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 class CQtMessageBoxes : public IMessageBoxPresenter {
@@ -56,9 +58,9 @@ int Present(SMessageBox box)
 
 } // namespace
 
-void InstallMessageBoxPresenter(IMessageBoxPresenter* presenter)
+IMessageBoxPresenter* InstallMessageBoxPresenter(IMessageBoxPresenter* presenter)
 {
-    g_presenter = presenter ? presenter : &g_qtBoxes;
+    return std::exchange(g_presenter, presenter ? presenter : &g_qtBoxes);
 }
 
 bool MessageBoxesAreSeen()

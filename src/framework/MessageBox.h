@@ -31,8 +31,9 @@ public:
     virtual int Show(const SMessageBox& box) = 0;
 };
 
-// Installs the presenter (not owned); null restores the real boxes.
-void InstallMessageBoxPresenter(IMessageBoxPresenter* presenter);
+// Installs the presenter (not owned); null restores the real boxes. Returns
+// the presenter it replaces, for its owner to put back.
+IMessageBoxPresenter* InstallMessageBoxPresenter(IMessageBoxPresenter* presenter);
 // Whether a box is seen: an installed presenter, or real boxes on a platform
 // that shows windows (not the offscreen or minimal one of a run without a
 // display, where a box would wait for ever).

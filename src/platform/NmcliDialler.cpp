@@ -130,7 +130,7 @@ bool CNmcliDialler::Dial(const SDialParameters& parameters, Notifier notifier, s
     }
     m_cancel = false;
     const uint32_t limit = (m_dialSeconds + 15) * 1000;
-    m_dial = std::thread([this, arguments, input, limit, notifier = std::move(notifier)] {
+    m_dial = std::jthread([this, arguments, input, limit, notifier = std::move(notifier)] {
         notifier(kOpenPort, 0, {});
         std::string output;
         std::string failure;

@@ -326,19 +326,21 @@ void SerializeTree(const CRegistryStore::Key& root, std::string& out)
     }
 }
 
-// The store files this thread holds locked, and how often: a nested session
-// on the same thread must not wait for itself.
-thread_local std::vector<std::pair<std::string, int>> t_locked;
-
-int& LockCount(const std::string& path)
-{
-    for (auto& [lockedPath, count] : t_locked)
-        if (lockedPath == path)
-            return count;
-    return t_locked.emplace_back(path, 0).second;
-}
-
 } // namespace
+
+// The sessions open on this thread, newest first, linked through the
+// sessions themselves: a nested session on the same thread must not wait for
+// itself. A plain pointer has no destructor, so a session that is a static
+// object, destroyed at exit after the thread's own objects, still finds it.
+thread_local CRegistryStore* CRegistryStore::t_newest = nullptr;
+
+bool CRegistryStore::ThreadHolds(const std::string& path)
+{
+    for (const CRegistryStore* store = t_newest; store; store = store->m_older)
+        if (store->m_path == path)
+            return true;
+    return false;
+}
 
 CRegistryStore::CRegistryStore(std::string filePath)
     : m_path(std::move(filePath))
@@ -348,7 +350,10 @@ CRegistryStore::CRegistryStore(std::string filePath)
     if (!folder.empty())
         MakeFolders(folder);
     // Without a lock file (a read-only folder) the store is still readable.
-    if (LockCount(m_path)++ == 0) {
+    const bool nested = ThreadHolds(m_path);
+    m_older = t_newest;
+    t_newest = this;
+    if (!nested) {
         m_lockFd = ::open((m_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
         if (m_lockFd >= 0) {
             while (::flock(m_lockFd, LOCK_EX) != 0 && errno == EINTR) {
@@ -376,7 +381,11 @@ CRegistryStore::~CRegistryStore()
 {
     if (m_lockFd >= 0)
         ::close(m_lockFd); // releases the lock
-    --LockCount(m_path);
+    for (CRegistryStore** link = &t_newest; *link; link = &(*link)->m_older)
+        if (*link == this) {
+            *link = m_older;
+            break;
+        }
 }
 
 CRegistryStore::Key* CRegistryStore::Find(const RegistryKeyPath& path) const

@@ -79,6 +79,10 @@ public:
 
 private:
     Key* Find(const RegistryKeyPath& path) const;
+    // Whether a session of this thread has the file open already.
+    static bool ThreadHolds(const std::string& path);
+
+    static thread_local CRegistryStore* t_newest;
 
     std::string m_path;
     std::unique_ptr<Key> m_root;
@@ -86,4 +90,5 @@ private:
     int m_lockFd = -1;
     bool m_open = false;
     bool m_changed = false;
+    CRegistryStore* m_older = nullptr; // the thread's session opened before this one
 };

@@ -10,7 +10,6 @@
 #include "platform/MessagePump.h"
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
-#include "platform/WorkerThread.h"
 #include "protocol/UnitDirectory.h"
 #include "shell/FrameServices.h"
 #include "shell/MainViewInterface.h"
@@ -187,8 +186,13 @@ void CConnecting::keyPressEvent(QKeyEvent* event)
 
 CConnecting::~CConnecting()
 {
-    // A worker that outlived the stop wait finds no view behind the relay.
+    // A worker that outlived the stop wait finds no view behind the relay;
+    // it sends to this thread while it ends, so it is waited for pumping.
     m_run->view = nullptr;
+    while (m_run->workerActive.load())
+        PumpMessagesFor(10);
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void CConnecting::SetSiteIndex(int site)
@@ -259,7 +263,9 @@ void CConnecting::OnInitialUpdate()
     m_run->siteTitle = title;
     m_run->idle.Reset();
     m_run->workerActive = true;
-    StartWorkerThread([run = m_run] {
+    if (m_worker.joinable())
+        m_worker.join(); // the last run's, ended already
+    m_worker = std::jthread([run = m_run] {
         RunConnect(run);
         // The very last step: the stop wait ends on it.
         run->workerActive = false;

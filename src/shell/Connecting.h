@@ -4,6 +4,7 @@
 #include "shell/KVFormView.h"
 
 #include <memory>
+#include <thread>
 
 class CWindowTimers;
 class QLineEdit;
@@ -81,4 +82,5 @@ private:
     bool m_result = false;
     bool m_closeTimer = false;
     std::shared_ptr<SConnectRun> m_run;
+    std::jthread m_worker;
 };

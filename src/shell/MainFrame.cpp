@@ -137,6 +137,7 @@ bool CMainFrame::RefreshSiteData(bool force)
 
 void CMainFrame::DisconnectSite()
 {
+    emit SiteDisconnecting();
     if (CSystemData* system = m_systemData.load())
         system->DisconnectAll();
     if (CComms* comms = m_comms.load())

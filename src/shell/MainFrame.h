@@ -248,6 +248,9 @@ public:
 signals:
     // The camera list may have changed: the camera choice refills from it.
     void SiteDataRefreshed();
+    // The units are about to be disconnected: whoever still uses a unit's
+    // client stops and joins its worker before this returns.
+    void SiteDisconnecting();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

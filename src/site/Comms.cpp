@@ -59,7 +59,7 @@ CComms::~CComms()
 {
     m_openFile.reset();
     CloseConnections();
-    m_relay.reset();
+    SetRelay(nullptr);
     // A link this manager dialled does not outlive it, nor does its change
     // to automatic dialling.
     if (m_dialHandle.exchange(false))
@@ -127,7 +127,7 @@ bool CComms::Connect(int siteIndex, bool& notDialUp, int& unitCount, ICommsStatu
         std::lock_guard lock(m_statusMutex);
         m_status = status;
     }
-    m_relay.reset();
+    SetRelay(nullptr);
     if (m_currentSite >= 0)
         Disconnect();
     m_connectAllowed.Set();
@@ -174,35 +174,59 @@ bool CComms::Connect(int siteIndex, bool& notDialUp, int& unitCount, ICommsStatu
     CloseConnections();
 
     const bool result = link && unitCount > 0 && m_connectAllowed.IsSet();
-    if (!result && link)
+    if (!result && link) {
         ShowStatus(CommsText::kProblemConnecting);
-    finish(result);
-    if (!result && link)
-        Disconnect();
-    return result;
+        // Before the connect turns idle: a Disconnect waiting for it tears
+        // down only after this one is done.
+        HangUpSite(m_currentSite.exchange(-1));
+        DropLink();
+    }
+    return finish(result);
 }
 
 bool CComms::Disconnect()
 {
     if (!m_connectIdle.IsSet())
         m_connectAllowed.Reset();
-    bool result = false;
     const int site = m_currentSite.exchange(-1);
-    if (site >= 0) {
-        int32_t type = 0;
-        if (m_siteList && m_siteList->GetConnectionType(site, type) && type == 1 && m_dialHandle.exchange(false))
-            m_dialler->HangUp();
-        result = true;
-    }
+    HangUpSite(site);
     const uint32_t start = m_clock->Now();
     while (!m_connectIdle.IsSet() && m_clock->Now() - start < kDisconnectWaitMs) {
         PumpMessages();
         m_connectIdle.Wait(kWaitSliceMs);
     }
+    DropLink();
+    return site >= 0;
+}
+
+void CComms::HangUpSite(int site)
+{
+    int32_t type = 0;
+    if (site >= 0 && m_siteList && m_siteList->GetConnectionType(site, type) && type == 1 &&
+        m_dialHandle.exchange(false))
+        m_dialler->HangUp();
+}
+
+void CComms::DropLink()
+{
     CloseConnections();
-    m_relay.reset();
+    SetRelay(nullptr);
     RestoreAutodial();
-    return result;
+}
+
+void CComms::SetRelay(std::unique_ptr<CCommandProcessor> relay)
+{
+    std::unique_ptr<CCommandProcessor> old;
+    {
+        std::lock_guard lock(m_relayMutex);
+        old = std::exchange(m_relay, std::move(relay));
+    }
+}
+
+CCommandProcessor* CComms::GetRelayClient() const
+{
+    std::lock_guard lock(m_relayMutex);
+    return m_relay.get();
 }
 
 void CComms::SaveAutodial()

@@ -66,7 +66,7 @@ public:
     int GetCurrentSite() const { return m_currentSite; }
     bool IsConnectIdle() const { return m_connectIdle.IsSet(); }
     // The relay-service client while a relay site is connected, else null.
-    CCommandProcessor* GetRelayClient() const override { return m_relay.get(); }
+    CCommandProcessor* GetRelayClient() const override;
     // Null when libcurl could not be set up.
     CInternetSession* GetSession() const { return m_session.get(); }
 
@@ -110,6 +110,14 @@ private:
 
     void ShowStatus(const std::string& text);
     void CloseConnections();
+    // Hangs up the site's dial-up link when this manager dialled it.
+    void HangUpSite(int site);
+    // Drops the per-unit connections and the relay client and restores
+    // automatic dialling; the connect's own teardown and Disconnect's.
+    void DropLink();
+    // Replaces the relay client under its lock; the old one is deleted
+    // outside it.
+    void SetRelay(std::unique_ptr<CCommandProcessor> relay);
     void WaitReconnectDelay();
     void OnDialState(int state, int error, const std::string& errorText);
     std::unique_ptr<CHttpFile> SendRequest(int unitIndex, const std::string& object, int* error);
@@ -145,7 +153,8 @@ private:
     CManualResetEvent m_connectAllowed{true};
     uint32_t m_savedAutodial[2] = {0, 0};
     bool m_autodialSaved = false;
-    std::unique_ptr<CCommandProcessor> m_relay;
+    mutable std::mutex m_relayMutex;
+    std::unique_ptr<CCommandProcessor> m_relay; // under m_relayMutex
 
     std::unique_ptr<IDialler> m_dialler;
     std::shared_ptr<ICommsClock> m_clock;

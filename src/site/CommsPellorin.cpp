@@ -27,30 +27,32 @@ bool CComms::ConnectPellorin()
         return false;
     }
     const int site = m_currentSite;
+    // The client is handed over only once it serves: a Disconnect from
+    // another thread never meets one half set up.
     for (size_t i = 0; i < servers.size(); ++i) {
-        m_relay = std::make_unique<CCommandProcessor>();
+        auto relay = std::make_unique<CCommandProcessor>();
         const uint32_t port = i < ports.size() ? ports[i] : kDefaultRelayPort;
         if (i < enabled.size() && enabled[i] && port >= 1 && port <= 65535) {
             char text[64];
             std::snprintf(text, sizeof text, CommsText::kConnectingRelayServer, static_cast<int>(i + 1));
             ShowStatus(text);
-            if (m_relay->ConnectRelay(userName, password, servers[i], static_cast<uint16_t>(port))) {
+            if (relay->ConnectRelay(userName, password, servers[i], static_cast<uint16_t>(port))) {
                 std::string customer;
                 std::string relaySite;
                 m_siteList->GetPellorinAccount(site, customer, relaySite);
                 std::vector<uint32_t> addresses;
                 std::vector<uint32_t> unitPorts;
                 std::vector<uint8_t> flags;
-                if (m_relay->GetPellorinSystem(customer, relaySite, addresses, unitPorts, flags)) {
+                if (relay->GetPellorinSystem(customer, relaySite, addresses, unitPorts, flags)) {
                     m_siteList->SetUnitEndpoints(site, addresses, unitPorts,
                                                  std::vector<bool>(flags.begin(), flags.end()));
-                    m_relay->SetRelayAccount(customer, relaySite);
+                    relay->SetRelayAccount(customer, relaySite);
+                    SetRelay(std::move(relay));
                     return true;
                 }
                 ShowStatus(CommsText::kRelaySiteMissing);
             }
         }
-        m_relay.reset();
     }
     return false;
 }

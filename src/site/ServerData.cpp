@@ -1,7 +1,6 @@
 #include "site/ServerData.h"
 
 #include "platform/MessagePump.h"
-#include "platform/WorkerThread.h"
 #include "protocol/CommandProcessor.h"
 #include "site/AccessControlData.h"
 #include "site/AlarmRecordData.h"
@@ -49,9 +48,9 @@ CServerData::CServerData()
 
 CServerData::~CServerData()
 {
-    // A load thread works on this object until it has cleared the flag.
-    while (m_loading.load())
-        m_busy.Wait(50);
+    // A load thread works on this object until it ends.
+    if (m_loadThread.joinable())
+        m_loadThread.join();
     Reset(true);
     m_settingsProcessor.reset();
     m_processor.reset();
@@ -160,7 +159,9 @@ bool CServerData::Load()
     m_loadResult = false;
     m_busy.Reset();
     try {
-        StartWorkerThread([this] { LoadData(); });
+        if (m_loadThread.joinable())
+            m_loadThread.join();
+        m_loadThread = std::jthread([this] { LoadData(); });
     } catch (const std::system_error&) {
         m_busy.Set();
         m_loading = false;
@@ -170,6 +171,7 @@ bool CServerData::Load()
         PumpMessages();
         m_busy.Wait(kLoadPollMs);
     }
+    m_loadThread.join();
     return m_loadResult;
 }
 

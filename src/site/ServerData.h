@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CAccessControlData;
@@ -223,6 +224,7 @@ private:
     CManualResetEvent m_busy{true};
     // Set from the start of a load until its thread is done with the object.
     std::atomic<bool> m_loading{false};
+    std::jthread m_loadThread; // of the running or last load
     bool m_loadResult = false;
 
     // settings cache

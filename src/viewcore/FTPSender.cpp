@@ -6,7 +6,6 @@
 #include "platform/ManualResetEvent.h"
 #include "platform/MessagePump.h"
 #include "platform/Tick.h"
-#include "platform/WorkerThread.h"
 
 #include <algorithm>
 #include <cctype>
@@ -60,17 +59,22 @@ struct CFTPSender::SState {
     }
 };
 
-CFTPSender::CFTPSender(SFtpOptions options)
-    : m_state(std::make_shared<SState>())
+std::shared_ptr<CFTPSender::SState> CFTPSender::MakeState(SFtpOptions options)
 {
-    m_state->options = std::move(options);
-    for (const std::string& address : m_state->options.addresses) {
-        m_state->servers.emplace_back();
-        m_state->servers.back().address = address;
+    auto state = std::make_shared<SState>();
+    state->options = std::move(options);
+    for (const std::string& address : state->options.addresses) {
+        state->servers.emplace_back();
+        state->servers.back().address = address;
     }
-    m_state->idle.Reset();
-    std::shared_ptr<SState> state = m_state;
-    StartWorkerThread([state] { Run(state); });
+    state->idle.Reset();
+    return state;
+}
+
+CFTPSender::CFTPSender(SFtpOptions options)
+    : m_state(MakeState(std::move(options)))
+    , m_worker([state = m_state] { Run(state); })
+{
 }
 
 CFTPSender::~CFTPSender()
@@ -79,6 +83,8 @@ CFTPSender::~CFTPSender()
     const uint32_t start = GetTickCount();
     while (!m_state->idle.Wait(20) && TicksSince(start) < kStopWait)
         PumpMessages();
+    // A transfer still running ends within its own time-out.
+    m_worker.Join();
     std::lock_guard<std::mutex> hold(m_state->lock);
     m_state->queue.clear();
 }

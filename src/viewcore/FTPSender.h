@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewcore/ViewWorker.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,8 +40,8 @@ struct SFtpOptions {
 class CFTPSender {
 public:
     explicit CFTPSender(SFtpOptions options);
-    // Stops the thread, waiting up to 5 s while handling messages; the
-    // queued jobs are dropped.
+    // Stops the thread, waiting up to 5 s while handling messages, then
+    // joins it; the queued jobs are dropped.
     ~CFTPSender();
     CFTPSender(const CFTPSender&) = delete;
     CFTPSender& operator=(const CFTPSender&) = delete;
@@ -67,7 +69,9 @@ public:
 
 private:
     struct SState;
+    static std::shared_ptr<SState> MakeState(SFtpOptions options);
     static void Run(std::shared_ptr<SState> state);
 
     std::shared_ptr<SState> m_state;
+    CViewWorker m_worker; // after the state it works on
 };

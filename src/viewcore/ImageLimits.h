@@ -11,11 +11,19 @@
 constexpr int kMaxImageDimension = 16384;
 constexpr int64_t kMaxImagePixels = int64_t(64) * 1024 * 1024;
 
+// The pixel bound in force: kMaxImagePixels unless set lower.
+int64_t ImagePixelBound();
+// Sets the pixel bound for the whole process (at most kMaxImagePixels),
+// before any image is read: the fuzz targets lower it, where a header of a
+// few bytes claiming a picture just within the full bound costs seconds of
+// allocation and clearing per input.
+void SetImagePixelBound(int64_t pixels);
+
 // true when width x height lies within the bounds above.
-constexpr bool ImageSizeAllowed(int64_t width, int64_t height)
+inline bool ImageSizeAllowed(int64_t width, int64_t height)
 {
     return width > 0 && height > 0 && width <= kMaxImageDimension && height <= kMaxImageDimension &&
-           width * height <= kMaxImagePixels;
+           width * height <= ImagePixelBound();
 }
 
 // Makes buffer size zero bytes long; false (and buffer empty) when memory

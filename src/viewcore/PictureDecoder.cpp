@@ -92,7 +92,7 @@ void SetUpMagick()
         Magick::InitializeMagick(nullptr);
         Magick::ResourceLimits::width(kMaxImageDimension);
         Magick::ResourceLimits::height(kMaxImageDimension);
-        Magick::ResourceLimits::area(static_cast<Magick::MagickSizeType>(kMaxImagePixels));
+        Magick::ResourceLimits::area(static_cast<Magick::MagickSizeType>(ImagePixelBound()));
         Magick::ResourceLimits::memory(static_cast<Magick::MagickSizeType>(1) << 30);
         Magick::ResourceLimits::disk(0);
     });

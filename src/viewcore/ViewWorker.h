@@ -4,8 +4,8 @@
 #include <functional>
 #include <thread>
 
-// One worker thread of the main view. Unlike the program's other workers it
-// is joinable: the view cancels its workers through their run events and
+// One worker thread of the main view, owned and joined like every thread of
+// the program: the view cancels its workers through their run events and
 // joins them before it frees anything they use. The thread starts with the
 // object; Finished turns true once the work has returned, after which Join
 // does not block.
@@ -22,5 +22,5 @@ public:
 
 private:
     std::atomic<bool> m_finished{false};
-    std::thread m_thread;
+    std::jthread m_thread;
 };

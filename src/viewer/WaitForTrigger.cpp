@@ -1,7 +1,5 @@
 #include "viewer/WaitForTrigger.h"
 
-#include "platform/MessagePump.h"
-#include "platform/WorkerThread.h"
 #include "protocol/CommandProcessor.h"
 #include "site/SystemData.h"
 
@@ -33,10 +31,18 @@ CWaitForTrigger::CWaitForTrigger(CSystemData* system, QWidget* parent)
 
 CWaitForTrigger::~CWaitForTrigger()
 {
-    // DoModal waited already; a dialog destroyed without it has no worker.
+    // DoModal joined already; a dialog destroyed without it has no worker.
+    StopWorker();
+}
+
+void CWaitForTrigger::StopWorker()
+{
     m_runEvent.Reset();
-    while (!m_workerDone.Wait(20))
-        PumpMessages();
+    // The command processor stops the unit's wait within its own bounded
+    // time; the worker must be gone before the dialog can be. It only posts
+    // to this thread, so the join needs no message pump.
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 int CWaitForTrigger::DoModal()
@@ -44,16 +50,11 @@ int CWaitForTrigger::DoModal()
     m_triggered.clear();
     // Set before the worker starts, so that a Cancel at once is not undone.
     m_runEvent.Set();
-    m_workerDone.Reset();
     m_workerRunning = true;
-    StartWorkerThread([this] { Worker(); });
+    m_worker = std::jthread([this] { Worker(); });
     const int result = exec();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_runEvent.Reset();
-    // The command processor stops the unit's wait within its own bounded
-    // time; the worker must be gone before the dialog can be.
-    while (!m_workerDone.Wait(20))
-        PumpMessages();
+    StopWorker();
     QApplication::restoreOverrideCursor();
     return result;
 }
@@ -75,5 +76,4 @@ void CWaitForTrigger::Worker()
         }
     }
     m_workerRunning = false;
-    m_workerDone.Set();
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 class CSystemData;
@@ -30,11 +31,12 @@ public:
 
 private:
     void Worker();
+    void StopWorker();
 
     CSystemData* m_system;
     CManualResetEvent m_runEvent{true};
-    CManualResetEvent m_workerDone{true};
     std::atomic<bool> m_workerRunning{false};
     int m_unitIndex = 0;
     std::vector<uint32_t> m_triggered; // written by the worker before it closes the dialog
+    std::jthread m_worker; // last: joined before the members it uses go
 };

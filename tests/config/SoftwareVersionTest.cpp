@@ -201,6 +201,25 @@ TEST_F(SoftwareVersionTest, CancelStopsTheCopyButNotTheWritingOfTheFlash)
     EXPECT_EQ(dialog->StatusBox()->text(), "Update successful");
 }
 
+// The view found the link lost while the update runs: the frame disconnects
+// the units only once the worker is stopped and joined, and the update is
+// reported failed, not cancelled.
+TEST_F(SoftwareVersionTest, DisconnectingTheSiteStopsTheUpdateBeforeItsClientGoes)
+{
+    WritePackage(Package("NK_CEPC_1.BIN"), 3, 3, 2, 0);
+    ASSERT_NO_FATAL_FAILURE(Connect({CEUnit()}));
+    std::unique_ptr<CSoftwareVersion> dialog = Open();
+    RunUpdate(*dialog, [&] {
+        ASSERT_TRUE(WaitUntil([&] { return dialog->StatusBox()->text() == "Copying update"; }, 10000));
+        m_frame->DisconnectSite();
+        EXPECT_FALSE(dialog->HasWorker());
+        EXPECT_EQ(System()->GetCommandProcessor(0), nullptr);
+    });
+    EXPECT_EQ(dialog->StatusBox()->text(), "Software update failed.");
+    EXPECT_TRUE(dialog->StatusBox()->toolTip().contains("connection"));
+    EXPECT_TRUE(Logged("installation aborted"));
+}
+
 TEST_F(SoftwareVersionTest, RefusesAFileThatIsNoLongerThePackageAndUnitsWithoutWindowsCE)
 {
     WritePackage(Package("NK_CEPC_1.BIN"), 3, 3, 2, 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -328,4 +329,23 @@ TEST(RegistryStore, EmptyNamesEmptyKeysAndManyValuesRoundTrip)
     EXPECT_FALSE(store.ReadNumber({"Other"}, "Value5", number));
     EXPECT_TRUE(store.ReadNumber({"Other"}, "Value6", number));
     EXPECT_EQ(number, 6u);
+}
+
+// A session that is a static object closes at exit, after the thread's own
+// objects are gone (under the sanitizers a late touch of them shows); a
+// session nested in it meanwhile does not wait for its lock.
+TEST(RegistryStoreDeathTest, StaticSessionClosesAtExit)
+{
+    TempHome home;
+    EXPECT_EXIT(
+        {
+            static CRegistryStore store;
+            bool nestedOpen = false;
+            {
+                CRegistryStore nested;
+                nestedOpen = nested.IsOpen();
+            }
+            std::exit(store.IsOpen() && nestedOpen ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -35,8 +36,12 @@ public:
     }
     void SetText(const std::string& text) override
     {
-        std::lock_guard lock(m_mutex);
-        texts.push_back(text);
+        {
+            std::lock_guard lock(m_mutex);
+            texts.push_back(text);
+        }
+        if (onText)
+            onText(text);
     }
     bool Shows(const std::string& text)
     {
@@ -46,6 +51,7 @@ public:
 
     std::string initial = "before";
     std::vector<std::string> texts;
+    std::function<void(const std::string&)> onText; // called on the connecting thread
 
 private:
     std::mutex m_mutex;
@@ -480,3 +486,30 @@ TEST_F(CommsRelayTest, UnconfiguredOrDisabledServersGiveNoConnection)
 }
 
 } // namespace
+
+// The operator disconnects while the relay client logs on: the connect and
+// the Disconnect both tear down, one after the other, never the same client
+// twice (under ThreadSanitizer a race here shows).
+TEST_F(CommsRelayTest, DisconnectDuringARelayConnectDropsTheClientOnce)
+{
+    UnitSim relay;
+    const uint16_t p = StartRelay(relay, R"({"user": "acct", "password": "secret",
+        "sites": [{"customer": "AcmeRelay", "site": "DepotRelay", "units": [
+            {"number": 1, "address": "127.0.0.1", "port": 5200}]}]})", "relay");
+    ASSERT_TRUE(CRegistry().WritePellorinServers("acct", "secret", {0x7F000002}, {p}, {true}));
+    const int site = AddRelaySite();
+    // The log-on goes on only once the Disconnect has begun.
+    m_status.onText = [&](const std::string&) {
+        EXPECT_TRUE(PollUntil([&] { return m_comms.GetCurrentSite() < 0; }));
+    };
+    std::thread stop([&] {
+        EXPECT_TRUE(PollUntil([&] { return m_status.Shows("Connecting Pellorin Server 1"); }));
+        EXPECT_TRUE(m_comms.Disconnect());
+    });
+    EXPECT_FALSE(Connect(site));
+    stop.join();
+    m_status.onText = nullptr;
+    EXPECT_EQ(m_comms.GetRelayClient(), nullptr);
+    EXPECT_TRUE(m_comms.IsConnectIdle());
+    EXPECT_TRUE(Has(Events("relay"), "relay logged on"));
+}

@@ -1,13 +1,13 @@
 #include "support_gui/ScriptedMessageBoxes.h"
 
 CScriptedMessageBoxes::CScriptedMessageBoxes()
+    : m_previous(InstallMessageBoxPresenter(this))
 {
-    InstallMessageBoxPresenter(this);
 }
 
 CScriptedMessageBoxes::~CScriptedMessageBoxes()
 {
-    InstallMessageBoxPresenter(nullptr);
+    InstallMessageBoxPresenter(m_previous);
 }
 
 int CScriptedMessageBoxes::Show(const SMessageBox& box)

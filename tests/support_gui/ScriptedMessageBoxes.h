@@ -5,9 +5,9 @@
 #include <deque>
 #include <vector>
 
-// Stands in for the real message boxes while it lives: records every box and
+// Stands in for the message boxes while it lives: records every box and
 // answers with the scripted answers in turn (IDOK, or the box's first
-// button, once the script runs out).
+// button, once the script runs out); then the presenter before it returns.
 class CScriptedMessageBoxes : public IMessageBoxPresenter {
 public:
     CScriptedMessageBoxes();
@@ -19,6 +19,7 @@ public:
     const std::vector<SMessageBox>& Shown() const { return m_shown; }
 
 private:
+    IMessageBoxPresenter* m_previous;
     std::deque<int> m_answers;
     std::vector<SMessageBox> m_shown;
 };

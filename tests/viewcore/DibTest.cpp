@@ -1,5 +1,6 @@
 #include "viewcore/Dib.h"
 #include "viewcore/ByteOrder.h"
+#include "viewcore/ImageLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,19 @@ TEST(DibTest, CreateRefusesSizesOutsideTheLimits)
         EXPECT_EQ(dib.Info(), nullptr);
         EXPECT_EQ(dib.Bits(), nullptr);
     }
+}
+
+// The fuzz targets' lower bound refuses what the full bound takes; it never
+// rises above the full bound.
+TEST(DibTest, ALowerPixelBoundRefusesLargerPictures)
+{
+    CDib dib;
+    SetImagePixelBound(int64_t{1} << 22);
+    EXPECT_TRUE(dib.Create(1920, 1080));
+    EXPECT_FALSE(dib.Create(4096, 2048));
+    SetImagePixelBound(kMaxImagePixels * 2);
+    EXPECT_EQ(ImagePixelBound(), kMaxImagePixels);
+    EXPECT_TRUE(dib.Create(4096, 2048));
 }
 
 TEST(DibTest, WriteThenReadGivesTheSameBytes)

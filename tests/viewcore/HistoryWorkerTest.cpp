@@ -252,7 +252,8 @@ TEST_F(HistoryWorker, StopKeepsTheFramesAndASecondRequestWaits)
     ASSERT_TRUE(m_history.StartRequest(Request()));
     EXPECT_FALSE(m_history.StartRequest(Request(5))) << "one worker, one movie";
     EXPECT_EQ(m_history.m_request.EveryXth, 1);
-    ASSERT_TRUE(WaitUntil([this] { return m_core.m_movie.GetFrameCount() >= 1; }, 10000));
+    // The movie is the worker's until it ends; the status line is shared.
+    ASSERT_TRUE(WaitUntil([this] { return m_core.FrameStatusText().rfind("Frame ", 0) == 0; }, 10000));
     m_core.StopWorkers();
     ASSERT_TRUE(Finished());
     const int kept = m_core.m_movie.GetFrameCount();
