@@ -5,10 +5,10 @@
 // with the same encoder on one thread, in the same run.
 // Usage: bench_AVIExportBench [encoder] (mjpeg unless given).
 #include "support/TempHome.h"
-#include "viewcore/AVIExport.h"
-#include "viewcore/AVIFile.h"
-#include "viewcore/AVIFrame.h"
-#include "viewcore/Dib.h"
+#include "viewcore/avi/AVIExport.h"
+#include "viewcore/avi/AVIFile.h"
+#include "viewcore/avi/AVIFrame.h"
+#include "viewcore/image/Dib.h"
 
 #include <QGuiApplication>
 

@@ -16,10 +16,10 @@
 #include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
-#include "viewcore/MainViewCore.h"
-#include "viewcore/MainViewHistory.h"
-#include "viewcore/FakeViewFrame.h"
-#include "viewcore/MainViewMessages.h"
+#include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/MainViewHistory.h"
+#include "viewcore/workers/FakeViewFrame.h"
+#include "viewcore/workers/MainViewMessages.h"
 
 #include <QCoreApplication>
 

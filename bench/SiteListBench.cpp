@@ -7,7 +7,7 @@
 #include "platform/WholeFile.h"
 #include "protocol/NaturalCompare.h"
 #include "protocol/PasswordScrambler.h"
-#include "site/SiteListData.h"
+#include "site/sitelist/SiteListData.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // against the total: what is left is the client's own work.
 #include "platform/HttpFile.h"
 #include "protocol/CommandProcessor.h"
-#include "site/SystemData.h"
-#include "site/UnitComms.h"
+#include "site/model/SystemData.h"
+#include "site/comms/UnitComms.h"
 #include "support/SimSite.h"
 #include "support/TempHome.h"
 

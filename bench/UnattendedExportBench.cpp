@@ -3,10 +3,10 @@
 // each size, two JPEG encodings, the time stamp and the upload queue)
 // against the two JPEG encodings of images already at those sizes alone, in
 // the same run. The last line is the ratio.
-#include "viewcore/FTPSender.h"
-#include "viewcore/FakeViewFrame.h"
-#include "viewcore/ImagingImage.h"
-#include "viewcore/MainViewCore.h"
+#include "viewcore/workers/FTPSender.h"
+#include "viewcore/workers/FakeViewFrame.h"
+#include "viewcore/image/ImagingImage.h"
+#include "viewcore/workers/MainViewCore.h"
 
 #include <QGuiApplication>
 

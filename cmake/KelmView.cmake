@@ -1,4 +1,5 @@
-# One static library per folder under src/, built from every source in it.
+# One static library per folder under src/, built from every source in it and
+# in its subject subfolders.
 # QT turns on the meta-object compiler for the library's own sources. Where a
 # folder holds two libraries, SOURCES names the files of one and EXCLUDE
 # leaves them out of the other.
@@ -7,7 +8,7 @@ function(kv_library name)
   if(ARG_SOURCES)
     list(TRANSFORM ARG_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE _sources)
   else()
-    file(GLOB _sources CONFIGURE_DEPENDS
+    file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
          "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     list(TRANSFORM ARG_EXCLUDE PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
     if(ARG_EXCLUDE)
@@ -32,7 +33,7 @@ function(kv_tests folder)
   if(NOT ARG_MAIN)
     set(ARG_MAIN GTest::gtest_main)
   endif()
-  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
   foreach(_src ${_tests})
     get_filename_component(_name ${_src} NAME_WE)
     set(_target ${folder}_${_name})

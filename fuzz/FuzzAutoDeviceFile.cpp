@@ -4,7 +4,7 @@
 // records.
 #include "FuzzRequire.h"
 
-#include "site/AutoDeviceFile.h"
+#include "site/automation/AutoDeviceFile.h"
 
 #include <string>
 

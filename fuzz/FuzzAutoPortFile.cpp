@@ -4,8 +4,8 @@
 // ports.
 #include "FuzzRequire.h"
 
-#include "site/AutoPortFile.h"
-#include "site/AutomationText.h"
+#include "site/automation/AutoPortFile.h"
+#include "site/automation/AutomationText.h"
 
 #include <string>
 

@@ -5,9 +5,9 @@
 // whatever the bytes.
 #include "FuzzRequire.h"
 
-#include "viewcore/Dib.h"
-#include "viewcore/ExtraData.h"
-#include "viewcore/ImageLimits.h"
+#include "viewcore/image/Dib.h"
+#include "viewcore/image/ExtraData.h"
+#include "viewcore/image/ImageLimits.h"
 
 #include <string>
 #include <string_view>

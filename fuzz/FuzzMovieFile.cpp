@@ -4,7 +4,7 @@
 #include "FuzzRequire.h"
 
 #include "protocol/NestedTable.h"
-#include "viewcore/MWFBuildFile.h"
+#include "viewcore/movie/MWFBuildFile.h"
 
 #include <fcntl.h>
 #include <string>

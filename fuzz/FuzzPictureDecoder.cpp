@@ -4,9 +4,9 @@
 // pixels whole, and a failed read leaves no image.
 #include "FuzzRequire.h"
 
-#include "viewcore/ISImageEx.h"
-#include "viewcore/ImageFileType.h"
-#include "viewcore/ImageLimits.h"
+#include "viewcore/image/ISImageEx.h"
+#include "viewcore/image/ImageFileType.h"
+#include "viewcore/image/ImageLimits.h"
 
 #include <vector>
 

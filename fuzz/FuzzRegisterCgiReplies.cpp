@@ -5,7 +5,7 @@
 // a receipt is taken exactly when its text is not empty.
 #include "FuzzRequire.h"
 
-#include "site/RegisterCgiReplies.h"
+#include "site/comms/RegisterCgiReplies.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 // reading that back gives the same sites and text.
 #include "FuzzRequire.h"
 
-#include "site/SiteListData.h"
+#include "site/sitelist/SiteListData.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "FuzzRequire.h"
 
 #include "platform/NoCase.h"
-#include "site/TimeZoneFile.h"
+#include "site/settings/TimeZoneFile.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/KVFormView.h"
-#include "site/AutoFileTransport.h"
+#include "site/automation/AutoFileTransport.h"
 
 #include <vector>
 

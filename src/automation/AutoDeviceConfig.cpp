@@ -6,9 +6,9 @@
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
-#include "site/AutoDeviceData.h"
-#include "site/AutoPortData.h"
-#include "site/IPv4Text.h"
+#include "site/automation/AutoDeviceData.h"
+#include "site/automation/AutoPortData.h"
+#include "site/common/IPv4Text.h"
 
 #include <QVBoxLayout>
 

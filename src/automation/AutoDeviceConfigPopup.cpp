@@ -6,8 +6,8 @@
 #include "controls/SECMaskEditHex.h"
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
-#include "site/AutoDeviceFile.h"
-#include "site/AutoPortData.h"
+#include "site/automation/AutoDeviceFile.h"
+#include "site/automation/AutoPortData.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "automation/AutoGeneralConfig.h"
 
-#include "site/AutoPortData.h"
+#include "site/automation/AutoPortData.h"
 
 bool SavePortList(CAutoBase& page, std::vector<SAutoTransferFailure>& failures)
 {

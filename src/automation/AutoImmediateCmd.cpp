@@ -5,7 +5,7 @@
 #include "config/UnitChoice.h"
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
-#include "site/AutoDeviceData.h"
+#include "site/automation/AutoDeviceData.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "automation/AutoBase.h"
-#include "site/AutoDeviceFile.h"
+#include "site/automation/AutoDeviceFile.h"
 
 #include <vector>
 

@@ -12,9 +12,9 @@
 #include "framework/WaitCursor.h"
 #include "framework/TextCodec.h"
 #include "shell/MainFrame.h"
-#include "site/AutoDeviceData.h"
-#include "site/AutoPortData.h"
-#include "site/SystemData.h"
+#include "site/automation/AutoDeviceData.h"
+#include "site/automation/AutoPortData.h"
+#include "site/model/SystemData.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -7,8 +7,8 @@
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
-#include "site/AutoPortData.h"
-#include "site/IPv4Text.h"
+#include "site/automation/AutoPortData.h"
+#include "site/common/IPv4Text.h"
 
 #include <QVBoxLayout>
 

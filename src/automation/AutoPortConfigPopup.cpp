@@ -6,7 +6,7 @@
 #include "controls/MaskEdit.h"
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
-#include "site/SiteListData.h"
+#include "site/sitelist/SiteListData.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "site/AutoPortFile.h"
+#include "site/automation/AutoPortFile.h"
 
 #include <QDialog>
 

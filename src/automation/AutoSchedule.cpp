@@ -8,7 +8,7 @@
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
-#include "site/AutoDeviceData.h"
+#include "site/automation/AutoDeviceData.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "automation/AutoBase.h"
 #include "automation/AutoTexts.h"
-#include "site/AutoDeviceFile.h"
+#include "site/automation/AutoDeviceFile.h"
 
 #include <QCalendarWidget>
 #include <QPointer>

@@ -3,9 +3,9 @@
 #include "config/UnitChoice.h"
 #include "controls/TumbixListCtrl.h"
 #include "framework/TextCodec.h"
-#include "site/AutoDeviceFile.h"
-#include "site/AutoPortFile.h"
-#include "site/SiteListData.h"
+#include "site/automation/AutoDeviceFile.h"
+#include "site/automation/AutoPortFile.h"
+#include "site/sitelist/SiteListData.h"
 
 #include <QPointer>
 

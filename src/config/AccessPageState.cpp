@@ -1,7 +1,7 @@
 #include "config/AccessPageState.h"
 
-#include "site/IndividualAccContData.h"
-#include "site/SystemData.h"
+#include "site/records/IndividualAccContData.h"
+#include "site/model/SystemData.h"
 
 SControllerEntry* SAccessPage::Shown()
 {

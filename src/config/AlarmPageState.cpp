@@ -1,8 +1,8 @@
 #include "config/AlarmPageState.h"
 
 #include "protocol/CommandProcessor.h"
-#include "site/AlarmRecordData.h"
-#include "site/SystemData.h"
+#include "site/records/AlarmRecordData.h"
+#include "site/model/SystemData.h"
 
 #include <tuple>
 

@@ -3,7 +3,7 @@
 #include "framework/WindowTimers.h"
 #include "protocol/CommandProcessor.h"
 #include "shell/MainFrame.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

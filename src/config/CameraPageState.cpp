@@ -2,7 +2,7 @@
 
 #include "protocol/CommandProcessor.h"
 #include "protocol/FieldWriter.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <algorithm>
 #include <cstdint>

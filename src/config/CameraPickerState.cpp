@@ -1,7 +1,7 @@
 #include "config/CameraPickerState.h"
 
 #include "config/RecordTexts.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "config/CommsPageState.h"
 
 #include "protocol/IPv4Address.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 #include "controls/TumbixListBox.h"
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
-#include "site/IndividualAccContData.h"
-#include "site/SystemData.h"
+#include "site/records/IndividualAccContData.h"
+#include "site/model/SystemData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

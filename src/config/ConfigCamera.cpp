@@ -4,7 +4,7 @@
 #include "controls/SECMaskEditHex.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -6,7 +6,7 @@
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "controls/IPAddressCtrl.h"
 #include "controls/SECMaskEditHex.h"
 #include "framework/TextCodec.h"
-#include "site/SiteListData.h"
-#include "site/SystemData.h"
+#include "site/sitelist/SiteListData.h"
+#include "site/model/SystemData.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -9,7 +9,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "shell/MainFrame.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "config/ConfigPageSet.h"
 
 #include "protocol/CommandProcessor.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <algorithm>
 

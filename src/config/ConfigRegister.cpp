@@ -5,7 +5,7 @@
 #include "controls/SECMaskEditHex.h"
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

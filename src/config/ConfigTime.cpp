@@ -7,8 +7,8 @@
 #include "framework/WindowTimers.h"
 #include "protocol/CommandProcessor.h"
 #include "shell/KelmViewApp.h"
-#include "site/SiteClock.h"
-#include "site/SystemData.h"
+#include "site/model/SiteClock.h"
+#include "site/model/SystemData.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

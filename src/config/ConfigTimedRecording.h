@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/ConfigBase.h"
-#include "site/TimedRecordingData.h"
+#include "site/records/TimedRecordingData.h"
 
 #include <array>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "config/PageControls.h"
 #include "config/RecordList.h"
 #include "controls/SECMaskEditHex.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

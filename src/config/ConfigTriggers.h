@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/ConfigBase.h"
-#include "site/TriggerData.h"
+#include "site/records/TriggerData.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "config/PageControls.h"
 #include "controls/SECMaskEditHex.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "config/RecordTexts.h"
 #include "controls/TimeEdit.h"
 #include "framework/TextCodec.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "config/HistoryPageState.h"
 
 #include "protocol/CommandProcessor.h"
-#include "site/HistoryRecordData.h"
-#include "site/SystemData.h"
+#include "site/records/HistoryRecordData.h"
+#include "site/model/SystemData.h"
 
 #include <tuple>
 

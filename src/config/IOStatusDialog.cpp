@@ -5,8 +5,8 @@
 #include "framework/WindowTimers.h"
 #include "protocol/CommandProcessor.h"
 #include "shell/MainFrame.h"
-#include "site/SiteListData.h"
-#include "site/SystemData.h"
+#include "site/sitelist/SiteListData.h"
+#include "site/model/SystemData.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -12,8 +12,8 @@
 #include "shell/KelmViewApp.h"
 #include "shell/MainFrame.h"
 #include "shell/PasswordListData.h"
-#include "site/SiteListData.h"
-#include "site/SystemData.h"
+#include "site/sitelist/SiteListData.h"
+#include "site/model/SystemData.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "framework/TextCodec.h"
 #include "protocol/CommandProcessor.h"
 #include "shell/MainFrame.h"
-#include "site/SiteListData.h"
-#include "site/SystemData.h"
+#include "site/sitelist/SiteListData.h"
+#include "site/model/SystemData.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -3,8 +3,8 @@
 #include "config/UnitChoice.h"
 #include "controls/SECMaskEditHex.h"
 #include "framework/TextCodec.h"
-#include "site/SiteListData.h"
-#include "site/SystemData.h"
+#include "site/sitelist/SiteListData.h"
+#include "site/model/SystemData.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "config/CameraPicker.h"
 #include "config/PageControls.h"
 #include "framework/MessageBox.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "config/RecordTexts.h"
 
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <cstdio>
 

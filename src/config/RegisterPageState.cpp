@@ -1,8 +1,8 @@
 #include "config/RegisterPageState.h"
 
 #include "config/RecordTexts.h"
-#include "site/IndividualRegData.h"
-#include "site/SystemData.h"
+#include "site/records/IndividualRegData.h"
+#include "site/model/SystemData.h"
 
 SRegisterEntry* SRegisterPage::Register()
 {

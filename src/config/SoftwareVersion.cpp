@@ -9,9 +9,9 @@
 #include "protocol/SoftwareUpdate.h"
 #include "shell/MainFrame.h"
 #include "shell/MainViewInterface.h"
-#include "site/Registry.h"
-#include "site/SiteListData.h"
-#include "site/SystemData.h"
+#include "site/settings/Registry.h"
+#include "site/sitelist/SiteListData.h"
+#include "site/model/SystemData.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "platform/NoCase.h"
 #include "protocol/FieldWriter.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <filesystem>
 

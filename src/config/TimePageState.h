@@ -3,7 +3,7 @@
 #include "config/ConfigBase.h"
 #include "platform/DateTime.h"
 #include "platform/DateTimeSpan.h"
-#include "site/TimeZoneFile.h"
+#include "site/settings/TimeZoneFile.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "framework/StringTable.h"
 #include "platform/NoCase.h"
-#include "site/SiteListData.h"
+#include "site/sitelist/SiteListData.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,11 +13,11 @@
 #include "protocol/UnitDirectory.h"
 #include "shell/FrameServices.h"
 #include "shell/MainViewInterface.h"
-#include "site/Comms.h"
-#include "site/CommsStatus.h"
-#include "site/Registry.h"
-#include "site/SiteListData.h"
-#include "site/SystemData.h"
+#include "site/comms/Comms.h"
+#include "site/comms/CommsStatus.h"
+#include "site/settings/Registry.h"
+#include "site/sitelist/SiteListData.h"
+#include "site/model/SystemData.h"
 
 #include <QFormLayout>
 #include <QKeyEvent>

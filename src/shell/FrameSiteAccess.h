@@ -1,6 +1,6 @@
 #pragma once
 
-#include "site/SiteFrame.h"
+#include "site/sitelist/SiteFrame.h"
 
 class CMainFrame;
 

@@ -22,10 +22,10 @@
 #include "shell/MainViewInterface.h"
 #include "shell/ProgramOptions.h"
 #include "shell/SiteList.h"
-#include "site/AppLog.h"
-#include "site/Registry.h"
-#include "site/SiteUnitDirectory.h"
-#include "site/SystemData.h"
+#include "site/settings/AppLog.h"
+#include "site/settings/Registry.h"
+#include "site/sitelist/SiteUnitDirectory.h"
+#include "site/model/SystemData.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

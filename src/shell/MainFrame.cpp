@@ -15,10 +15,10 @@
 #include "shell/PasswordList.h"
 #include "shell/Preferences.h"
 #include "shell/ProgramOptions.h"
-#include "site/Comms.h"
-#include "site/MakeOrNull.h"
-#include "site/Registry.h"
-#include "site/SystemData.h"
+#include "site/comms/Comms.h"
+#include "site/common/MakeOrNull.h"
+#include "site/settings/Registry.h"
+#include "site/model/SystemData.h"
 
 #include <QAction>
 #include <QMenuBar>

@@ -5,7 +5,7 @@
 #include "shell/FrameServices.h"
 #include "shell/KelmViewDoc.h"
 #include "shell/PasswordListData.h"
-#include "site/SiteListData.h"
+#include "site/sitelist/SiteListData.h"
 
 #include <QMainWindow>
 

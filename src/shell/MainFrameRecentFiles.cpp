@@ -7,7 +7,7 @@
 #include "framework/CommandRouting.h"
 #include "framework/TextCodec.h"
 #include "shell/MainViewInterface.h"
-#include "site/Registry.h"
+#include "site/settings/Registry.h"
 
 #include <QAction>
 #include <QMenu>

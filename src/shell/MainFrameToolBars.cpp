@@ -16,9 +16,9 @@
 #include "shell/PasswordListData.h"
 #include "shell/ToolBarParts.h"
 #include "shell/VideoToolBar.h"
-#include "site/Comms.h"
-#include "site/Registry.h"
-#include "site/SystemData.h"
+#include "site/comms/Comms.h"
+#include "site/settings/Registry.h"
+#include "site/model/SystemData.h"
 
 #include <QApplication>
 #include <QComboBox>

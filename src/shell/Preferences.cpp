@@ -6,7 +6,7 @@
 #include "shell/PreferencesPellorin.h"
 #include "shell/PreferencesSaveHistory.h"
 #include "shell/PreferencesShowCameras.h"
-#include "site/SiteFrame.h"
+#include "site/sitelist/SiteFrame.h"
 
 CPreferences::CPreferences(CMainFrame& frame, QWidget* parent, int firstPage)
     : CPropertySheet(LoadQString(IDS_PREFERENCES), parent, firstPage)

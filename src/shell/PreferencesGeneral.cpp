@@ -8,7 +8,7 @@
 #include "framework/TextCodec.h"
 #include "platform/DataRoot.h"
 #include "shell/MainFrame.h"
-#include "site/Registry.h"
+#include "site/settings/Registry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

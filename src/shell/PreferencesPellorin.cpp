@@ -7,7 +7,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
-#include "site/Registry.h"
+#include "site/settings/Registry.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "shell/PreferencesSaveHistory.h"
 
-#include "site/Registry.h"
+#include "site/settings/Registry.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

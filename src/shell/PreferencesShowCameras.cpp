@@ -4,8 +4,8 @@
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
 #include "shell/MainFrame.h"
-#include "site/Registry.h"
-#include "site/SystemData.h"
+#include "site/settings/Registry.h"
+#include "site/model/SystemData.h"
 
 #include <QGridLayout>
 #include <QLabel>

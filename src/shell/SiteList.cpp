@@ -12,8 +12,8 @@
 #include "shell/Connecting.h"
 #include "shell/FrameServices.h"
 #include "shell/MainViewInterface.h"
-#include "site/Registry.h"
-#include "site/SiteListData.h"
+#include "site/settings/Registry.h"
+#include "site/sitelist/SiteListData.h"
 
 #include <QCheckBox>
 #include <QComboBox>

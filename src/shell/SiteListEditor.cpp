@@ -10,7 +10,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "shell/FrameServices.h"
-#include "site/SiteListData.h"
+#include "site/sitelist/SiteListData.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "framework/WindowTimers.h"
 #include "platform/DataRoot.h"
-#include "viewcore/VolumeOut.h"
+#include "viewcore/alarm/VolumeOut.h"
 #include "viewer/ViewerBitmaps.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
-#include "viewcore/AutoTestRules.h"
-#include "viewcore/MainViewMessages.h"
+#include "viewcore/rules/AutoTestRules.h"
+#include "viewcore/workers/MainViewMessages.h"
 
 #include <QFont>
 #include <QPlainTextEdit>

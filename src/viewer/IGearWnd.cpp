@@ -3,11 +3,11 @@
 #include "controls/PopupMenu.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
-#include "site/Registry.h"
-#include "site/SystemData.h"
-#include "viewcore/MainViewCore.h"
-#include "viewcore/MainViewMessages.h"
-#include "viewcore/PaneGrid.h"
+#include "site/settings/Registry.h"
+#include "site/model/SystemData.h"
+#include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/MainViewMessages.h"
+#include "viewcore/image/PaneGrid.h"
 
 #include <QMenu>
 #include <QMouseEvent>

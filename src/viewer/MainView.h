@@ -2,7 +2,7 @@
 
 #include "shell/KVFormView.h"
 #include "shell/MainViewInterface.h"
-#include "viewcore/MainViewCore.h"
+#include "viewcore/workers/MainViewCore.h"
 
 #include <QFont>
 

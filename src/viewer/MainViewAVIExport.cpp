@@ -9,8 +9,8 @@
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "platform/DataRoot.h"
-#include "viewcore/AVIFile.h"
-#include "viewcore/LiveImageFile.h"
+#include "viewcore/avi/AVIFile.h"
+#include "viewcore/image/LiveImageFile.h"
 #include "viewer/MainViewHistoryLink.h"
 #include "viewer/SaveAVIFileDlg.h"
 

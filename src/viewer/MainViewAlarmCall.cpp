@@ -8,8 +8,8 @@
 #include "platform/Timeouts.h"
 #include "shell/MainFrame.h"
 #include "shell/SiteList.h"
-#include "viewcore/AlarmCall.h"
-#include "viewcore/RouteTool.h"
+#include "viewcore/alarm/AlarmCall.h"
+#include "viewcore/alarm/RouteTool.h"
 #include "viewer/Alarm.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "platform/DataRoot.h"
 #include "shell/MainFrame.h"
 #include "shell/SiteList.h"
-#include "site/Registry.h"
-#include "site/SiteListData.h"
-#include "viewcore/AutoTestRules.h"
+#include "site/settings/Registry.h"
+#include "site/sitelist/SiteListData.h"
+#include "viewcore/rules/AutoTestRules.h"
 #include "viewer/AutoTestStatusWnd.h"
 
 #include <filesystem>

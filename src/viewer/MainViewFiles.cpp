@@ -10,8 +10,8 @@
 #include "framework/TextCodec.h"
 #include "platform/DataRoot.h"
 #include "shell/MainFrame.h"
-#include "site/Registry.h"
-#include "viewcore/ImagingImage.h"
+#include "site/settings/Registry.h"
+#include "viewcore/image/ImagingImage.h"
 #include "viewer/IGearWnd.h"
 #include "viewer/MainViewHistoryLink.h"
 

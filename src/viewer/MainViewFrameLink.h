@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewcore/MainViewFrame.h"
+#include "viewcore/workers/MainViewFrame.h"
 
 class CKelmProgressCtrl;
 class CMainFrame;

@@ -5,7 +5,7 @@
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
 #include "shell/MainFrame.h"
-#include "viewcore/MainViewMessages.h"
+#include "viewcore/workers/MainViewMessages.h"
 #include "viewer/MainView.h"
 #include "viewer/RequestHistory.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/WindowMessage.h"
-#include "viewcore/MainViewHistory.h"
+#include "viewcore/workers/MainViewHistory.h"
 
 #include <QPointer>
 

@@ -4,8 +4,8 @@
 #include "viewer/MainView.h"
 
 #include "shell/KelmViewPrintDialog.h"
-#include "viewcore/ImagingImage.h"
-#include "viewcore/MainViewMessages.h"
+#include "viewcore/image/ImagingImage.h"
+#include "viewcore/workers/MainViewMessages.h"
 
 #include <QPainter>
 #include <QPrintPreviewDialog>

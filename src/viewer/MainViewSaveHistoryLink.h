@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/WindowMessage.h"
-#include "viewcore/MainViewSaveHistory.h"
+#include "viewcore/workers/MainViewSaveHistory.h"
 
 #include <QPointer>
 

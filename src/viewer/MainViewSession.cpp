@@ -11,7 +11,7 @@
 #include "shell/MainViewCommandRules.h"
 #include "shell/ProgramOptions.h"
 #include "shell/SiteList.h"
-#include "site/AppLog.h"
+#include "site/settings/AppLog.h"
 #include "viewer/Alarm.h"
 #include "viewer/AutoTestStatusWnd.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/DateTime.h"
 #include "shell/KVFormView.h"
-#include "viewcore/HistoryRequest.h"
-#include "viewcore/RequestHistoryRules.h"
+#include "viewcore/movie/HistoryRequest.h"
+#include "viewcore/rules/RequestHistoryRules.h"
 
 #include <QFont>
 #include <QPointer>

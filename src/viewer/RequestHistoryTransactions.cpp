@@ -7,12 +7,12 @@
 #include "framework/TextCodec.h"
 #include "protocol/CommandProcessor.h"
 #include "shell/MainFrame.h"
-#include "site/IndividualAccContData.h"
-#include "site/IndividualRegData.h"
-#include "site/SystemData.h"
-#include "viewcore/CompositionGeometry.h"
-#include "viewcore/TextMask.h"
-#include "viewcore/TransactionSearchRules.h"
+#include "site/records/IndividualAccContData.h"
+#include "site/records/IndividualRegData.h"
+#include "site/model/SystemData.h"
+#include "viewcore/image/CompositionGeometry.h"
+#include "viewcore/rules/TextMask.h"
+#include "viewcore/rules/TransactionSearchRules.h"
 
 #include <QApplication>
 #include <QCheckBox>

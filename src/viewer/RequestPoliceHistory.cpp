@@ -5,10 +5,10 @@
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
 #include "shell/MainFrame.h"
-#include "site/RecordPoliceData.h"
-#include "site/SystemData.h"
-#include "viewcore/MainViewMessages.h"
-#include "viewcore/SaveHistoryRules.h"
+#include "site/records/RecordPoliceData.h"
+#include "site/model/SystemData.h"
+#include "viewcore/workers/MainViewMessages.h"
+#include "viewcore/rules/SaveHistoryRules.h"
 
 #include <QDate>
 #include <QHBoxLayout>

@@ -7,10 +7,10 @@
 #include "framework/WindowMessage.h"
 #include "platform/DataRoot.h"
 #include "shell/MainFrame.h"
-#include "site/Registry.h"
-#include "site/SystemData.h"
-#include "site/TriggerData.h"
-#include "viewcore/MainViewMessages.h"
+#include "site/settings/Registry.h"
+#include "site/model/SystemData.h"
+#include "site/records/TriggerData.h"
+#include "viewcore/workers/MainViewMessages.h"
 #include "viewer/FormTimes.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "shell/KVFormView.h"
-#include "viewcore/SaveHistoryRules.h"
+#include "viewcore/rules/SaveHistoryRules.h"
 
 #include <QPointer>
 

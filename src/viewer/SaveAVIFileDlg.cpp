@@ -7,9 +7,9 @@
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
 #include "platform/DataRoot.h"
-#include "site/Registry.h"
-#include "viewcore/MWFBuildFile.h"
-#include "viewcore/RegisterTransaction.h"
+#include "site/settings/Registry.h"
+#include "viewcore/movie/MWFBuildFile.h"
+#include "viewcore/workers/RegisterTransaction.h"
 
 #include <QApplication>
 #include <QCheckBox>

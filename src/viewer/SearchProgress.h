@@ -1,6 +1,6 @@
 #pragma once
 
-#include "site/RecordScreens.h"
+#include "site/records/RecordScreens.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "viewer/ViewerBitmaps.h"
 
-#include "viewcore/TextMask.h"
+#include "viewcore/rules/TextMask.h"
 
 #include <QPainter>
 

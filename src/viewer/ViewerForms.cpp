@@ -1,7 +1,7 @@
 #include "viewer/ViewerForms.h"
 
 #include "framework/CommandIds.h"
-#include "viewcore/LiveWorker.h"
+#include "viewcore/workers/LiveWorker.h"
 #include "viewer/MainView.h"
 #include "viewer/RequestHistory.h"
 

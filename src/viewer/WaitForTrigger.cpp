@@ -1,7 +1,7 @@
 #include "viewer/WaitForTrigger.h"
 
 #include "protocol/CommandProcessor.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // Which tabs the editor places for a site, and the units the pages list.
 #include "config/ConfigPageSet.h"
 #include "config/UnitChoice.h"
-#include "site/SiteListData.h"
+#include "site/sitelist/SiteListData.h"
 
 #include <gtest/gtest.h>
 

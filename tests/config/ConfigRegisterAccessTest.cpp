@@ -9,7 +9,7 @@
 #include "controls/SECMaskEditHex.h"
 #include "controls/TumbixListBox.h"
 #include "controls/TumbixListCtrl.h"
-#include "site/IndividualAccContData.h"
+#include "site/records/IndividualAccContData.h"
 #include "support_gui/ModalDriver.h"
 
 #include <QCheckBox>

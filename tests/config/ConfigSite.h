@@ -9,7 +9,7 @@
 #include "framework/CommandIds.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/UnitDirectory.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 #include "support/SimSite.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 

@@ -4,7 +4,7 @@
 #include "ConfigSite.h"
 
 #include "config/ConfigTime.h"
-#include "site/SiteClock.h"
+#include "site/model/SiteClock.h"
 
 #include <QDateTimeEdit>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "config/HistoryPageState.h"
 #include "config/RecordTexts.h"
 #include "config/RegisterPageState.h"
-#include "site/IndividualAccContData.h"
+#include "site/records/IndividualAccContData.h"
 
 #include <gtest/gtest.h>
 

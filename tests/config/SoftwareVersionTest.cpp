@@ -6,7 +6,7 @@
 #include "config/SoftwareVersion.h"
 #include "config/UpdatePackages.h"
 #include "protocol/FieldCodec.h"
-#include "site/Registry.h"
+#include "site/settings/Registry.h"
 
 #include <QDir>
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include "shell/EmptyMainView.h"
 #include "shell/MainFrame.h"
 #include "shell/PasswordListData.h"
-#include "site/SiteUnitDirectory.h"
+#include "site/sitelist/SiteUnitDirectory.h"
 #include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
 #include "support_gui/WaitUntil.h"

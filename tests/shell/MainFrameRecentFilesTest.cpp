@@ -3,7 +3,7 @@
 #include "FrameFixture.h"
 
 #include "framework/CommandIds.h"
-#include "site/Registry.h"
+#include "site/settings/Registry.h"
 
 #include <QAction>
 #include <QMenu>

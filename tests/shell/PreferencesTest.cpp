@@ -6,8 +6,8 @@
 #include "shell/Preferences.h"
 #include "shell/PreferencesGeneral.h"
 #include "shell/PreferencesSaveHistory.h"
-#include "site/Registry.h"
-#include "site/SiteListData.h"
+#include "site/settings/Registry.h"
+#include "site/sitelist/SiteListData.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 

@@ -3,7 +3,7 @@
 #include "platform/FtpConnection.h"
 #include "platform/HttpConnection.h"
 #include "platform/InternetSession.h"
-#include "site/Comms.h"
+#include "site/comms/Comms.h"
 
 #include <filesystem>
 #include <fstream>

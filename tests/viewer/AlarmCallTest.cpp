@@ -4,8 +4,8 @@
 #include "ViewerFixture.h"
 
 #include "shell/SiteList.h"
-#include "viewcore/FakeMixer.h"
-#include "viewcore/RouteTool.h"
+#include "viewcore/workers/FakeMixer.h"
+#include "viewcore/alarm/RouteTool.h"
 #include "viewer/Alarm.h"
 
 #include <QLabel>

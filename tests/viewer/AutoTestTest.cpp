@@ -3,10 +3,10 @@
 #include "ViewerFixture.h"
 
 #include "framework/TextCodec.h"
-#include "site/RegisterData.h"
-#include "site/Registry.h"
-#include "site/SystemData.h"
-#include "viewcore/AutoTestRules.h"
+#include "site/records/RegisterData.h"
+#include "site/settings/Registry.h"
+#include "site/model/SystemData.h"
+#include "viewcore/rules/AutoTestRules.h"
 #include "viewer/AutoTestStatusWnd.h"
 #include "viewer/SearchProgress.h"
 

@@ -7,8 +7,8 @@
 
 #include "controls/ListTestSupport.h"
 #include "framework/CommandIds.h"
-#include "site/Registry.h"
-#include "site/SystemData.h"
+#include "site/settings/Registry.h"
+#include "site/model/SystemData.h"
 
 #include <QMenu>
 

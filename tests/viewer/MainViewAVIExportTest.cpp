@@ -8,8 +8,8 @@
 #include "framework/StringTable.h"
 #include "support/RandomBytes.h"
 #include "support_gui/ScriptedMessageBoxes.h"
-#include "viewcore/HistoryChunks.h"
-#include "viewcore/AVIFile.h"
+#include "viewcore/movie/HistoryChunks.h"
+#include "viewcore/avi/AVIFile.h"
 #include "viewer/MainViewHistoryLink.h"
 #include "viewer/SaveAVIFileDlg.h"
 

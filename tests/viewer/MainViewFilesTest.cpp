@@ -11,8 +11,8 @@
 #include "shell/KelmViewPrintDialog.h"
 #include "support/FileFaults.h"
 #include "support_gui/ScriptedMessageBoxes.h"
-#include "viewcore/HistoryChunks.h"
-#include "viewcore/ImagingImage.h"
+#include "viewcore/movie/HistoryChunks.h"
+#include "viewcore/image/ImagingImage.h"
 #include "viewer/MainViewHistoryLink.h"
 
 #include <QCheckBox>

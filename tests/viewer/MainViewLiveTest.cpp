@@ -10,7 +10,7 @@
 #include "protocol/CommandProcessor.h"
 #include "protocol/FieldWriter.h"
 #include "support/UnitSim.h"
-#include "viewcore/LiveWorker.h"
+#include "viewcore/workers/LiveWorker.h"
 
 #include <QAction>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "ViewerFixture.h"
 
 #include "framework/CommandIds.h"
-#include "viewcore/CompositionGeometry.h"
-#include "viewcore/TextMask.h"
+#include "viewcore/image/CompositionGeometry.h"
+#include "viewcore/rules/TextMask.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

@@ -4,7 +4,7 @@
 #include "ViewerFixture.h"
 
 #include "shell/SiteList.h"
-#include "site/AppLog.h"
+#include "site/settings/AppLog.h"
 
 #include <QAction>
 

@@ -7,7 +7,7 @@
 #include "framework/CommandIds.h"
 #include "shell/KelmViewApp.h"
 #include "shell/PasswordListData.h"
-#include "site/SystemData.h"
+#include "site/model/SystemData.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 
 #include <QGroupBox>

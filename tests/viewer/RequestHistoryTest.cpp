@@ -12,7 +12,7 @@
 #include "framework/CommandIds.h"
 #include "protocol/CommandProcessor.h"
 #include "support_gui/ScriptedMessageBoxes.h"
-#include "viewcore/TextMask.h"
+#include "viewcore/rules/TextMask.h"
 #include "viewer/MainViewHistoryLink.h"
 #include "viewer/RequestHistory.h"
 #include "viewer/SearchProgress.h"

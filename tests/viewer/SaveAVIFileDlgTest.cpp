@@ -4,10 +4,10 @@
 #include "codec/MWHeader.h"
 #include "codec/WaveletFrame.h"
 #include "controls/TumbixListCtrl.h"
-#include "site/Registry.h"
+#include "site/settings/Registry.h"
 #include "support/TempHome.h"
 #include "support_gui/ScriptedMessageBoxes.h"
-#include "viewcore/MWFBuildFile.h"
+#include "viewcore/movie/MWFBuildFile.h"
 #include "viewer/SaveAVIFileDlg.h"
 
 #include <QCheckBox>

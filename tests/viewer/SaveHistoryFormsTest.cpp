@@ -6,7 +6,7 @@
 #include "controls/HalvekCalendar.h"
 #include "controls/TumbixListCtrl.h"
 #include "framework/CommandIds.h"
-#include "site/Registry.h"
+#include "site/settings/Registry.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "viewer/RequestPoliceHistory.h"
 #include "viewer/MainViewSaveHistoryLink.h"

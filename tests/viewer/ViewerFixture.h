@@ -8,7 +8,7 @@
 #include "framework/WindowMessage.h"
 #include "shell/Connecting.h"
 #include "support/SimSite.h"
-#include "viewcore/MainViewMessages.h"
+#include "viewcore/workers/MainViewMessages.h"
 #include "viewer/IGearWnd.h"
 #include "viewer/MainView.h"
 #include "viewer/ViewerForms.h"

@@ -2,7 +2,7 @@
 // folder ($KELMVIEW_HOME), for the demo: demosite CUSTOMER SITE ADDRESS PORT
 // USER PASSWORD. A site of that customer and name is replaced.
 #include "protocol/IPv4Address.h"
-#include "site/SiteListData.h"
+#include "site/sitelist/SiteListData.h"
 
 #include <cstdio>
 #include <cstdlib>

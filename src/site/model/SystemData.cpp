@@ -1,0 +1,262 @@
+#include "site/model/SystemData.h"
+
+#include "site/common/MakeOrNull.h"
+#include "site/settings/Registry.h"
+#include "site/sitelist/SiteFrame.h"
+#include "site/sitelist/SiteListData.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Numbered(const char* format, int number)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, number);
+    return text;
+}
+
+// The user's rights and the camera limit as the main frame gives them.
+bool MayEditConfiguration()
+{
+    ISiteFrame* frame = ISiteFrame::Current();
+    return frame && (frame->UserRights() & kRightEditConfiguration) != 0;
+}
+
+int CameraLimit()
+{
+    ISiteFrame* frame = ISiteFrame::Current();
+    return frame ? frame->CameraLimit() : 0;
+}
+
+} // namespace
+
+CSystemData::CSystemData()
+{
+    IUnitProcessorProvider::Install(this);
+}
+
+CSystemData::~CSystemData()
+{
+    DeleteUnits();
+    if (IUnitProcessorProvider::Current() == this)
+        IUnitProcessorProvider::Install(nullptr);
+}
+
+CServerData* CSystemData::Unit(int unit) const
+{
+    if (unit < 0 || static_cast<size_t>(unit) >= m_units.size())
+        return nullptr;
+    return m_units[static_cast<size_t>(unit)].get();
+}
+
+template <typename Call>
+bool CSystemData::EveryUnit(Call call)
+{
+    bool all = true;
+    for (const std::unique_ptr<CServerData>& unit : m_units)
+        if (unit && !call(*unit))
+            all = false;
+    return all;
+}
+
+bool CSystemData::SetComms(IUnitComms* comms)
+{
+    if (!comms)
+        return false;
+    m_comms = comms;
+    for (const std::unique_ptr<CServerData>& unit : m_units)
+        if (unit)
+            unit->SetComms(comms);
+    return true;
+}
+
+bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeoutMultiplier)
+{
+    DeleteUnits();
+    bool allMade = true;
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<CServerData> unit = MakeOrNull<CServerData>();
+        if (unit) {
+            unit->SetComms(m_comms);
+            // Whether the unit is usable shows in its client, not here.
+            unit->Connect(i, checkPing, quiet, timeoutMultiplier);
+        } else {
+            allMade = false;
+        }
+        m_units.push_back(std::move(unit));
+    }
+    return allMade;
+}
+
+void CSystemData::DeleteUnits()
+{
+    m_units.clear();
+}
+
+bool CSystemData::LoadAll()
+{
+    m_hiddenCameras.clear();
+    if (!MayEditConfiguration()) {
+        ISiteFrame* frame = ISiteFrame::Current();
+        const CSiteListData* list = frame ? frame->SiteList() : nullptr;
+        std::string customer;
+        std::string site;
+        if (list && list->GetCustomer(list->GetCurrentSite(), customer) &&
+            list->GetSite(list->GetCurrentSite(), site))
+            CRegistry().ReadHiddenCameras(customer, site, m_hiddenCameras);
+    }
+    return EveryUnit([](CServerData& unit) { return unit.Load(); });
+}
+
+bool CSystemData::RefreshAll(int maximumAgeSeconds)
+{
+    return EveryUnit([&](CServerData& unit) { return unit.Refresh(maximumAgeSeconds); });
+}
+
+void CSystemData::DisconnectAll()
+{
+    for (const std::unique_ptr<CServerData>& unit : m_units)
+        if (unit)
+            unit->Disconnect();
+}
+
+bool CSystemData::CommitToFlash()
+{
+    return EveryUnit([](CServerData& unit) { return unit.CommitToFlash(); });
+}
+
+bool CSystemData::ReloadData()
+{
+    return EveryUnit([](CServerData& unit) { return unit.ReloadData(); });
+}
+
+bool CSystemData::SetTransmitSize(int level)
+{
+    return EveryUnit([&](CServerData& unit) { return unit.SetTransmitSize(level); });
+}
+
+bool CSystemData::ResetServers()
+{
+    for (size_t i = m_units.size(); i-- > 0;)
+        if (m_units[i])
+            m_units[i]->ResetServer();
+    return true;
+}
+
+CDateTimeSpan CSystemData::GetTimeZoneOffset() const
+{
+    const CServerData* first = Unit(0);
+    return first ? first->GetTimeZoneOffset() : CDateTimeSpan();
+}
+
+// ---- the site's cameras ----------------------------------------------------------------
+
+bool CSystemData::IsHidden(int card, int channel, int camera) const
+{
+    for (uint32_t hidden : m_hiddenCameras)
+        if (static_cast<int>(hidden / 100) == card && static_cast<int>(hidden % 100 / 10) == channel &&
+            static_cast<int>(hidden % 10) == camera)
+            return true;
+    return false;
+}
+
+template <typename Visit>
+void CSystemData::WalkCameras(bool limited, Visit visit) const
+{
+    const int limit = limited && !MayEditConfiguration() ? CameraLimit() : 0;
+    for (size_t u = 0; u < m_units.size(); ++u) {
+        const CServerData* unit = m_units[u].get();
+        if (!unit)
+            continue;
+        for (int card = 1; card <= unit->GetCardCount(); ++card)
+            for (int channel = 1; channel <= unit->GetChannelCount(card); ++channel) {
+                int count = unit->GetCameraCount(card, channel);
+                if (limit > 0 && limit < count)
+                    count = limit;
+                for (int camera = 1; camera <= count; ++camera) {
+                    if (limited && IsHidden(card, channel, camera))
+                        continue;
+                    if (!visit(*unit, static_cast<int>(u), card, channel, camera))
+                        return;
+                }
+            }
+    }
+}
+
+bool CSystemData::GetCameraList(std::vector<std::string>& names, std::vector<uint32_t>& codes) const
+{
+    names.clear();
+    codes.clear();
+    int running = 0;
+    WalkCameras(true, [&](const CServerData& unit, int u, int card, int channel, int camera) {
+        ++running;
+        std::string name;
+        unit.GetCameraName(card, channel, camera, name);
+        names.push_back(name.empty() ? Numbered("Camera %d", running) : name);
+        codes.push_back(CameraCode(u, card, channel, camera));
+        return true;
+    });
+    return true;
+}
+
+int CSystemData::GetTotalCameraCount() const
+{
+    int count = 0;
+    WalkCameras(true, [&](const CServerData&, int, int, int, int) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+bool CSystemData::FindCamera(const std::string& name, int& unit, int& card, int& channel, int& camera) const
+{
+    int running = 0;
+    bool found = false;
+    WalkCameras(false, [&](const CServerData& server, int u, int c, int h, int k) {
+        ++running;
+        std::string own;
+        server.GetCameraName(c, h, k, own);
+        if ((own.empty() ? Numbered("Camera %d", running) : own) != name)
+            return true;
+        unit = u;
+        card = c;
+        channel = h;
+        camera = k;
+        found = true;
+        return false;
+    });
+    if (!found)
+        unit = camera = 0;
+    return found;
+}
+
+// ---- camera names ------------------------------------------------------------------------------
+
+bool CSystemData::GetCameraName(int unit, int card, int channel, int camera, std::string& text) const
+{
+    const CServerData* server = Unit(unit);
+    if (server && server->GetCameraName(card, channel, camera, text))
+        return true;
+    text = Numbered("Camera %d", card * 100 + channel * 10 + camera);
+    return false;
+}
+
+bool CSystemData::GetCameraNameByNumber(int unit, int number, std::string& text) const
+{
+    const CServerData* server = Unit(unit);
+    if (server && server->GetCameraNameByNumber(number, text))
+        return true;
+    text = Numbered("Camera %d", number);
+    return false;
+}
+
+bool CSystemData::GetCameraCaption(int unit, int card, int channel, int camera, std::string& text) const
+{
+    const CServerData* server = Unit(unit);
+    if (server && server->GetCameraCaption(card, channel, camera, text))
+        return true;
+    text = Numbered("%%s Camera %d", camera + 6 * unit);
+    return false;
+}

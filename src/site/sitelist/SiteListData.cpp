@@ -1,0 +1,1061 @@
+#include "site/sitelist/SiteListData.h"
+
+#include "platform/DataRoot.h"
+#include "platform/ReplacingFile.h"
+#include "platform/WholeFile.h"
+#include "protocol/NaturalCompare.h"
+#include "site/common/IPv4Text.h"
+#include "site/settings/Registry.h"
+#include "site/settings/StoredPassword.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <filesystem>
+#include <new>
+#include <string_view>
+
+namespace {
+
+const char kMarker[] = "KelmView Site List File V";
+const char kDefaultFile[] = "C:\\KelmView\\SiteList.DAT";
+const char kLineEnd[] = "\r\n";
+// The scrambler's length field has four digits.
+constexpr size_t kMaxPasswordLength = 9999;
+// Holds the sites' scrambled passwords: owner only.
+constexpr unsigned kFileMode = 0600;
+// Every version's line has at least this many fields before its units.
+constexpr size_t kLeastSeparators = 9;
+// What a unit's port may be.
+constexpr int32_t kLowestPort = 1;
+constexpr int32_t kHighestPort = 65535;
+
+using SSiteData = CSiteListData::SSiteData;
+
+// The list's order: customer, then site, in natural order.
+int CompareKeys(std::string_view customerA, std::string_view siteA, std::string_view customerB,
+                std::string_view siteB)
+{
+    const int customer = NaturalCompare(std::string(customerA), std::string(customerB));
+    return customer != 0 ? customer : NaturalCompare(std::string(siteA), std::string(siteB));
+}
+
+// Whether text holds at least count TABs.
+bool HasSeparators(std::string_view text, size_t count)
+{
+    for (size_t at = 0; count > 0; --count, ++at) {
+        at = text.find('\t', at);
+        if (at == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+// Appends text to out with every from replaced by to.
+void AppendReplaced(std::string& out, std::string_view text, std::string_view from, std::string_view to)
+{
+    size_t start = 0;
+    for (size_t at; (at = text.find(from, start)) != std::string_view::npos; start = at + from.size())
+        out.append(text.substr(start, at - start)).append(to);
+    out.append(text.substr(start));
+}
+
+std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    AppendReplaced(out, text, from, to);
+    return out;
+}
+
+// The natural-sort keys of many records, each made once, held in one text:
+// a record's key is its customer's key followed by its site's.
+class CSortKeys {
+public:
+    struct SKey {
+        size_t start;
+        size_t customerLength;
+        size_t length;
+    };
+
+    explicit CSortKeys(size_t expectedBytes) { m_text.reserve(expectedBytes); }
+
+    SKey Add(std::string_view customer, std::string_view site)
+    {
+        SKey key{m_text.size(), 0, 0};
+        AppendNaturalSortKey(customer, m_text);
+        key.customerLength = m_text.size() - key.start;
+        AppendNaturalSortKey(site, m_text);
+        key.length = m_text.size() - key.start;
+        return key;
+    }
+
+    // Customer first, then site, each as NaturalCompare orders them.
+    bool Less(const SKey& a, const SKey& b) const
+    {
+        const std::string_view ka(m_text.data() + a.start, a.length);
+        const std::string_view kb(m_text.data() + b.start, b.length);
+        const int customer = ka.substr(0, a.customerLength).compare(kb.substr(0, b.customerLength));
+        return customer != 0 ? customer < 0 : ka.substr(a.customerLength) < kb.substr(b.customerLength);
+    }
+
+private:
+    std::string m_text;
+};
+
+void AppendNumber(std::string& out, int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// The number at the start of a field: digits after an optional sign, none
+// giving 0; held to the 32-bit range.
+int32_t LeadingDecimal(std::string_view field)
+{
+    size_t pos = 0;
+    const bool negative = !field.empty() && field[0] == '-';
+    if (!field.empty() && (field[0] == '-' || field[0] == '+'))
+        ++pos;
+    int64_t value = 0;
+    for (; pos < field.size() && field[pos] >= '0' && field[pos] <= '9'; ++pos)
+        value = std::min<int64_t>(value * 10 + (field[pos] - '0'), int64_t(INT32_MAX) + 1);
+    value = negative ? -value : std::min<int64_t>(value, INT32_MAX);
+    return static_cast<int32_t>(value);
+}
+
+// Version number from the header: the four characters at 25 to 28.
+int32_t HeaderVersion(const std::string& header)
+{
+    const std::string text = header.size() > 25 ? header.substr(25, 4) : std::string();
+    for (int32_t version = 105; version > 100; --version)
+        if (text == "1.0" + std::to_string(version - 100))
+            return version;
+    return 100;
+}
+
+// Walks the fields of a site line, each ended by the separator.
+class CFieldReader {
+public:
+    CFieldReader(std::string_view line, char separator)
+        : m_line(line)
+        , m_separator(separator)
+    {
+    }
+
+    bool Next(std::string_view& field)
+    {
+        const size_t end = m_pos <= m_line.size() ? m_line.find(m_separator, m_pos) : std::string_view::npos;
+        if (end == std::string_view::npos)
+            return false;
+        field = m_line.substr(m_pos, end - m_pos);
+        m_pos = end + 1;
+        return true;
+    }
+
+    // A field that may also run to the end of the line.
+    void NextOrRest(std::string_view& field)
+    {
+        if (!Next(field)) {
+            field = m_line.substr(std::min(m_pos, m_line.size()));
+            m_pos = m_line.size() + 1;
+        }
+    }
+
+    bool Skip()
+    {
+        std::string_view ignored;
+        return Next(ignored);
+    }
+
+private:
+    std::string_view m_line;
+    char m_separator;
+    size_t m_pos = 0;
+};
+
+// A field the file keeps on one line: no TAB and no line break.
+bool FitsOneField(std::string_view text)
+{
+    return text.find_first_of("\t\r\n") == std::string_view::npos;
+}
+
+// The site list's path as the preferences hold it.
+std::string ConfiguredPath()
+{
+    std::string path;
+    CRegistry().ReadSiteListFile(path);
+    return path;
+}
+
+} // namespace
+
+std::string CSiteListData::FilePath()
+{
+    const std::string path = ConfiguredPath();
+    return MapWindowsPath(path.empty() ? kDefaultFile : path);
+}
+
+bool CSiteListData::Load()
+{
+    try {
+        return LoadFile();
+    } catch (const std::bad_alloc&) {
+        Clear();
+        m_loadProblem = "there is not enough memory to read it";
+        return false;
+    }
+}
+
+bool CSiteListData::LoadFile()
+{
+    Clear();
+    m_reloadPending = false;
+    m_loadProblem.clear();
+    std::string path = ConfiguredPath();
+    if (path.empty()) {
+        path = kDefaultFile;
+        CRegistry registry;
+        std::vector<std::string> paths;
+        registry.ReadSiteListFiles(paths);
+        if (paths.empty())
+            paths.push_back(path);
+        else
+            paths[0] = path;
+        registry.WriteSiteListFiles(paths);
+    }
+    m_loadedPath = MapWindowsPath(path);
+
+    std::string bytes;
+    std::string reason;
+    if (!ReadWholeFile(m_loadedPath, bytes, &reason)) {
+        std::error_code error;
+        if (std::filesystem::symlink_status(m_loadedPath, error).type() != std::filesystem::file_type::not_found)
+            m_loadProblem = reason;
+        return false;
+    }
+    return ReadList(std::move(bytes));
+}
+
+void CSiteListData::Clear()
+{
+    m_sites.clear();
+    m_text.clear();
+    m_units.clear();
+    m_sorted = true;
+}
+
+bool CSiteListData::ReadList(std::string bytes)
+{
+    Clear();
+    m_loadProblem.clear();
+    std::string reason;
+    std::string line;
+    size_t start = 0;
+    if (!NextTextLine(bytes, start, line) || line.find(kMarker) == std::string::npos) {
+        if (!bytes.empty())
+            m_loadProblem = "its first line is not the header of a site list";
+        return true;
+    }
+    m_fileVersion = HeaderVersion(line);
+
+    // The lines are sorted stably by customer and site (their first two
+    // fields) before they are read, which gives the order that inserting
+    // each record after all equal keys gives, in n log n; each record is then
+    // built once, in its place, around its texts where they lie in the file.
+    // A line that is not read is named; the reason of the first in the file
+    // is kept.
+    bool whole = true;
+    size_t refused = 0;
+    size_t firstRefused = 0;
+    const auto notRead = [&](size_t number, LineResult result) {
+        if (refused++ == 0 || number < firstRefused) {
+            firstRefused = number;
+            m_loadProblem = "line " + std::to_string(number) + " " + reason;
+        }
+        whole = whole && result == LineResult::damaged;
+    };
+    try {
+        if (bytes.size() > UINT32_MAX)
+            throw std::bad_alloc();
+        m_text = std::move(bytes);
+        struct SLine {
+            uint32_t start;
+            uint32_t length;
+            uint32_t number;
+            CSortKeys::SKey key;
+        };
+        std::vector<SLine> lines;
+        // A line of the file takes well over 64 bytes.
+        lines.reserve(m_text.size() / 64);
+        // The first two fields take about a fifth of a line, and their keys
+        // about twice their length.
+        CSortKeys keys(m_text.size() / 2);
+        for (size_t at = start, number = 2; at < m_text.size(); ++number) {
+            const size_t end = std::min(m_text.find('\n', at), m_text.size());
+            size_t length = end - at;
+            if (length > 0 && m_text[at + length - 1] == '\r')
+                --length;
+            const std::string_view text(m_text.data() + at, length);
+            const size_t at0 = at;
+            at = end + 1;
+            // A line past the bound, or with fewer fields than any version
+            // has, cannot be read; it is told at once.
+            if (length > kMaxLineLength || !HasSeparators(text, kLeastSeparators)) {
+                SSiteData scratch;
+                notRead(number, ParseRecord(at0, length, '\t', scratch, &reason));
+                continue;
+            }
+            const size_t tab = text.find('\t');
+            const std::string_view rest = text.substr(tab + 1);
+            lines.push_back({static_cast<uint32_t>(at0), static_cast<uint32_t>(length), static_cast<uint32_t>(number),
+                             keys.Add(text.substr(0, tab), rest.substr(0, rest.find('\t')))});
+        }
+        std::stable_sort(lines.begin(), lines.end(),
+                         [&keys](const SLine& a, const SLine& b) { return keys.Less(a.key, b.key); });
+        m_sites.reserve(lines.size());
+        m_units.reserve(lines.size() * 2);
+        for (const SLine& entry : lines) {
+            const size_t unitCount = m_units.size();
+            m_sites.emplace_back();
+            const LineResult result = ParseRecord(entry.start, entry.length, '\t', m_sites.back(), &reason);
+            if (result == LineResult::read)
+                continue;
+            m_sites.pop_back();
+            m_units.resize(unitCount);
+            notRead(entry.number, result);
+        }
+        if (refused > 1)
+            m_loadProblem += " (and " + std::to_string(refused - 1) + " more lines were not read)";
+        m_sorted = true;
+    } catch (const std::bad_alloc&) {
+        Clear();
+        m_loadProblem = "there is not enough memory to read it";
+        return false;
+    }
+    return whole;
+}
+
+bool CSiteListData::KeepUnreadableFile(const std::string& path)
+{
+    if (m_loadProblem.empty() || path != m_loadedPath)
+        return true;
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found) {
+        m_loadProblem.clear();
+        return true;
+    }
+    // A second name for the same file keeps it byte for byte, whatever it
+    // holds; where the file system has no such names, a copy does.
+    std::string reason = "no free backup name";
+    for (int n = 1; n <= 999; ++n) {
+        const std::string backup = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (std::filesystem::symlink_status(backup, error).type() != std::filesystem::file_type::not_found)
+            continue;
+        std::filesystem::create_hard_link(path, backup, error);
+        if (error) {
+            std::string bytes;
+            if (!ReadWholeFile(path, bytes, &reason) || !WriteWholeFileAtomically(backup, bytes, kFileMode, &reason))
+                break;
+        }
+        m_backupPath = backup;
+        m_loadProblem.clear();
+        return true;
+    }
+    m_saveError = "the site list file " + path + " could not be read whole (" + m_loadProblem +
+                  ") and could not be kept under a backup name (" + reason + "), so it was not written over";
+    return false;
+}
+
+bool CSiteListData::Save()
+{
+    const std::string path = FilePath();
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!folder.empty())
+        MakeFolders(folder);
+    m_saveError.clear();
+    m_backupPath.clear();
+    // The file that could not be read whole is kept before it is replaced.
+    if (!KeepUnreadableFile(path))
+        return false;
+    // The lines go out in blocks through one buffer, so a long list needs no
+    // second copy of its whole text.
+    constexpr size_t kBlock = 1 << 20;
+    CReplacingFile file;
+    std::string block = std::string(kMarker) + "1.05" + kLineEnd;
+    bool written = file.Open(path, kFileMode);
+    try {
+        block.reserve(kBlock + 4096);
+        for (size_t i = 0; written && i < m_sites.size(); ++i) {
+            AppendLine(m_sites[i], block);
+            if (block.size() >= kBlock) {
+                written = file.Write(block.data(), block.size());
+                block.clear();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        file.Discard();
+        m_saveError = "there is not enough memory to write the site list file " + path;
+        return false;
+    }
+    if (written && file.Write(block.data(), block.size()) && file.Commit())
+        return true;
+    m_saveError = file.GetError();
+    return false;
+}
+
+void CSiteListData::ReloadIfChanged()
+{
+    if (m_reloadPending)
+        Load();
+}
+
+bool CSiteListData::Sort()
+{
+    // Each record's key is made once, in one compact array: comparing two is
+    // a plain byte comparison that orders as NaturalCompare does.
+    if (m_sorted)
+        return false;
+    m_sorted = true;
+    struct SIndexedKey {
+        CSortKeys::SKey key;
+        size_t index;
+    };
+    CSortKeys keys(m_sites.size() * 64);
+    std::vector<SIndexedKey> order;
+    order.reserve(m_sites.size());
+    for (size_t i = 0; i < m_sites.size(); ++i)
+        order.push_back({keys.Add(View(m_sites[i].customer), View(m_sites[i].site)), i});
+    const auto less = [&keys](const SIndexedKey& a, const SIndexedKey& b) { return keys.Less(a.key, b.key); };
+    if (std::is_sorted(order.begin(), order.end(), less))
+        return false;
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<SSiteData> sorted;
+    sorted.reserve(m_sites.size());
+    for (const SIndexedKey& entry : order)
+        sorted.push_back(std::move(m_sites[entry.index]));
+    m_sites = std::move(sorted);
+    return true;
+}
+
+bool CSiteListData::ParseLine(const std::string& line, char separator)
+{
+    const size_t textSize = m_text.size();
+    const size_t unitCount = m_units.size();
+    try {
+        SSiteData record;
+        SText where;
+        if (Store(line, where) &&
+            ParseRecord(where.start, where.length, separator, record, nullptr) == LineResult::read) {
+            InsertSorted(std::move(record));
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    m_text.resize(textSize);
+    m_units.resize(unitCount);
+    return false;
+}
+
+bool CSiteListData::Store(std::string_view text, SText& where)
+{
+    if (text.size() > UINT32_MAX - m_text.size())
+        return false;
+    where = {static_cast<uint32_t>(m_text.size()), static_cast<uint32_t>(text.size())};
+    m_text.append(text);
+    return true;
+}
+
+CSiteListData::LineResult CSiteListData::ParseRecord(size_t start, size_t length, char separator,
+                                                     SSiteData& record, std::string* reason)
+{
+    if (reason)
+        *reason = "lacks a field";
+    if (length > kMaxLineLength) {
+        if (reason)
+            *reason = "is longer than a line may be (at most " + std::to_string(kMaxLineLength) + " bytes)";
+        return LineResult::refused;
+    }
+    const int32_t version = m_fileVersion;
+    const std::string_view line(m_text.data() + start, length);
+    CFieldReader fields(line, separator);
+    std::string_view field;
+    // Where a field read last lies in the store.
+    const auto where = [&] {
+        return SText{static_cast<uint32_t>(field.data() - m_text.data()), static_cast<uint32_t>(field.size())};
+    };
+    const auto text = [&](SText& into) {
+        if (!fields.Next(field))
+            return false;
+        into = where();
+        return true;
+    };
+    if (!text(record.customer) || !text(record.site) || !text(record.address))
+        return LineResult::damaged;
+    // The file writes a line break as a back-slash and "n", as long as the
+    // CR LF it stands for: it is turned back where it lies.
+    char* address = m_text.data() + record.address.start;
+    for (size_t at = 0; at + 1 < record.address.length; ++at) {
+        if (address[at] == '\\' && address[at + 1] == 'n') {
+            address[at] = '\r';
+            address[++at] = '\n';
+        }
+    }
+    if (!text(record.contactPhone) || !text(record.contactFax) || !text(record.contactName))
+        return LineResult::damaged;
+    if (version >= 102) {
+        if (!fields.Next(field))
+            return LineResult::damaged;
+        record.autoTest = LeadingDecimal(field) != 0;
+    }
+    if (!fields.Next(field))
+        return LineResult::damaged;
+    const int32_t units = LeadingDecimal(field);
+    if (units > static_cast<int32_t>(kMaxUnits)) {
+        if (reason)
+            *reason = "names " + std::to_string(units) + " units (at most " + std::to_string(kMaxUnits) + ")";
+        return LineResult::refused;
+    }
+    if (!fields.Next(field))
+        return LineResult::damaged;
+    if (version >= 103)
+        record.connectionType = LeadingDecimal(field);
+    else
+        record.connectionType = !field.empty() && (field[0] == 'Y' || field[0] == 'y') ? 1 : 2;
+    if (!text(record.systemPhone))
+        return LineResult::damaged;
+    // Until a version keeps it once, the log-on is stored with every unit,
+    // and the last one counts. From version 1.01 on it is scrambled, and
+    // unscrambled only when asked for.
+    const auto password = [&] {
+        (version >= 101 ? record.storedPassword : record.password) = where();
+        record.hasStoredPassword = version >= 101;
+        record.passwordKnown = version < 101;
+    };
+    if (version >= 103) {
+        if (!text(record.userName) || !fields.Next(field))
+            return LineResult::damaged;
+        password();
+    }
+    if (version >= 105 && (!text(record.relayCustomer) || !text(record.relaySite)))
+        return LineResult::damaged;
+
+    record.firstUnit = static_cast<uint32_t>(m_units.size());
+    for (int32_t unit = 0; unit < units; ++unit) {
+        SUnit entry;
+        if (version <= 102 && !fields.Skip())
+            return LineResult::damaged;
+        if (version >= 103) {
+            if (!fields.Next(field))
+                return LineResult::damaged;
+            entry.enabled = LeadingDecimal(field) != 0;
+        }
+        if (!text(entry.address))
+            return LineResult::damaged;
+        if (version >= 104) {
+            if (!fields.Next(field))
+                return LineResult::damaged;
+            const int32_t number = LeadingDecimal(field);
+            if (number < kLowestPort || number > kHighestPort) {
+                if (reason)
+                    *reason = "gives unit " + std::to_string(unit + 1) + " the port " + std::string(field.substr(0, 20)) +
+                              ", outside 1 to 65535";
+                return LineResult::refused;
+            }
+            entry.port = static_cast<uint32_t>(number);
+        }
+        if (version <= 102) {
+            if (!text(record.userName))
+                return LineResult::damaged;
+            if (unit == units - 1)
+                fields.NextOrRest(field);
+            else if (!fields.Next(field))
+                return LineResult::damaged;
+            password();
+        }
+        m_units.push_back(entry);
+    }
+    record.unitCount = static_cast<uint32_t>(m_units.size()) - record.firstUnit;
+    return LineResult::read;
+}
+
+void CSiteListData::InsertSorted(SSiteData&& record)
+{
+    const std::string_view customer = View(record.customer);
+    const std::string_view site = View(record.site);
+    auto at = std::find_if(m_sites.begin(), m_sites.end(), [&](const SSiteData& other) {
+        return CompareKeys(View(other.customer), View(other.site), customer, site) > 0;
+    });
+    m_sites.insert(at, std::move(record));
+}
+
+bool CSiteListData::FormatLine(const SSiteData* record, std::string& line) const
+{
+    line.clear();
+    if (!record)
+        return false;
+    AppendLine(*record, line);
+    return true;
+}
+
+void CSiteListData::AppendLine(const SSiteData& record, std::string& line) const
+{
+    const auto field = [&line](std::string_view text) { line.append(text) += '\t'; };
+    const auto number = [&line](int64_t value) {
+        AppendNumber(line, value);
+        line += '\t';
+    };
+    field(View(record.customer));
+    field(View(record.site));
+    AppendReplaced(line, View(record.address), "\r\n", "\\n");
+    line += '\t';
+    field(View(record.contactPhone));
+    field(View(record.contactFax));
+    field(View(record.contactName));
+    line += record.autoTest ? "1\t" : "0\t";
+    number(record.unitCount);
+    number(record.connectionType);
+    field(View(record.systemPhone));
+    field(View(record.userName));
+    // The stored form is dropped when the password changes, so one still
+    // held is the password's.
+    if (record.hasStoredPassword)
+        field(View(record.storedPassword));
+    else
+        field(ScrambledPassword(Text(record.password)));
+    field(View(record.relayCustomer));
+    field(View(record.relaySite));
+    for (uint32_t u = 0; u < record.unitCount; ++u) {
+        const SUnit& unit = m_units[record.firstUnit + u];
+        line += unit.enabled ? "1\t" : "0\t";
+        field(View(unit.address));
+        number(unit.port);
+    }
+    line += kLineEnd;
+}
+
+bool CSiteListData::AddSite()
+{
+    try {
+        m_sites.emplace_back();
+        m_sorted = false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_currentSite = static_cast<int>(m_sites.size()) - 1;
+    return true;
+}
+
+bool CSiteListData::SetCurrentSite(int site)
+{
+    m_currentSite = Record(site) ? site : -1;
+    return m_currentSite >= 0;
+}
+
+bool CSiteListData::RemoveSite(int site)
+{
+    if (!Record(site))
+        return false;
+    m_sites.erase(m_sites.begin() + site);
+    return true;
+}
+
+int CSiteListData::FindSite(const std::string& customer, const std::string& site)
+{
+    for (size_t i = 0; i < m_sites.size(); ++i) {
+        if (View(m_sites[i].customer) == customer && View(m_sites[i].site) == site) {
+            m_currentSite = static_cast<int>(i);
+            return m_currentSite;
+        }
+    }
+    return -1;
+}
+
+const SSiteData* CSiteListData::Record(int site) const
+{
+    return site >= 0 && static_cast<size_t>(site) < m_sites.size() ? &m_sites[static_cast<size_t>(site)] : nullptr;
+}
+
+SSiteData* CSiteListData::Current()
+{
+    return const_cast<SSiteData*>(Record(m_currentSite));
+}
+
+const CSiteListData::SUnit* CSiteListData::Unit(const SSiteData& record, int unit) const
+{
+    return unit >= 0 && static_cast<uint32_t>(unit) < record.unitCount ? &m_units[record.firstUnit + unit] : nullptr;
+}
+
+std::string CSiteListData::PlainPassword(const SSiteData& record) const
+{
+    return record.passwordKnown ? Text(record.password) : UnscrambledPassword(Text(record.storedPassword));
+}
+
+bool CSiteListData::GetText(int site, SText SSiteData::*field, std::string& text) const
+{
+    text.clear();
+    const SSiteData* record = Record(site);
+    if (record)
+        text = View(record->*field);
+    return record != nullptr;
+}
+
+bool CSiteListData::GetCustomer(int site, std::string& customer) const
+{
+    return GetText(site, &SSiteData::customer, customer);
+}
+
+bool CSiteListData::GetAddress(int site, std::string& address) const
+{
+    return GetText(site, &SSiteData::address, address);
+}
+
+bool CSiteListData::GetContactPhone(int site, std::string& phone) const
+{
+    return GetText(site, &SSiteData::contactPhone, phone);
+}
+
+bool CSiteListData::GetContactFax(int site, std::string& fax) const
+{
+    return GetText(site, &SSiteData::contactFax, fax);
+}
+
+bool CSiteListData::GetContactName(int site, std::string& name) const
+{
+    return GetText(site, &SSiteData::contactName, name);
+}
+
+bool CSiteListData::GetSystemPhone(int site, std::string& phone) const
+{
+    return GetText(site, &SSiteData::systemPhone, phone);
+}
+
+bool CSiteListData::GetUserName(int site, std::string& userName) const
+{
+    return GetText(site, &SSiteData::userName, userName);
+}
+
+bool CSiteListData::GetPassword(int site, std::string& password) const
+{
+    password.clear();
+    const SSiteData* record = Record(site);
+    if (record)
+        password = PlainPassword(*record);
+    return record != nullptr;
+}
+
+// Without a customer the site name of the record at the index. With one, the
+// index counts that customer's records only: the index-th of them, else its
+// last one, else (no record of that customer) the list's first record.
+bool CSiteListData::GetSite(int site, std::string& name, const std::string* customer) const
+{
+    name.clear();
+    if (!Record(site))
+        return false;
+    if (!customer || customer->empty()) {
+        name = View(Record(site)->site);
+        return true;
+    }
+    const SSiteData* chosen = &m_sites.front();
+    int seen = 0;
+    for (const SSiteData& record : m_sites) {
+        if (View(record.customer) != *customer)
+            continue;
+        chosen = &record;
+        if (seen++ == site)
+            break;
+    }
+    name = View(chosen->site);
+    return true;
+}
+
+bool CSiteListData::GetConnectionType(int site, int32_t& type) const
+{
+    const SSiteData* record = Record(site);
+    type = record ? record->connectionType : 2;
+    return record != nullptr;
+}
+
+bool CSiteListData::GetPellorinAccount(int site, std::string& relayCustomer, std::string& relaySite) const
+{
+    relayCustomer.clear();
+    relaySite.clear();
+    const SSiteData* record = Record(site);
+    if (!record)
+        return false;
+    relayCustomer = View(record->relayCustomer);
+    relaySite = View(record->relaySite);
+    return true;
+}
+
+bool CSiteListData::GetAutoTest(int site, bool& autoTest) const
+{
+    const SSiteData* record = Record(site);
+    autoTest = record && record->autoTest;
+    return record != nullptr;
+}
+
+int CSiteListData::GetUnitCount(int site) const
+{
+    const SSiteData* record = Record(site);
+    return record ? static_cast<int>(record->unitCount) : -1;
+}
+
+bool CSiteListData::SetAutoTest(int site, bool autoTest)
+{
+    if (!Record(site))
+        return false;
+    m_sites[static_cast<size_t>(site)].autoTest = autoTest;
+    return true;
+}
+
+bool CSiteListData::GetUnitAddress(int site, int unit, std::string& address, uint32_t& port, bool& enabled) const
+{
+    address.clear();
+    port = kDefaultPort;
+    enabled = false;
+    const SSiteData* record = Record(site);
+    const SUnit* entry = record ? Unit(*record, unit) : nullptr;
+    if (!entry)
+        return false;
+    address = View(entry->address);
+    port = entry->port;
+    enabled = entry->enabled;
+    return true;
+}
+
+bool CSiteListData::GetUnitIPAddress(int site, int unit, uint32_t& address, uint32_t& port, bool& enabled) const
+{
+    std::string text;
+    const bool found = GetUnitAddress(site, unit, text, port, enabled);
+    address = ConvertAddressText(text);
+    return found;
+}
+
+bool CSiteListData::GetUnitName(int site, int unit, std::string& name, bool& enabled) const
+{
+    name.clear();
+    enabled = false;
+    const SSiteData* record = Record(site);
+    const SUnit* entry = record ? Unit(*record, unit) : nullptr;
+    if (!entry)
+        return false;
+    name = "Unit " + std::to_string(unit + 1);
+    enabled = entry->enabled;
+    return true;
+}
+
+int CSiteListData::FindUnitByIP(int site, uint32_t address) const
+{
+    const SSiteData* record = Record(site);
+    if (!record)
+        return -1;
+    for (uint32_t unit = 0; unit < record->unitCount; ++unit)
+        if (ConvertAddressText(Text(m_units[record->firstUnit + unit].address)) == address)
+            return static_cast<int>(unit);
+    return -1;
+}
+
+bool CSiteListData::IsStorableText(const std::string& text)
+{
+    return FitsOneField(text);
+}
+
+bool CSiteListData::IsStorableAddress(const std::string& address)
+{
+    // Line breaks are written as a back-slash and "n", so the address may hold
+    // CR LF pairs but no other line break and no back-slash "n" of its own.
+    return address.find("\\n") == std::string::npos && FitsOneField(ReplaceAll(address, "\r\n", "\\n"));
+}
+
+bool CSiteListData::IsStorablePassword(const std::string& password)
+{
+    return password.size() <= kMaxPasswordLength;
+}
+
+bool CSiteListData::SetCurrentText(SText SSiteData::*field, const std::string& text)
+{
+    SSiteData* record = Current();
+    if (!record || !FitsOneField(text))
+        return false;
+    try {
+        return Store(text, record->*field);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CSiteListData::SetCustomer(const std::string& customer)
+{
+    if (!SetCurrentText(&SSiteData::customer, customer))
+        return false;
+    m_sorted = false;
+    return true;
+}
+
+bool CSiteListData::SetSite(const std::string& site)
+{
+    if (!SetCurrentText(&SSiteData::site, site))
+        return false;
+    m_sorted = false;
+    return true;
+}
+
+bool CSiteListData::SetAddress(const std::string& address)
+{
+    if (!IsStorableAddress(address))
+        return false;
+    SSiteData* record = Current();
+    try {
+        return record && Store(address, record->address);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CSiteListData::SetContactPhone(const std::string& phone)
+{
+    return SetCurrentText(&SSiteData::contactPhone, phone);
+}
+
+bool CSiteListData::SetContactFax(const std::string& fax)
+{
+    return SetCurrentText(&SSiteData::contactFax, fax);
+}
+
+bool CSiteListData::SetContactName(const std::string& name)
+{
+    return SetCurrentText(&SSiteData::contactName, name);
+}
+
+bool CSiteListData::SetConnectionType(int32_t type)
+{
+    SSiteData* record = Current();
+    if (!record)
+        return false;
+    record->connectionType = type >= 1 && type <= 3 ? type : 2;
+    return true;
+}
+
+bool CSiteListData::SetSystemPhone(const std::string& phone)
+{
+    return SetCurrentText(&SSiteData::systemPhone, phone);
+}
+
+bool CSiteListData::SetPellorinAccount(const std::string& relayCustomer, const std::string& relaySite)
+{
+    SSiteData* record = Current();
+    if (!record || !FitsOneField(relayCustomer) || !FitsOneField(relaySite))
+        return false;
+    try {
+        SText customer;
+        SText site;
+        if (!Store(relayCustomer, customer) || !Store(relaySite, site))
+            return false;
+        record->relayCustomer = customer;
+        record->relaySite = site;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CSiteListData::SetUnits(const std::vector<uint32_t>& addresses, const std::vector<uint32_t>& ports,
+                             const std::vector<bool>& enabled, const std::string& userName, const std::string& password)
+{
+    SSiteData* record = Current();
+    if (!record || !FitsOneField(userName) || !IsStorablePassword(password) || addresses.size() > kMaxUnits)
+        return false;
+    // The file keeps only ports it can read back.
+    for (size_t i = 0; i < addresses.size() && i < ports.size(); ++i)
+        if (ports[i] < static_cast<uint32_t>(kLowestPort) || ports[i] > static_cast<uint32_t>(kHighestPort))
+            return false;
+    try {
+        // Built aside first, so a failure leaves the site as it was.
+        std::vector<SUnit> units(addresses.size());
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            if (!Store(FormatIPv4(addresses[i]), units[i].address))
+                return false;
+            units[i].port = i < ports.size() ? ports[i] : kDefaultPort;
+            units[i].enabled = i < enabled.size() && enabled[i];
+        }
+        SText name;
+        SText plain;
+        if (!Store(userName, name) || !Store(password, plain))
+            return false;
+        m_units.reserve(m_units.size() + units.size());
+        if (password != PlainPassword(*record))
+            record->hasStoredPassword = false;
+        record->userName = name;
+        record->password = plain;
+        record->passwordKnown = true;
+        record->firstUnit = static_cast<uint32_t>(m_units.size());
+        record->unitCount = static_cast<uint32_t>(units.size());
+        m_units.insert(m_units.end(), units.begin(), units.end());
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void CSiteListData::BuildUnitEndpoints(int site)
+{
+    if (!Record(site))
+        return;
+    SSiteData& record = m_sites[static_cast<size_t>(site)];
+    auto working = std::make_unique<SWorking>();
+    for (uint32_t u = 0; u < record.unitCount; ++u) {
+        const SUnit& unit = m_units[record.firstUnit + u];
+        const std::string text = Text(unit.address);
+        // A host name or 0.0.0.0 gets no address: GetUnitEndpoint refuses it.
+        working->addresses.push_back(IsUsableAddressText(text) ? ConvertAddressText(text) : 0);
+        working->ports.push_back(unit.port);
+        working->viaRelay.push_back(false);
+    }
+    record.working = std::move(working);
+}
+
+bool CSiteListData::SetUnitEndpoints(int site, const std::vector<uint32_t>& addresses,
+                                     const std::vector<uint32_t>& ports, const std::vector<bool>& viaRelay)
+{
+    if (!Record(site))
+        return false;
+    m_sites[static_cast<size_t>(site)].working = std::make_unique<SWorking>(SWorking{addresses, ports, viaRelay});
+    return true;
+}
+
+bool CSiteListData::GetUnitEndpoint(int site, int unit, uint32_t& address, uint32_t& port, bool& enabled,
+                                    bool& viaRelay, std::string* reason) const
+{
+    address = 0;
+    port = kDefaultPort;
+    enabled = false;
+    viaRelay = false;
+    const SSiteData* record = Record(site);
+    const SWorking* working = record ? record->working.get() : nullptr;
+    const std::string unitName = "Unit " + std::to_string(unit + 1);
+    if (!record || unit < 0 || !working || static_cast<size_t>(unit) >= working->addresses.size()) {
+        if (reason)
+            *reason = !record ? "The site list has no site " + std::to_string(site) + "."
+                              : unitName + " has no address to connect to.";
+        return false;
+    }
+    const size_t u = static_cast<size_t>(unit);
+    address = working->addresses[u];
+    if (u < working->ports.size())
+        port = working->ports[u];
+    const SUnit* entry = Unit(*record, unit);
+    if (entry)
+        enabled = entry->enabled;
+    if (u < working->viaRelay.size())
+        viaRelay = working->viaRelay[u];
+    if (address != 0)
+        return true;
+    if (reason) {
+        const bool badText = entry && !viaRelay;
+        *reason = badText ? unitName + " cannot be reached: its address \"" + Text(entry->address) +
+                                "\" is not a usable IPv4 address (dotted numbers, not 0.0.0.0)."
+                          : unitName + " cannot be reached: it has no IPv4 address.";
+    }
+    return false;
+}

@@ -1,0 +1,199 @@
+#include "viewcore/image/ImageOverlays.h"
+
+#include "framework/TextCodec.h"
+#include "viewcore/image/Dib.h"
+#include "viewcore/image/ImagingImage.h"
+#include "viewcore/rules/TextMask.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kDegree = static_cast<char>(176);
+constexpr char kCaptionSplit = '\x01';
+constexpr int kCentred = Qt::AlignHCenter | Qt::AlignTop;
+constexpr int kLeft = Qt::AlignLeft | Qt::AlignTop;
+
+// 95 % of a height, up to whole: the font height of a line that fills it.
+int FontHeightFor(double height)
+{
+    return static_cast<int>(height * 0.95 + 0.9999);
+}
+
+std::string Format(const char* format, auto... values)
+{
+    char text[256];
+    const int length = std::snprintf(text, sizeof text, format, values...);
+    return length < 0 ? std::string() : std::string(text, std::min<size_t>(size_t(length), sizeof text - 1));
+}
+
+// The rectangle of a text line: x from 0, rows y to y + h, width w.
+SEdges LineRect(int y, int width, int height)
+{
+    return SEdges{0, y, width, y + height};
+}
+
+} // namespace
+
+bool SOverlayTarget::SetPixel(int x, int y, uint32_t colour) const
+{
+    if (image)
+        return image->SetPixel(x, y, colour);
+    if (!buffer || x < 0 || y < 0 || x >= bufferWidth || y >= bufferHeight)
+        return false;
+    buffer[size_t(y) * size_t(bufferStride > 0 ? bufferStride : bufferWidth) + size_t(x)] =
+        (colour & 0xFFFFFFu) | (opaque ? 0xFF000000u : 0u);
+    return true;
+}
+
+void ApplyOutlinedMask(const CTextMask& mask, const SOverlayTarget& target, int left, int top, uint32_t colour)
+{
+    for (int y = 0; y < mask.Height(); ++y)
+        for (int x = 0; x < mask.Width(); ++x) {
+            bool near = false;
+            for (int dy = -2; dy <= 1 && !near; ++dy)
+                for (int dx = -2; dx <= 1 && !near; ++dx)
+                    near = mask.IsGlyph(x + dx, y + dy);
+            if (near)
+                target.SetPixel(left + x, top + y, mask.IsGlyph(x, y) ? colour : kOverlayBlack);
+        }
+}
+
+bool DrawOutlinedText(const SOverlayTarget& target, const SEdges& textRect, const std::string& text,
+                      uint32_t colour)
+{
+    CTextMask mask(textRect.Width(), textRect.Height());
+    if (!mask.IsValid())
+        return false;
+    const QFont font = TextFont(kProportionalFace, FontHeightFor(textRect.Height()));
+    if (!mask.Draw(QRect(0, 0, mask.Width(), mask.Height()), font, kCentred, FromCore(text)))
+        return false;
+    ApplyOutlinedMask(mask, target, textRect.left, textRect.top, colour);
+    return true;
+}
+
+std::vector<std::string> GPSLineTexts(const SGPSData& gps)
+{
+    std::vector<std::string> lines;
+    lines.push_back(Format("%d%c%d.%04d%c   %d%c%d.%04d%c", gps.LatDegrees, kDegree, gps.LatMinutes, gps.LatFraction,
+                           gps.North ? 'N' : 'S', gps.LonDegrees, kDegree, gps.LonMinutes, gps.LonFraction,
+                           gps.East ? 'E' : 'W'));
+    if (gps.Speed >= 2)
+        lines.push_back(Format("Speed %3d   Heading %3d", gps.Speed, gps.Heading));
+    else
+        lines.push_back(Format("Speed %3d", gps.Speed));
+    return lines;
+}
+
+std::string SpeedLineText(const SSpeedData& speed)
+{
+    const char* speedUnit = speed.Metric ? "km/h" : "mph";
+    const char* distanceUnit = speed.Metric ? "m" : "ft";
+    return Format("%3d %s (%d %s) @ %.1lf %s", speed.Speed, speedUnit, speed.SecondSpeed, speedUnit, speed.Distance,
+                  distanceUnit);
+}
+
+bool DrawGPSLines(const CExtraData& extra, const SOverlayTarget& target, const SEdges& rect, int band, int topRows)
+{
+    SGPSData gps;
+    if (!extra.GetGPSData(gps))
+        return true;
+    const uint32_t colour = gps.Valid ? kOverlayYellow : kOverlayInvalid;
+    const int h = rect.Height() / 30;
+    const int width = rect.Width() / 4 * 2;
+    const std::vector<std::string> lines = GPSLineTexts(gps);
+    const int first = rect.Height() - 2 * h - band - topRows;
+    const int second = rect.Height() - h - band - topRows;
+    const bool a = DrawOutlinedText(target, LineRect(first, width, h), lines[0], colour);
+    const bool b = DrawOutlinedText(target, LineRect(second, width, h), lines[1], colour);
+    return a && b;
+}
+
+bool DrawSpeedLine(const CExtraData& extra, const SOverlayTarget& target, const SEdges& rect, int band, int topRows)
+{
+    SSpeedData speed;
+    if (!extra.GetSpeedData(speed))
+        return true;
+    const int h = rect.Height() / 30;
+    const int width = rect.Width() / 4 * 2;
+    const int y = rect.Height() - 2 * h - band - topRows;
+    const bool line = DrawOutlinedText(target, LineRect(y, width, h), SpeedLineText(speed), kOverlayYellow);
+    const int markTop = rect.Height() / 2 - band / 2 - band;
+    const bool mark = DrawOutlinedText(target, LineRect(markTop, rect.Width(), h), "+", kOverlayYellow);
+    return line && mark;
+}
+
+CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int lineCount)
+{
+    CTextMask mask(width, bandRows);
+    if (!mask.IsValid())
+        return mask;
+    const int fontHeight = lineCount >= 1 ? FontHeightFor(double(bandRows) / lineCount) : 10;
+
+    // The caption's first lineCount lines.
+    std::string text = caption;
+    size_t cut = std::string::npos;
+    size_t from = 0;
+    for (int line = 0; line < lineCount; ++line) {
+        cut = text.find('\n', from);
+        if (cut == std::string::npos)
+            break;
+        from = cut + 1;
+    }
+    if (cut != std::string::npos)
+        text.resize(cut);
+
+    std::string first = text;
+    if (const size_t split = text.find(kCaptionSplit); split != std::string::npos) {
+        first = text.substr(0, split);
+        const std::string second = split + 2 <= text.size() ? text.substr(split + 2) : std::string();
+        mask.Draw(QRect(0, fontHeight, width, bandRows - fontHeight), TextFont(kFixedFace, fontHeight), kLeft,
+                  FromCore(second));
+    }
+    mask.Draw(QRect(0, 0, width, bandRows), TextFont(kProportionalFace, fontHeight), kCentred, FromCore(first));
+    return mask;
+}
+
+bool DrawCaption(const CDib& image, ImagingImage& target, int bandHeight, int lineCount)
+{
+    return DrawCaption(image, SOverlayTarget{&target}, target.Width(), target.Height(), bandHeight, lineCount);
+}
+
+bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight,
+                 int lineCount)
+{
+    const int bandRows = std::min(height, bandHeight * width / 720);
+    if (bandRows <= 0)
+        return false;
+    const CTextMask mask = CaptionMask(image.Caption, width, bandRows, lineCount);
+    if (!mask.IsValid())
+        return false;
+    const int top = height - bandRows;
+    for (int y = 0; y < bandRows; ++y)
+        for (int x = 0; x < width; ++x)
+            target.SetPixel(x, top + y, mask.IsGlyph(x, y) ? kOverlayBlack : kOverlayWhite);
+    return true;
+}
+
+bool RenderTextStrip(CDib& strip, const std::string& text)
+{
+    const BITMAPINFOHEADER* info = strip.Info();
+    uint8_t* bits = strip.Bits();
+    const int width = strip.Width();
+    const int height = strip.Height();
+    if (!info || !bits || info->biBitCount != 24 || width <= 0 || height <= 0)
+        return false;
+    CTextMask mask(width, height);
+    const QFont font = TextFont(kProportionalFace, FontHeightFor(height));
+    if (!mask.Draw(QRect(0, 0, width, height), font, kCentred, FromCore(text.empty() ? std::string(" ") : text)))
+        return false;
+    const size_t rowBytes = CDib::RowBytes(width, 24);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bits + size_t(y) * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t value = mask.IsGlyph(x, y) ? 0 : 255;
+            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = value;
+        }
+    }
+    return true;
+}

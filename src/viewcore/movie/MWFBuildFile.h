@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/DateTime.h"
+#include "protocol/NestedTable.h"
+#include "viewcore/workers/RegisterTransaction.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CMovieHost;
+
+// Where a frame's chunk lies.
+struct SImageOffset {
+    int64_t offset = 0; // within its segment file
+    int segment = 0;
+    int length = 0; // header and data
+    CDateTime time;
+    int milliseconds = 0;
+};
+
+// A movie: wavelet frames, each one chunk in the movie's temporary segment
+// files (only one frame, the cache, is held in memory), with the three
+// transaction lists and the text table saved beside them. A movie is written
+// as one ".mwf" file followed by one "<name>_<n>.mwe" file per further
+// segment; each segment but the last ends with a continuation chunk naming
+// the next. Frame numbers are 1-based.
+class CMWFBuildFile {
+public:
+    // The host gives the segment size and shows the reading progress; without
+    // one, segments hold 1000 MB and no progress is shown.
+    explicit CMWFBuildFile(CMovieHost* host = nullptr);
+    ~CMWFBuildFile();
+    CMWFBuildFile(const CMWFBuildFile&) = delete;
+    CMWFBuildFile& operator=(const CMWFBuildFile&) = delete;
+
+    // Empties the movie: resets the calling thread's decoder, drops the
+    // cache, closes the segment files (temporary ones vanish) and the index.
+    void Reset();
+
+    // Appends a frame chunk as received (header and data), its link cleared
+    // and, for a non-empty caption, its caption replaced. false when the
+    // chunk has no valid header, is shorter than its header says, the
+    // segment file cannot be created or written, or the movie holds a file
+    // opened for reading.
+    bool AddImage(const uint8_t* chunk, int length, const char* caption);
+    bool AppendFrame(const uint8_t* chunk, int length) { return AddImage(chunk, length, nullptr); }
+    // Drops frame n from the index; its bytes stay in the segment file.
+    void RemoveFrame(int n);
+
+    // Frame n's chunk, valid until the next call; null when n is out of range
+    // or the read fails.
+    const uint8_t* GetFrame(int n);
+    // Chunk length of frame n; for n <= 0 that of the cached frame; 0 when
+    // there is none.
+    int GetFrameLength(int n) const;
+    // Leaves the outputs unchanged when n is out of range.
+    void GetFrameTime(int n, CDateTime& time, int& milliseconds) const;
+    int GetFrameCount() const { return static_cast<int>(m_index.size()); }
+
+    // Writes the movie file and its segment files, each through a temporary
+    // file renamed into place. The segment files take numbers that no file
+    // beside the movie file uses (1, 2, ... unless an older movie holds
+    // them), and the movie file goes in place last: until then the old movie
+    // stays whole, afterwards the new one is, and the old movie's segment
+    // files are then removed. true when every file was written and the
+    // movie holds at least one segment; else the reason goes to error and
+    // no file of the movie is left half written (a movie without a frame is
+    // written whole, and reported as not saved).
+    bool WriteFile(const std::string& path, const CTransactionList& list0, const CTransactionList& list1,
+                   const CTransactionList& list2, const CStringTable2& table, std::string* error = nullptr);
+    // Replaces the movie, the lists and the table with the content of the
+    // movie file and its segment files, read until a file is missing or
+    // names no further one. The frames go to this movie's own segments. The
+    // result is that of the last file read: false when it was damaged or
+    // cut short (what was read before stays) or the movie file is missing.
+    bool ReadFile(const std::string& path, CTransactionList& list0, CTransactionList& list1, CTransactionList& list2,
+                  CStringTable2& table, const char* progressCaption);
+
+    // The name of segment file n of a movie file: "/x/clip.mwf" has
+    // "/x/clip_1.mwe", "/x/clip_2.mwe" ... A continuation chunk names the
+    // number of the next file; the numbers of a movie only ever go up.
+    static std::string SegmentFileName(const std::string& moviePath, int n);
+
+private:
+    enum class ReadResult { missing, damaged, whole };
+    // Reads one file into this (empty) movie, which then holds it for
+    // reading; next gets the file number its continuation names, else 0.
+    ReadResult ReadSegmentFile(const std::string& path, CTransactionList* lists[3], CStringTable2& table, int& next);
+
+    int SegmentFile(int segment) const;
+    bool CreateSegmentFile();
+    bool CloseSegment();
+    // Writes a chunk (its header, then its data) at the end of the current
+    // segment and links the segment's previous chunk to it; the chunk's
+    // offset in offset.
+    bool AppendChunk(const uint8_t* head, size_t headLength, const uint8_t* data, size_t dataLength,
+                     int64_t& offset);
+    int64_t SegmentLimit() const;
+    void DropCache();
+
+    CMovieHost* m_host;
+    std::vector<int> m_segments; // descriptors by segment number, -1 for none
+    std::vector<SImageOffset> m_index;
+    int m_segment = 0;
+    bool m_reading = false;
+    // The offset of the last chunk in the segment being filled, -1 while it
+    // holds none: its link is patched when the next chunk arrives.
+    int64_t m_lastChunk = -1;
+    int m_cachedFrame = 0;
+    std::vector<uint8_t> m_cache;
+};

@@ -1,0 +1,16 @@
+#include "viewcore/workers/LiveFrame.h"
+
+#include <utility>
+
+void SLiveFrame::Swap(SLiveFrame& other) noexcept
+{
+    using std::swap;
+    first.Swap(other.first);
+    second.Swap(other.second);
+    swap(chunk1, other.chunk1);
+    swap(chunk2, other.chunk2);
+    swap(extra, other.extra);
+    swap(fieldImage, other.fieldImage);
+    swap(viewMode, other.viewMode);
+    swap(cell, other.cell);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "protocol/BuildFile.h"
+#include "viewcore/image/Dib.h"
+#include "viewcore/image/ExtraData.h"
+
+#include <cstdint>
+
+// One live image as a value: what the live worker decodes and hands to the
+// view. The pixels are the field images (or the still picture in first),
+// each with its caption, time, camera and text lines; beside them the
+// fields as movie frame chunks (what saving and printing keep of the
+// image), the extra data (telemetry, GPS, speed) and where it is shown.
+// Frames change hands by Swap, so the buffers of two frames go back and
+// forth between the worker and the view and nothing is copied or allocated
+// once they have their size.
+struct SLiveFrame {
+    CDib first;         // first field or the whole still picture
+    CDib second;        // second field; no bitmap for none
+    CBuildFile chunk1;  // first field (or the still file) as a chunk
+    CBuildFile chunk2;  // second field as a chunk; empty for none
+    CExtraData extra;
+    bool fieldImage = true; // wavelet fields, not one still picture
+    int viewMode = 33102;   // the layout the frame is shown in
+    int cell = 0;           // its cell, 0-based
+
+    void Swap(SLiveFrame& other) noexcept;
+};

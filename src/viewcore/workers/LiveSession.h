@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/ManualResetEvent.h"
+#include "viewcore/workers/LiveDecoder.h"
+#include "viewcore/image/LiveImageFile.h"
+#include "viewcore/workers/RegisterTransaction.h"
+
+#include <array>
+#include <cstdint>
+
+class CComms;
+class CMainViewCore;
+class CSystemData;
+class IMainViewFrame;
+struct SLiveFrame;
+
+// The main view's live session as its worker sees it: the run event, the
+// site, the layouts, and the hand-over of each live image as a frame value.
+// The view owns the session; the worker gets the session, never the view,
+// and changes the view's state only through these operations, which keep
+// the view's locking rules (the field images change hands under the image
+// lock, after the view has taken the image before).
+//
+// Deliver exchanges the frame's buffers with the view's field images: the
+// worker gets the buffers of the image shown before and decodes the next
+// file into them, so that the live path allocates no pixels once running.
+class CLiveSession {
+public:
+    explicit CLiveSession(CMainViewCore& view);
+    CLiveSession(const CLiveSession&) = delete;
+    CLiveSession& operator=(const CLiveSession&) = delete;
+
+    // Set while the session may go on; also the cancel event of fetches.
+    CManualResetEvent& RunEvent();
+    CSystemData* System();
+    CComms* Comms();
+    IMainViewFrame& Frame();
+    SLiveUnitInfo UnitInfo(int unit);
+    int TransmitLevel() const;
+    bool FetchLive() const;
+
+    // The start: the image window's live flag set, the layouts read, the
+    // movie, its texts, the "Frame Status" line, the transactions and the
+    // image size cleared, the buttons brought up to date, and a recording
+    // asked for at the start begun.
+    void Begin();
+    // The end: the buttons told of a lost link, the movie offered for
+    // playing when it has frames, the image window's live flag cleared.
+    // true when an image is held (not a blank cell).
+    bool End(bool linkLost);
+
+    bool CellCode(int layout, int cell, uint32_t& code);
+    void SetSingleCamera(uint32_t code);
+    void MarkLayoutChanged();
+    void SetImageKB(int kilobytes);
+    // The transactions the image's overlay shows, for saving and printing.
+    void PublishTransactions(const std::array<CTransactionList, 3>& lists);
+
+    // Hands the frame to the view (its layout and cell set by the caller)
+    // and posts it to be shown; the frame then holds the view's previous
+    // image. false when the view did not take it in time or the session
+    // ends.
+    bool Deliver(SLiveFrame& frame);
+    // Shows the cell of the layout empty ("no image").
+    bool DeliverEmpty(int viewMode, int cell);
+
+    // The decoder of the session's thread.
+    CLiveDecoder& Decoder() { return m_decoder; }
+
+private:
+    void SetViewMode(int mode);
+
+    CMainViewCore& m_view;
+    CLiveDecoder m_decoder;
+};

@@ -1,0 +1,392 @@
+#include "viewcore/workers/MainViewCore.h"
+
+#include "framework/InterfaceThread.h"
+#include "platform/Tick.h"
+#include "platform/Timeouts.h"
+#include "protocol/ViewLayout.h"
+#include "site/model/SystemData.h"
+#include "viewcore/avi/AVIFile.h"
+#include "viewcore/avi/AVIFrame.h"
+#include "viewcore/workers/FTPSender.h"
+#include "viewcore/workers/MainViewMessages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr uint32_t kRightViewing = 1;
+constexpr int kBlankWidth = 720;
+constexpr int kBlankHeight = 279;
+constexpr uint32_t kPumpStep = 10;
+
+size_t WorkerIndex(EViewWorker kind)
+{
+    return static_cast<size_t>(kind);
+}
+
+} // namespace
+
+CDateTimeSpan TimeZoneBias(std::optional<long> utcOffsetSeconds)
+{
+    if (!utcOffsetSeconds)
+        return CDateTimeSpan();
+    return CDateTimeSpan(0, 0, static_cast<int>(-*utcOffsetSeconds / 60), 0);
+}
+
+std::optional<long> LocalUtcOffset()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &local))
+        return std::nullopt;
+    return local.tm_gmtoff;
+}
+
+CMainViewCore::CMainViewCore(QObject* window, std::unique_ptr<IMainViewFrame> frame)
+    : m_movie(this)
+    , m_window(window)
+    , m_frameLink(std::move(frame))
+    , m_frame(*m_frameLink)
+{
+    m_saveOptions = m_frame.ImageSaveOptions();
+    m_bScale = m_saveOptions.scaleWidth != 0 && m_saveOptions.scaleHeight != 0;
+    // 0 (not given) restores the default quality of 75.
+    ImagingImage::SetJpegQuality(m_saveOptions.jpegQuality);
+    m_spanLocalBias = TimeZoneBias(LocalUtcOffset());
+    m_aviExport.SetCodecChooser([this](const std::vector<SAVICodec>& codecs) { return ChooseAVICodec(codecs); });
+}
+
+CMainViewCore::~CMainViewCore()
+{
+    StopAndJoinWorkers();
+}
+
+void CMainViewCore::FirstUpdate()
+{
+    RegisterMainViewMessages();
+    m_pSystem = m_frame.SystemData();
+    m_pComms = m_frame.Comms();
+    m_dibBlank.Create(kBlankWidth, kBlankHeight);
+    SetFrameStatusText(std::string());
+    m_pFTPSender = std::make_unique<CFTPSender>(m_frame.FtpOptions());
+    if (m_evKeepAliveIdle.IsSet() && HasWorkerProc(EViewWorker::KeepAlive))
+        StartWorker(EViewWorker::KeepAlive);
+}
+
+CSystemData* CMainViewCore::System()
+{
+    if (!m_pSystem)
+        m_pSystem = m_frame.SystemData();
+    return m_pSystem;
+}
+
+CComms* CMainViewCore::Comms()
+{
+    if (!m_pComms)
+        m_pComms = m_frame.Comms();
+    return m_pComms;
+}
+
+bool CMainViewCore::MayViewImages() const
+{
+    return (m_frame.Rights() & kRightViewing) != 0;
+}
+
+// ---- messages ----------------------------------------------------------------
+
+bool CMainViewCore::PostToView(unsigned message, WPARAM wParam, LPARAM lParam) const
+{
+    return PostWindowMessage(m_window, message, wParam, lParam);
+}
+
+LRESULT CMainViewCore::SendToView(unsigned message, WPARAM wParam, LPARAM lParam) const
+{
+    return SendWindowMessage(m_window, message, wParam, lParam);
+}
+
+void CMainViewCore::PostUpdateButtons() const
+{
+    PostToView(UpdateButtonsMessage(), kButtonsOnly, 0);
+}
+
+// ---- workers --------------------------------------------------------------------
+
+CMainViewCore::SWorkerSlot& CMainViewCore::Slot(EViewWorker kind)
+{
+    return m_workers[WorkerIndex(kind)];
+}
+
+const CMainViewCore::SWorkerSlot& CMainViewCore::Slot(EViewWorker kind) const
+{
+    return m_workers[WorkerIndex(kind)];
+}
+
+CManualResetEvent* CMainViewCore::IdleEvent(EViewWorker kind)
+{
+    return const_cast<CManualResetEvent*>(std::as_const(*this).IdleEvent(kind));
+}
+
+const CManualResetEvent* CMainViewCore::IdleEvent(EViewWorker kind) const
+{
+    switch (kind) {
+    case EViewWorker::Live:
+        return &m_evLiveIdle;
+    case EViewWorker::History:
+        return &m_evHistoryIdle;
+    case EViewWorker::Playback:
+        return &m_evPlaybackIdle;
+    case EViewWorker::KeepAlive:
+        return &m_evKeepAliveIdle;
+    case EViewWorker::File:
+        break;
+    }
+    return nullptr;
+}
+
+CManualResetEvent& CMainViewCore::RunEvent(EViewWorker kind)
+{
+    switch (kind) {
+    case EViewWorker::Live:
+        return m_evLiveRun;
+    case EViewWorker::History:
+        return m_evHistoryRun;
+    case EViewWorker::Playback:
+        return m_evPlaybackRun;
+    case EViewWorker::KeepAlive:
+        return m_evKeepAliveRun;
+    case EViewWorker::File:
+        break;
+    }
+    return m_evFileRun;
+}
+
+void CMainViewCore::SetWorkerProc(EViewWorker kind, WorkerProc proc)
+{
+    Slot(kind).proc = std::move(proc);
+}
+
+bool CMainViewCore::HasWorkerProc(EViewWorker kind) const
+{
+    return static_cast<bool>(Slot(kind).proc);
+}
+
+bool CMainViewCore::StartWorker(EViewWorker kind)
+{
+    return StartWorker(kind, Slot(kind).proc);
+}
+
+bool CMainViewCore::StartWorker(EViewWorker kind, WorkerProc proc)
+{
+    if (!proc || m_closing.load())
+        return false;
+    ReapWorkers();
+    SWorkerSlot& slot = Slot(kind);
+    CManualResetEvent* idle = IdleEvent(kind);
+    if (slot.thread || (idle && !idle->IsSet()))
+        return false;
+    // Before the thread runs, so that no second start slips in.
+    if (idle)
+        idle->Reset();
+    RunEvent(kind).Set();
+    slot.thread = std::make_unique<CViewWorker>([this, kind, proc = std::move(proc)] {
+        proc(*this);
+        if (CManualResetEvent* ended = IdleEvent(kind))
+            ended->Set();
+        PostUpdateButtons();
+    });
+    return true;
+}
+
+bool CMainViewCore::IsWorkerRunning(EViewWorker kind) const
+{
+    if (const CManualResetEvent* idle = IdleEvent(kind))
+        return !idle->IsSet();
+    return WorkerExists(kind);
+}
+
+bool CMainViewCore::WorkerExists(EViewWorker kind) const
+{
+    const SWorkerSlot& slot = Slot(kind);
+    return slot.thread && !slot.thread->Finished();
+}
+
+void CMainViewCore::ReapWorkers()
+{
+    for (SWorkerSlot& slot : m_workers)
+        if (slot.thread && slot.thread->Finished())
+            slot.thread.reset();
+}
+
+void CMainViewCore::CancelWorkers(bool keepAliveToo)
+{
+    m_evLiveRun.Reset();
+    m_evHistoryRun.Reset();
+    m_evPlaybackRun.Reset();
+    m_evFileRun.Reset();
+    if (keepAliveToo)
+        m_evKeepAliveRun.Reset();
+}
+
+bool CMainViewCore::AnyWorkerBusy() const
+{
+    return IsWorkerRunning(EViewWorker::Live) || IsWorkerRunning(EViewWorker::History) ||
+           IsWorkerRunning(EViewWorker::Playback) || IsWorkerRunning(EViewWorker::File);
+}
+
+bool CMainViewCore::WaitForWorkers(uint32_t milliseconds)
+{
+    const uint32_t start = GetTickCount();
+    const uint32_t limit = ScaledTimeout(milliseconds);
+    while (AnyWorkerBusy() && TicksSince(start) < limit)
+        PumpMessagesFor(kPumpStep);
+    ReapWorkers();
+    return !AnyWorkerBusy();
+}
+
+void CMainViewCore::JoinImageWorkers()
+{
+    while (AnyWorkerBusy())
+        PumpMessagesFor(kPumpStep);
+    ReapWorkers();
+}
+
+void CMainViewCore::StopAndJoinWorkers()
+{
+    m_closing.store(true);
+    CancelWorkers(true);
+    const auto running = [this] {
+        return std::any_of(m_workers.begin(), m_workers.end(),
+                           [](const SWorkerSlot& slot) { return slot.thread && !slot.thread->Finished(); });
+    };
+    // A worker may be sending to the view and waits for it to answer.
+    while (running())
+        PumpMessagesFor(kPumpStep);
+    for (SWorkerSlot& slot : m_workers)
+        slot.thread.reset();
+}
+
+// ---- buttons, Stop and Record ----------------------------------------------------
+
+SMainViewState CMainViewCore::ButtonState() const
+{
+    SMainViewState state;
+    state.connected = m_frame.IsConnected();
+    state.mayView = MayViewImages();
+    state.liveRunning = IsWorkerRunning(EViewWorker::Live);
+    state.historyRunning = IsWorkerRunning(EViewWorker::History);
+    state.playbackRunning = IsWorkerRunning(EViewWorker::Playback);
+    state.recording = !m_evNotRecording.IsSet();
+    state.autoTestRunning = m_autoTest.IsRunning();
+    state.saveScanOnly = m_bSaveScanOnly.load();
+    return state;
+}
+
+std::optional<EViewWorker> CMainViewCore::StopWorkers()
+{
+    const std::optional<EViewWorker> target = StopTarget(ButtonState());
+    if (target)
+        RunEvent(*target).Reset();
+    if (!m_evNotRecording.IsSet()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Frame %d of %d", m_nFrame.load(), m_nFrame.load());
+        SetFrameStatusText(text);
+    }
+    m_evNotRecording.Set();
+    if (m_movie.GetFrameCount() > 0)
+        m_frame.SetMovieState(true, true);
+    if (m_telemetryFile) {
+        m_telemetryFile->close();
+        m_telemetryFile.reset();
+    }
+    return target;
+}
+
+// ---- "Frame Status" --------------------------------------------------------------------
+
+void CMainViewCore::SetFrameStatusText(const std::string& text)
+{
+    {
+        std::lock_guard hold(m_statusLock);
+        m_frameStatus = text;
+    }
+    OnFrameStatusChanged();
+}
+
+std::string CMainViewCore::FrameStatusText() const
+{
+    std::lock_guard hold(m_statusLock);
+    return m_frameStatus;
+}
+
+// ---- layouts -------------------------------------------------------------------------
+
+bool CMainViewCore::LoadCameraLayouts()
+{
+    if (CSystemData* system = System())
+        m_layouts.Load(SSiteCameras::From(*system));
+    else
+        m_layouts.Clear();
+    return true;
+}
+
+bool CMainViewCore::GetCellCameraName(int cell, int viewMode, std::string& name)
+{
+    name.clear();
+    CSystemData* system = System();
+    uint32_t code = 0;
+    if (!system || !m_layouts.GetCode(LayoutFromCommand(viewMode), cell, code))
+        return false;
+    system->GetCameraNameByNumber(CodeUnit(code), CodeNumber(code), name);
+    return !name.empty();
+}
+
+bool CMainViewCore::SetCellCamera(int cell, const std::string& name)
+{
+    CSystemData* system = System();
+    if (!system)
+        return false;
+    const int mode = m_nViewMode.load();
+    const int cells = std::min(CamerasPerLayout(mode), system->GetTotalCameraCount());
+    int unit = 0, card = 0, channel = 0, camera = 0;
+    // A name the site does not know changes nothing.
+    if (cell < 0 || cell >= cells || !system->FindCamera(name, unit, card, channel, camera))
+        return false;
+    m_layouts.SetCellCamera(LayoutFromCommand(mode), cell, CameraCode(unit, card, channel, camera));
+    return false;
+}
+
+// ---- hooks and the movie's host ------------------------------------------------------
+
+std::optional<std::string> CMainViewCore::ChooseAVICodec(const std::vector<SAVICodec>& codecs)
+{
+    if (codecs.empty())
+        return std::nullopt;
+    return codecs.front().Name;
+}
+
+
+void CMainViewCore::OnFrameStatusChanged()
+{
+}
+
+int CMainViewCore::LocalHistorySize() const
+{
+    return m_frame.LocalHistorySize();
+}
+
+void CMainViewCore::BeginProgress(const std::string& caption)
+{
+    m_frame.BeginProgress(caption);
+}
+
+void CMainViewCore::SetProgress(int range, int position)
+{
+    m_frame.SetProgress(range, position);
+}
+
+void CMainViewCore::EndProgress()
+{
+    m_frame.EndProgress();
+}

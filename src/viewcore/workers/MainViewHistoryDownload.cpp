@@ -1,0 +1,430 @@
+// The history request the main view keeps and the history worker that
+// downloads it into the movie.
+#include "platform/Tick.h"
+#include "protocol/RegisterSettings.h"
+#include "protocol/AccessControlSettings.h"
+#include "protocol/UnitDirectory.h"
+#include "site/records/IndividualAccContData.h"
+#include "site/records/IndividualRegData.h"
+#include "site/model/SystemData.h"
+#include "viewcore/movie/HistoryChunkCutter.h"
+#include "viewcore/workers/HistoryStatusPacer.h"
+#include "viewcore/image/LiveImageFile.h"
+#include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/MainViewHistory.h"
+#include "viewcore/workers/MainViewMessages.h"
+#include "viewcore/rules/TransactionLines.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr double kMinuteDays = 1.0 / 1440.0;
+constexpr int kRegisters = 24;
+constexpr int kControllers = 6;
+// Longest wait for the unit's next block, so that Stop is seen soon.
+constexpr uint32_t kBlockWait = 10;
+
+std::string FrameOf(int f, int total, const char* more)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Frame %d of %d%s", f, total, more);
+    return text;
+}
+
+// The transaction overlaps the interval: it holds the start, lies inside,
+// or holds the end.
+bool Overlaps(const CDateTime& s, const CDateTime& e, const CDateTime& start, const CDateTime& end)
+{
+    return (s <= start && start < e) || (start < s && e <= end) || (s <= end && end < e);
+}
+
+} // namespace
+
+CMainViewHistory::CMainViewHistory(CMainViewCore& view)
+    : m_view(view)
+{
+    m_request.Start = CDateTime::GetCurrentTime();
+    m_request.End = m_request.Start + kMinuteDays;
+    m_timeRequestEnd = m_request.End;
+    m_processors = [this](int unit) -> CCommandProcessor* {
+        CSystemData* system = m_view.System();
+        return system ? system->GetCommandProcessor(unit) : nullptr;
+    };
+}
+
+// ---- requests ---------------------------------------------------------------------
+
+bool CMainViewHistory::StartRequest(const SHistoryRequest& request)
+{
+    // One movie, one worker: a second request waits for the first to end.
+    if (m_view.IsWorkerRunning(EViewWorker::History) || m_view.WorkerExists(EViewWorker::History) ||
+        !m_view.MayViewImages())
+        return false;
+    m_request = request;
+    m_request.EveryXth = std::max(1, m_request.EveryXth);
+    m_bPrefillRequest = true;
+    m_nCameraCode = RequestCameraCode(m_request);
+    m_timeRequestEnd = RequestEnd(m_request);
+    m_saSaveCameras.clear();
+    m_strSaveAltCaption.clear();
+    return m_view.StartWorker(EViewWorker::History, [this](CMainViewCore&) { HistoryThreadProc(); });
+}
+
+bool CMainViewHistory::ApplyCommandLineStart(const std::string& start, const std::string& camera)
+{
+    const std::optional<CDateTime> time = ParseCommandLineStart(start);
+    if (!time)
+        return false;
+    m_request.Start = *time;
+    int unit = 0, card = 0, channel = 0, number = 0;
+    CSystemData* system = m_view.System();
+    if (system && system->FindCamera(camera, unit, card, channel, number)) {
+        m_request.bTimeTrack = true;
+        m_request.bEndTime = true;
+        m_request.End = *time + kMinuteDays;
+        m_request.DurationMs = 60000;
+        m_request.FrequencyMs = 1000;
+        m_request.bFrequency = false;
+        m_request.TrackData = 0;
+        m_request.TrackKind = 1;
+        m_request.Unit = unit;
+        m_request.Card = card;
+        m_request.Channel = channel;
+        m_request.Camera = number;
+        m_nCameraCode = RequestCameraCode(m_request);
+    }
+    m_bPrefillRequest = true;
+    return true;
+}
+
+// ---- the worker ---------------------------------------------------------------------
+
+void CMainViewHistory::HistoryThreadProc()
+{
+    DownloadHistory(true);
+}
+
+void CMainViewHistory::ShowBox(const std::string& text, const std::string& caption)
+{
+    if (m_messageBox)
+        m_messageBox(text, caption);
+}
+
+SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
+{
+    CMainViewCore& view = m_view;
+    CCommandProcessor* processor = m_processors ? m_processors(m_request.Unit) : nullptr;
+    view.m_movie.Reset();
+    if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+        view.m_tableTexts.clear();
+        for (CTransactionList& list : view.m_transactions)
+            list.clear();
+        view.m_semImage.Unlock();
+    }
+    view.Frame().SetMovieState(false, false);
+    view.PostUpdateButtons();
+
+    const int step = std::max(1, report ? m_request.EveryXth : m_nSaveEveryXth);
+    view.m_bFirstImage = true;
+    view.m_bLayoutChanged = true;
+    if (CSystemData* system = view.System())
+        system->SetTransmitSize(view.m_nTransmitLevel.load());
+    int f = 0;
+    uint32_t total = 0;
+    CDateTime restart;
+    restart.SetStatus(CDateTime::invalid);
+    int restartMilliseconds = -1;
+    bool last = false;
+    bool passed = false;
+    bool failed = false;
+    CDateTime previousShown;
+    bool havePreviousShown = false;
+    view.Frame().SetImageState(true, -1);
+
+    do {
+        if (!autoTestImage) {
+            LoadTransactions(0);
+            LoadTransactions(1);
+        }
+        CCommandProcessor::SHistoryFile file;
+        uint32_t announced = 0;
+        const bool listed =
+            RequestImageList(processor, restart, restartMilliseconds, last, file, announced, autoTestImage);
+        if (!listed || file.imageCount < 1) {
+            // A list the unit was asked for and never gave is a failure, not
+            // an interval without images: only a unit without the command
+            // (version 0) has none to give.
+            failed = !listed && !autoTestImage && view.m_evHistoryRun.IsSet() && (passed || announced == 0) &&
+                     processor && processor->GetCommandVersion(0x7A) != 0;
+            if (failed)
+                break;
+            if (passed) {
+                view.SetFrameStatusText(FrameOf(f, view.m_movie.GetFrameCount(), ""));
+            } else if (!view.m_evHistoryRun.IsSet()) {
+                view.SetFrameStatusText(HistoryTexts::kStopped);
+            } else if (autoTestImage) {
+                // The auto test runs unattended: its log says what is missing.
+            } else if (!listed && announced > 0) {
+                view.SetFrameStatusText(HistoryTexts::kTimeout);
+                ShowBox(HistoryTexts::kTimeoutText, HistoryTexts::kTimeout);
+            } else {
+                view.SetFrameStatusText(HistoryTexts::kNoImages);
+                if (report)
+                    ShowBox(HistoryTexts::kNoImagesText, HistoryTexts::kNoImages);
+            }
+            break;
+        }
+        passed = true;
+        total += file.imageCount;
+        // Emptied, its block kept: every pass fills it again.
+        if (view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait)) {
+            view.m_bufLive.Clear();
+            view.m_semDownload.Unlock();
+        }
+        view.m_evFileRun.Set();
+        const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
+        // The announced size bounds the download, and the buffer holds no
+        // more than INT_MAX bytes.
+        if (!view.m_bSaveScanOnly.load() && streamed)
+            failed = file.fileSize > INT_MAX ||
+                     !processor->StartGetFile(file.fileName, view.m_bufLive, static_cast<unsigned>(file.fileSize),
+                                              false) ||
+                     !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
+        if (!view.m_evHistoryRun.IsSet())
+            last = true;
+        // No further pass after a failure: the unit or the link is gone.
+        failed = failed && view.m_evHistoryRun.IsSet();
+        if (failed)
+            last = true;
+        view.m_evFileRun.Reset();
+        view.SetFrameStatusText(FrameOf(f, view.m_movie.GetFrameCount(), last ? "" : "..."));
+        // The last previewed frame stays on screen; a pass without frames
+        // has nothing to show.
+        view.m_nFrame = f;
+    } while (!last);
+
+    if (failed)
+        ReportFailure(report, total);
+    if (view.m_movie.GetFrameCount() > 1)
+        view.Frame().SetMovieState(true, true);
+    if (view.m_movie.GetFrameCount() > 0)
+        view.Frame().SetImageState(true, -1);
+    if (autoTestImage)
+        view.SaveAutoTestImage(m_request.Unit, m_request.Card, m_request.Channel, m_request.Camera);
+    return {failed, view.m_movie.GetFrameCount(), total};
+}
+
+void CMainViewHistory::ReportFailure(bool report, uint32_t announced)
+{
+    const int frames = m_view.m_movie.GetFrameCount();
+    std::string text = "The history download from " + IUnitDirectory::DescribeUnit(m_request.Unit) + " failed ";
+    if (frames > 0) {
+        CDateTime time;
+        int milliseconds = 0;
+        m_view.m_movie.GetFrameTime(frames, time, milliseconds);
+        m_view.SetFrameStatusText(FrameOf(frames, static_cast<int>(announced), HistoryTexts::kPartial));
+        text += "after " + std::to_string(frames) + " of " + std::to_string(announced) + " images (the last of " +
+                time.Format("%d/%m/%Y %H:%M:%S") + "). The images that arrived can be viewed: the movie is partial.";
+    } else {
+        m_view.SetFrameStatusText(HistoryTexts::kFailed);
+        text += "before any image arrived.";
+    }
+    if (report)
+        ShowBox(text, HistoryTexts::kFailed);
+}
+
+bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime& restart, int& restartMilliseconds,
+                                        bool& last, CCommandProcessor::SHistoryFile& file, uint32_t& announced,
+                                        bool autoTestImage)
+{
+    CMainViewCore& view = m_view;
+    file.Clear();
+    announced = 0;
+    view.SetFrameStatusText(HistoryTexts::kRequesting);
+    const auto progress = [&](const std::string& text) {
+        view.SetFrameStatusText(text);
+        announced = std::max<uint32_t>(announced, 1);
+    };
+    if (autoTestImage) {
+        // The one image at the auto test's time; there is never a next pass.
+        last = true;
+        if (!processor || processor->GetCommandVersion(0x7B) <= 0)
+            return false;
+        const bool ok =
+            processor->GetHistoryImage(m_request.Card, m_request.Channel, m_request.Camera, view.AutoTest().ImageTime(),
+                                       0, file, &view.m_evHistoryRun, progress, HistoryTexts::kProgressFormat);
+        if (ok)
+            announced = std::max(announced, file.imageCount);
+        return ok;
+    }
+    if (!processor || processor->GetCommandVersion(0x7A) <= 0)
+        return false;
+    CDateTime start = m_request.Start;
+    int startMilliseconds = 0;
+    if (restart.IsValid() && restartMilliseconds >= 0)
+        RestartStart(restart, restartMilliseconds, start, startMilliseconds);
+    const int interval = RequestInterval(m_request);
+    const bool ok = processor->GetHistoryImageList(
+        m_request.Card, m_request.Channel, m_request.Camera, start, startMilliseconds, m_timeRequestEnd, 0,
+        static_cast<uint32_t>(interval), file, &view.m_evHistoryRun, progress, HistoryTexts::kProgressFormat);
+    if (ok) {
+        announced = std::max(announced, file.imageCount);
+        restart = file.restartTime;
+        restartMilliseconds = file.restartMilliseconds;
+        last = !file.restartTime.IsValid() || file.restartMilliseconds < 0;
+        if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+            view.m_tableTexts = std::move(file.texts);
+            view.m_semImage.Unlock();
+        }
+    }
+    return ok;
+}
+
+void CMainViewHistory::LoadTransactions(int list)
+{
+    CMainViewCore& view = m_view;
+    CSystemData* system = view.System();
+    CTransactionList kept;
+    if (system) {
+        const int count = list == 0 ? kRegisters : kControllers;
+        for (int n = 1; n <= count && view.m_evHistoryRun.IsSet(); ++n) {
+            std::shared_ptr<CTransactionRecord> record;
+            int camera = -1;
+            if (list == 0 && system->IsRegisterEnabled(m_request.Unit, n)) {
+                auto reg = system->GetRegister(m_request.Unit, n);
+                if (reg) {
+                    SRegisterSettings settings;
+                    reg->GetSettings(settings);
+                    camera = static_cast<int>(settings.camera);
+                    record = reg;
+                }
+            } else if (list == 1 && system->IsAccessControllerEnabled(m_request.Unit, n)) {
+                auto controller = system->GetAccessController(m_request.Unit, n);
+                if (controller) {
+                    SAccessControlSettings settings;
+                    controller->GetSettings(settings);
+                    camera = settings.camera;
+                    record = controller;
+                }
+            }
+            if (!record || camera != m_nCameraCode)
+                continue;
+            for (int day = 0; day < record->GetDayCount(); ++day) {
+                const int times = record->GetDayTimeCount(day, nullptr);
+                for (int i = 0; i < times; ++i) {
+                    SRegisterTransaction entry;
+                    if (!record->GetTransactionTimes(day, i, entry.start, entry.end) ||
+                        !Overlaps(entry.start, entry.end, m_request.Start, m_timeRequestEnd))
+                        continue;
+                    view.SetFrameStatusText(list == 0 ? HistoryTexts::kRegisterTransactions
+                                                      : HistoryTexts::kAccessTransactions);
+                    if (record->ReqTransData(entry.start, entry.texts))
+                        kept.push_back(std::move(entry));
+                }
+            }
+        }
+    }
+    if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+        view.m_transactions[static_cast<size_t>(list)] = std::move(kept);
+        view.m_semImage.Unlock();
+    }
+}
+
+bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
+                                   CDateTime& previousShown, bool& havePreviousShown)
+{
+    CMainViewCore& view = m_view;
+    CHistoryChunkCutter cutter;
+    CHistoryStatusPacer pacer(GetTickCount());
+    std::string pending; // a status text held back by the pacer
+    const char* caption = m_strSaveAltCaption.empty() ? nullptr : m_strSaveAltCaption.c_str();
+    bool streaming = true;
+    bool broken = false;
+    while (view.m_evHistoryRun.IsSet()) {
+        if (!view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
+            continue;
+        if (streaming) {
+            bool done = false;
+            // A failed block ends the stream too; the whole chunks before it
+            // are still taken.
+            broken = !processor.ReceiveFileBlock(view.m_bufLive, done, false, false);
+            if (done) {
+                streaming = false;
+                cutter.SetTransferDone();
+            }
+        }
+        // Every chunk that is whole goes into the movie straight from the
+        // receive buffer; only this worker appends to it.
+        const CHistoryChunkCutter::EStep found = cutter.Next(view.m_bufLive.Data(), view.m_bufLive.Length());
+        bool preview = false;
+        bool added = false;
+        SMWHeader header;
+        if (found == CHistoryChunkCutter::EStep::Chunk && view.m_evHistoryRun.IsSet()) {
+            const uint8_t* chunk = view.m_bufLive.Data() + cutter.Position();
+            const int length = static_cast<int>(cutter.ChunkLength());
+            header = cutter.Header();
+            preview = f % step == 0;
+            added = (!preview || DecodeHistoryImage(m_downloadDecoders, header, chunk, length)) &&
+                    view.m_movie.AddImage(chunk, length, caption);
+            cutter.Advance();
+        }
+        view.m_semDownload.Unlock();
+        if (found == CHistoryChunkCutter::EStep::Bad) {
+            broken = true;
+            break;
+        }
+        if (found == CHistoryChunkCutter::EStep::NeedMore) {
+            if (!streaming)
+                break;
+            // Nothing whole is left: wait for the unit's next block.
+            processor.WaitForFileBlock(kBlockWait);
+            continue;
+        }
+        if (!added)
+            continue;
+
+        f = view.m_movie.GetFrameCount();
+        if (preview) {
+            const CDateTime time = HeaderTime(header);
+            if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+                view.m_dibField1.SetTextLines(FrameTransactionLines(view.m_transactions, time,
+                                                                    havePreviousShown ? &previousShown : nullptr));
+                view.m_dibField1.ShowTextLines = HasTransactions(view.m_transactions);
+                view.m_semImage.Unlock();
+            }
+            previousShown = time;
+            havePreviousShown = true;
+            view.m_nFrame = f;
+            view.SendToView(DisplayImageMessage(), kDisplayHistoryPreview);
+        }
+        std::string text;
+        if (total < 1) {
+            char frame[32];
+            std::snprintf(frame, sizeof frame, "Frame %d", f);
+            text = frame;
+        } else {
+            text = FrameOf(f, static_cast<int>(total), last ? "" : "...");
+        }
+        // A preview's count is shown with it; the others a few times a second.
+        if (preview || pacer.Due(GetTickCount())) {
+            view.SetFrameStatusText(text);
+            pending.clear();
+        } else {
+            pending = std::move(text);
+        }
+        if (preview && m_previewPause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_previewPause));
+    }
+    if (!pending.empty())
+        view.SetFrameStatusText(pending);
+    if (streaming) {
+        bool done = false;
+        processor.ReceiveFileBlock(view.m_bufLive, done, true, false);
+    }
+    return !broken;
+}

@@ -1,0 +1,185 @@
+#include "viewcore/workers/SaveHistoryDownload.h"
+
+#include "platform/DataRoot.h"
+#include "protocol/UnitDirectory.h"
+#include "site/records/RecordPoliceData.h"
+#include "site/model/SystemData.h"
+#include "viewcore/workers/MainViewCore.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const kSaveCaption = "Save History Images";
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+CSaveHistoryDownload::CSaveHistoryDownload(CMainViewCore& view, Download download, Message message)
+    : m_view(view)
+    , m_download(std::move(download))
+    , m_message(std::move(message))
+{
+}
+
+std::string CSaveHistoryDownload::PoliceFolder()
+{
+    return MapWindowsPath(SaveHistory::kPoliceDirectory);
+}
+
+bool CSaveHistoryDownload::Stopped() const
+{
+    return !m_view.m_evHistoryRun.IsSet();
+}
+
+void CSaveHistoryDownload::Tell(const std::string& text) const
+{
+    if (m_message)
+        m_message(text, kSaveCaption);
+}
+
+void CSaveHistoryDownload::ClearTableTexts()
+{
+    if (m_view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+        m_view.m_tableTexts.clear();
+        m_view.m_semImage.Unlock();
+    }
+}
+
+bool CSaveHistoryDownload::WriteMovie(const std::string& path)
+{
+    // This worker alone writes the movie and its lists while it runs.
+    return m_view.m_movie.WriteFile(path, m_view.m_transactions[0], m_view.m_transactions[1],
+                                    m_view.m_transactions[2], m_view.m_tableTexts);
+}
+
+std::string CSaveHistoryDownload::KeepPartial(const std::string& camera, const SDownloadTarget& target,
+                                              const SHistoryDownloadResult& result, const std::string& path)
+{
+    std::string line = camera + ", " + target.Start.Format("%d/%m/%Y %H:%M:%S") + " to " +
+                       target.End.Format("%H:%M:%S") + ", from " + IUnitDirectory::DescribeUnit(target.Unit) + ": ";
+    if (result.frames == 0)
+        return line + "nothing arrived, no file was written";
+    line += std::to_string(result.frames) + " of " + std::to_string(result.announced) + " images arrived, ";
+    const std::string partial = SaveHistory::PartialFileName(path);
+    if (!WriteMovie(partial))
+        return line + "but they could not be written";
+    return line + "kept as \"" + std::filesystem::path(partial).filename().string() + "\"";
+}
+
+int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
+{
+    CSystemData* system = m_view.System();
+    const std::string folder = MapWindowsPath(request.Directory);
+    int written = 0;
+    m_failed = 0;
+    std::vector<std::string> failures;
+    for (const std::string& name : request.Cameras) {
+        if (Stopped())
+            break;
+        SDownloadTarget target;
+        if (!system || !system->FindCamera(name, target.Unit, target.Card, target.Channel, target.Camera)) {
+            Tell("The camera \"" + name + "\" is not known to the site: its history images were not saved.");
+            continue;
+        }
+        // The name comes from the unit and becomes part of a path.
+        if (request.AltName.empty() && !IsPlainFileNamePart(name)) {
+            Tell("The camera name \"" + name +
+                 "\" cannot be used in a file name: its history images were not saved.");
+            continue;
+        }
+        target.CameraCode = target.Card * 100 + target.Channel * 10 + target.Camera;
+        target.EveryXth = std::max(1, request.EveryXth);
+        for (const SaveHistory::SPeriod& period :
+             SaveHistory::CutPeriods(request.Start, request.End, request.FileDurationSec)) {
+            target.Start = period.start;
+            target.End = period.end;
+            m_view.m_movie.Reset();
+            const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
+            const std::string path =
+                request.AltName.empty()
+                    ? SaveHistory::PeriodFileName(folder, name, period.start, period.end)
+                    : SaveHistory::AlternateFileName(folder, request.AltName, FileExists);
+            if (result.failed) {
+                ++m_failed;
+                failures.push_back(KeepPartial(name, target, result, path));
+            } else if (WriteMovie(path)) {
+                ++written;
+            }
+            ClearTableTexts();
+            if (Stopped())
+                break;
+        }
+    }
+    if (m_failed > 0) {
+        // One message at the end, not a box per period: a unit that is gone
+        // fails every period after it.
+        std::string text = "History files saved: " + std::to_string(written) +
+                           ". Downloads that failed: " + std::to_string(m_failed) + ".\n";
+        constexpr size_t kListed = 20;
+        for (size_t i = 0; i < failures.size() && i < kListed; ++i)
+            text += "\n- " + failures[i];
+        if (failures.size() > kListed)
+            text += "\n- ... and " + std::to_string(failures.size() - kListed) + " more.";
+        m_view.SetFrameStatusText("Saved: " + std::to_string(written) + ", failed: " + std::to_string(m_failed));
+        Tell(text);
+    }
+    return written;
+}
+
+bool CSaveHistoryDownload::SavePoliceFile(const SPoliceHistoryRequest& request)
+{
+    CSystemData* system = m_view.System();
+    std::string camera;
+    if (!system || !system->GetCameraName(request.Unit, request.Card, request.Channel, request.Camera, camera) ||
+        !IsPlainFileNamePart(camera))
+        return false;
+    const std::string folder = PoliceFolder();
+    if (!MakeFolders(folder))
+        return false;
+    return WriteMovie(SaveHistory::PoliceFileName(folder, request.Start, request.End, camera));
+}
+
+int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& requests)
+{
+    CSystemData* system = m_view.System();
+    int marked = 0;
+    m_failed = 0;
+    for (const SPoliceHistoryRequest& request : requests) {
+        if (Stopped())
+            break;
+        SDownloadTarget target;
+        target.Unit = request.Unit;
+        target.Card = request.Card;
+        target.Channel = request.Channel;
+        target.Camera = request.Camera;
+        target.CameraCode = request.Card * 100 + request.Channel * 10 + request.Camera;
+        target.Start = request.Start;
+        target.End = request.End;
+        target.EveryXth = kPolicePreviewStep;
+        m_view.m_movie.Reset();
+        const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
+        m_failed += result.failed ? 1 : 0;
+        const bool saved = !result.failed && SavePoliceFile(request);
+        ClearTableTexts();
+        if (Stopped())
+            break;
+        // Only an event whose file is whole counts as downloaded.
+        if (!saved)
+            continue;
+        if (CRecordPoliceData* police =
+                system ? system->FindPoliceData(request.Unit, request.Card, request.Channel, request.Camera)
+                       : nullptr) {
+            police->SetEventDownloaded(request.Start, CDateTime::GetCurrentTime());
+            ++marked;
+        }
+    }
+    requests.clear();
+    return marked;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/DateTime.h"
+#include "viewcore/movie/HistoryRequest.h"
+#include "viewcore/rules/SaveHistoryRules.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CMainViewCore;
+
+// One police event the operator ticked: the camera (card x 100 + channel x
+// 10 + camera is its code) and the event's span.
+struct SPoliceHistoryRequest {
+    int32_t Unit = 0;
+    int32_t Card = 0;
+    int32_t Channel = 0;
+    int32_t Camera = 0;
+    CDateTime Start;
+    CDateTime End;
+};
+
+// What one download of the history worker is asked for.
+struct SDownloadTarget {
+    int Unit = 0;
+    int Card = 0;
+    int Channel = 0;
+    int Camera = 0;
+    int CameraCode = 0;
+    CDateTime Start;
+    CDateTime End;
+    int EveryXth = 1; // preview step
+};
+
+// The save-history and police branches of the history worker: they fetch
+// history images straight into movie files. Each download goes through the
+// worker's own download (into the view's movie, transaction lists and text
+// table); this class cuts the request into downloads, names and writes the
+// files and marks police events downloaded on the unit.
+//
+// Runs on the history worker's thread; m_evHistoryRun reset means Stop.
+class CSaveHistoryDownload {
+public:
+    using Download = std::function<SHistoryDownloadResult(const SDownloadTarget& target)>;
+    using Message = std::function<void(const std::string& text, const std::string& caption)>;
+
+    static constexpr int kPolicePreviewStep = 50;
+
+    CSaveHistoryDownload(CMainViewCore& view, Download download, Message message);
+
+    // One movie file per camera and period into the request's folder, also
+    // for a period without images. A download that the unit or the link cut
+    // short is counted apart (Failed): what arrived of it is kept under the
+    // period's name marked partial (PartialFileName), and a period of which
+    // nothing arrived gets no file; at the end one message lists each failed
+    // period. The number of files written that hold images.
+    int SaveHistoryLoop(const SSaveHistoryRequest& request);
+    // One movie file per event into the police folder; an event whose file
+    // was written whole is marked downloaded on its unit, and a failed
+    // download writes no file. The number of events marked. requests is
+    // emptied, also after a stop.
+    int PoliceLoop(std::vector<SPoliceHistoryRequest>& requests);
+    // The downloads of the last loop that failed.
+    int Failed() const { return m_failed; }
+    // Writes the view's movie to the police file of the event; true when
+    // it was written whole and holds images.
+    bool SavePoliceFile(const SPoliceHistoryRequest& request);
+
+    // The police folder on this machine.
+    static std::string PoliceFolder();
+
+private:
+    bool Stopped() const;
+    bool WriteMovie(const std::string& path);
+    // Keeps what arrived of a failed download; the line that tells of it.
+    std::string KeepPartial(const std::string& camera, const SDownloadTarget& target,
+                            const SHistoryDownloadResult& result, const std::string& path);
+    void ClearTableTexts();
+    void Tell(const std::string& text) const;
+
+    CMainViewCore& m_view;
+    Download m_download;
+    Message m_message;
+    int m_failed = 0;
+};

@@ -1,0 +1,125 @@
+// The kept-buffer decode of wavelet fields against the decoder library's
+// own path (load, decompress, read the block with the rows reversed, turn
+// the channels), which the viewer used for every frame before.
+#include "codec/BitmapHeaders.h"
+#include "codec/WaveletFrame.h"
+#include "codec/WaveletLibrary.h"
+#include "viewcore/image/Dib.h"
+#include "viewcore/image/FieldDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+// Every row and column differs, so that a row or channel out of place shows.
+SRgbImage Gradient(int width, int height)
+{
+    SRgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t(width) * size_t(height) * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = image.pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            p[0] = uint8_t(x * 7);
+            p[1] = uint8_t(y * 3);
+            p[2] = uint8_t(x + 2 * y);
+        }
+    return image;
+}
+
+// The library's path, as the history decoding had it.
+bool LibraryDecode(const std::vector<uint8_t>& frame, CDib& dib)
+{
+    BuildFile(nullptr, 0);
+    if (BuildFile(frame.data(), static_cast<int>(frame.size())) < 0)
+        return false;
+    std::unique_ptr<SDibHandle, void (*)(SDibHandle*)> handle(DecompressDIB(0), FreeDibHandle);
+    if (!handle)
+        return false;
+    const std::string_view block(reinterpret_cast<const char*>(handle->bytes.data()), handle->bytes.size());
+    if (dib.ReadFromHandle(block, false, true) == 0)
+        return false;
+    if (dib.Height() == kNtscFieldHeight)
+        dib.RotateChannels();
+    else
+        dib.SwapRedBlue();
+    return true;
+}
+
+TEST(FieldDecoder, PicturesMatchTheLibraryPathForBothFieldHeights)
+{
+    for (const int height : {288, kNtscFieldHeight}) {
+        const std::vector<uint8_t> frame = EncodeWaveletFrame(Gradient(48, height), 100);
+        CDib expected;
+        ASSERT_TRUE(LibraryDecode(frame, expected)) << height;
+
+        CFieldDecoder decoder;
+        CDib whole;
+        ASSERT_TRUE(decoder.DecodeFrame(frame.data(), frame.size())) << height;
+        ASSERT_TRUE(decoder.PutInto(whole));
+        // The same field behind headers kept elsewhere.
+        CFieldDecoder split;
+        CDib apart;
+        ASSERT_TRUE(
+            split.DecodeField(frame.data(), frame.data() + kFrameHeadersSize, frame.size() - kFrameHeadersSize));
+        ASSERT_TRUE(split.PutInto(apart));
+        for (const CDib* dib : {&whole, &apart}) {
+            EXPECT_EQ(dib->Width(), 48);
+            EXPECT_EQ(dib->Height(), height);
+            ASSERT_EQ(dib->BitsSize(), expected.BitsSize());
+            EXPECT_EQ(std::vector<uint8_t>(dib->Bits(), dib->Bits() + dib->BitsSize()),
+                      std::vector<uint8_t>(expected.Bits(), expected.Bits() + expected.BitsSize()))
+                << height;
+        }
+    }
+}
+
+TEST(FieldDecoder, TheBitmapsBlockIsKeptAndItsTextsClearedAsByANewBitmap)
+{
+    const std::vector<uint8_t> frame = EncodeWaveletFrame(Gradient(64, 288), 80);
+    CFieldDecoder decoder;
+    CDib dib;
+    ASSERT_TRUE(decoder.DecodeFrame(frame.data(), frame.size()));
+    ASSERT_TRUE(decoder.PutInto(dib));
+    const uint8_t* block = dib.Bits();
+    dib.Caption = "10:00 Yard";
+    dib.TextLines = {"Till 3"};
+    dib.ShowTextLines = true;
+    dib.TopRows = 24;
+    ASSERT_TRUE(decoder.DecodeFrame(frame.data(), frame.size()));
+    ASSERT_TRUE(decoder.PutInto(dib));
+    EXPECT_EQ(dib.Bits(), block);
+    EXPECT_TRUE(dib.Caption.empty());
+    EXPECT_TRUE(dib.TextLines.empty());
+    EXPECT_FALSE(dib.ShowTextLines);
+    EXPECT_EQ(dib.TopRows, 0);
+}
+
+TEST(FieldDecoder, FramesTheLibraryRefusesAreRefused)
+{
+    const std::vector<uint8_t> good = EncodeWaveletFrame(Gradient(32, 288), 80);
+    std::vector<uint8_t> plain = good; // not "ADV1"
+    plain[kFileHeaderSize + 16] = 0;
+    std::vector<uint8_t> longInfo = good; // an info header longer than its block
+    longInfo[kFileHeaderSize] = 44;
+    std::vector<uint8_t> damaged = good;
+    damaged[damaged.size() / 2] ^= 0x5A;
+    std::vector<uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
+    for (const std::vector<uint8_t>* frame : {&plain, &longInfo, &damaged, &cut}) {
+        CDib library;
+        EXPECT_FALSE(LibraryDecode(*frame, library));
+        CFieldDecoder decoder;
+        CDib dib;
+        EXPECT_FALSE(decoder.DecodeField(frame->data(), frame->data() + kFrameHeadersSize,
+                                         frame->size() - kFrameHeadersSize));
+        EXPECT_FALSE(decoder.PutInto(dib));
+        EXPECT_FALSE(dib.Bits());
+    }
+}
+
+} // namespace

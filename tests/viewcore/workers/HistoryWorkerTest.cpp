@@ -1,0 +1,327 @@
+// The history worker against the simulated unit: passes cut at the download
+// size, previews, Stop, the "no images" box, one worker at a time, and the
+// downloaded movie written and read back.
+#include "FakeViewFrame.h"
+
+#include "framework/CommandIds.h"
+#include "protocol/UnitFixture.h"
+#include "support_gui/WaitUntil.h"
+#include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/MainViewHistory.h"
+#include "viewcore/workers/MainViewMessages.h"
+
+#include <QImage>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+// A view core that keeps every "Frame Status" text it was given.
+class CStatusCore : public CMainViewCore {
+public:
+    using CMainViewCore::CMainViewCore;
+
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard hold(m_lock);
+        return m_texts;
+    }
+
+protected:
+    void OnFrameStatusChanged() override
+    {
+        std::lock_guard hold(m_lock);
+        m_texts.push_back(FrameStatusText());
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_texts;
+};
+
+const char* kImages = R"("historyImages": {"start": "2024-03-01 10:00:00", "count": 12, "spacingMs": 40,
+                          "width": 32, "height": 24, "fields": 2)";
+
+class HistoryWorker : public UnitFixture {
+protected:
+    HistoryWorker()
+    {
+        RegisterMainViewMessages();
+        m_messages->On(kMainViewDisplayImage, [this](WPARAM kind, LPARAM) {
+            std::lock_guard hold(m_lock);
+            m_shown.emplace_back(kind, m_core.m_nFrame.load());
+            return LRESULT(0);
+        });
+        m_history.SetProcessorSource([this](int unit) { return unit == 0 ? &m_processor : nullptr; });
+        m_history.SetMessageBox([this](const std::string& text, const std::string& caption) {
+            std::lock_guard hold(m_lock);
+            m_boxes.push_back(caption + ": " + text);
+        });
+        m_history.SetPreviewPause(0);
+    }
+
+    void StartImages(const std::string& extra = "", std::vector<std::string> args = {})
+    {
+        StartUnit(std::string(kImages) + extra + R"(}, "versions": {"7A": 3, "41": 2})", std::move(args));
+    }
+
+    SHistoryRequest Request(int everyXth = 1, int fromSecond = 0, int toSecond = 59)
+    {
+        SHistoryRequest request;
+        request.Start = CDateTime(2024, 3, 1, 10, 0, fromSecond);
+        request.End = CDateTime(2024, 3, 1, 10, 0, toSecond);
+        request.Unit = 0;
+        request.Card = request.Channel = request.Camera = 1;
+        request.TrackKind = 1;
+        request.EveryXth = everyXth;
+        return request;
+    }
+
+    bool Finished()
+    {
+        return WaitUntil([this] { return !m_core.IsWorkerRunning(EViewWorker::History); }, 20000);
+    }
+
+    std::vector<int> Previews()
+    {
+        std::lock_guard hold(m_lock);
+        std::vector<int> frames;
+        for (const auto& [kind, frame] : m_shown)
+            if (kind == kDisplayHistoryPreview)
+                frames.push_back(frame);
+        return frames;
+    }
+
+    // The movie's frame times, as milliseconds after 10:00:00.
+    std::vector<int> FrameTimes()
+    {
+        std::vector<int> times;
+        for (int i = 1; i <= m_core.m_movie.GetFrameCount(); ++i) {
+            CDateTime time;
+            int milliseconds = 0;
+            m_core.m_movie.GetFrameTime(i, time, milliseconds);
+            times.push_back(time.GetSecond() * 1000 + milliseconds);
+        }
+        return times;
+    }
+
+    QObject m_window;
+    CMessageMap* m_messages = new CMessageMap(&m_window);
+    std::unique_ptr<CFakeViewFrame> m_frameOwner = std::make_unique<CFakeViewFrame>();
+    CFakeViewFrame& m_frame = *m_frameOwner;
+    CStatusCore m_core{&m_window, std::move(m_frameOwner)};
+    CMainViewHistory m_history{m_core};
+    std::mutex m_lock;
+    std::vector<std::pair<WPARAM, int>> m_shown;
+    std::vector<std::string> m_boxes;
+};
+
+std::vector<int> Spaced(int count, int spacing)
+{
+    std::vector<int> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(i * spacing);
+    return values;
+}
+
+TEST_F(HistoryWorker, PassesCutAtTheDownloadSizeGoOnFromTheRestartTime)
+{
+    // A few frames a file.
+    StartImages(R"(, "limitBytes": 2000)");
+    ASSERT_TRUE(m_history.StartRequest(Request(5)));
+    ASSERT_TRUE(Finished());
+
+    const std::vector<int> times = FrameTimes();
+    // Every frame once, in order: each follow-up began 10 ms after the
+    // last frame of the pass before.
+    EXPECT_EQ(times, Spaced(12, 40));
+    // Each pass ends with the count, with three dots while more follow.
+    const std::vector<std::string> texts = m_core.Texts();
+    std::vector<int> passEnds;
+    for (size_t i = 1; i < texts.size(); ++i)
+        if (texts[i] == texts[i - 1]) {
+            int f = 0, n = 0;
+            char more[4] = {};
+            ASSERT_GE(std::sscanf(texts[i].c_str(), "Frame %d of %d%3s", &f, &n, more), 2) << texts[i];
+            EXPECT_EQ(f, n);
+            EXPECT_EQ(std::string(more), f == 12 ? "" : "...") << texts[i];
+            passEnds.push_back(f);
+        }
+    ASSERT_GE(passEnds.size(), 2u);
+    EXPECT_EQ(passEnds.back(), 12);
+    // (The unit's frame log may trail its replies a little.)
+    ASSERT_TRUE(WaitUntil([&] { return Requests("7A").size() == passEnds.size(); })) << Requests("7A").size();
+    // Each follow-up asks from 10 ms after the last frame of the pass before
+    // (frame n at (n - 1) x 40 ms), in hundredths.
+    for (size_t pass = 1; pass < passEnds.size(); ++pass) {
+        char start[32];
+        std::snprintf(start, sizeof start, "20240301100000%02d", ((passEnds[pass - 1] - 1) * 40 + 10) / 10);
+        EXPECT_NE(RequestBytes("7A", pass).find(start), std::string::npos) << RequestBytes("7A", pass);
+    }
+    // Every fifth frame was previewed, counting from the first.
+    EXPECT_EQ(Previews(), (std::vector<int>{1, 6, 11}));
+    EXPECT_TRUE(m_boxes.empty());
+    std::lock_guard hold(m_frame.lock);
+    ASSERT_FALSE(m_frame.movieStates.empty());
+    EXPECT_EQ(m_frame.movieStates.back(), std::make_pair(true, true));
+}
+
+TEST_F(HistoryWorker, JpegRecordsArePreviewed)
+{
+    const std::string jpeg = m_home.File("frame.jpg");
+    QImage picture(40, 30, QImage::Format_RGB888);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(QString::fromStdString(jpeg), "JPEG"));
+    StartImages(R"(, "jpegFile": ")" + jpeg + "\"");
+    ASSERT_TRUE(m_history.StartRequest(Request(1)));
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(m_core.m_movie.GetFrameCount(), 12);
+    EXPECT_EQ(Previews(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    ASSERT_TRUE(m_core.m_dibField1.Image());
+    EXPECT_EQ(m_core.m_dibField1.Image()->Width(), 40);
+}
+
+TEST_F(HistoryWorker, NoImagesBoxOnlyForPlainRequests)
+{
+    StartImages();
+    // An interval before the first image.
+    m_history.m_request = Request();
+    m_history.m_request.Start = m_history.m_request.End = CDateTime(2024, 3, 1, 9, 0, 0);
+    m_history.m_timeRequestEnd = m_history.m_request.End;
+    for (bool report : {true, false}) {
+        m_history.DownloadHistory(report);
+        EXPECT_EQ(m_core.FrameStatusText(), "No Images");
+        EXPECT_EQ(m_core.m_movie.GetFrameCount(), 0);
+    }
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"No Images: No images exist for the requested time frame."}));
+    EXPECT_TRUE(Previews().empty());
+}
+
+// A unit killed while it sends the file: the frames that arrived stay and
+// are called partial, and the operator is told which unit failed and how
+// far the download got.
+TEST_F(HistoryWorker, AUnitKilledMidStreamLeavesAPartialMovieAndSaysSo)
+{
+    // The unit sends three small blocks and then nothing more.
+    StartUnit(std::string(kImages) + R"(}, "versions": {"7A": 3, "41": 2}, "blockSize": 1000, "streamStallAfter": 3)");
+    const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
+    ASSERT_TRUE(m_history.StartRequest(Request()));
+    ASSERT_TRUE(WaitUntil([this] { return m_core.m_movie.GetFrameCount() >= 1; }, 10000));
+    m_sim.Kill();
+    ASSERT_TRUE(Finished());
+    const int kept = m_core.m_movie.GetFrameCount();
+    ASSERT_GE(kept, 1);
+    ASSERT_LT(kept, 12);
+    EXPECT_EQ(m_core.FrameStatusText(), "Frame " + std::to_string(kept) + " of 12 (partial: the download failed)");
+    CDateTime time;
+    int milliseconds = 0;
+    m_core.m_movie.GetFrameTime(kept, time, milliseconds);
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit + " failed after " +
+                                                 std::to_string(kept) + " of 12 images (the last of " +
+                                                 time.Format("%d/%m/%Y %H:%M:%S") +
+                                                 "). The images that arrived can be viewed: the movie is partial."}));
+    // What arrived can be viewed.
+    EXPECT_TRUE(m_history.ShowFrame(kept));
+}
+
+// A unit that is gone before it sends anything: the download failed, which
+// is not an interval without images.
+TEST_F(HistoryWorker, AUnitDeadBeforeTheListIsAFailureNotAnEmptyInterval)
+{
+    StartImages();
+    const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
+    m_sim.Kill();
+    m_history.m_request = Request();
+    m_history.m_timeRequestEnd = m_history.m_request.End;
+    for (bool report : {true, false}) {
+        m_history.DownloadHistory(report);
+        EXPECT_EQ(m_core.FrameStatusText(), "Download Failed");
+        EXPECT_EQ(m_core.m_movie.GetFrameCount(), 0);
+    }
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
+                                                 " failed before any image arrived."}));
+}
+
+TEST_F(HistoryWorker, StopKeepsTheFramesAndASecondRequestWaits)
+{
+    // The unit stops sending after three small blocks.
+    StartImages(R"(, "count": 40)", {});
+    m_sim.Stop();
+    StartUnit(std::string(kImages) + R"(}, "versions": {"7A": 3, "41": 2}, "blockSize": 1000, "streamStallAfter": 4)");
+    ASSERT_TRUE(m_history.StartRequest(Request()));
+    EXPECT_FALSE(m_history.StartRequest(Request(5))) << "one worker, one movie";
+    EXPECT_EQ(m_history.m_request.EveryXth, 1);
+    // The movie is the worker's until it ends; the status line is shared.
+    ASSERT_TRUE(WaitUntil([this] { return m_core.FrameStatusText().rfind("Frame ", 0) == 0; }, 10000));
+    m_core.StopWorkers();
+    ASSERT_TRUE(Finished());
+    const int kept = m_core.m_movie.GetFrameCount();
+    EXPECT_GE(kept, 1);
+    EXPECT_LT(kept, 12);
+    EXPECT_EQ(m_core.FrameStatusText(), "Frame " + std::to_string(kept) + " of " + std::to_string(kept));
+}
+
+TEST_F(HistoryWorker, DownloadedMovieWrittenAndReadBackFrameForFrame)
+{
+    StartImages();
+    ASSERT_TRUE(m_history.StartRequest(Request(4)));
+    ASSERT_TRUE(Finished());
+    CMWFBuildFile& movie = m_core.m_movie;
+    ASSERT_EQ(movie.GetFrameCount(), 12);
+    const std::string path = m_home.File("history.mwf");
+    ASSERT_TRUE(movie.WriteFile(path, m_core.m_transactions[0], m_core.m_transactions[1], m_core.m_transactions[2],
+                                m_core.m_tableTexts));
+    CMWFBuildFile read;
+    std::array<CTransactionList, 3> lists;
+    CStringTable2 table;
+    ASSERT_TRUE(read.ReadFile(path, lists[0], lists[1], lists[2], table, nullptr));
+    ASSERT_EQ(read.GetFrameCount(), 12);
+    for (int i = 1; i <= 12; ++i) {
+        const std::vector<uint8_t> original(movie.GetFrame(i), movie.GetFrame(i) + movie.GetFrameLength(i));
+        const uint8_t* again = read.GetFrame(i);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(std::vector<uint8_t>(again, again + read.GetFrameLength(i)), original) << i;
+    }
+    // And each decodes as it did.
+    SMWHeader header;
+    EXPECT_TRUE(m_history.DecodeHistoryImage(header, read.GetFrame(12), read.GetFrameLength(12)));
+    EXPECT_EQ(header.milliseconds, 440 % 1000);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HistoryWorker, PlaybackOnItsWorkerShowsTheJumpTargets)
+{
+    StartImages();
+    ASSERT_TRUE(m_history.StartRequest(Request(12)));
+    ASSERT_TRUE(Finished());
+    ASSERT_EQ(m_core.m_movie.GetFrameCount(), 12);
+    const auto movieFrames = [this] {
+        std::lock_guard hold(m_lock);
+        std::vector<int> frames;
+        for (const auto& [kind, frame] : m_shown)
+            if (kind == kDisplayMovieFrame)
+                frames.push_back(frame);
+        return frames;
+    };
+    // A second between frames: only the jumps move on within it.
+    m_history.OnMovieCommand(ID_MOVIE_PLAY, 1000, 0);
+    ASSERT_TRUE(m_history.IsPlaying());
+    ASSERT_TRUE(WaitUntil([&] { return movieFrames().size() == 1; }));
+    m_history.OnMovieCommand(ID_MOVIE_LAST, 1000, 0);
+    ASSERT_TRUE(WaitUntil([&] { return movieFrames().size() == 2; }));
+    m_history.OnMovieCommand(ID_MOVIE_BACK, 1000, 0);
+    ASSERT_TRUE(WaitUntil([&] { return movieFrames().size() == 3; }));
+    m_history.OnMovieCommand(ID_MOVIE_FIRST, 1000, 0);
+    ASSERT_TRUE(WaitUntil([&] { return movieFrames().size() == 4; }));
+    m_core.StopWorkers();
+    ASSERT_TRUE(WaitUntil([this] { return !m_history.IsPlaying(); }));
+    // After the last frame the movie starts again at frame 1.
+    EXPECT_EQ(movieFrames(), (std::vector<int>{1, 12, 11, 1}));
+    EXPECT_EQ(m_core.FrameStatusText(), "Frame 1 of 12");
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// The live worker on the view's display-free half, against a simulated
+// unit of five cameras: the cells of nine panes in order with every
+// image posted for its cell, and a dropped link ending the worker with the
+// link-lost message.
+#include "FakeViewFrame.h"
+
+#include "framework/WindowMessage.h"
+#include "platform/HttpFile.h"
+#include "platform/TcpSocket.h"
+#include "site/model/SystemData.h"
+#include "site/comms/UnitComms.h"
+#include "support/FakeUnitDirectory.h"
+#include "support/TempHome.h"
+#include "support/UnitSim.h"
+#include "support_gui/WaitUntil.h"
+#include "viewcore/workers/LiveWorker.h"
+#include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/MainViewMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class NoRelay : public IUnitComms {
+public:
+    CCommandProcessor* GetRelayClient() const override { return nullptr; }
+    bool SendCgiRequest(int, const std::string&) override { return false; }
+    std::unique_ptr<CHttpFile> SendHTTPRequest(int, const std::string&, int*) override { return nullptr; }
+};
+
+class SiteFrame : public CFakeViewFrame {
+public:
+    explicit SiteFrame(CSystemData& system) : m_system(system) {}
+    CSystemData* SystemData() const override { return &m_system; }
+    void GetSelectedCamera(std::string& name) const override { name = "Entrance"; }
+
+private:
+    CSystemData& m_system;
+};
+
+class LiveWorkerTest : public testing::Test {
+protected:
+    // The time-outs stay as they are: the unit encodes its first pictures
+    // slowly under the sanitizers, and nothing here waits one out.
+    static void SetUpTestSuite() { setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1); }
+
+    void SetUp() override
+    {
+        // Fewer cameras than nine cells, with the simulator's command versions.
+        const std::string unit = WriteUnitFile(m_home.Path(), R"({"user": "op", "password": "pw", "cards": [
+            {"name": "Capture 1", "channels": [
+              {"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1],
+               "cameras": [{"name": "Entrance", "file": "cam1.kvl"}, {"name": "Car Park", "file": "cam2.kvl"}]},
+              {"settings": [128, 128, 128, 128, 40, 2, 3, 11, 0, 0, 0, 0, 1],
+               "cameras": [{"name": "Loading Bay", "file": "cam3.kvl"}, {"name": "Yard", "file": "cam4.kvl"},
+                           {"name": "Reception", "file": "cam5.kvl"}]}]}]})");
+        ASSERT_TRUE(m_sim.Start({"--listen", "127.0.0.2:0", "--unit", unit}));
+        m_directory.units = {IUnitDirectory::Endpoint{0x7F000002, m_sim.Port(), true, false}};
+        m_system.SetComms(&m_comms);
+        m_system.CreateUnits(1, false, true, 1);
+        ASSERT_TRUE(m_system.LoadAll());
+        ASSERT_EQ(m_system.GetTotalCameraCount(), 5);
+        m_messages = new CMessageMap(&m_window);
+        m_messages->On(DisplayImageMessage(), [this](WPARAM kind, LPARAM) -> LRESULT {
+            // What the view would compose: the cell and whether it holds a
+            // camera's picture.
+            if (m_core.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+                m_shown.push_back({kind, m_core.m_nCell.load(), m_core.m_dibField1.Camera});
+                m_core.m_evImageTaken.Set();
+                m_core.m_semImage.Unlock();
+            }
+            return 0;
+        });
+        m_messages->On(UpdateButtonsMessage(), [this](WPARAM reason, LPARAM) -> LRESULT {
+            m_linkLost = m_linkLost || reason == kButtonsLinkLost;
+            return 0;
+        });
+        m_core.FirstUpdate();
+        m_core.SetWorkerProc(EViewWorker::Live, [](CMainViewCore& view) { CLiveWorker(view.LiveSession(), {}).Run(); });
+    }
+
+    void TearDown() override
+    {
+        m_core.StopAndJoinWorkers();
+        m_system.DisconnectAll();
+    }
+
+    struct SShown {
+        WPARAM kind;
+        int cell;
+        int camera;
+    };
+
+    TempHome m_home;
+    UnitSim m_sim;
+    FakeUnitDirectory m_directory;
+    NoRelay m_comms;
+    CSystemData m_system;
+    QObject m_window;
+    CMessageMap* m_messages = nullptr;
+    std::unique_ptr<SiteFrame> m_frameOwner = std::make_unique<SiteFrame>(m_system);
+    SiteFrame& m_frame = *m_frameOwner;
+    CMainViewCore m_core{&m_window, std::move(m_frameOwner)};
+    std::vector<SShown> m_shown;
+    bool m_linkLost = false;
+};
+
+} // namespace
+
+TEST_F(LiveWorkerTest, NineCellsArePostedInOrderWithTheirCameras)
+{
+    m_frame.displayMode = 33104;
+    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 27; }, 30000));
+    m_core.StopWorkers();
+    ASSERT_TRUE(WaitUntil([&] { return m_core.m_evLiveIdle.IsSet(); }, 30000));
+    ASSERT_GE(m_shown.size(), 27u);
+    // Cells 0 to 4 show the cameras, the other four are empty. A fetch that
+    // fails (the sanitizer build is slow) leaves its camera's cell empty for
+    // that pass, so each camera need only show once in three passes.
+    bool cameraShown[5] = {};
+    for (size_t i = 0; i < 27; ++i) {
+        const SShown& shown = m_shown[i];
+        EXPECT_EQ(shown.cell, int(i % 9)) << i;
+        if (shown.kind == kDisplayLiveImage) {
+            EXPECT_LT(shown.cell, 5) << i;
+            EXPECT_NE(shown.camera, 0) << i;
+            if (shown.cell < 5)
+                cameraShown[shown.cell] = true;
+        } else {
+            EXPECT_EQ(shown.kind, kDisplayEmptyCell) << i;
+            EXPECT_EQ(shown.camera, 0) << i;
+        }
+    }
+    for (int cell = 0; cell < 5; ++cell)
+        EXPECT_TRUE(cameraShown[cell]) << cell;
+    EXPECT_FALSE(m_linkLost);
+    EXPECT_FALSE(m_core.m_bImageWindowLive);
+}
+
+TEST_F(LiveWorkerTest, ADroppedLinkEndsTheWorkerWithTheLinkLostMessage)
+{
+    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 2; }, 30000));
+    m_sim.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return m_core.m_evLiveIdle.IsSet(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return m_linkLost; }, 30000));
+    for (const SShown& shown : m_shown)
+        EXPECT_EQ(shown.cell, 0);
+}
