@@ -24,8 +24,8 @@ public:
         const auto b = m_rates.find(plain);
         if (a == m_rates.end() || b == m_rates.end() || b->second <= 0)
             return;
-        std::printf("%s: %.1f MB/s, %s: %.1f MB/s, ratio %.3f\n", measured.c_str(), a->second, plain.c_str(),
-                    b->second, a->second / b->second);
+        std::printf("%s: %.1f MB/s, %s: %.1f MB/s, ratio %.3f\n", measured.c_str(), a->second, plain.c_str(), b->second,
+                    a->second / b->second);
     }
 
     // The rate of measured over that of plain, 0 when one is missing.

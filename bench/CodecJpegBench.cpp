@@ -73,8 +73,8 @@ std::optional<SRgbImage> LoadJpeg(tjhandle decoder, const std::string& path)
 // growing.
 SRgbImage Fit(const SRgbImage& source, SSize size)
 {
-    const double scale = std::min(static_cast<double>(source.width) / size.width,
-                                  static_cast<double>(source.height) / size.height);
+    const double scale =
+        std::min(static_cast<double>(source.width) / size.width, static_cast<double>(source.height) / size.height);
     const double left = (source.width - size.width * scale) / 2;
     const double top = (source.height - size.height * scale) / 2;
     SRgbImage out;
@@ -84,7 +84,9 @@ SRgbImage Fit(const SRgbImage& source, SSize size)
     auto at = [&](int x, int y, int c) {
         x = std::clamp(x, 0, source.width - 1);
         y = std::clamp(y, 0, source.height - 1);
-        return static_cast<double>(source.pixels[(static_cast<size_t>(y) * static_cast<size_t>(source.width) + static_cast<size_t>(x)) * 3 + static_cast<size_t>(c)]);
+        return static_cast<double>(
+            source.pixels[(static_cast<size_t>(y) * static_cast<size_t>(source.width) + static_cast<size_t>(x)) * 3 +
+                          static_cast<size_t>(c)]);
     };
     for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x)
@@ -109,8 +111,8 @@ SRgbImage Fit(const SRgbImage& source, SSize size)
                     value = (1 - fy) * ((1 - fx) * at(ix, iy, c) + fx * at(ix + 1, iy, c)) +
                             fy * ((1 - fx) * at(ix, iy + 1, c) + fx * at(ix + 1, iy + 1, c));
                 }
-                out.pixels[(static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(x)) * 3 + static_cast<size_t>(c)] =
-                    static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
+                out.pixels[(static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(x)) * 3 +
+                           static_cast<size_t>(c)] = static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
             }
     return out;
 }
@@ -261,8 +263,8 @@ int main(int argc, char** argv)
         photographs.push_back(std::move(*image));
     }
 
-    std::printf("%-10s %-11s %4s %7s %4s %4s %7s %9s %9s %6s | %7s %7s %7s %7s\n", "size", "picture", "q", "dB",
-                "jpgq", "samp", "jpg dB", "bytes", "jpg bytes", "ratio", "dec", "jpg dec", "enc", "jpg enc");
+    std::printf("%-10s %-11s %4s %7s %4s %4s %7s %9s %9s %6s | %7s %7s %7s %7s\n", "size", "picture", "q", "dB", "jpgq",
+                "samp", "jpg dB", "bytes", "jpg bytes", "ratio", "dec", "jpg dec", "enc", "jpg enc");
     constexpr size_t kLevels = std::size(kQualities);
     std::vector<STotals> totals(std::size(kSizes) * kLevels);
     for (size_t s = 0; s < std::size(kSizes); ++s) {
@@ -280,13 +282,17 @@ int main(int argc, char** argv)
                 double jpegDecode = 1e9;
                 double jpegEncode = 1e9;
                 for (int round = 0; round < kRounds; ++round) {
-                    oursDecode = std::min(oursDecode, Seconds([&] { DecodeWaveletFrame(ours.frame.data(), ours.frame.size(), decoded); }));
+                    oursDecode =
+                        std::min(oursDecode,
+                                 Seconds([&] { DecodeWaveletFrame(ours.frame.data(), ours.frame.size(), decoded); }));
                     jpegDecode = std::min(jpegDecode, Seconds([&] { jpeg.Decode(match.bytes, decoded); }));
                     oursEncode = std::min(oursEncode, Seconds([&] { EncodeWaveletFrame(image, ours.quality); }));
-                    jpegEncode = std::min(jpegEncode, Seconds([&] { jpeg.Encode(image, match.quality, match.subsampling); }));
+                    jpegEncode =
+                        std::min(jpegEncode, Seconds([&] { jpeg.Encode(image, match.quality, match.subsampling); }));
                 }
                 const double pixels = static_cast<double>(size.width) * size.height;
-                const double byteRatio = static_cast<double>(ours.frame.size()) / static_cast<double>(match.bytes.size());
+                const double byteRatio =
+                    static_cast<double>(ours.frame.size()) / static_cast<double>(match.bytes.size());
                 std::printf("%4dx%-5d %-11s %4d %7.2f %4d %4s %7.2f %9zu %9zu %6.3f | %7.1f %7.1f %7.1f %7.1f%s\n",
                             size.width, size.height, kPictures[p], ours.quality, ours.psnr, match.quality,
                             match.subsampling == TJSAMP_420 ? "420" : "444", match.psnr, ours.frame.size(),
@@ -332,9 +338,9 @@ int main(int argc, char** argv)
         all.lowestByteRatio = std::min(all.lowestByteRatio, t.lowestByteRatio);
         all.highestByteRatio = std::max(all.highestByteRatio, t.highestByteRatio);
     }
-    std::printf("%-14s %8.1f %8.1f %7.3f %8.1f %8.1f %7.3f %7.3f (%.2f-%.2f)\n", "all", all.pixels / all.oursDecode / 1e6,
-                all.pixels / all.jpegDecode / 1e6, all.jpegDecode / all.oursDecode, all.pixels / all.oursEncode / 1e6,
-                all.pixels / all.jpegEncode / 1e6, all.jpegEncode / all.oursEncode, all.oursBytes / all.jpegBytes,
-                all.lowestByteRatio, all.highestByteRatio);
+    std::printf("%-14s %8.1f %8.1f %7.3f %8.1f %8.1f %7.3f %7.3f (%.2f-%.2f)\n", "all",
+                all.pixels / all.oursDecode / 1e6, all.pixels / all.jpegDecode / 1e6, all.jpegDecode / all.oursDecode,
+                all.pixels / all.oursEncode / 1e6, all.pixels / all.jpegEncode / 1e6, all.jpegEncode / all.oursEncode,
+                all.oursBytes / all.jpegBytes, all.lowestByteRatio, all.highestByteRatio);
     return 0;
 }

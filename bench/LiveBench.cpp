@@ -103,7 +103,10 @@ public:
 // layout chosen.
 class BenchFrame : public IMainViewFrame {
 public:
-    explicit BenchFrame(CSystemData& system) : m_system(system) {}
+    explicit BenchFrame(CSystemData& system)
+        : m_system(system)
+    {
+    }
     bool IsConnected() const override { return true; }
     uint32_t Rights() const override { return 15; }
     unsigned DisplayMode() const override { return mode.load(); }
@@ -152,8 +155,7 @@ std::string TwelveCameraUnit()
             cameras += std::string(camera > 1 ? ", " : "") + R"({"name": "Camera )" + std::to_string(n + 1) +
                        R"(", "caption": "%s", "file": "cam)" + std::to_string(n + 1) + R"(.kvl"})";
         channels += std::string(channel > 1 ? ", " : "") +
-                    R"({"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1], "cameras": [)" + cameras +
-                    "]}";
+                    R"({"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1], "cameras": [)" + cameras + "]}";
     }
     std::string unit = SimSite::CompleteUnit("Bench");
     unit.replace(unit.find(R"("versions": {)"), 13, R"("versions": {"41": 2, )");
@@ -481,8 +483,7 @@ int main(int argc, char** argv)
                     panes, f.shown, 100 * f.processCpu / f.wall, 1 / perFrame, perFrame * 1e3, worker * 1e3,
                     f.composeCpu / f.images * 1e3, f.paintCpu / f.images * 1e3,
                     (perFrame - worker - (f.composeCpu + f.paintCpu) / f.images) * 1e3, anchor * 1e3, ratio,
-                    f.residentStart,
-                    f.residentEnd, f.wall);
+                    f.residentStart, f.residentEnd, f.wall);
         if (panes == 4 || panes == 12)
             lowest = lowest < 0 ? ratio : std::min(lowest, ratio);
     }

@@ -85,8 +85,8 @@ void BM_LoadSortSave(benchmark::State& state)
         }
         Note("site list", n, ProcessorSeconds() - start);
     }
-    state.counters["per_site"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                                              benchmark::Counter::kInvert);
+    state.counters["per_site"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The anchor: lines split out of the file, stable-sorted by their first two
@@ -119,7 +119,8 @@ void BM_MinimalReadSortWrite(benchmark::State& state)
             const std::string_view line(bytes.data() + at, (end == std::string::npos ? bytes.size() : end + 1) - at);
             const size_t tab = line.find('\t');
             const size_t tab2 = line.find('\t', tab + 1);
-            lines.push_back({std::string(line.substr(0, tab)), std::string(line.substr(tab + 1, tab2 - tab - 1)), line});
+            lines.push_back(
+                {std::string(line.substr(0, tab)), std::string(line.substr(tab + 1, tab2 - tab - 1)), line});
             at += line.size();
         }
         std::stable_sort(lines.begin(), lines.end(), [](const SLine& a, const SLine& b) {
@@ -162,15 +163,16 @@ int main(int argc, char** argv)
         const double list = PerRun("site list", n);
         const double minimal = PerRun("minimal", n);
         if (list > 0 && minimal > 0)
-            std::printf("%lld sites: site list %.1f ms, minimal read-sort-write %.1f ms of processor time, ratio %.2f\n",
-                        static_cast<long long>(n), list * 1e3, minimal * 1e3, list / minimal);
+            std::printf(
+                "%lld sites: site list %.1f ms, minimal read-sort-write %.1f ms of processor time, ratio %.2f\n",
+                static_cast<long long>(n), list * 1e3, minimal * 1e3, list / minimal);
     }
     const double small = PerRun("site list", kSmall);
     const double large = PerRun("site list", kLarge);
     if (small > 0 && large > 0)
         std::printf("site list cost per site grows %.2fx from %lld to %lld sites (n log n gives %.2fx)\n",
-                    (large / kLarge) / (small / kSmall), static_cast<long long>(kSmall),
-                    static_cast<long long>(kLarge), std::log(double(kLarge)) / std::log(double(kSmall)));
+                    (large / kLarge) / (small / kSmall), static_cast<long long>(kSmall), static_cast<long long>(kLarge),
+                    std::log(double(kLarge)) / std::log(double(kSmall)));
     std::error_code error;
     std::filesystem::remove_all(home, error);
     return 0;

@@ -110,8 +110,8 @@ int main(int argc, char** argv)
                     wait > 0 ? total / wait : 0.0);
         const double connect = g_totals.connectSeconds / g_totals.runs;
         const double connectWait = g_totals.connectWaitSeconds / g_totals.runs;
-        std::printf("of which connecting: %.1f ms, %.1f ms waiting; loading: %.1f ms, %.1f ms waiting\n",
-                    connect * 1e3, connectWait * 1e3, (total - connect) * 1e3, (wait - connectWait) * 1e3);
+        std::printf("of which connecting: %.1f ms, %.1f ms waiting; loading: %.1f ms, %.1f ms waiting\n", connect * 1e3,
+                    connectWait * 1e3, (total - connect) * 1e3, (wait - connectWait) * 1e3);
         std::printf("the client's processor time (all its threads): %.1f ms\n",
                     g_totals.processorSeconds / g_totals.runs * 1e3);
     }

@@ -170,8 +170,7 @@ void TransRecord(const ReplyFrames& frames)
         const size_t entries = starts.size();
         const int used = P::ParseTransRecord(record.data(), record.size(), starts, ends, values);
         RequireTransLists(starts, ends, values);
-        Require(used == (whole ? static_cast<int>(kTransRecordSize) : 0) &&
-                starts.size() == entries + (whole ? 1 : 0));
+        Require(used == (whole ? static_cast<int>(kTransRecordSize) : 0) && starts.size() == entries + (whole ? 1 : 0));
         if (whole)
             Require(starts[at] == start && ends[at] == end && values[at] == value);
     }
@@ -234,8 +233,8 @@ void PoliceEventsFrame(const ReplyFrames& frames)
             reader.ReadDateTime(at);
             expected.emplace_back(Key(start), Key(end), std::move(triggers), Key(at));
         }
-        Require(ends.size() == starts.size() && codes.size() == starts.size() &&
-                downloaded.size() == starts.size() && Ascending(starts, false));
+        Require(ends.size() == starts.size() && codes.size() == starts.size() && downloaded.size() == starts.size() &&
+                Ascending(starts, false));
         std::vector<Entry> entries;
         for (size_t i = 0; i < starts.size(); ++i)
             entries.emplace_back(Key(starts[i]), Key(ends[i]), codes[i], Key(downloaded[i]));
@@ -323,9 +322,7 @@ void AccessControlSettings(const ReplyFrames& frames)
         [](const Bytes& reply, SAccessControlSettings& out) {
             return P::ReadAccessControlSettings(reply.data(), reply.size(), Version, out);
         },
-        [](const SAccessControlSettings& s) {
-            return AsReply(0x68, P::AccessControlSettingsRequest(1, s, Version));
-        });
+        [](const SAccessControlSettings& s) { return AsReply(0x68, P::AccessControlSettingsRequest(1, s, Version)); });
 }
 
 // Frames of a card list in any numbering: a frame either changes nothing
@@ -344,11 +341,11 @@ void CardFrames(const ReplyFrames& frames)
         }
         Require(frame.size() >= 8 && frameNumber == Bcd(frame, 4, 4));
         const size_t kept = frameNumber == 1 ? 0 : oldNumbers.size();
-        Require(numbers.size() == kept + Bcd(frame, 6, 4) && descriptions.size() == numbers.size() &&
-                std::equal(oldNumbers.begin(), oldNumbers.begin() + static_cast<std::ptrdiff_t>(kept),
-                           numbers.begin()) &&
-                std::equal(oldDescriptions.begin(), oldDescriptions.begin() + static_cast<std::ptrdiff_t>(kept),
-                           descriptions.begin()));
+        Require(
+            numbers.size() == kept + Bcd(frame, 6, 4) && descriptions.size() == numbers.size() &&
+            std::equal(oldNumbers.begin(), oldNumbers.begin() + static_cast<std::ptrdiff_t>(kept), numbers.begin()) &&
+            std::equal(oldDescriptions.begin(), oldDescriptions.begin() + static_cast<std::ptrdiff_t>(kept),
+                       descriptions.begin()));
     }
 }
 

@@ -90,7 +90,8 @@ void CAutoDeviceConfig::FillList()
         m_list->InsertItem(row, FromCore(device.name));
         m_list->SetItemData(row, i);
         m_list->SetItemText(row, 1, port);
-        m_list->SetItemText(row, 2, UnitOfAddress(SiteList(), SiteIndex(), device.address, true, QStringLiteral("?????")));
+        m_list->SetItemText(row, 2,
+                            UnitOfAddress(SiteList(), SiteIndex(), device.address, true, QStringLiteral("?????")));
         m_list->SetItemText(row, 3, QString::fromStdString(FormatIPv4(device.address)));
         m_list->SetItemText(row, 4, ComPortText(device.comPort));
         m_list->SetItemText(row, 5, DeviceTypeText(device.type));
@@ -130,9 +131,12 @@ void CAutoDeviceConfig::OnEdit(int record)
     SAutoDeviceData device;
     if (!Devices() || !Devices()->GetRecord(record, device) || !device.IsDevice())
         return;
-    SDeviceValues values{device.name,          device.address,
-                         device.comPort,       device.type,
-                         device.deviceAddress, device.type == SAutoDeviceData::kTypeRolay ? RelayOfMask(device.relayMask) : 0,
+    SDeviceValues values{device.name,
+                         device.address,
+                         device.comPort,
+                         device.type,
+                         device.deviceAddress,
+                         device.type == SAutoDeviceData::kTypeRolay ? RelayOfMask(device.relayMask) : 0,
                          {}};
     CAutoDeviceConfigPopup dialog(Ports(), this);
     dialog.SetValues(values);
@@ -147,18 +151,18 @@ void CAutoDeviceConfig::OnEdit(int record)
     changed.deviceAddress = edited.deviceAddress;
     changed.relayMask = MakeRelayMask(edited.type, edited.relay);
     const size_t commands = Devices()->CommandsFor(device).size();
-    const bool move = commands > 0 && (!SameKey(device, changed) || device.type != changed.type) &&
-                      Ask(this,
-                          QStringLiteral("The device has %1 scheduled command(s).\r\nMove them to the changed device?")
-                              .arg(commands),
-                          "Scheduled Commands");
+    const bool move =
+        commands > 0 && (!SameKey(device, changed) || device.type != changed.type) &&
+        Ask(this,
+            QStringLiteral("The device has %1 scheduled command(s).\r\nMove them to the changed device?").arg(commands),
+            "Scheduled Commands");
     Devices()->RemoveRecord(record);
     int position = -1;
     if (!Devices()->AddDevice(position, changed.name, changed.address, changed.type, changed.comPort,
                               changed.deviceAddress, changed.relayMask)) {
         // Put the device back as it was rather than lose it.
-        Devices()->AddDevice(position, device.name, device.address, device.type, device.comPort,
-                             device.deviceAddress, device.relayMask);
+        Devices()->AddDevice(position, device.name, device.address, device.type, device.comPort, device.deviceAddress,
+                             device.relayMask);
         return;
     }
     if (move)

@@ -160,9 +160,9 @@ void CAutoMain::OnSave()
         UpdateButtons();
     }
     if (ok)
-        ShowMessageBox(this,
-                       QStringLiteral("All data has beed saved to the system successfully.\r\nCommit the data to flash?"),
-                       QStringLiteral("Save Data"), MessageButtons::Ok, MessageIcon::Information);
+        ShowMessageBox(
+            this, QStringLiteral("All data has beed saved to the system successfully.\r\nCommit the data to flash?"),
+            QStringLiteral("Save Data"), MessageButtons::Ok, MessageIcon::Information);
     else
         ShowMessageBox(this, QStringLiteral("The saving of the data failed!") + report, QStringLiteral("Save Data"),
                        MessageButtons::Ok, MessageIcon::Warning);
@@ -183,10 +183,9 @@ void CAutoMain::OnCommit()
                        QStringLiteral("All Automation data has beed committed to Flash on the system successfully."),
                        QStringLiteral("Commit Automation Data"), MessageButtons::Ok, MessageIcon::Information);
     else
-        ShowMessageBox(this,
-                       QStringLiteral("The Automation commit process failed!") +
-                           FailureLines(m_frame.SiteList(), failures),
-                       QStringLiteral("Commit Automation Data"), MessageButtons::Ok, MessageIcon::Warning);
+        ShowMessageBox(
+            this, QStringLiteral("The Automation commit process failed!") + FailureLines(m_frame.SiteList(), failures),
+            QStringLiteral("Commit Automation Data"), MessageButtons::Ok, MessageIcon::Warning);
 }
 
 void CAutoMain::OnCancelButton()

@@ -58,7 +58,8 @@ void CAutoPortConfig::FillList()
     for (int i = 0; Ports()->GetPort(i, port); ++i) {
         const int row = m_list->InsertItem(i, FromCore(port.name));
         m_list->SetItemData(row, i);
-        m_list->SetItemText(row, 1, UnitOfAddress(SiteList(), SiteIndex(), port.address, false, QStringLiteral("????")));
+        m_list->SetItemText(row, 1,
+                            UnitOfAddress(SiteList(), SiteIndex(), port.address, false, QStringLiteral("????")));
         m_list->SetItemText(row, 2, QString::fromStdString(FormatIPv4(port.address)));
         m_list->SetItemText(row, 3, ComPortText(port.comPort));
         m_list->SetItemText(row, 4, QString::number(port.speed));

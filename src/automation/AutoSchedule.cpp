@@ -91,8 +91,14 @@ CAutoSchedule::CAutoSchedule(CMainFrame& frame, QWidget* parent)
 
     connect(m_device, &QComboBox::activated, this, [this] { OnDeviceChange(); });
     connect(m_command, &QComboBox::activated, this, [this] { OnCommandChange(); });
-    connect(m_date, &CBlankDateTimeEdit::ValueEdited, this, [this] { m_dirty = true; UpdateControls(); });
-    connect(m_time, &CBlankDateTimeEdit::ValueEdited, this, [this] { m_dirty = true; UpdateControls(); });
+    connect(m_date, &CBlankDateTimeEdit::ValueEdited, this, [this] {
+        m_dirty = true;
+        UpdateControls();
+    });
+    connect(m_time, &CBlankDateTimeEdit::ValueEdited, this, [this] {
+        m_dirty = true;
+        UpdateControls();
+    });
     connect(m_calendarButton, &QPushButton::clicked, this, [this] { OnCalendarButton(); });
     connect(m_new, &QPushButton::clicked, this, [this] { OnNew(); });
     connect(m_save, &QPushButton::clicked, this, [this] { OnSaveButton(); });
@@ -109,7 +115,8 @@ void CAutoSchedule::OnInitialUpdate()
 {
     m_loading = true;
     m_date->setDisplayFormat(QStringLiteral("ddd, d/MM/yyyy"));
-    m_date->setDateTimeRange(QDateTime(QDate(1990, 1, 1), QTime(0, 0)), QDateTime(QDate(2035, 12, 31), QTime(23, 59, 59)));
+    m_date->setDateTimeRange(QDateTime(QDate(1990, 1, 1), QTime(0, 0)),
+                             QDateTime(QDate(2035, 12, 31), QTime(23, 59, 59)));
     m_date->SetEmpty();
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
     m_time->setTimeRange(QTime(0, 0), QTime(23, 59, 59));
@@ -160,7 +167,8 @@ void CAutoSchedule::FillDevices()
             }
         Devices()->SetChanged(false);
     }
-    m_device->setCurrentIndex(chosen.isEmpty() ? -1 : m_device->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_device->setCurrentIndex(chosen.isEmpty() ? -1
+                                               : m_device->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void CAutoSchedule::FillList()
@@ -186,9 +194,10 @@ void CAutoSchedule::FillList()
         m_list->SetItemData(row, i);
         m_list->SetItemText(row, 1, CommandText(record.command));
         m_list->SetItemText(row, 2,
-                            record.when.IsValid() ? QStringLiteral("%1 %2").arg(locale.toString(when.date(), QLocale::ShortFormat),
-                                                                                 locale.toString(when.time(), QLocale::ShortFormat))
-                                                  : QString());
+                            record.when.IsValid()
+                                ? QStringLiteral("%1 %2").arg(locale.toString(when.date(), QLocale::ShortFormat),
+                                                              locale.toString(when.time(), QLocale::ShortFormat))
+                                : QString());
         m_list->SetItemText(row, 3, record.IsForced() ? DurationText(record.duration) : QString());
         m_list->SetItemText(row, 4, FromCore(record.name));
         ++row;

@@ -72,8 +72,7 @@ int32_t RelayOfMask(int32_t mask)
     return 0;
 }
 
-QString UnitOfAddress(const CSiteListData& sites, int site, uint32_t address, bool enabledOnly,
-                      const QString& noUnit)
+QString UnitOfAddress(const CSiteListData& sites, int site, uint32_t address, bool enabledOnly, const QString& noUnit)
 {
     const int unit = sites.FindUnitByIP(site, address);
     if (unit < 0)

@@ -33,8 +33,7 @@ int32_t MakeRelayMask(int32_t type, int32_t relay);
 int32_t RelayOfMask(int32_t mask);
 // "Unit %d" of the site's unit with the address, or noUnit when the site
 // has none (only enabled units count when asked).
-QString UnitOfAddress(const CSiteListData& sites, int site, uint32_t address, bool enabledOnly,
-                      const QString& noUnit);
+QString UnitOfAddress(const CSiteListData& sites, int site, uint32_t address, bool enabledOnly, const QString& noUnit);
 
 // The pages' lists take their columns' widths in percent of the width they
 // have once shown: the first paint of the page asks for this once, after

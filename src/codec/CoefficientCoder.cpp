@@ -94,7 +94,8 @@ public:
     void Select(int y)
     {
         if (m_parent)
-            m_row = m_parent->classes.data() + static_cast<ptrdiff_t>(std::min(y / 2, m_parent->height - 1)) * m_parent->width;
+            m_row = m_parent->classes.data() +
+                    static_cast<ptrdiff_t>(std::min(y / 2, m_parent->height - 1)) * m_parent->width;
     }
     int At(int x) const { return m_parent ? m_row[std::min(x >> 1, m_parent->width - 1)] : 0; }
 
@@ -111,7 +112,8 @@ int32_t CodeValue(Io& io, SBandModels& m, const int32_t* at, int stride, int par
 {
     const int32_t left = at[-1];
     const int32_t up = at[-stride];
-    const int32_t activity = 2 * (std::abs(left) + std::abs(up)) + std::abs(at[-stride - 1]) + std::abs(at[-stride + 1]);
+    const int32_t activity =
+        2 * (std::abs(left) + std::abs(up)) + std::abs(at[-stride - 1]) + std::abs(at[-stride + 1]);
     const int cls = kClassOf[static_cast<size_t>(std::min(activity, kActivityCap))];
     if (!io.Bit(m.zero[static_cast<size_t>(cls)][static_cast<size_t>(parent)], value != 0))
         return 0;
@@ -119,7 +121,8 @@ int32_t CodeValue(Io& io, SBandModels& m, const int32_t* at, int stride, int par
         io.Bit(m.sign[static_cast<size_t>(SignOf(left)) * 3 + static_cast<size_t>(SignOf(up))], value < 0);
     // The magnitude is coded as n = |value|, n >= 1: first the position e of
     // its leading one, then the e bits below it.
-    const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(std::abs(static_cast<int64_t>(value)), (1 << (kMaxMagnitudeBits + 1)) - 1));
+    const uint32_t n = static_cast<uint32_t>(
+        std::min<int64_t>(std::abs(static_cast<int64_t>(value)), (1 << (kMaxMagnitudeBits + 1)) - 1));
     const int bits = n > 0 ? 31 - __builtin_clz(n) : 0;
     int e = 0;
     auto& lengths = m.length[static_cast<size_t>(cls)];
@@ -237,7 +240,8 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
                 const int32_t* at = strip.data() + bx * kBlock;
                 any = (at[0] | at[1] | at[2] | at[3]) != 0;
             }
-            const int context = (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
+            const int context =
+                (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
             left = io.Bit(m.block[static_cast<size_t>(context)], any) ? 1 : 0;
             active[static_cast<size_t>(bx)] = static_cast<uint8_t>(left);
             if (left)
@@ -394,7 +398,8 @@ void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband
     if (band.kind == kBandLL) {
         for (int y = 0; y < band.height; ++y)
             for (int x = 0; x < band.width; ++x)
-                samples.Row(y)[x] = std::clamp(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit);
+                samples.Row(y)[x] =
+                    std::clamp(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit);
         dequantise(samples, 0, band.height, nullptr);
     }
     KeepClasses(samples, classes);

@@ -144,7 +144,8 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
         int32_t* plane = planes[static_cast<size_t>(p)].data();
         for (size_t b = 0; b < bands.size(); ++b) {
             const int step = QuantiserStep(quality, p, bands[b]);
-            Put16(&out[kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2], static_cast<uint32_t>(step));
+            Put16(&out[kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2],
+                  static_cast<uint32_t>(step));
             const size_t parent = Parent(bands, b);
             EncodeBand(coder, plane, w, bands[b], step, parent < bands.size() ? &classes[parent] : nullptr,
                        EBandLayout::kZeroBlocks, parents[b] ? &classes[b] : nullptr);

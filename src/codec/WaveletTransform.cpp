@@ -19,7 +19,7 @@ constexpr int kMinLowPass = 8;
 
 // out[k] = odd[k] - ((even[k] + even[k + 1]) >> 1), the predict step.
 KV_VECTOR_CLONES void Predict(int32_t* __restrict out, const int32_t* __restrict odd, const int32_t* __restrict even,
-             const int32_t* __restrict nextEven, int count)
+                              const int32_t* __restrict nextEven, int count)
 {
     for (int k = 0; k < count; ++k)
         out[k] = odd[k] - ((even[k] + nextEven[k]) >> 1);
@@ -27,7 +27,7 @@ KV_VECTOR_CLONES void Predict(int32_t* __restrict out, const int32_t* __restrict
 
 // out[k] = even[k] + ((high[k - 1] + high[k] + 2) >> 2), the update step.
 KV_VECTOR_CLONES void Update(int32_t* __restrict out, const int32_t* __restrict even, const int32_t* __restrict before,
-            const int32_t* __restrict after, int count)
+                             const int32_t* __restrict after, int count)
 {
     for (int k = 0; k < count; ++k)
         out[k] = even[k] + ((before[k] + after[k] + 2) >> 2);
@@ -35,14 +35,14 @@ KV_VECTOR_CLONES void Update(int32_t* __restrict out, const int32_t* __restrict 
 
 // The inverse steps.
 KV_VECTOR_CLONES void Unupdate(int32_t* __restrict out, const int32_t* __restrict low, const int32_t* __restrict before,
-              const int32_t* __restrict after, int count)
+                               const int32_t* __restrict after, int count)
 {
     for (int k = 0; k < count; ++k)
         out[k] = low[k] - ((before[k] + after[k] + 2) >> 2);
 }
 
 KV_VECTOR_CLONES void Unpredict(int32_t* __restrict out, const int32_t* __restrict high, const int32_t* __restrict even,
-               const int32_t* __restrict nextEven, int count)
+                                const int32_t* __restrict nextEven, int count)
 {
     for (int k = 0; k < count; ++k)
         out[k] = high[k] + ((even[k] + nextEven[k]) >> 1);
@@ -62,7 +62,8 @@ KV_VECTOR_CLONES void Split(const int32_t* __restrict row, int32_t* __restrict e
     }
 }
 
-KV_VECTOR_CLONES void Join(int32_t* __restrict row, const int32_t* __restrict even, const int32_t* __restrict odd, int pairs)
+KV_VECTOR_CLONES void Join(int32_t* __restrict row, const int32_t* __restrict even, const int32_t* __restrict odd,
+                           int pairs)
 {
     for (int i = 0; i < pairs; ++i) {
         row[2 * i] = even[i];

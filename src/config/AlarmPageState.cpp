@@ -12,8 +12,8 @@ constexpr uint32_t kAlarmRecordingCommand = 0x87;
 
 auto AllButCameras(const SAlarmRecord& r)
 {
-    return std::tie(r.enabled, r.name, r.card, r.input, r.active, r.preStore, r.minimumTime, r.maximumTime,
-                    r.postStore, r.dialBack, r.videoOutCamera);
+    return std::tie(r.enabled, r.name, r.card, r.input, r.active, r.preStore, r.minimumTime, r.maximumTime, r.postStore,
+                    r.dialBack, r.videoOutCamera);
 }
 
 } // namespace

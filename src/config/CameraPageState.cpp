@@ -195,7 +195,7 @@ public:
     {
         std::string& where = m_channels[setting];
         where += (where.empty() ? "" : ", ") + std::string("card ") + std::to_string(card) + " channel " +
-            std::to_string(channel);
+                 std::to_string(channel);
     }
     void Report(int unit, std::vector<SSaveFailure>& failures) const
     {
@@ -220,10 +220,9 @@ void SaveNames(CSystemData& system, int u, const SCameraUnit& unit, std::vector<
         }
     std::vector<uint8_t> request;
     if (!CCommandProcessor::CameraNamesRequest(true, 0, 0, 0, names, captions, request)) {
-        failures.push_back({u,
-                            "the camera names and captions were not sent: each may hold " +
-                                std::to_string(CFieldWriter::kMaxCountedText) +
-                                " characters, and all of them together about 16000"});
+        failures.push_back({u, "the camera names and captions were not sent: each may hold " +
+                                   std::to_string(CFieldWriter::kMaxCountedText) +
+                                   " characters, and all of them together about 16000"});
         return;
     }
     for (size_t c = 0; c < unit.cards.size(); ++c)

@@ -9,22 +9,22 @@ class CSystemData;
 
 // The Camera page's local copy of one card and channel of a unit.
 struct SCameraChannel {
-    int cameraSlots = 0; // camera entries the channel has (rows shown)
-    int count = 0; // configured number of cameras
-    int videoMode = 0; // 0 PAL, 1 NTSC
-    int hardwareDrop = 0; // fields dropped by the capture hardware
-    int softwareDrop = 0; // ... and by the capture software
-    bool seconds = false; // capture timing: seconds, else milliseconds
-    int rate = 0; // capture rate as the page shows it: seconds or milliseconds
-    std::vector<std::string> names; // one per slot
+    int cameraSlots = 0;               // camera entries the channel has (rows shown)
+    int count = 0;                     // configured number of cameras
+    int videoMode = 0;                 // 0 PAL, 1 NTSC
+    int hardwareDrop = 0;              // fields dropped by the capture hardware
+    int softwareDrop = 0;              // ... and by the capture software
+    bool seconds = false;              // capture timing: seconds, else milliseconds
+    int rate = 0;                      // capture rate as the page shows it: seconds or milliseconds
+    std::vector<std::string> names;    // one per slot
     std::vector<std::string> captions; // one per slot
 };
 
 struct SCameraUnit {
     std::vector<std::vector<SCameraChannel>> cards; // [card - 1][channel - 1]
-    int fileDuration = 15; // capture file duration, minutes
-    bool hasVideoMode = false; // the unit's client reports the setting
-    bool takesNames = false; // the unit knows the names command (0x15)
+    int fileDuration = 15;                          // capture file duration, minutes
+    bool hasVideoMode = false;                      // the unit's client reports the setting
+    bool takesNames = false;                        // the unit knows the names command (0x15)
 };
 
 // The Camera page without its widgets: every unit's values and the unit,

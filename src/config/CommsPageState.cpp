@@ -17,7 +17,7 @@ void Grow(std::vector<T>& list, size_t size, const T& value)
 template <typename T>
 T At(const std::vector<T>& list, int index)
 {
-    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : T {};
+    return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : T{};
 }
 
 std::string InterfaceText(const SEthernetInfo& ethernet, int i)
@@ -226,10 +226,9 @@ bool SaveCommsPage(CSystemData& system, SCommsPage& page, const std::function<bo
         bool fits = true;
         for (int m = 0; m < unit.modems.count; ++m)
             if (At(unit.modems.initStrings, m).size() > kMaxInitString) {
-                failures.push_back({u,
-                                    "the settings were not sent: the initialisation string of modem" +
-                                        std::to_string(m + 1) + " is longer than " + std::to_string(kMaxInitString) +
-                                        " characters"});
+                failures.push_back({u, "the settings were not sent: the initialisation string of modem" +
+                                           std::to_string(m + 1) + " is longer than " + std::to_string(kMaxInitString) +
+                                           " characters"});
                 fits = false;
             }
         if (!fits)

@@ -68,8 +68,7 @@ void CConfigAccessControl::OnInitialUpdate()
     FillChoices(m_type, ChoiceEntries(ReaderTypeChoices()), true);
     m_options.sortBy = m_cards->AddPopupMenuOption(QStringLiteral("&Sort By"), true, true);
     m_options.byNumber = m_cards->AddPopupMenuOption(QStringLiteral("&Number"), true, true, m_options.sortBy);
-    m_options.byDescription =
-        m_cards->AddPopupMenuOption(QStringLiteral("&Description"), true, true, m_options.sortBy);
+    m_options.byDescription = m_cards->AddPopupMenuOption(QStringLiteral("&Description"), true, true, m_options.sortBy);
     m_options.add = m_cards->AddPopupMenuOption(QStringLiteral("&New"), true, true);
     m_options.remove = m_cards->AddPopupMenuOption(QStringLiteral("&Delete"), true, false);
     m_options.edit = m_cards->AddPopupMenuOption(QStringLiteral("&Edit"), true, false);
@@ -279,8 +278,7 @@ bool CConfigAccessControl::ConfirmDuplicate(const std::string& number)
     return ShowMessageBox(this,
                           QStringLiteral("A card with the number %1 already exists.\r\nAdd this card all the same?")
                               .arg(FromCore(number)),
-                          QStringLiteral("Card Already Exists"), MessageButtons::YesNo,
-                          MessageIcon::Question) == IDYES;
+                          QStringLiteral("Card Already Exists"), MessageButtons::YesNo, MessageIcon::Question) == IDYES;
 }
 
 void CConfigAccessControl::OnNewCard()

@@ -113,15 +113,15 @@ void CConfigAlarmRecording::ShowRecords()
     std::vector<QStringList> rows;
     if (const SAlarmUnit* unit = m_state.Unit())
         for (const SAlarmRecord& r : unit->records)
-            rows.push_back({YesNo(r.enabled), FromCore(r.name), QString::number(r.card), QString::number(r.input),
-                            r.active ? QStringLiteral("High") : QStringLiteral("Low"),
-                            FromCore(MinutesSecondsText(r.preStore)), FromCore(HoursMinutesSecondsText(r.minimumTime)),
-                            FromCore(HoursMinutesSecondsText(r.maximumTime)),
-                            FromCore(MinutesSecondsText(r.postStore)), YesNo(r.dialBack != 0),
-                            r.videoOutCamera == 0 ? QStringLiteral("(None)")
-                                                  : FromCore(CameraNumberText(System(), m_state.unit,
-                                                                              static_cast<uint32_t>(r.videoOutCamera))),
-                            FromCore(CameraListText(System(), m_state.unit, r.cameras))});
+            rows.push_back(
+                {YesNo(r.enabled), FromCore(r.name), QString::number(r.card), QString::number(r.input),
+                 r.active ? QStringLiteral("High") : QStringLiteral("Low"), FromCore(MinutesSecondsText(r.preStore)),
+                 FromCore(HoursMinutesSecondsText(r.minimumTime)), FromCore(HoursMinutesSecondsText(r.maximumTime)),
+                 FromCore(MinutesSecondsText(r.postStore)), YesNo(r.dialBack != 0),
+                 r.videoOutCamera == 0
+                     ? QStringLiteral("(None)")
+                     : FromCore(CameraNumberText(System(), m_state.unit, static_cast<uint32_t>(r.videoOutCamera))),
+                 FromCore(CameraListText(System(), m_state.unit, r.cameras))});
     ShowRecordRows(m_list, rows, m_state.row);
     UpdateControls();
 }

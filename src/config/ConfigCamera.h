@@ -66,10 +66,10 @@ private:
     QComboBox* m_card;
     QComboBox* m_channel;
     QComboBox* m_cameraCount;
-    std::array<QLineEdit*, kRows> m_names {};
-    std::array<QLineEdit*, kRows> m_captions {};
-    std::array<QLabel*, kRows> m_nameLabels {};
-    std::array<QLabel*, kRows> m_captionLabels {};
+    std::array<QLineEdit*, kRows> m_names{};
+    std::array<QLineEdit*, kRows> m_captions{};
+    std::array<QLabel*, kRows> m_nameLabels{};
+    std::array<QLabel*, kRows> m_captionLabels{};
     QComboBox* m_videoMode;
     SECMaskEditHex* m_hardwareDrop;
     SECMaskEditHex* m_softwareDrop;

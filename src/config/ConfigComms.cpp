@@ -423,9 +423,8 @@ bool CConfigComms::SaveData()
 {
     ClearSaveFailures();
     CSystemData* system = System();
-    if (!system ||
-        !SaveCommsPage(
-            *system, m_state, [this](int unit) { return ConfirmAddressChange(unit); }, Failures()))
+    if (!system || !SaveCommsPage(
+                       *system, m_state, [this](int unit) { return ConfirmAddressChange(unit); }, Failures()))
         return false;
     SetModified(false);
     return true;

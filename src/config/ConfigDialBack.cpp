@@ -50,18 +50,17 @@ void CConfigDialBack::OnInitialUpdate()
     CFilling filling(*this);
     auto* grid = new QGridLayout(this);
     int row = 0;
-    for (auto [label, field] : std::initializer_list<std::pair<const char*, QWidget*>> {
-             {"Customer", m_customer},
-             {"Site", m_site},
-             {"", m_useModem},
-             {"Phone", m_phone},
-             {"Viewer IP", m_viewerAddress},
-             {"Viewer Port No", m_viewerPort},
-             {"Retries", m_retries},
-             {"User Name", m_userName},
-             {"Password", m_password},
-             {"Setup Delay", m_setUpDelay},
-             {"Com Port", m_comPort}}) {
+    for (auto [label, field] : std::initializer_list<std::pair<const char*, QWidget*>>{{"Customer", m_customer},
+                                                                                       {"Site", m_site},
+                                                                                       {"", m_useModem},
+                                                                                       {"Phone", m_phone},
+                                                                                       {"Viewer IP", m_viewerAddress},
+                                                                                       {"Viewer Port No", m_viewerPort},
+                                                                                       {"Retries", m_retries},
+                                                                                       {"User Name", m_userName},
+                                                                                       {"Password", m_password},
+                                                                                       {"Setup Delay", m_setUpDelay},
+                                                                                       {"Com Port", m_comPort}}) {
         grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
         grid->addWidget(field, row++, 1);
     }
@@ -71,8 +70,8 @@ void CConfigDialBack::OnInitialUpdate()
     LoadSettings();
 
     connect(m_reset, &QPushButton::clicked, this, [this] { OnResetCustomerSite(); });
-    for (QLineEdit* edit : std::initializer_list<QLineEdit*> {m_site, m_phone, m_viewerPort, m_retries, m_userName,
-                                                              m_password, m_setUpDelay, m_comPort})
+    for (QLineEdit* edit : std::initializer_list<QLineEdit*>{m_site, m_phone, m_viewerPort, m_retries, m_userName,
+                                                             m_password, m_setUpDelay, m_comPort})
         connect(edit, &QLineEdit::textChanged, this, [this] { MarkModified(); });
     connect(m_useModem, &QCheckBox::clicked, this, [this] { MarkModified(); });
     connect(m_viewerAddress, &CIPAddressCtrl::FieldChanged, this, [this] {
@@ -89,9 +88,9 @@ void CConfigDialBack::LoadSettings()
 {
     SDialBackSettings s;
     CSystemData* system = System();
-    if (!system || !system->GetDialBackSettings(0, s.customer, s.site, s.useModem, s.phone, s.viewerAddress,
-                                                 s.viewerPort, s.retries, s.userName, s.password, s.setUpDelay,
-                                                 s.comPort))
+    if (!system ||
+        !system->GetDialBackSettings(0, s.customer, s.site, s.useModem, s.phone, s.viewerAddress, s.viewerPort,
+                                     s.retries, s.userName, s.password, s.setUpDelay, s.comPort))
         return;
     m_customer->setText(FromCore(s.customer));
     m_site->setText(FromCore(s.site));

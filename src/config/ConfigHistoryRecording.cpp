@@ -51,10 +51,10 @@ void CConfigHistoryRecording::OnInitialUpdate()
     CFilling filling(*this);
     LayOut();
     SetUpRecordList(m_timedList, {"Day", "Start Time", "End Time", "Cameras"}, {10, 10, 10, 70});
-    SetUpRecordList(m_triggeredList,
-                    {"Card", "Input", "Active", "Pre-Store (mm:ss)", "Min Time (hh:mm:ss)", "Post-Store (mm:ss)",
-                     "Cameras"},
-                    {4, 4, 5, 10, 10, 10, 57});
+    SetUpRecordList(
+        m_triggeredList,
+        {"Card", "Input", "Active", "Pre-Store (mm:ss)", "Min Time (hh:mm:ss)", "Post-Store (mm:ss)", "Cameras"},
+        {4, 4, 5, 10, 10, 10, 57});
     m_timedOptions.wholeDay = m_timedList->AddPopupMenuOption(QStringLiteral("&24 Hour Recording"), true, true);
     m_timedOptions.add = m_timedList->AddPopupMenuOption(QStringLiteral("&New"), true, true);
     m_timedOptions.edit = m_timedList->AddPopupMenuOption(QStringLiteral("&Edit"), true, false);
@@ -66,9 +66,10 @@ void CConfigHistoryRecording::OnInitialUpdate()
     m_triggeredOptions.removeAll = m_triggeredList->AddPopupMenuOption(QStringLiteral("Delete &All"), true, true);
     if (CSystemData* system = System())
         LoadHistoryPage(*system, m_state);
-    FillChoices(m_view, {{QStringLiteral("Timed"), Timed}, {QStringLiteral("Triggered"), Triggered},
-                         {QStringLiteral("Both"), Both}},
-                true);
+    FillChoices(
+        m_view,
+        {{QStringLiteral("Timed"), Timed}, {QStringLiteral("Triggered"), Triggered}, {QStringLiteral("Both"), Both}},
+        true);
     SelectByData(m_view, Both, ENoMatch::ClearSelection);
     Connect();
     FillUnitCombo(m_unit);
@@ -258,8 +259,7 @@ void CConfigHistoryRecording::OnDeleteTimed()
 bool CConfigHistoryRecording::AskDeleteAll()
 {
     return ShowMessageBox(this, QStringLiteral("Are you sure you wish to delete all the records in the list?"),
-                          QStringLiteral("Delete All Records?"), MessageButtons::YesNo,
-                          MessageIcon::Question) == IDYES;
+                          QStringLiteral("Delete All Records?"), MessageButtons::YesNo, MessageIcon::Question) == IDYES;
 }
 
 void CConfigHistoryRecording::OnDeleteAllTimed()
@@ -347,7 +347,7 @@ void CConfigHistoryRecording::OnPopupMenuItem(const CTumbixListCtrl* list, int c
         return;
     if (list == m_timedList) {
         if (command == m_timedOptions.wholeDay)
-        On24HourRecording();
+            On24HourRecording();
         else if (command == m_timedOptions.add)
             OnNewTimed();
         else if (command == m_timedOptions.edit)

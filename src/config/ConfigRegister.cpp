@@ -110,7 +110,7 @@ void CConfigRegister::LayOut()
     auto* output = new QGroupBox(QStringLiteral("Output Trigger"), this);
     auto* outputGrid = new QGridLayout(output);
     int line = 0;
-    for (auto [label, combo] : std::initializer_list<std::pair<const char*, QComboBox*>> {
+    for (auto [label, combo] : std::initializer_list<std::pair<const char*, QComboBox*>>{
              {"Card:", m_outputCard}, {"Output:", m_output}, {"Duration:", m_outputDuration}}) {
         outputGrid->addWidget(new QLabel(QString::fromLatin1(label), output), line, 0);
         outputGrid->addWidget(combo, line++, 1);
@@ -247,9 +247,10 @@ void CConfigRegister::ShowRecord()
         select(m_speed, settings.baudRate);
         select(m_setting, settings.serialSetting);
         select(m_type, settings.printerType);
-        m_prestore->setCurrentIndex(entry ? DurationChoice(PrestoreChoices(), static_cast<int>(settings.preStore)) : -1);
-        m_minimum->setCurrentIndex(
-            entry ? DurationChoice(PrestoreChoices(), static_cast<int>(settings.minimumDuration)) : -1);
+        m_prestore->setCurrentIndex(entry ? DurationChoice(PrestoreChoices(), static_cast<int>(settings.preStore))
+                                          : -1);
+        m_minimum->setCurrentIndex(entry ? DurationChoice(PrestoreChoices(), static_cast<int>(settings.minimumDuration))
+                                         : -1);
         m_maximumDuration->setCurrentIndex(
             entry ? DurationChoice(MaximumChoices(), static_cast<int>(settings.maximumDuration)) : -1);
     }
@@ -265,9 +266,9 @@ bool CConfigRegister::StoreRecord(bool ask)
         return true;
     }
     if (ask) {
-        const int answer = ShowMessageBox(
-            this, QStringLiteral("The current register's data has changed.\r\nSave the register?"),
-            QStringLiteral("Register Changed"), MessageButtons::YesNoCancel, MessageIcon::Question);
+        const int answer =
+            ShowMessageBox(this, QStringLiteral("The current register's data has changed.\r\nSave the register?"),
+                           QStringLiteral("Register Changed"), MessageButtons::YesNoCancel, MessageIcon::Question);
         if (answer == IDCANCEL)
             return false;
         if (answer == IDNO) {

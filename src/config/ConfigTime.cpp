@@ -161,7 +161,7 @@ QString CConfigTime::FormatClock(const CDateTime& time)
 {
     const QDateTime shown = ToQDateTime(time);
     return QLocale::system().toString(shown.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-        shown.time().toString(QStringLiteral("HH:mm:ss"));
+           shown.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 void CConfigTime::Refresh()

@@ -70,7 +70,7 @@ void CConfigTimedRecording::OnInitialUpdate()
     }
     auto* fields = new QGridLayout;
     int row = 0;
-    for (auto [label, field] : std::initializer_list<std::pair<const char*, QWidget*>> {
+    for (auto [label, field] : std::initializer_list<std::pair<const char*, QWidget*>>{
              {"Day Of Week:", m_day}, {"Start Time:", m_start}, {"End Time:", m_end}}) {
         auto* text = new QLabel(QString::fromLatin1(label), this);
         fields->addWidget(text, row, 0);
@@ -153,7 +153,8 @@ void CConfigTimedRecording::ShowRecords()
     std::vector<QStringList> rows;
     if (const CTimedRecordingData* copy = Current())
         for (const CTimedRecordingData::STimeRecord& r : copy->Records()) {
-            QStringList cells = {r.day >= 0 && r.day < 7 ? QString::fromLatin1(kDayNames[r.day]) : QStringLiteral("???"),
+            QStringList cells = {r.day >= 0 && r.day < 7 ? QString::fromLatin1(kDayNames[r.day])
+                                                         : QStringLiteral("???"),
                                  TimeText(r.start), TimeText(r.end)};
             for (bool camera : r.cameras)
                 cells << (camera ? QStringLiteral("Yes") : QStringLiteral("No"));

@@ -70,7 +70,7 @@ private:
     QComboBox* m_day;
     QTimeEdit* m_start;
     QTimeEdit* m_end;
-    std::array<QCheckBox*, 4> m_cameras {};
+    std::array<QCheckBox*, 4> m_cameras{};
     QPushButton* m_newRecord;
     QPushButton* m_saveRecord;
     QPushButton* m_deleteRecord;

@@ -113,11 +113,11 @@ void CConfigTriggers::OnInitialUpdate()
         return text;
     };
     add("Trigger Input:", m_input);
-    for (auto [label, field] : std::initializer_list<std::pair<const char*, QWidget*>> {
-             {"Enabled:", m_enabled},
-             {"Video Out Camera:", m_videoOut},
-             {"Dial Back:", m_dialBack},
-             {"Storage Type:", m_storageType}}) {
+    for (auto [label, field] :
+         std::initializer_list<std::pair<const char*, QWidget*>>{{"Enabled:", m_enabled},
+                                                                 {"Video Out Camera:", m_videoOut},
+                                                                 {"Dial Back:", m_dialBack},
+                                                                 {"Storage Type:", m_storageType}}) {
         m_fields.push_back(add(label, field));
         m_fields.push_back(field);
     }
@@ -166,7 +166,8 @@ void CConfigTriggers::OnInitialUpdate()
     for (QComboBox* combo : {m_enabled, m_dialBack, m_indexOnly})
         FillChoices(combo, {{QStringLiteral("No"), 0}, {QStringLiteral("Yes"), 1}});
     FillChoices(m_storageType,
-                {{QStringLiteral("Maximum Time"), 1}, {QStringLiteral("Fixed Time"), 2},
+                {{QStringLiteral("Maximum Time"), 1},
+                 {QStringLiteral("Fixed Time"), 2},
                  {QStringLiteral("Pre/Post Storage"), 3}},
                 true);
 

@@ -19,15 +19,15 @@ class SECMaskEditHex;
 // What the record fields of the Triggers page hold; a list position is -1
 // without a choice.
 struct STriggerFields {
-    int input = -1;        // position: input - 1
-    int enabled = -1;      // "No", "Yes"
-    int videoOut = -1;     // "None", then "Camera 1" to "Camera 6"
-    int dialBack = -1;     // "No", "Yes"
-    int indexOnly = -1;    // "No", "Yes"
-    int storageType = -1;  // 1 maximum time, 2 fixed time, 3 pre/post storage
+    int input = -1;       // position: input - 1
+    int enabled = -1;     // "No", "Yes"
+    int videoOut = -1;    // "None", then "Camera 1" to "Camera 6"
+    int dialBack = -1;    // "No", "Yes"
+    int indexOnly = -1;   // "No", "Yes"
+    int storageType = -1; // 1 maximum time, 2 fixed time, 3 pre/post storage
     int preDuration = 0;
     int duration = 0;
-    std::array<bool, 4> cameras {};
+    std::array<bool, 4> cameras{};
 };
 
 // 1 maximum time, 2 fixed time, 3 pre/post storage.
@@ -82,7 +82,7 @@ private:
     SECMaskEditHex* m_preDuration;
     SECMaskEditHex* m_duration;
     QComboBox* m_indexOnly;
-    std::array<QCheckBox*, 4> m_cameras {};
+    std::array<QCheckBox*, 4> m_cameras{};
     QPushButton* m_newRecord;
     QPushButton* m_deleteRecord;
     QPushButton* m_deleteAll;

@@ -40,18 +40,18 @@ CEditAlarmRecord::CEditAlarmRecord(CSystemData* system, QWidget* parent)
     , m_videoOut(new QComboBox(this))
 {
     int row = 0;
-    for (auto [label, field] : std::initializer_list<std::pair<const char*, QWidget*>> {
-             {"Name:", m_name},
-             {"Enabled:", m_enabled},
-             {"Card:", m_card},
-             {"Input:", m_input},
-             {"Active (High/Low):", m_active},
-             {"Pre-Store (mm:ss):", m_pre},
-             {"Minimum Time (hh:mm:ss):", m_minimum},
-             {"Maximum Time (hh:mm:ss):", m_maximum},
-             {"Post-Store (mm:ss):", m_post},
-             {"Dialback:", m_dialBack},
-             {"Video Out Camera:", m_videoOut}}) {
+    for (auto [label, field] :
+         std::initializer_list<std::pair<const char*, QWidget*>>{{"Name:", m_name},
+                                                                 {"Enabled:", m_enabled},
+                                                                 {"Card:", m_card},
+                                                                 {"Input:", m_input},
+                                                                 {"Active (High/Low):", m_active},
+                                                                 {"Pre-Store (mm:ss):", m_pre},
+                                                                 {"Minimum Time (hh:mm:ss):", m_minimum},
+                                                                 {"Maximum Time (hh:mm:ss):", m_maximum},
+                                                                 {"Post-Store (mm:ss):", m_post},
+                                                                 {"Dialback:", m_dialBack},
+                                                                 {"Video Out Camera:", m_videoOut}}) {
         Fields()->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
         Fields()->addWidget(field, row++, 1);
     }

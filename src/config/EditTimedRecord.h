@@ -31,8 +31,8 @@ protected:
 
 private:
     int m_day = 9;
-    QTime m_start {0, 0};
-    QTime m_end {23, 59};
+    QTime m_start{0, 0};
+    QTime m_end{23, 59};
     std::vector<uint32_t> m_cameras;
     QComboBox* m_dayCombo;
     QTimeEdit* m_startEdit;

@@ -47,13 +47,13 @@ CEditTriggeredRecord::CEditTriggeredRecord(CSystemData* system, QWidget* parent)
     , m_postEdit(new CTimeEdit(this))
 {
     int row = 0;
-    for (auto [label, field] : std::initializer_list<std::pair<const char*, QWidget*>> {
-             {"Card:", m_cardCombo},
-             {"Input:", m_inputCombo},
-             {"Active:", m_activeCombo},
-             {"Pre-Store (mm:ss):", m_preEdit},
-             {"Minimum Time (hh:mm:ss):", m_minimumEdit},
-             {"Post-Store (mm:ss):", m_postEdit}}) {
+    for (auto [label, field] :
+         std::initializer_list<std::pair<const char*, QWidget*>>{{"Card:", m_cardCombo},
+                                                                 {"Input:", m_inputCombo},
+                                                                 {"Active:", m_activeCombo},
+                                                                 {"Pre-Store (mm:ss):", m_preEdit},
+                                                                 {"Minimum Time (hh:mm:ss):", m_minimumEdit},
+                                                                 {"Post-Store (mm:ss):", m_postEdit}}) {
         Fields()->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
         Fields()->addWidget(field, row++, 1);
     }

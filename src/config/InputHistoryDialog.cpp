@@ -132,8 +132,8 @@ void CInputHistoryDialog::OnUpdate()
             name = text;
         }
         m_changes->addItem(ChangeTime(change.time, change.milliseconds) + ' ' +
-                           (change.state ? QStringLiteral("Active") : QStringLiteral("Inactive")) + QStringLiteral("  (") +
-                           FromCore(name) + QStringLiteral(" )"));
+                           (change.state ? QStringLiteral("Active") : QStringLiteral("Inactive")) +
+                           QStringLiteral("  (") + FromCore(name) + QStringLiteral(" )"));
         m_since = change.time;
         m_sinceMs = change.milliseconds;
     }

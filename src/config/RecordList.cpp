@@ -58,4 +58,3 @@ void ShowRecordRows(CTumbixListCtrl* list, const std::vector<QStringList>& rows,
         list->SetItemSelected(selected, true);
     list->viewport()->update();
 }
-

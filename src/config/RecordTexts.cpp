@@ -17,8 +17,8 @@ std::string Format(const char* format, int a, int b, int c = 0)
 
 std::string DayCodeText(int day)
 {
-    static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday",
-                                        "Friday", "Saturday", "Weekdays", "Weekends", "Everyday"};
+    static const char* const kDays[] = {"Sunday", "Monday",   "Tuesday",  "Wednesday", "Thursday",
+                                        "Friday", "Saturday", "Weekdays", "Weekends",  "Everyday"};
     return day >= 0 && day < 10 ? kDays[day] : "Day???";
 }
 

@@ -48,10 +48,14 @@ const SChoices& SpeedChoices()
 
 const SChoices& RegisterTypeChoices()
 {
-    static const SChoices choices = {{"Epson TM88II", 0},   {"Text", 1},
-                                     {"Sharp", 2},          {"IBM SureMark", 3},
-                                     {"Versaterm", 4},      {"Citizen IDP3540", 5},
-                                     {"Quest PCM50 (Receipt)", 6}, {"Quest PCM50 (Journal)", 7}};
+    static const SChoices choices = {{"Epson TM88II", 0},
+                                     {"Text", 1},
+                                     {"Sharp", 2},
+                                     {"IBM SureMark", 3},
+                                     {"Versaterm", 4},
+                                     {"Citizen IDP3540", 5},
+                                     {"Quest PCM50 (Receipt)", 6},
+                                     {"Quest PCM50 (Journal)", 7}};
     return choices;
 }
 
@@ -168,8 +172,8 @@ bool SaveRegisterPage(CSystemData& system, const SRegisterPage& page, std::vecto
             const std::shared_ptr<CIndividualRegData> record =
                 system.GetRegister(static_cast<int>(u), static_cast<int>(r) + 1);
             if (record && !record->SetSettings(entry.settings))
-                failures.push_back({static_cast<int>(u),
-                                    "the unit refused the settings of register " + std::to_string(r + 1)});
+                failures.push_back(
+                    {static_cast<int>(u), "the unit refused the settings of register " + std::to_string(r + 1)});
         }
     return failures.size() == before;
 }

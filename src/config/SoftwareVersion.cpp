@@ -158,10 +158,13 @@ CSoftwareVersion::CSoftwareVersion(CMainFrame& frame, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, &CSoftwareVersion::OnCancelUpdate);
     connect(m_ok, &QPushButton::clicked, this, &CSoftwareVersion::OnOK);
     // Direct: the frame disconnects the units as soon as this returns.
-    connect(&frame, &CMainFrame::SiteDisconnecting, this, [this] {
-        m_linkLost = m_running;
-        StopWorker();
-    }, Qt::DirectConnection);
+    connect(
+        &frame, &CMainFrame::SiteDisconnecting, this,
+        [this] {
+            m_linkLost = m_running;
+            StopWorker();
+        },
+        Qt::DirectConnection);
     auto* messages = new CMessageMap(this);
     messages->On(kUpdateComplete, [this](WPARAM, LPARAM) {
         OnUpdateComplete();
@@ -222,8 +225,8 @@ void CSoftwareVersion::OnUnitChange()
         m_system->GetOSVersion(m_unit, version);
         if (m_system->IsWindowsCE(m_unit)) {
             m_osType->setText(QStringLiteral("Windows CE"));
-            m_osVersion->setText(QStringLiteral("V%1.%2").arg(static_cast<unsigned>(version[1]))
-                                     .arg(static_cast<unsigned>(version[2])));
+            m_osVersion->setText(
+                QStringLiteral("V%1.%2").arg(static_cast<unsigned>(version[1])).arg(static_cast<unsigned>(version[2])));
             m_osBuild->setText(QString::number(static_cast<unsigned>(version[3])));
         } else {
             m_osType->setText(QStringLiteral("Linux"));
@@ -291,7 +294,8 @@ void CSoftwareVersion::OnUpdate()
     // run's state, never the dialog's members.
     m_worker = std::jthread([this, client, path = update.path, run] {
         const auto progress = [this](const CSoftwareUpdate::Progress& step) {
-            QMetaObject::invokeMethod(this, [this, step] { ShowProgress(step); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, step] { ShowProgress(step); }, Qt::QueuedConnection);
         };
         run->ok = CSoftwareUpdate::Run(*client, true, path, progress, run->cancel, run->message);
         PostWindowMessage(this, RegisterWindowMessage(kUpdateComplete), 0, 0);

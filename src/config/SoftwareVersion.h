@@ -104,6 +104,6 @@ private:
     bool m_cancellable = true;
     bool m_success = false;
     std::shared_ptr<SRun> m_run; // of the running update
-    bool m_linkLost = false; // the site was disconnected under the running update
+    bool m_linkLost = false;     // the site was disconnected under the running update
     std::jthread m_worker;
 };

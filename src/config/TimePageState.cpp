@@ -84,9 +84,8 @@ bool SaveTimeZone(CSystemData& system, STimePage& page, std::vector<SSaveFailure
     const size_t before = failures.size();
     if (id.size() > CFieldWriter::kMaxCountedText) {
         for (int unit = 0; unit < system.GetUnitCount(); ++unit)
-            failures.push_back({unit,
-                                "the time zone \"" + name + "\" was not sent: its id is longer than " +
-                                    std::to_string(CFieldWriter::kMaxCountedText) + " characters"});
+            failures.push_back({unit, "the time zone \"" + name + "\" was not sent: its id is longer than " +
+                                          std::to_string(CFieldWriter::kMaxCountedText) + " characters"});
         return false;
     }
     for (int unit = 0; unit < system.GetUnitCount(); ++unit)

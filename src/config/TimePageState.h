@@ -18,7 +18,7 @@ struct STimePage {
     // What the page says of its list: why none could be read, or why the
     // user's own file was passed over.
     std::string loadError;
-    int initialIndex = -1; // the entry shown when the page opened
+    int initialIndex = -1;       // the entry shown when the page opened
     bool initialMatched = false; // ... which was unit 0's zone
     int selected = -1;
     bool chosen = false; // the operator picked an entry since

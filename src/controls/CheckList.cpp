@@ -52,7 +52,8 @@ bool CCheckList::Create(const QRect& rect, QWidget* parent, int id, unsigned che
     for (const auto& bitmap : bitmaps) {
         *bitmap.bitmap = LoadControlBitmap(bitmap.id);
         if (bitmap.bitmap->isNull()) {
-            ShowMessageBox(parent, QString::fromLatin1(bitmap.failure), QString(), MessageButtons::Ok, MessageIcon::None);
+            ShowMessageBox(parent, QString::fromLatin1(bitmap.failure), QString(), MessageButtons::Ok,
+                           MessageIcon::None);
             return false;
         }
     }

@@ -40,8 +40,8 @@ public:
     explicit CCheckList(QWidget* parent = nullptr);
     ~CCheckList() override;
 
-    bool Create(const QRect& rect, QWidget* parent, int id, unsigned checkedId, unsigned uncheckedId,
-                unsigned middleId, const QColor& background, const QFont* font = nullptr);
+    bool Create(const QRect& rect, QWidget* parent, int id, unsigned checkedId, unsigned uncheckedId, unsigned middleId,
+                const QColor& background, const QFont* font = nullptr);
 
     // None when the state is not 0, 1 or 2.
     SCheckItem* AddItem(const QString& text, SCheckItem* parent, int state, int itemData, const QColor& textColour,

@@ -7,8 +7,8 @@
 // One entry of a check combo box's tree.
 struct CCheckTreeNode {
     QString text;
-    int id = -1;    // -1 for an entry that stands for a group
-    int level = 0;  // 0 for the root
+    int id = -1;   // -1 for an entry that stands for a group
+    int level = 0; // 0 for the root
     int checked = 0;
     int selectable = 0; // id is not -1
 };

@@ -80,8 +80,8 @@ void CDirectoryTree::FillSubfolders(const QString& folder, QTreeWidgetItem* item
                        MessageButtons::Ok, MessageIcon::None);
         return;
     }
-    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                            QDir::Name | QDir::IgnoreCase);
+    const QStringList names =
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names)
         MarkOnPath(new QTreeWidgetItem(item, QStringList(name)), false);
     item->setExpanded(true);

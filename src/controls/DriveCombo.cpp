@@ -17,9 +17,8 @@ bool CDriveCombo::FillDrives()
     clear();
     std::vector<SDrive> drives = LocalDrives();
     const auto text = [](const SDrive& drive) { return drive.root + u' ' + drive.volumeName; };
-    std::sort(drives.begin(), drives.end(), [&](const SDrive& a, const SDrive& b) {
-        return text(a).compare(text(b), Qt::CaseInsensitive) < 0;
-    });
+    std::sort(drives.begin(), drives.end(),
+              [&](const SDrive& a, const SDrive& b) { return text(a).compare(text(b), Qt::CaseInsensitive) < 0; });
     for (const SDrive& drive : drives)
         addItem(text(drive), drive.root);
 

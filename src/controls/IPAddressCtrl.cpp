@@ -65,10 +65,10 @@ void CIPAddressCtrl::OnEdited(int field)
     if (const QString typed = edit->text(); typed.toUInt() > 255) {
         edit->setText(m_accepted[static_cast<size_t>(field)]);
         edit->setCursorPosition(static_cast<int>(edit->text().size()));
-        ShowMessageBox(window(),
-                       tr("%1 is not a valid entry. Please specify a value between 0 and 255 for this field.")
-                           .arg(typed),
-                       tr("Invalid Entry"), MessageButtons::Ok, MessageIcon::Warning);
+        ShowMessageBox(
+            window(),
+            tr("%1 is not a valid entry. Please specify a value between 0 and 255 for this field.").arg(typed),
+            tr("Invalid Entry"), MessageButtons::Ok, MessageIcon::Warning);
         edit->setFocus(Qt::OtherFocusReason);
         return;
     }

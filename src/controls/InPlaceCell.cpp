@@ -17,8 +17,8 @@ bool CInPlaceCell::ClaimEditorKey(QEvent* event, bool textEditor)
     if (event->type() != QEvent::ShortcutOverride)
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
-    const bool claimed = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape
-        || (textEditor && (key->key() == Qt::Key_Delete || (key->modifiers() & Qt::ControlModifier)));
+    const bool claimed = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape ||
+                         (textEditor && (key->key() == Qt::Key_Delete || (key->modifiers() & Qt::ControlModifier)));
     if (claimed)
         event->accept();
     return claimed;

@@ -10,7 +10,11 @@ class CKelmProgressCtrl : public QProgressBar {
 public:
     explicit CKelmProgressCtrl(QWidget* parent = nullptr);
 
-    void SetWindowText(const QString& format) { m_format = format; update(); }
+    void SetWindowText(const QString& format)
+    {
+        m_format = format;
+        update();
+    }
     QString text() const override;
 
 private:

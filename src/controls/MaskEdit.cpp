@@ -38,11 +38,16 @@ bool CMaskEdit::IsValidChar(QChar& c, int position) const
     if (!IsMaskPosition(position))
         return false;
     switch (m_mask.at(position).unicode()) {
-    case u'#': return c.isDigit();
-    case u'A': return c.isLetterOrNumber();
-    case u'?': return c.isLetter();
-    case u'&': return c.isPrint();
-    default: return false;
+    case u'#':
+        return c.isDigit();
+    case u'A':
+        return c.isLetterOrNumber();
+    case u'?':
+        return c.isLetter();
+    case u'&':
+        return c.isPrint();
+    default:
+        return false;
     }
 }
 
@@ -96,7 +101,8 @@ bool CMaskEdit::TypeChar(QChar c, int position)
     if (m_insert) {
         // Push the following places right; the last one drops off.
         QChar carried = shown.at(position);
-        for (int next = NextMaskPosition(position + 1); next >= 0 && carried != kPrompt; next = NextMaskPosition(next + 1))
+        for (int next = NextMaskPosition(position + 1); next >= 0 && carried != kPrompt;
+             next = NextMaskPosition(next + 1))
             std::swap(carried, shown[next]);
     }
     shown[position] = c;

@@ -279,8 +279,8 @@ void CSortedListCtrl::DrawRowImages(QPainter* painter, int row, bool selected) c
     if (number > 0 && number <= m_stateImages.size())
         painter->drawPixmap(bounds.topLeft(), m_stateImages[number - 1]);
     const QVariant image = item->data(0, kImageRole);
-    if (m_smallImages.isEmpty() || bounds.width() <= 1 || !image.isValid() || image.toInt() < 0
-        || image.toInt() >= m_smallImages.size())
+    if (m_smallImages.isEmpty() || bounds.width() <= 1 || !image.isValid() || image.toInt() < 0 ||
+        image.toInt() >= m_smallImages.size())
         return;
     QPixmap icon = m_smallImages[image.toInt()].scaled(kSmallImageSize, kSmallImageSize);
     if (selected) {
@@ -382,8 +382,7 @@ void CSortedListCtrl::SortItems()
         rows.push_back(takeTopLevelItem(0));
     std::stable_sort(rows.begin(), rows.end(), [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
         return m_pfnCompare(intptr_t(a->data(0, kItemDataRole).toLongLong()),
-                            intptr_t(b->data(0, kItemDataRole).toLongLong()), m_lSortData)
-            < 0;
+                            intptr_t(b->data(0, kItemDataRole).toLongLong()), m_lSortData) < 0;
     });
     for (QTreeWidgetItem* row : rows)
         addTopLevelItem(row);
@@ -424,7 +423,8 @@ void CSortedListCtrl::DrawItem(QPainter* painter, int row) const
             continue;
         const QRect inner = cell.adjusted(offset, 0, -offset, 0);
         const Qt::Alignment align = column == 0 ? Qt::AlignLeft : GetColumnFormat(column);
-        painter->drawText(inner, flags | int(align), painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+        painter->drawText(inner, flags | int(align),
+                          painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
     }
     if (info.focused && hasFocus()) {
         QStyleOptionFocusRect focus;

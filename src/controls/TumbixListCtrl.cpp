@@ -47,8 +47,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const bool marked = m_list->HasCheckBoxes() ? m_list->GetCheck(index.row())
-                                                    : index.row() % 2 == 1 && index.column() % 2 == 1;
+        const bool marked =
+            m_list->HasCheckBoxes() ? m_list->GetCheck(index.row()) : index.row() % 2 == 1 && index.column() % 2 == 1;
         if (marked) {
             option->palette.setColor(QPalette::Text, QColor(255, 255, 0));
             option->backgroundBrush = QColor(255, 0, 0);
@@ -265,7 +265,8 @@ bool CTumbixListCtrl::SelectFromList(int row, int column)
     const int choice = ChoiceIndex(column);
     if (choice < 0)
         return false;
-    const QStringList strings = size_t(choice) < m_arrChoiceLists.size() ? m_arrChoiceLists[size_t(choice)] : QStringList();
+    const QStringList strings =
+        size_t(choice) < m_arrChoiceLists.size() ? m_arrChoiceLists[size_t(choice)] : QStringList();
     const bool sorted = size_t(choice) < m_arrChoiceSorted.size() && m_arrChoiceSorted[size_t(choice)];
     if (CInPlaceList* list = ShowCellList(row, column, strings, 0, sorted))
         list->setCurrentIndex(list->findText(GetItemText(row, column), Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -361,8 +362,10 @@ void CTumbixListCtrl::mousePressEvent(QMouseEvent* event)
         return;
     const int choice = ChoiceIndex(column);
     if (choice >= 0) {
-        const QStringList strings = size_t(choice) < m_arrChoiceLists.size() ? m_arrChoiceLists[size_t(choice)] : QStringList();
-        ShowCellList(row, column, strings, 0, size_t(choice) < m_arrChoiceSorted.size() && m_arrChoiceSorted[size_t(choice)]);
+        const QStringList strings =
+            size_t(choice) < m_arrChoiceLists.size() ? m_arrChoiceLists[size_t(choice)] : QStringList();
+        ShowCellList(row, column, strings, 0,
+                     size_t(choice) < m_arrChoiceSorted.size() && m_arrChoiceSorted[size_t(choice)]);
     } else if (IsCheckColumn(column) && topLevelItem(row)) {
         SetItemData(row, GetItemData(row) == 0 ? 1 : 0);
         viewport()->update(GetItemRect(row));
@@ -416,8 +419,8 @@ void CTumbixListCtrl::keyPressEvent(QKeyEvent* event)
 bool CTumbixListCtrl::event(QEvent* event)
 {
     // The Delete key is the list's own: it reports the rows to delete.
-    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete
-        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         event->accept();
         return true;
     }

@@ -94,7 +94,7 @@ public:
     bool m_bPostDoubleClick = false;
     bool m_bFillToClientWidth = true;
     int m_nMarkedItem = -1;
-    std::vector<unsigned> m_arrEditColumns;   // empty: every column
+    std::vector<unsigned> m_arrEditColumns; // empty: every column
     std::vector<unsigned> m_arrCheckColumns;
     std::vector<unsigned> m_arrChoiceColumns;
     std::vector<QStringList> m_arrChoiceLists; // by choice column index

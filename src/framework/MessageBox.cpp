@@ -18,18 +18,36 @@ public:
         dialog.setWindowTitle(box.caption);
         dialog.setText(box.text);
         switch (box.icon) {
-        case MessageIcon::None: dialog.setIcon(QMessageBox::NoIcon); break;
-        case MessageIcon::Warning: dialog.setIcon(QMessageBox::Warning); break;
-        case MessageIcon::Question: dialog.setIcon(QMessageBox::Question); break;
-        case MessageIcon::Error: dialog.setIcon(QMessageBox::Critical); break;
-        case MessageIcon::Information: dialog.setIcon(QMessageBox::Information); break;
+        case MessageIcon::None:
+            dialog.setIcon(QMessageBox::NoIcon);
+            break;
+        case MessageIcon::Warning:
+            dialog.setIcon(QMessageBox::Warning);
+            break;
+        case MessageIcon::Question:
+            dialog.setIcon(QMessageBox::Question);
+            break;
+        case MessageIcon::Error:
+            dialog.setIcon(QMessageBox::Critical);
+            break;
+        case MessageIcon::Information:
+            dialog.setIcon(QMessageBox::Information);
+            break;
         }
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton escape = QMessageBox::Ok;
         switch (box.buttons) {
-        case MessageButtons::Ok: buttons = QMessageBox::Ok; break;
-        case MessageButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
-        case MessageButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; escape = QMessageBox::No; break;
+        case MessageButtons::Ok:
+            buttons = QMessageBox::Ok;
+            break;
+        case MessageButtons::OkCancel:
+            buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            escape = QMessageBox::Cancel;
+            break;
+        case MessageButtons::YesNo:
+            buttons = QMessageBox::Yes | QMessageBox::No;
+            escape = QMessageBox::No;
+            break;
         case MessageButtons::YesNoCancel:
             buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
             escape = QMessageBox::Cancel;
@@ -38,10 +56,14 @@ public:
         dialog.setStandardButtons(buttons);
         dialog.setEscapeButton(escape);
         switch (dialog.exec()) {
-        case QMessageBox::Yes: return IDYES;
-        case QMessageBox::No: return IDNO;
-        case QMessageBox::Cancel: return IDCANCEL;
-        default: return box.buttons == MessageButtons::YesNo ? IDNO : IDOK;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        default:
+            return box.buttons == MessageButtons::YesNo ? IDNO : IDOK;
         }
     }
 };
@@ -83,7 +105,8 @@ int ShowMessageBox(QWidget* owner, unsigned textId, unsigned captionId, MessageB
     return Present(box);
 }
 
-int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageButtons buttons, MessageIcon icon)
+int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageButtons buttons,
+                   MessageIcon icon)
 {
     SMessageBox box;
     box.owner = owner;

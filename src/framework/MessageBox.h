@@ -20,7 +20,7 @@ struct SMessageBox {
     unsigned textId = 0;    // 0 for a literal text
     unsigned captionId = 0; // 0 for a literal caption or the default
     QString text;
-    QString caption;        // the application's name when empty
+    QString caption; // the application's name when empty
     MessageButtons buttons = MessageButtons::Ok;
     MessageIcon icon = MessageIcon::None;
 };
@@ -40,4 +40,5 @@ IMessageBoxPresenter* InstallMessageBoxPresenter(IMessageBoxPresenter* presenter
 bool MessageBoxesAreSeen();
 
 int ShowMessageBox(QWidget* owner, unsigned textId, unsigned captionId, MessageButtons buttons, MessageIcon icon);
-int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageButtons buttons, MessageIcon icon);
+int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, MessageButtons buttons,
+                   MessageIcon icon);

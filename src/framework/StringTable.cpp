@@ -169,8 +169,9 @@ const std::map<unsigned, const char*>& Table()
         {IDS_TELEMETRY_BRAKE, "Brake"},
         {IDS_TELEMETRY_ACCEL, "Accel"},
         {IDS_TELEMETRY_SPEED, "Speed"},
-        {IDS_IMAGE_FILE_FILTER, "Wavelet Image or Movie (*.mwf)|*.mwf|Bitmap File (*.bmp)|*.bmp|JPEG Files (*.jpg, "
-                                "*.jpeg)|*.jpg; *.jpeg|All Image Files|*.bmp; *.jpg; *.jpeg; *.mwf|All Files (*.*)|*.*|"},
+        {IDS_IMAGE_FILE_FILTER,
+         "Wavelet Image or Movie (*.mwf)|*.mwf|Bitmap File (*.bmp)|*.bmp|JPEG Files (*.jpg, "
+         "*.jpeg)|*.jpg; *.jpeg|All Image Files|*.bmp; *.jpg; *.jpeg; *.mwf|All Files (*.*)|*.*|"},
         {IDS_SAVE_MOVIE_QUESTION, "Save the movie? (No will save the single image)"},
         {IDS_LOADING_FILE, "Loading file "},
         {IDS_CANNOT_OPEN_FILE, "Could not open the specified file."},

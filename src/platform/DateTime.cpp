@@ -80,13 +80,34 @@ CDateTime::Parts CDateTime::Split() const
     return p;
 }
 
-int CDateTime::GetYear() const { return Split().year; }
-int CDateTime::GetMonth() const { return Split().month; }
-int CDateTime::GetDay() const { return Split().day; }
-int CDateTime::GetHour() const { return Split().hour; }
-int CDateTime::GetMinute() const { return Split().minute; }
-int CDateTime::GetSecond() const { return Split().second; }
-int CDateTime::GetDayOfWeek() const { return Split().dayOfWeek; }
+int CDateTime::GetYear() const
+{
+    return Split().year;
+}
+int CDateTime::GetMonth() const
+{
+    return Split().month;
+}
+int CDateTime::GetDay() const
+{
+    return Split().day;
+}
+int CDateTime::GetHour() const
+{
+    return Split().hour;
+}
+int CDateTime::GetMinute() const
+{
+    return Split().minute;
+}
+int CDateTime::GetSecond() const
+{
+    return Split().second;
+}
+int CDateTime::GetDayOfWeek() const
+{
+    return Split().dayOfWeek;
+}
 
 CDateTime CDateTime::FromUnixTime(int64_t seconds)
 {

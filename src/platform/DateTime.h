@@ -16,7 +16,10 @@ public:
         : m_days(days)
     {
     }
-    CDateTime(int year, int month, int day, int hour, int minute, int second) { SetDateTime(year, month, day, hour, minute, second); }
+    CDateTime(int year, int month, int day, int hour, int minute, int second)
+    {
+        SetDateTime(year, month, day, hour, minute, second);
+    }
 
     // Returns 0 and makes the value valid for a possible date and time;
     // otherwise returns 1 and marks the value invalid.

@@ -77,8 +77,8 @@ size_t Discard(char*, size_t size, size_t count, void*)
 
 } // namespace
 
-CFtpConnection::CFtpConnection(const CInternetSession& session, std::string server, uint16_t port,
-                               std::string userName, std::string password, bool passive)
+CFtpConnection::CFtpConnection(const CInternetSession& session, std::string server, uint16_t port, std::string userName,
+                               std::string password, bool passive)
     : m_session(session)
     , m_server(std::move(server))
     , m_port(port)
@@ -119,7 +119,8 @@ void* CFtpConnection::Prepare(const std::string& folder, const std::string& name
     curl_easy_setopt(easy, CURLOPT_USERAGENT, m_session.Agent().c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_session.ConnectTimeout()));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<uint32_t>(1, ScaledTimeout(kStallMs) / 1000)));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<uint32_t>(1, ScaledTimeout(kStallMs) / 1000)));
     curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");

@@ -55,7 +55,7 @@ private:
     std::string m_userName;
     std::string m_password;
     bool m_passive;
-    std::string m_folder; // empty: the log-on folder
+    std::string m_folder;    // empty: the log-on folder
     void* m_share = nullptr; // the connection cache of every handle
     std::shared_ptr<std::atomic<bool>> m_fileOpen = std::make_shared<std::atomic<bool>>(false);
 };

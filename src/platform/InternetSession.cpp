@@ -37,8 +37,8 @@ std::unique_ptr<CFtpConnection> CInternetSession::GetFtpConnection(const std::st
     error = kInternetFailed;
     if (!m_open)
         return nullptr;
-    auto connection = std::make_unique<CFtpConnection>(*this, server, port == 0 ? 21 : port, userName, password,
-                                                       passive);
+    auto connection =
+        std::make_unique<CFtpConnection>(*this, server, port == 0 ? 21 : port, userName, password, passive);
     if (!connection->LogOn(error))
         return nullptr;
     return connection;

@@ -121,7 +121,7 @@ bool CNmcliDialler::Dial(const SDialParameters& parameters, Notifier notifier, s
         m_entry = parameters.entry;
         m_mayBeUp = true;
     }
-    std::vector<std::string> arguments = {"--wait", std::to_string(m_dialSeconds), "connection", "up", "id",
+    std::vector<std::string> arguments = {"--wait",        std::to_string(m_dialSeconds), "connection", "up", "id",
                                           parameters.entry};
     std::string input;
     if (!setting.empty() && !parameters.password.empty()) {

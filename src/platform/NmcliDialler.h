@@ -40,10 +40,10 @@ private:
     std::string m_program;
     uint32_t m_dialSeconds;
     std::mutex m_mutex;
-    std::mutex m_hangUpMutex; // one hang-up (or dial start) at a time
+    std::mutex m_hangUpMutex;                   // one hang-up (or dial start) at a time
     std::map<std::string, std::string> m_types; // entry -> connection type, from the last listing
     std::jthread m_dial;
     std::atomic<bool> m_cancel{false};
-    std::string m_entry;     // the entry dialled last
+    std::string m_entry;    // the entry dialled last
     bool m_mayBeUp = false; // its link may have come up
 };

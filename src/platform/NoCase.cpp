@@ -6,11 +6,16 @@ char FoldCase(char c)
     if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
         return static_cast<char>(u + 0x20);
     switch (u) {
-    case 0x8A: return static_cast<char>(0x9A); // S caron
-    case 0x8C: return static_cast<char>(0x9C); // OE
-    case 0x8E: return static_cast<char>(0x9E); // Z caron
-    case 0x9F: return static_cast<char>(0xFF); // Y diaeresis
-    default: return c;
+    case 0x8A:
+        return static_cast<char>(0x9A); // S caron
+    case 0x8C:
+        return static_cast<char>(0x9C); // OE
+    case 0x8E:
+        return static_cast<char>(0x9E); // Z caron
+    case 0x9F:
+        return static_cast<char>(0xFF); // Y diaeresis
+    default:
+        return c;
     }
 }
 

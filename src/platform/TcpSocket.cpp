@@ -13,7 +13,6 @@
 
 namespace {
 
-
 int Classify(int error)
 {
     switch (error) {

@@ -13,8 +13,8 @@ struct SAccessControlSettings {
     uint32_t comPort = 0;
     uint32_t speed = 0; // baud rate
     uint32_t setting = 0;
-    int preStore = 0;  // seconds
-    int postStore = 0; // seconds
+    int preStore = 0;       // seconds
+    int postStore = 0;      // seconds
     bool showNumber = true; // version 2 and later; true for older units
 
     bool operator==(const SAccessControlSettings&) const = default;

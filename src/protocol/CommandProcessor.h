@@ -153,9 +153,8 @@ public:
     // always ends with FinishCommand.
     bool StartTransSearch(int number, uint8_t code, const CDateTime& from, const CDateTime& to,
                           const std::vector<std::string>& words, const std::vector<uint32_t>& links, bool caseFlag);
-    bool StartRegisterSearch(int reg, const CDateTime& from, const CDateTime& to,
-                             const std::vector<std::string>& words, const std::vector<uint32_t>& links,
-                             bool caseFlag);
+    bool StartRegisterSearch(int reg, const CDateTime& from, const CDateTime& to, const std::vector<std::string>& words,
+                             const std::vector<uint32_t>& links, bool caseFlag);
     bool GetRegisterValues(int reg, SRegisterSettings& settings);
     bool SetRegisterValues(int reg, const SRegisterSettings& settings);
 
@@ -178,16 +177,15 @@ public:
     // carries; fields read before a short end stay in settings.
     static bool ReadRegisterSettings(const uint8_t* frame, size_t length, int reg, int version,
                                      SRegisterSettings& settings);
-    static std::vector<uint8_t> TransSearchRequest(uint8_t code, int number, const CDateTime& from,
-                                                   const CDateTime& to, const std::vector<std::string>& words,
+    static std::vector<uint8_t> TransSearchRequest(uint8_t code, int number, const CDateTime& from, const CDateTime& to,
+                                                   const std::vector<std::string>& words,
                                                    const std::vector<uint32_t>& links, bool caseFlag, int version);
     static std::vector<uint8_t> RegisterSettingsRequest(int reg, const SRegisterSettings& settings);
 
     // ---- police events (0x90 to 0x92) --------------------------------------
     // A camera is named by card, channel and camera number. The events of a
     // day are four parallel lists in start order, eight trigger codes each.
-    bool GetPoliceDays(int card, int channel, int camera, std::vector<CDateTime>& dates,
-                       std::vector<uint32_t>& counts);
+    bool GetPoliceDays(int card, int channel, int camera, std::vector<CDateTime>& dates, std::vector<uint32_t>& counts);
     bool GetPoliceEvents(int card, int channel, int camera, const CDateTime& day, std::vector<CDateTime>& starts,
                          std::vector<CDateTime>& ends, std::vector<std::vector<uint32_t>>& triggerCodes,
                          std::vector<CDateTime>& lastDownloaded);
@@ -213,8 +211,7 @@ public:
                                      std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
     bool GetAccessControlNewTransList(int controller, const CDateTime& since, std::vector<CDateTime>& starts,
                                       std::vector<CDateTime>& ends, std::vector<uint32_t>& values);
-    bool GetAccessControlTransData(int controller, const CDateTime& start, std::unique_ptr<char[]>& buffer,
-                                   int& size);
+    bool GetAccessControlTransData(int controller, const CDateTime& start, std::unique_ptr<char[]>& buffer, int& size);
     bool StartAccessControlSearch(int controller, const CDateTime& from, const CDateTime& to,
                                   const std::vector<std::string>& words, const std::vector<uint32_t>& links,
                                   bool caseFlag);
@@ -296,9 +293,9 @@ public:
                              const CDateTime& end, int endMilliseconds, uint32_t number, SHistoryFile& file,
                              const CManualResetEvent* runEvent = nullptr, const ProgressText& progress = {},
                              const std::string& progressFormat = {});
-    bool GetHistoryImage(int card, int channel, int camera, const CDateTime& time, int milliseconds,
-                         SHistoryFile& file, const CManualResetEvent* runEvent = nullptr,
-                         const ProgressText& progress = {}, const std::string& progressFormat = {});
+    bool GetHistoryImage(int card, int channel, int camera, const CDateTime& time, int milliseconds, SHistoryFile& file,
+                         const CManualResetEvent* runEvent = nullptr, const ProgressText& progress = {},
+                         const std::string& progressFormat = {});
 
     static bool ParseHistoryDaysReply(const uint8_t* reply, int length, std::vector<CDateTime>& days);
     // One 0x7A or 0x7B frame of status 0, 8 or 21 into file.
@@ -310,9 +307,10 @@ public:
     // settings: in, what stays where the unit sends nothing; out, the values.
     bool GetImageSettings(int card, int channel, SImageSettings& settings, bool& noSuchCard, bool& noSuchChannel);
     bool SetImageSetting(int card, int channel, uint32_t selector, int value);
-    bool GetCameraImageSettings(int card, int channel, std::vector<uint32_t>& cameras, std::vector<uint32_t>& brightness,
-                                std::vector<uint32_t>& contrast, std::vector<uint32_t>& saturation,
-                                std::vector<uint32_t>& hue, std::vector<uint32_t>& fifth);
+    bool GetCameraImageSettings(int card, int channel, std::vector<uint32_t>& cameras,
+                                std::vector<uint32_t>& brightness, std::vector<uint32_t>& contrast,
+                                std::vector<uint32_t>& saturation, std::vector<uint32_t>& hue,
+                                std::vector<uint32_t>& fifth);
     bool SetCameraImageSetting(int card, int channel, int camera, uint32_t selector, int value);
     // Replaces the names of the card (every card for 0) only on success.
     bool GetCameraNames(int card, int channel, int camera, CStringTable3& names, CStringTable3& captions,
@@ -398,9 +396,9 @@ public:
     static bool ParseAlarmRecordingReply(const uint8_t* reply, int length, std::vector<SAlarmRecord>& records);
     static bool ParseSystemInfoReply(const uint8_t* reply, int length, int version, SSystemInfo& info);
     // The frames of a schedule write, each with its first-frame flag.
-    static std::vector<std::vector<uint8_t>> BuildHistoryRecordingFrames(
-        uint32_t duration, int version, const std::vector<STimedHistoryRecord>& timed,
-        const std::vector<STriggeredHistoryRecord>& triggered);
+    static std::vector<std::vector<uint8_t>>
+    BuildHistoryRecordingFrames(uint32_t duration, int version, const std::vector<STimedHistoryRecord>& timed,
+                                const std::vector<STriggeredHistoryRecord>& triggered);
     static std::vector<std::vector<uint8_t>> BuildAlarmRecordingFrames(const std::vector<SAlarmRecord>& records);
 
     // The 66 codes asked for at connect time, in the order they are asked.
@@ -487,8 +485,8 @@ private:
 
     bool m_streamActive = false;
     uint32_t m_streamTick = 0;
-    bool m_streamStarted = false; // a first block has come
-    uint32_t m_streamBlock = 0;   // number of the last block taken
+    bool m_streamStarted = false;      // a first block has come
+    uint32_t m_streamBlock = 0;        // number of the last block taken
     std::vector<uint8_t> m_streamAcks; // the acknowledgements of one step
     unsigned m_streamLimit = 0;        // the most bytes the running stream may bring
     std::string m_streamError;

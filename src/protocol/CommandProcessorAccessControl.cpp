@@ -52,8 +52,8 @@ bool CCommandProcessor::ReadAccessControlSettings(const uint8_t* frame, size_t l
     return true;
 }
 
-std::vector<uint8_t> CCommandProcessor::AccessControlSettingsRequest(int controller,
-                                                                     const SAccessControlSettings& s, int version)
+std::vector<uint8_t> CCommandProcessor::AccessControlSettingsRequest(int controller, const SAccessControlSettings& s,
+                                                                     int version)
 {
     std::vector<uint8_t> request = ControllerRequest(0x6F, controller);
     CFieldWriter writer(request);

@@ -28,8 +28,7 @@ int CCommandProcessor::ParseCameraNameRecord(const uint8_t* bytes, int count, SC
     return static_cast<int>(reader.Position());
 }
 
-bool CCommandProcessor::ParseCameraNamesReply(const uint8_t* reply, int length,
-                                              std::vector<SCameraNameRecord>& records)
+bool CCommandProcessor::ParseCameraNamesReply(const uint8_t* reply, int length, std::vector<SCameraNameRecord>& records)
 {
     CFieldReader reader = FrameReader(reply, length);
     uint32_t count = 0;
@@ -66,8 +65,8 @@ bool CCommandProcessor::CameraInLayout(int card, int channel, int camera)
     return GetTableValue2(m_cameraLayout, card, channel, cameras) && camera <= cameras;
 }
 
-bool CCommandProcessor::GetCameraNames(int card, int channel, int camera, CStringTable3& names,
-                                       CStringTable3& captions, CStringTable3& files)
+bool CCommandProcessor::GetCameraNames(int card, int channel, int camera, CStringTable3& names, CStringTable3& captions,
+                                       CStringTable3& files)
 {
     card = card < 0 ? 0 : card;
     channel = channel < 0 ? 0 : channel;

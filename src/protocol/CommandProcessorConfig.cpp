@@ -203,9 +203,9 @@ bool CCommandProcessor::ParseSystemInfoReply(const uint8_t* reply, int length, i
     if (version >= 3 && (!reader.ReadBcd(4, info.registerCount) || !reader.ReadBcd(4, info.accessControllerCount) ||
                          !reader.ReadBcd(4, info.thirdCount)))
         return false;
-    if (version >= 4 && (!reader.ReadBcd(4, info.osType) || !reader.ReadBcd(6, info.osMajor) ||
-                         !reader.ReadBcd(6, info.osMinor) || !reader.ReadBcd(6, info.osBuild) ||
-                         !reader.ReadHex(6, info.osExtra)))
+    if (version >= 4 &&
+        (!reader.ReadBcd(4, info.osType) || !reader.ReadBcd(6, info.osMajor) || !reader.ReadBcd(6, info.osMinor) ||
+         !reader.ReadBcd(6, info.osBuild) || !reader.ReadHex(6, info.osExtra)))
         return false;
     if (version >= 5 && (!reader.ReadBcd(4, info.softwareMajor) || !reader.ReadBcd(4, info.softwareMinor) ||
                          !reader.ReadBcd(4, info.softwareBuild) || !ReadDate(reader, info.packageDate) ||

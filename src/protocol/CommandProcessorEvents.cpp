@@ -130,8 +130,7 @@ bool CCommandProcessor::GetEventTimesForDay(uint8_t code, int number, const CDat
     std::vector<CDateTime> newStarts, newEnds;
     const bool ok = Exchange(
         request, 16384, 30000,
-        [&](const uint8_t* reply, int length) { return ParseEventTimesReply(reply, length, newStarts, newEnds); },
-        true,
+        [&](const uint8_t* reply, int length) { return ParseEventTimesReply(reply, length, newStarts, newEnds); }, true,
         [&] {
             newStarts.clear();
             newEnds.clear();

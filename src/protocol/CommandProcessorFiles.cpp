@@ -35,10 +35,13 @@ bool CCommandProcessor::GetFileSize(const std::string& path, uint64_t& size)
     size = 0;
     if (path.size() >= kMaxPath)
         return false;
-    return Exchange(PathRequest(0x40, path), 512, 5000, [&](const uint8_t* reply, int length) {
-        CFieldReader reader(reply, static_cast<size_t>(length));
-        return length >= 7 && reader.Seek(2) && reader.ReadBcd(10, size);
-    }, false, [&] { size = 0; });
+    return Exchange(
+        PathRequest(0x40, path), 512, 5000,
+        [&](const uint8_t* reply, int length) {
+            CFieldReader reader(reply, static_cast<size_t>(length));
+            return length >= 7 && reader.Seek(2) && reader.ReadBcd(10, size);
+        },
+        false, [&] { size = 0; });
 }
 
 // ---- download streams --------------------------------------------------------------
@@ -353,15 +356,18 @@ bool CCommandProcessor::ResetSystem(int argument)
 bool CCommandProcessor::GetBatteryLevel(double& volts)
 {
     volts = 0;
-    return Exchange({0x08}, 128, 5000, [&](const uint8_t* reply, int length) {
-        CFieldReader reader(reply, static_cast<size_t>(length));
-        uint32_t whole = 0;
-        uint32_t fraction = 0;
-        if (!reader.Seek(2) || !reader.ReadBcd(4, whole) || !reader.ReadBcd(4, fraction))
-            return false;
-        volts = whole == 9999 && fraction == 9999 ? -1.0 : whole + fraction * 0.0001;
-        return true;
-    }, false, [&] { volts = 0; });
+    return Exchange(
+        {0x08}, 128, 5000,
+        [&](const uint8_t* reply, int length) {
+            CFieldReader reader(reply, static_cast<size_t>(length));
+            uint32_t whole = 0;
+            uint32_t fraction = 0;
+            if (!reader.Seek(2) || !reader.ReadBcd(4, whole) || !reader.ReadBcd(4, fraction))
+                return false;
+            volts = whole == 9999 && fraction == 9999 ? -1.0 : whole + fraction * 0.0001;
+            return true;
+        },
+        false, [&] { volts = 0; });
 }
 
 bool CCommandProcessor::SetUpdateMode(int flag)

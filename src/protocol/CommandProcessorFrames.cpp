@@ -10,8 +10,7 @@ constexpr int kAttempts = 3;
 } // namespace
 
 bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
-                                       const FrameJudge& judge, const std::function<void()>& reset,
-                                       bool abortOnFailure)
+                                       const FrameJudge& judge, const std::function<void()>& reset, bool abortOnFailure)
 {
     if (reset)
         reset();

@@ -169,8 +169,8 @@ bool CCommandProcessor::HistoryFileExchange(const std::vector<uint8_t>& request,
                     Sleep(20);
                     continue;
                 }
-                const bool statusTaken = n > 1 && (reply[1] == 0 || reply[1] == 8 ||
-                                                   (code == 0x7A && reply[1] == kStatusRestart));
+                const bool statusTaken =
+                    n > 1 && (reply[1] == 0 || reply[1] == 8 || (code == 0x7A && reply[1] == kStatusRestart));
                 if (!statusTaken || reply[0] != code || !Running(runEvent) ||
                     !ParseHistoryFileFrame(reply.data(), n, version, file))
                     break;

@@ -38,8 +38,8 @@ void ApplyDefaults(SImageSettings& settings)
 
 } // namespace
 
-bool CCommandProcessor::ParseImageSettingsReply(const uint8_t* reply, int length, int version,
-                                                SImageSettings& settings, bool& videoMode)
+bool CCommandProcessor::ParseImageSettingsReply(const uint8_t* reply, int length, int version, SImageSettings& settings,
+                                                bool& videoMode)
 {
     CFieldReader reader = FrameReader(reply, length);
     uint32_t mask = 0;

@@ -46,8 +46,8 @@ bool CCommandProcessor::ReadPoliceEventsFrame(const uint8_t* frame, size_t lengt
         const size_t at = static_cast<size_t>(position);
         triggerCodes.insert(triggerCodes.begin() + static_cast<std::ptrdiff_t>(std::min(at, triggerCodes.size())),
                             std::move(codes));
-        lastDownloaded.insert(
-            lastDownloaded.begin() + static_cast<std::ptrdiff_t>(std::min(at, lastDownloaded.size())), downloaded);
+        lastDownloaded.insert(lastDownloaded.begin() + static_cast<std::ptrdiff_t>(std::min(at, lastDownloaded.size())),
+                              downloaded);
     }
     return true;
 }

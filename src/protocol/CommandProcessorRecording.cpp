@@ -154,9 +154,10 @@ bool CCommandProcessor::GetHistoryRecording(uint32_t& duration, std::vector<STim
         });
 }
 
-std::vector<std::vector<uint8_t>> CCommandProcessor::BuildHistoryRecordingFrames(
-    uint32_t duration, int version, const std::vector<STimedHistoryRecord>& timed,
-    const std::vector<STriggeredHistoryRecord>& triggered)
+std::vector<std::vector<uint8_t>>
+CCommandProcessor::BuildHistoryRecordingFrames(uint32_t duration, int version,
+                                               const std::vector<STimedHistoryRecord>& timed,
+                                               const std::vector<STriggeredHistoryRecord>& triggered)
 {
     std::vector<uint8_t> header = {0x85, 0};
     CFieldWriter(header).WriteBcd(6, duration);

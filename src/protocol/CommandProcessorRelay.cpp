@@ -46,8 +46,8 @@ bool CCommandProcessor::GetPellorinSystem(const std::string& customer, const std
                     ports.resize(unit, 0);
                     relayFlags.resize(unit, 0);
                 }
-                addresses[unit - 1] = (octets[0] % 256) << 24 | (octets[1] % 256) << 16 | (octets[2] % 256) << 8 |
-                                      (octets[3] % 256);
+                addresses[unit - 1] =
+                    (octets[0] % 256) << 24 | (octets[1] % 256) << 16 | (octets[2] % 256) << 8 | (octets[3] % 256);
                 ports[unit - 1] = port;
                 relayFlags[unit - 1] = flag != 0 ? 1 : 0;
             }

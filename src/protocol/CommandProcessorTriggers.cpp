@@ -44,8 +44,9 @@ int CCommandProcessor::ParseTriggerRecord(const uint8_t* bytes, int count, std::
     // still read.
     if (!trigger.values.empty()) {
         auto at = triggers.begin();
-        while (at != triggers.end() && !(at->secondValue > trigger.secondValue ||
-                                         (at->secondValue == trigger.secondValue && at->thirdValue > trigger.thirdValue)))
+        while (at != triggers.end() &&
+               !(at->secondValue > trigger.secondValue ||
+                 (at->secondValue == trigger.secondValue && at->thirdValue > trigger.thirdValue)))
             ++at;
         triggers.insert(at, std::move(trigger));
     }

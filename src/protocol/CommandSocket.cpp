@@ -30,8 +30,8 @@ constexpr int kMaxFlushReads = 1024;
 constexpr uint8_t kAbortCode = 0x02;
 const char kFrameMagic[] = "KVMsg";
 
-const char* const kPrompts[] = {"Open Port ", "About to reset system", "login: ", "Password: ",
-                                "Command Processor logged on"};
+const char* const kPrompts[] = {"Open Port ", "About to reset system",
+                                "login: ", "Password: ", "Command Processor logged on"};
 
 void PutBcd(uint8_t* out, uint32_t value, int digits)
 {

@@ -9,7 +9,7 @@
 // The day and event records that several command families share, and the
 // start order in which their lists are kept.
 
-constexpr size_t kDayCountRecordSize = 6;  // BCD4 year, BCD2 month, BCD2 day, BCD4 count
+constexpr size_t kDayCountRecordSize = 6;   // BCD4 year, BCD2 month, BCD2 day, BCD4 count
 constexpr size_t kEventTimeRecordSize = 14; // start and end date-time fields
 
 // Reads one day-count record at bytes. The date joins dates in ascending

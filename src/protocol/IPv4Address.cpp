@@ -5,8 +5,9 @@
 std::string IPv4ToText(uint32_t address)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(address >> 24), static_cast<int>((address >> 16) & 0xFF),
-                  static_cast<int>((address >> 8) & 0xFF), static_cast<int>(address & 0xFF));
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(address >> 24),
+                  static_cast<int>((address >> 16) & 0xFF), static_cast<int>((address >> 8) & 0xFF),
+                  static_cast<int>(address & 0xFF));
     return text;
 }
 

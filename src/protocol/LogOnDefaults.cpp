@@ -5,7 +5,7 @@
 namespace {
 std::mutex g_mutex;
 LogOnDefaultsReader g_reader;
-}
+} // namespace
 
 void InstallLogOnDefaultsReader(LogOnDefaultsReader reader)
 {

@@ -9,15 +9,15 @@
 // level owns the levels below it and a missing entry is a null slot. Indexes
 // named i, j, k are 1-based; a unit index u is 0-based and comes first.
 using CNumberList = std::vector<uint32_t>;
-using CNumberTable2 = std::vector<std::unique_ptr<CNumberList>>;   // [i][j]
-using CNumberTable3 = std::vector<std::unique_ptr<CNumberTable2>>; // [i][j][k]
-using CUnitNumberTable1 = CNumberTable2;                           // [u][i]
-using CUnitNumberTable2 = CNumberTable3;                           // [u][i][j]
+using CNumberTable2 = std::vector<std::unique_ptr<CNumberList>>;       // [i][j]
+using CNumberTable3 = std::vector<std::unique_ptr<CNumberTable2>>;     // [i][j][k]
+using CUnitNumberTable1 = CNumberTable2;                               // [u][i]
+using CUnitNumberTable2 = CNumberTable3;                               // [u][i][j]
 using CUnitNumberTable3 = std::vector<std::unique_ptr<CNumberTable3>>; // [u][i][j][k]
 
 using CStringList = std::vector<std::string>;
-using CStringTable2 = std::vector<std::unique_ptr<CStringList>>;   // [i][j]
-using CStringTable3 = std::vector<std::unique_ptr<CStringTable2>>; // [i][j][k]
+using CStringTable2 = std::vector<std::unique_ptr<CStringList>>;       // [i][j]
+using CStringTable3 = std::vector<std::unique_ptr<CStringTable2>>;     // [i][j][k]
 using CUnitStringTable3 = std::vector<std::unique_ptr<CStringTable3>>; // [u][i][j][k]
 
 // Setters create every missing level on the way and return false only for an

@@ -16,10 +16,10 @@ struct SRegisterSettings {
     uint32_t printerType = 1;
     std::string startMarker;
     std::string endMarker;
-    uint32_t minimumDuration = 15; // seconds
-    uint32_t maximumDuration = 60; // seconds
-    uint32_t preStore = 0;         // seconds; version 2 and later
-    uint32_t outputTrigger = 0;    // card x 10 + output; version 3 and later
+    uint32_t minimumDuration = 15;      // seconds
+    uint32_t maximumDuration = 60;      // seconds
+    uint32_t preStore = 0;              // seconds; version 2 and later
+    uint32_t outputTrigger = 0;         // card x 10 + output; version 3 and later
     uint32_t outputTriggerDuration = 0; // seconds; version 3 and later
 
     bool operator==(const SRegisterSettings&) const = default;

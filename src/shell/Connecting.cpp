@@ -130,13 +130,14 @@ CConnecting::CConnecting(IFrameServices& frame, QWidget* parent)
     , m_fax(new QLineEdit(this))
     , m_contact(new QLineEdit(this))
     , m_button(new QPushButton(this))
-    , m_timers(new CWindowTimers(this, [this](unsigned id) {
-        if (id != kCloseTimer)
-            return;
-        m_timers->KillTimer(kCloseTimer);
-        m_closeTimer = false;
-        OnDisconnect();
-    }))
+    , m_timers(new CWindowTimers(this,
+                                 [this](unsigned id) {
+                                     if (id != kCloseTimer)
+                                         return;
+                                     m_timers->KillTimer(kCloseTimer);
+                                     m_closeTimer = false;
+                                     OnDisconnect();
+                                 }))
     , m_run(std::make_shared<SConnectRun>(frame))
 {
     // The fields only show: the keyboard's one stop is the button, which
@@ -226,8 +227,8 @@ void CConnecting::OnInitialUpdate()
         return 0;
     });
     relay->On(kShowMessage, [run = m_run.get()](WPARAM, LPARAM text) -> LRESULT {
-        ShowMessageBox(run->view, *reinterpret_cast<const QString*>(text),
-                       LoadQString(IDS_NO_PROCESSOR_CAPTION), MessageButtons::Ok, MessageIcon::None);
+        ShowMessageBox(run->view, *reinterpret_cast<const QString*>(text), LoadQString(IDS_NO_PROCESSOR_CAPTION),
+                       MessageButtons::Ok, MessageIcon::None);
         return 0;
     });
 

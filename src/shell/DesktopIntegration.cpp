@@ -81,7 +81,9 @@ std::string DesktopEntry(const std::string& programPath)
            "Type=Application\n"
            "Name=KelmView\n"
            "Comment=Desktop client for remote video-surveillance units\n"
-           "Exec=" + QuoteExec(programPath) + " %f\n"
+           "Exec=" +
+           QuoteExec(programPath) +
+           " %f\n"
            "MimeType=application/x-kelmview;\n"
            "Terminal=false\n"
            "Categories=Video;Security;\n";
@@ -93,7 +95,8 @@ bool RegisterDocumentType(const std::string& dataFolder, const std::string& prog
     bool mimeChanged = false;
     bool entryChanged = false;
     const bool mime = WriteIfChanged(data + "/mime/packages", "kelmview.xml", DocumentMimeXml(), mimeChanged);
-    const bool entry = WriteIfChanged(data + "/applications", "kelmview.desktop", DesktopEntry(programPath), entryChanged);
+    const bool entry =
+        WriteIfChanged(data + "/applications", "kelmview.desktop", DesktopEntry(programPath), entryChanged);
     if (mime && mimeChanged)
         RunIfInstalled("update-mime-database", data + "/mime");
     if (entry && entryChanged)

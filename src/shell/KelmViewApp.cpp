@@ -77,8 +77,8 @@ CKelmViewApp::CKelmViewApp()
     });
     // The document reads nothing; opening one only names it.
     m_commands.On(ID_FILE_OPEN, [this] {
-        const QString file = QFileDialog::getOpenFileName(m_frame.get(), QString(), QString(),
-                                                          QStringLiteral("KelmView Files (*.kvf)"));
+        const QString file =
+            QFileDialog::getOpenFileName(m_frame.get(), QString(), QString(), QStringLiteral("KelmView Files (*.kvf)"));
         if (!file.isEmpty() && m_frame)
             m_frame->Document().SetTitle(QFileInfo(file).fileName());
     });
@@ -134,38 +134,44 @@ void CKelmViewApp::InstallMainViewCommands()
         frame->PushView(form, IDD_SITE_LIST, false);
     };
     m_commands.On(
-        ID_EDIT_SITE_LIST, [push, enabled] {
+        ID_EDIT_SITE_LIST,
+        [push, enabled] {
             if (enabled(ID_EDIT_SITE_LIST))
                 push(false, false);
         },
         rule(ID_EDIT_SITE_LIST));
     m_commands.On(
-        ID_CONNECT, [push, enabled] {
+        ID_CONNECT,
+        [push, enabled] {
             if (enabled(ID_CONNECT))
                 push(true, false);
         },
         rule(ID_CONNECT));
     m_commands.On(
-        ID_AUTO_TEST, [push, enabled] {
+        ID_AUTO_TEST,
+        [push, enabled] {
             if (enabled(ID_AUTO_TEST))
                 push(false, true);
         },
         rule(ID_AUTO_TEST));
     // The frame itself also refuses both forms to a user without the right.
     m_commands.On(
-        ID_EDIT_USER_LIST, [frame, enabled] {
+        ID_EDIT_USER_LIST,
+        [frame, enabled] {
             if (enabled(ID_EDIT_USER_LIST))
                 frame->PushFormView(IDD_PASSWORD_LIST, false);
         },
         rule(ID_EDIT_USER_LIST));
     m_commands.On(
-        ID_EDIT_SITE_CONFIG, [frame, enabled] {
+        ID_EDIT_SITE_CONFIG,
+        [frame, enabled] {
             if (enabled(ID_EDIT_SITE_CONFIG))
                 frame->PushFormView(IDD_CONFIG_MAIN, false);
         },
         rule(ID_EDIT_SITE_CONFIG));
     m_commands.On(
-        ID_SET_INTERNET_DIAL, [frame, enabled] {
+        ID_SET_INTERNET_DIAL,
+        [frame, enabled] {
             if (!enabled(ID_SET_INTERNET_DIAL))
                 return;
             // This system has no machine-wide dial-up setting to change: the
@@ -187,10 +193,10 @@ void CKelmViewApp::InstallMainViewCommands()
         },
         rule(ID_SET_INTERNET_DIAL));
     m_commands.On(
-        ID_RESET_SYSTEM, [frame, enabled] {
-            if (!enabled(ID_RESET_SYSTEM) ||
-                ShowMessageBox(frame, IDS_RESET_SYSTEM, IDS_RESET_SYSTEM_CAPTION, MessageButtons::YesNo,
-                               MessageIcon::Question) != IDYES)
+        ID_RESET_SYSTEM,
+        [frame, enabled] {
+            if (!enabled(ID_RESET_SYSTEM) || ShowMessageBox(frame, IDS_RESET_SYSTEM, IDS_RESET_SYSTEM_CAPTION,
+                                                            MessageButtons::YesNo, MessageIcon::Question) != IDYES)
                 return;
             if (CSystemData* system = frame->SystemData())
                 system->ResetServers();
@@ -201,14 +207,17 @@ void CKelmViewApp::InstallMainViewCommands()
     if (m_dialogOpener)
         for (unsigned command : {ID_IO_STATUS, ID_INPUT_HISTORY, ID_BATTERY_LEVEL, ID_SYSTEM_VERSION})
             m_commands.On(
-                command, [this, frame, enabled, command] {
+                command,
+                [this, frame, enabled, command] {
                     if (enabled(command))
                         m_dialogOpener(*frame, command);
                 },
                 rule(command));
     // Commands of the menus that do nothing.
-    m_commands.On(ID_TEST, [] {}, rule(ID_TEST));
-    m_commands.On(ID_SPECIAL_FUNCTION, [] {}, rule(ID_SPECIAL_FUNCTION));
+    m_commands.On(
+        ID_TEST, [] {}, rule(ID_TEST));
+    m_commands.On(
+        ID_SPECIAL_FUNCTION, [] {}, rule(ID_SPECIAL_FUNCTION));
     frame->SetConnectFormFactory([frame]() -> CKVFormView* {
         auto* form = new CSiteList(*frame);
         form->SetConnectMode(true);
@@ -253,10 +262,8 @@ bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
     PushFormView(IDD_MAIN_VIEW, false);
     const bool loggedOn = m_frame->IsLoggedOn();
 
-    if (offline != 0
-        && ShowMessageBox(m_frame.get(), QString::fromLatin1(kOfflineQuestion), QString(), MessageButtons::YesNo,
-                          MessageIcon::Question)
-               == IDYES)
+    if (offline != 0 && ShowMessageBox(m_frame.get(), QString::fromLatin1(kOfflineQuestion), QString(),
+                                       MessageButtons::YesNo, MessageIcon::Question) == IDYES)
         return false;
     return loggedOn;
 }

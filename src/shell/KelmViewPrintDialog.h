@@ -16,10 +16,10 @@ class QSpinBox;
 // The print dialog's flags, as the image viewer passes them in and reads
 // them after OK.
 enum PrintDialogFlag : uint32_t {
-    PD_ALLPAGES = 0x0,          // "Current Image"
-    PD_SELECTION = 0x1,         // "All Images"
+    PD_ALLPAGES = 0x0,  // "Current Image"
+    PD_SELECTION = 0x1, // "All Images"
     PD_PAGENUMS = 0x2,
-    PD_NOSELECTION = 0x4,       // "All Images" is disabled
+    PD_NOSELECTION = 0x4, // "All Images" is disabled
     PD_NOPAGENUMS = 0x8,
     PD_COLLATE = 0x10,
     PD_PRINTTOFILE = 0x20,
@@ -27,7 +27,7 @@ enum PrintDialogFlag : uint32_t {
     PD_ENABLEPRINTTEMPLATE = 0x4000,
     PD_USEDEVMODECOPIES = 0x40000,
     PD_HIDEPRINTTOFILE = 0x100000,
-    PD_PRINTIMAGES = 1u << 24,  // "Images" from ... to ... was chosen
+    PD_PRINTIMAGES = 1u << 24, // "Images" from ... to ... was chosen
 };
 
 // The image viewer's print dialog: the printer, printing to a file, which

@@ -206,11 +206,12 @@ void CMainFrame::BuildCommands()
         auto* form = qobject_cast<CKVFormView*>(ActiveView());
         state.Enable(form && form->CanSave());
     };
-    m_commands.On(ID_FILE_PRINT, [this] { PostWindowMessage(ActiveView(), RegisterWindowMessage(kOnFilePrint), 0, 0); },
-                  printable);
-    m_commands.On(ID_FILE_PRINT_PREVIEW,
-                  [this] { PostWindowMessage(ActiveView(), RegisterWindowMessage(kOnFilePrintPreview), 0, 0); },
-                  printable);
+    m_commands.On(
+        ID_FILE_PRINT, [this] { PostWindowMessage(ActiveView(), RegisterWindowMessage(kOnFilePrint), 0, 0); },
+        printable);
+    m_commands.On(
+        ID_FILE_PRINT_PREVIEW,
+        [this] { PostWindowMessage(ActiveView(), RegisterWindowMessage(kOnFilePrintPreview), 0, 0); }, printable);
     m_commands.OnUpdate(ID_FILE_SAVE, savable);
     m_commands.OnUpdate(ID_FILE_SAVE_AS, savable);
     m_commands.On(ID_APP_EXIT, [this] { close(); });
@@ -244,21 +245,21 @@ void CMainFrame::BuildMenus()
         return menu;
     };
     QMenu* fileMenu = addMenu(tr("&File"), {
-                             {ID_FILE_OPEN, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)},
-                             {ID_FILE_SAVE, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
-                             {ID_FILE_SAVE_AS, "Save &As..."},
-                             {ID_FILE_SAVE_AVI, "Save AVI &File..."},
-                             {0, ""},
-                             {ID_FILE_PRINT, "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P)},
-                             {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
-                             {ID_FILE_PRINT_SETUP, "P&rint Setup..."},
-                             {0, ""},
-                             {ID_PREFERENCES, "Pr&eferences"},
-                             {0, ""},
-                             {ID_FILE_MRU_FIRST, "Recent File"},
-                             {0, ""},
-                             {ID_APP_EXIT, "E&xit"},
-                         });
+                                               {ID_FILE_OPEN, "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                                               {ID_FILE_SAVE, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                                               {ID_FILE_SAVE_AS, "Save &As..."},
+                                               {ID_FILE_SAVE_AVI, "Save AVI &File..."},
+                                               {0, ""},
+                                               {ID_FILE_PRINT, "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P)},
+                                               {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+                                               {ID_FILE_PRINT_SETUP, "P&rint Setup..."},
+                                               {0, ""},
+                                               {ID_PREFERENCES, "Pr&eferences"},
+                                               {0, ""},
+                                               {ID_FILE_MRU_FIRST, "Recent File"},
+                                               {0, ""},
+                                               {ID_APP_EXIT, "E&xit"},
+                                           });
     BuildRecentFileMenu(fileMenu);
     addMenu(tr("&Action"), {
                                {ID_EDIT_SITE_LIST, "&Edit Site List"},
@@ -272,17 +273,17 @@ void CMainFrame::BuildMenus()
                                {ID_RESET_SYSTEM, "&Reset System"},
                            });
     QMenu* viewMenu = addMenu(tr("&View"), {
-                             {ID_LIVE_IMAGES, "&Live Images"},
-                             {ID_HISTORY_IMAGES, "&History Images"},
-                             {ID_SAVE_HISTORY_IMAGES, "&Save History Images"},
-                             {ID_SAVE_POLICE_FILES, "Save &Police Files"},
-                             {0, ""},
-                             {ID_VIEW_TOOLBAR, "&Toolbar"},
-                             {ID_VIEW_STATUS_BAR, "&Status Bar"},
-                             {0, ""},
-                             {ID_IO_STATUS, "&I/O Status"},
-                             {ID_INPUT_HISTORY, "I&nput History"},
-                         });
+                                               {ID_LIVE_IMAGES, "&Live Images"},
+                                               {ID_HISTORY_IMAGES, "&History Images"},
+                                               {ID_SAVE_HISTORY_IMAGES, "&Save History Images"},
+                                               {ID_SAVE_POLICE_FILES, "Save &Police Files"},
+                                               {0, ""},
+                                               {ID_VIEW_TOOLBAR, "&Toolbar"},
+                                               {ID_VIEW_STATUS_BAR, "&Status Bar"},
+                                               {0, ""},
+                                               {ID_IO_STATUS, "&I/O Status"},
+                                               {ID_INPUT_HISTORY, "I&nput History"},
+                                           });
     // Police downloads are not offered to the operator: the list forms and
     // the main view take the item off the menu, so only forms without a
     // handler show it, disabled.
@@ -472,8 +473,8 @@ void CMainFrame::RunLogOn()
         return;
     case CPasswordListData::LoadState::Loaded:
         if (m_users.GetCount() == 0) {
-            RefuseLogOn(tr("The user list %1 holds no user.")
-                            .arg(QString::fromStdString(CPasswordListData::FilePath())));
+            RefuseLogOn(
+                tr("The user list %1 holds no user.").arg(QString::fromStdString(CPasswordListData::FilePath())));
             return;
         }
         break;
@@ -553,12 +554,11 @@ bool CMainFrame::LogOnFirstUser()
 }
 
 void CMainFrame::SetCommandLineOptions(const std::string& user, const std::string& password,
-                                       const std::string& customer, const std::string& site,
-                                       const std::string& camera, const std::string& view, const std::string& save,
-                                       const std::string& reconnect, const std::string& connection,
-                                       const std::string& reconnectTime, const std::string& maxConnTime,
-                                       const std::string& histStart, const std::string& histEnd,
-                                       const std::string& limitCamView)
+                                       const std::string& customer, const std::string& site, const std::string& camera,
+                                       const std::string& view, const std::string& save, const std::string& reconnect,
+                                       const std::string& connection, const std::string& reconnectTime,
+                                       const std::string& maxConnTime, const std::string& histStart,
+                                       const std::string& histEnd, const std::string& limitCamView)
 {
     m_user = user;
     m_password = password;

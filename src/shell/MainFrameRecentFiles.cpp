@@ -28,8 +28,9 @@ QAction* RecentFileAction(const QWidget* frame, size_t index)
 QString RecentFileText(size_t index, const std::string& path)
 {
     const size_t number = index + 1;
-    QString label = number < 10 ? QStringLiteral("&%1").arg(number)
-                                : number == 10 ? QStringLiteral("1&0") : QString::number(number);
+    QString label = number < 10    ? QStringLiteral("&%1").arg(number)
+                    : number == 10 ? QStringLiteral("1&0")
+                                   : QString::number(number);
     QString shown = PathText(path);
     if (shown.size() > kShownPathWidth)
         shown = shown.left(kShownPathWidth / 2 - 2) + QStringLiteral("...") + shown.right(kShownPathWidth / 2 - 1);

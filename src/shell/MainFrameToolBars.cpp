@@ -45,9 +45,9 @@ void CMainFrame::BuildToolBars()
 {
     m_standardToolBar = new QToolBar(tr("Standard"), this);
     m_standardToolBar->setObjectName("standardToolBar");
-    for (unsigned command : std::initializer_list<unsigned>{ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY,
-                                                            ID_EDIT_PASTE, 0, ID_FILE_PRINT, ID_APP_ABOUT,
-                                                            ID_CONTEXT_HELP}) {
+    for (unsigned command :
+         std::initializer_list<unsigned>{ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+                                         ID_FILE_PRINT, ID_APP_ABOUT, ID_CONTEXT_HELP}) {
         if (command == 0)
             m_standardToolBar->addSeparator();
         else
@@ -90,28 +90,38 @@ CMainFrame::SStepCombo CMainFrame::SizeChoice()
 
 void CMainFrame::BuildToolBarCommands()
 {
-    m_commands.On(ID_TB_CONNECT, [this] {
-        if (CKVFormView* form = m_connectFormFactory ? m_connectFormFactory() : nullptr)
-            PushView(form, IDD_SITE_LIST, false);
-    }, [](CCmdUI&) {});
-    m_commands.On(ID_TB_DISCONNECT, [this] { OnDisconnect(); }, [](CCmdUI&) {});
+    m_commands.On(
+        ID_TB_CONNECT,
+        [this] {
+            if (CKVFormView* form = m_connectFormFactory ? m_connectFormFactory() : nullptr)
+                PushView(form, IDD_SITE_LIST, false);
+        },
+        [](CCmdUI&) {});
+    m_commands.On(
+        ID_TB_DISCONNECT, [this] { OnDisconnect(); }, [](CCmdUI&) {});
 
     const auto whenImage = [this](const std::atomic<bool>& flag) {
         return [this, &flag](CCmdUI& state) { state.Enable(m_imageShown.load() && flag.load()); };
     };
-    m_commands.On(ID_ZOOM_IN, [this] { Step(ZoomChoice(), +1); }, whenImage(m_zoomInPossible));
-    m_commands.On(ID_ZOOM_OUT, [this] { Step(ZoomChoice(), -1); }, whenImage(m_zoomOutPossible));
-    m_commands.On(ID_ZOOM_COMBO, [this] { OnStepComboChanged(ZoomChoice()); }, [this](CCmdUI& state) {
-        SynchroniseCombo(m_mainToolBar->ZoomCombo(), m_syncZoomCombo, m_currentZoom.load());
-        state.Enable(m_imageShown.load());
-    });
-    m_commands.On(ID_SIZE_UP, [this] { Step(SizeChoice(), -1); },
-                  [this](CCmdUI& state) { state.Enable(m_sizeUpPossible.load()); });
-    m_commands.On(ID_SIZE_DOWN, [this] { Step(SizeChoice(), +1); },
-                  [this](CCmdUI& state) { state.Enable(m_sizeDownPossible.load()); });
-    m_commands.On(ID_SIZE_COMBO, [this] { OnStepComboChanged(SizeChoice()); }, [this](CCmdUI&) {
-        SynchroniseCombo(m_mainToolBar->SizeCombo(), m_syncSizeCombo, m_currentImageSize.load());
-    });
+    m_commands.On(
+        ID_ZOOM_IN, [this] { Step(ZoomChoice(), +1); }, whenImage(m_zoomInPossible));
+    m_commands.On(
+        ID_ZOOM_OUT, [this] { Step(ZoomChoice(), -1); }, whenImage(m_zoomOutPossible));
+    m_commands.On(
+        ID_ZOOM_COMBO, [this] { OnStepComboChanged(ZoomChoice()); },
+        [this](CCmdUI& state) {
+            SynchroniseCombo(m_mainToolBar->ZoomCombo(), m_syncZoomCombo, m_currentZoom.load());
+            state.Enable(m_imageShown.load());
+        });
+    m_commands.On(
+        ID_SIZE_UP, [this] { Step(SizeChoice(), -1); },
+        [this](CCmdUI& state) { state.Enable(m_sizeUpPossible.load()); });
+    m_commands.On(
+        ID_SIZE_DOWN, [this] { Step(SizeChoice(), +1); },
+        [this](CCmdUI& state) { state.Enable(m_sizeDownPossible.load()); });
+    m_commands.On(
+        ID_SIZE_COMBO, [this] { OnStepComboChanged(SizeChoice()); },
+        [this](CCmdUI&) { SynchroniseCombo(m_mainToolBar->SizeCombo(), m_syncSizeCombo, m_currentImageSize.load()); });
 
     // The dialogs behind these buttons are installed by the parts that own
     // them; without one a button stays disabled.
@@ -128,55 +138,72 @@ void CMainFrame::BuildToolBarCommands()
         state.Enable(m_dialogs.count(ID_CONNECTION_INFO) && m_connected.load());
     });
     // A failed load is not reported here.
-    m_commands.On(ID_UPDATE_DATA, [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        RefreshSiteData(false);
-        QApplication::restoreOverrideCursor();
-    }, [this](CCmdUI& state) { state.Enable(m_connected.load()); });
-    m_commands.On(ID_AUTOMATION, [this] { PushFormView(IDD_AUTO_MAIN, false); }, [this](CCmdUI& state) {
-        CSystemData* system = m_systemData.load();
-        state.Enable(m_connected.load() && !m_live.load() && system && system->HasAutomation(0));
-    });
+    m_commands.On(
+        ID_UPDATE_DATA,
+        [this] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            RefreshSiteData(false);
+            QApplication::restoreOverrideCursor();
+        },
+        [this](CCmdUI& state) { state.Enable(m_connected.load()); });
+    m_commands.On(
+        ID_AUTOMATION, [this] { PushFormView(IDD_AUTO_MAIN, false); },
+        [this](CCmdUI& state) {
+            CSystemData* system = m_systemData.load();
+            state.Enable(m_connected.load() && !m_live.load() && system && system->HasAutomation(0));
+        });
 }
 
 void CMainFrame::BuildCameraCommands()
 {
-    m_commands.On(ID_INTERLACE, [this] {
-        const bool on = !m_interlace.load();
-        m_interlace.store(on);
-        CRegistry().WriteInterlace(on);
-    }, [this](CCmdUI& state) { state.SetCheck(m_interlace.load()); });
-    m_commands.On(ID_FLIP_VIDEO, [this] {
-        const bool on = !m_flipVideo.load();
-        m_flipVideo.store(on);
-        CRegistry().WriteFlipVideo(on);
-    }, [this](CCmdUI& state) { state.SetCheck(m_flipVideo.load()); });
+    m_commands.On(
+        ID_INTERLACE,
+        [this] {
+            const bool on = !m_interlace.load();
+            m_interlace.store(on);
+            CRegistry().WriteInterlace(on);
+        },
+        [this](CCmdUI& state) { state.SetCheck(m_interlace.load()); });
+    m_commands.On(
+        ID_FLIP_VIDEO,
+        [this] {
+            const bool on = !m_flipVideo.load();
+            m_flipVideo.store(on);
+            CRegistry().WriteFlipVideo(on);
+        },
+        [this](CCmdUI& state) { state.SetCheck(m_flipVideo.load()); });
 
     const std::pair<unsigned, std::atomic<bool>*> layouts[] = {{ID_SINGLE_CAM, &m_singleAllowed},
                                                                {ID_QUAD_CAM, &m_quadAllowed},
                                                                {ID_NINE_CAM, &m_nineAllowed},
                                                                {ID_TWELVE_CAM, &m_twelveAllowed}};
     for (const auto& [layout, allowed] : layouts)
-        m_commands.On(layout, [this, mode = layout] { OnDisplayMode(mode); },
-                      [this, mode = layout, flag = allowed](CCmdUI& state) {
-                          state.Enable(m_live.load() && flag->load());
-                          state.SetCheck(m_displayMode.load() == mode);
-                      });
+        m_commands.On(
+            layout, [this, mode = layout] { OnDisplayMode(mode); },
+            [this, mode = layout, flag = allowed](CCmdUI& state) {
+                state.Enable(m_live.load() && flag->load());
+                state.SetCheck(m_displayMode.load() == mode);
+            });
 
-    m_commands.On(ID_CAMERA_COMBO, [this] {
-        if (ActiveView())
-            ShowCameraSelection(m_cameraToolBar->CameraCombo()->currentIndex());
-    }, [this](CCmdUI& state) { state.Enable(m_live.load() && m_cameraComboEnabled.load()); });
+    m_commands.On(
+        ID_CAMERA_COMBO,
+        [this] {
+            if (ActiveView())
+                ShowCameraSelection(m_cameraToolBar->CameraCombo()->currentIndex());
+        },
+        [this](CCmdUI& state) { state.Enable(m_live.load() && m_cameraComboEnabled.load()); });
 }
 
 void CMainFrame::BuildVideoCommands()
 {
     for (unsigned command : {ID_MOVIE_FIRST, ID_MOVIE_BACK_MULTI, ID_MOVIE_FORWARD_MULTI, ID_MOVIE_LAST})
-        m_commands.On(command, [this, command] { PostMovieCommand(command); },
-                      [this](CCmdUI& state) { state.Enable(m_navigation.load()); });
+        m_commands.On(
+            command, [this, command] { PostMovieCommand(command); },
+            [this](CCmdUI& state) { state.Enable(m_navigation.load()); });
     for (unsigned command : {ID_MOVIE_BACK, ID_MOVIE_FORWARD, ID_MOVIE_PLAY})
-        m_commands.On(command, [this, command] { PostMovieCommand(command); },
-                      [this](CCmdUI& state) { state.Enable(m_stepAndPlay.load()); });
+        m_commands.On(
+            command, [this, command] { PostMovieCommand(command); },
+            [this](CCmdUI& state) { state.Enable(m_stepAndPlay.load()); });
 
     // Both choices start out with their first entry once the bar is updated.
     const auto firstWhenNone = [this](QComboBox* combo) {
@@ -186,15 +213,19 @@ void CMainFrame::BuildVideoCommands()
             state.Enable(m_navigation.load());
         };
     };
-    m_commands.On(ID_FRAMES_COMBO, [] {}, firstWhenNone(m_videoToolBar->FramesCombo()));
-    m_commands.On(ID_PLAY_RATE_COMBO, [this] {
-        QComboBox* rate = m_videoToolBar->PlayRateCombo();
-        PostWindowMessage(ActiveView(), ID_PLAY_RATE_COMBO,
-                          static_cast<WPARAM>(static_cast<intptr_t>(ComboData(rate, rate->currentIndex(), 0))), 0);
-    }, firstWhenNone(m_videoToolBar->PlayRateCombo()));
-    m_commands.On(ID_AUDIO_COMBO, [this] { OnAudioComboClicked(); }, [this](CCmdUI& state) {
-        state.Enable(m_navigation.load() && m_videoToolBar->AudioCombo()->GetCount() >= 2);
-    });
+    m_commands.On(
+        ID_FRAMES_COMBO, [] {}, firstWhenNone(m_videoToolBar->FramesCombo()));
+    m_commands.On(
+        ID_PLAY_RATE_COMBO,
+        [this] {
+            QComboBox* rate = m_videoToolBar->PlayRateCombo();
+            PostWindowMessage(ActiveView(), ID_PLAY_RATE_COMBO,
+                              static_cast<WPARAM>(static_cast<intptr_t>(ComboData(rate, rate->currentIndex(), 0))), 0);
+        },
+        firstWhenNone(m_videoToolBar->PlayRateCombo()));
+    m_commands.On(
+        ID_AUDIO_COMBO, [this] { OnAudioComboClicked(); },
+        [this](CCmdUI& state) { state.Enable(m_navigation.load() && m_videoToolBar->AudioCombo()->GetCount() >= 2); });
 }
 
 void CMainFrame::UpdateBars()

@@ -5,10 +5,10 @@
 
 // What the main view's menu commands depend on.
 struct SMainViewCommandState {
-    uint32_t rights = 0; // the logged-on user's rights bits
-    bool connected = false; // the frame's connected flag
-    bool imageWorkers = false; // a live, history or playback worker thread exists
-    bool workersIdle = true; // the live, history and playback workers are idle
+    uint32_t rights = 0;            // the logged-on user's rights bits
+    bool connected = false;         // the frame's connected flag
+    bool imageWorkers = false;      // a live, history or playback worker thread exists
+    bool workersIdle = true;        // the live, history and playback workers are idle
     bool unitKnowsIOStatus = false; // unit 0's client has command 91 (version above 0)
     bool aviExportRunning = false;
 };

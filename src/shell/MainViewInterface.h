@@ -12,10 +12,9 @@ public:
 
     // The unattended-session options of a command-line log-on, handed over
     // once.
-    virtual void StartUnattendedSession(const std::string& customer, const std::string& site,
-                                        const std::string& camera, const std::string& view, const std::string& save,
-                                        const std::string& reconnect, const std::string& histStart,
-                                        const std::string& histEnd) = 0;
+    virtual void StartUnattendedSession(const std::string& customer, const std::string& site, const std::string& camera,
+                                        const std::string& view, const std::string& save, const std::string& reconnect,
+                                        const std::string& histStart, const std::string& histEnd) = 0;
 
     // Ends the connection: stops the view's work, disconnects the units and
     // the connection manager. reset puts the frame back to one camera and

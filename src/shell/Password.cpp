@@ -78,8 +78,8 @@ void CPassword::UpdateOk()
         return;
     // The user list keeps one user per line with TABs between the fields.
     const QString name = m_userName->text();
-    const bool nameUsable = !name.trimmed().isEmpty() && !name.contains(u'\t') && !name.contains(u'\n')
-                            && !name.contains(u'\r');
+    const bool nameUsable =
+        !name.trimmed().isEmpty() && !name.contains(u'\t') && !name.contains(u'\n') && !name.contains(u'\r');
     const bool passwordUsable = !m_password->text().contains(u'\n') && !m_password->text().contains(u'\r');
     const bool passwordsAgree = m_password->text() == m_confirm->text();
     QString reason;

@@ -285,8 +285,8 @@ bool CPasswordList::SaveCurrentUser()
     m_listRebuilt = false;
     if (m_selected < 0 || !m_userChanged)
         return true;
-    const int answer = ShowMessageBox(this, IDS_SAVE_USER, IDS_USER_CHANGED_CAPTION, MessageButtons::YesNoCancel,
-                                      MessageIcon::None);
+    const int answer =
+        ShowMessageBox(this, IDS_SAVE_USER, IDS_USER_CHANGED_CAPTION, MessageButtons::YesNoCancel, MessageIcon::None);
     if (answer == IDCANCEL)
         return false;
     if (answer == IDNO) {
@@ -409,14 +409,13 @@ void CPasswordList::OnOK()
 
 void CPasswordList::OnCancel()
 {
-    if (m_selected >= 0 && m_userChanged
-        && ShowMessageBox(this, IDS_DISCARD_USER, IDS_USER_CHANGED_CAPTION, MessageButtons::YesNo, MessageIcon::None)
-               == IDNO)
+    if (m_selected >= 0 && m_userChanged &&
+        ShowMessageBox(this, IDS_DISCARD_USER, IDS_USER_CHANGED_CAPTION, MessageButtons::YesNo, MessageIcon::None) ==
+            IDNO)
         return;
     if (m_listChanged) {
         if (ShowMessageBox(this, IDS_DISCARD_USER_LIST, IDS_USER_LIST_CHANGED_CAPTION, MessageButtons::YesNo,
-                           MessageIcon::None)
-            == IDNO)
+                           MessageIcon::None) == IDNO)
             return;
         m_users.Load();
     }

@@ -206,8 +206,7 @@ void CPreferencesGeneral::OnChooseSiteListFile(const QString& path)
 {
     const std::string chosen = PathBytes(path);
     const QString folded = path.toCaseFolded();
-    std::erase_if(m_siteListFiles,
-                  [&](const std::string& file) { return ShownPath(file).toCaseFolded() == folded; });
+    std::erase_if(m_siteListFiles, [&](const std::string& file) { return ShownPath(file).toCaseFolded() == folded; });
     m_siteListFiles.insert(m_siteListFiles.begin(), chosen);
     if (m_siteListFiles.size() > kMaximumFiles)
         m_siteListFiles.resize(kMaximumFiles);

@@ -96,9 +96,8 @@ void CPreferencesPellorin::OnInitDialog()
         m_addresses.push_back(addresses[i]);
         m_ports.push_back(i < ports.size() ? ports[i] : kDefaultPort);
         m_enabled.push_back(i < enabled.size() && enabled[i]);
-        m_list->AddItem(ServerText(i), nullptr, m_enabled.back() ? 1 : 0, -1,
-                        colours.color(QPalette::ToolTipText), colours.color(QPalette::HighlightedText),
-                        colours.color(QPalette::Highlight));
+        m_list->AddItem(ServerText(i), nullptr, m_enabled.back() ? 1 : 0, -1, colours.color(QPalette::ToolTipText),
+                        colours.color(QPalette::HighlightedText), colours.color(QPalette::Highlight));
     }
     m_list->update();
     m_userNameEdit->setText(FromCore(userName));
@@ -180,8 +179,7 @@ void CPreferencesPellorin::OnDeleteServer()
     const QString text = item ? item->text : QString();
     m_list->SetCurSel(-1);
     if (ShowMessageBox(this, QStringLiteral("Delete '%1'?").arg(text), QStringLiteral("Delete Server?"),
-                       MessageButtons::YesNo, MessageIcon::None)
-        != IDYES) {
+                       MessageButtons::YesNo, MessageIcon::None) != IDYES) {
         UpdateButtons();
         return;
     }
@@ -236,8 +234,8 @@ bool CPreferencesPellorin::OnApply()
 {
     if (m_changed) {
         m_changed = false;
-        CRegistry().WritePellorinServers(ToCore(m_userNameEdit->text()), ToCore(m_passwordEdit->text()),
-                                         m_addresses, m_ports, m_enabled);
+        CRegistry().WritePellorinServers(ToCore(m_userNameEdit->text()), ToCore(m_passwordEdit->text()), m_addresses,
+                                         m_ports, m_enabled);
     }
     return true;
 }

@@ -132,7 +132,8 @@ std::string EffectiveOptionText(const std::string& text, std::string* problem)
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
         return refuse("its mode is " + std::string(mode) +
                       ", so others than its owner may read or change it, and it may hold passwords. "
-                      "\"chmod 600 " + path + "\" mends that.");
+                      "\"chmod 600 " +
+                      path + "\" mends that.");
     }
     const std::string tooLarge = "it is larger than " + std::to_string(kMaxParamFileBytes >> 20) + " MiB.";
     if (static_cast<uint64_t>(status.st_size) > kMaxParamFileBytes)

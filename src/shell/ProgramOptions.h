@@ -29,8 +29,8 @@ void OptionSize(const std::string& text, int& width, int& height);
 
 struct SProgramOptions {
     // Handed to CMainFrame::SetCommandLineOptions, in this order.
-    std::string user, password, customer, site, camera, view, save, reconnect, connection, reconnectTime,
-        maxConnTime, histStart, histEnd, limitCamView;
+    std::string user, password, customer, site, camera, view, save, reconnect, connection, reconnectTime, maxConnTime,
+        histStart, histEnd, limitCamView;
     // Handed to CMainFrame::SetImageSaveOptions, as texts.
     std::string cropLeft, cropRight, cropTop, cropBottom, scale, thumb, prename, saveCT, jpegQuality;
     // Handed to CMainFrame::SetFtpOptions.

@@ -113,8 +113,7 @@ void CSiteList::SetAutoTestMode(bool autoTest, QObject* autoTestWindow)
     m_autoTestWindow = autoTestWindow;
 }
 
-void CSiteList::SetAutoConnect(const std::string& customer, const std::string& site, bool reconnect,
-                               bool unattended)
+void CSiteList::SetAutoConnect(const std::string& customer, const std::string& site, bool reconnect, bool unattended)
 {
     m_connectMode = true;
     m_autoConnectPending = true;
@@ -188,8 +187,8 @@ void CSiteList::BuildLayout()
     filter->addStretch(1);
 
     auto* autoTest = new QHBoxLayout;
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_selectAll, m_deselectAll, m_setTime, m_testImageTime,
-                                                           m_timeField})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_selectAll, m_deselectAll, m_setTime, m_testImageTime, m_timeField})
         autoTest->addWidget(widget);
     autoTest->addStretch(1);
 
@@ -231,8 +230,8 @@ void CSiteList::ConnectHandlers()
     connect(m_customer, &QComboBox::activated, this, [this] { OnCustomerSelChange(); });
     connect(m_customer->lineEdit(), &QLineEdit::textEdited, this, [this] { m_customerTyped = true; });
     m_customer->lineEdit()->installEventFilter(this);
-    for (QLineEdit* field : {m_site, m_phone, m_fax, m_contact, m_systemPhone, m_userName, m_password,
-                             m_relayCustomer, m_relaySite})
+    for (QLineEdit* field :
+         {m_site, m_phone, m_fax, m_contact, m_systemPhone, m_userName, m_password, m_relayCustomer, m_relaySite})
         connect(field, &QLineEdit::textChanged, this, [this] { OnFieldChange(); });
     connect(m_address, &QPlainTextEdit::textChanged, this, [this] { OnFieldChange(); });
     connect(m_connectionType, &QComboBox::activated, this, [this] {
@@ -351,7 +350,8 @@ void CSiteList::paintEvent(QPaintEvent* event)
     // work (a connect among it) must not run inside the paint.
     if (m_columnsPending && m_initialised && !m_firstPaintQueued) {
         m_firstPaintQueued = true;
-        QMetaObject::invokeMethod(this, [this] { FirstPaint(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FirstPaint(); }, Qt::QueuedConnection);
     }
 }
 
@@ -419,10 +419,18 @@ void CSiteList::FillSiteRows()
         QString typeText = QStringLiteral("???");
         if (m_siteList->GetConnectionType(site, type)) {
             switch (type) {
-            case 1: typeText = LoadQString(IDS_TYPE_DIALUP); break;
-            case 2: typeText = LoadQString(IDS_TYPE_NETWORK); break;
-            case 3: typeText = LoadQString(IDS_TYPE_PELLORIN); break;
-            default: typeText = QStringLiteral("????"); break;
+            case 1:
+                typeText = LoadQString(IDS_TYPE_DIALUP);
+                break;
+            case 2:
+                typeText = LoadQString(IDS_TYPE_NETWORK);
+                break;
+            case 3:
+                typeText = LoadQString(IDS_TYPE_PELLORIN);
+                break;
+            default:
+                typeText = QStringLiteral("????");
+                break;
             }
         }
         m_list->SetItemText(row, column + 2, typeText);
@@ -483,8 +491,8 @@ void CSiteList::UpdateControls()
     for (QPushButton* button : {m_newUnit, m_deleteUnit, m_modifyUnit, m_up, m_down})
         button->setVisible(type != 0);
 
-    for (QWidget* field : std::initializer_list<QWidget*>{m_customer, m_site, m_address, m_phone, m_fax, m_contact,
-                                                          m_connectionType})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{m_customer, m_site, m_address, m_phone, m_fax, m_contact, m_connectionType})
         field->setEnabled(units);
     m_systemPhone->setEnabled(units);
     m_systemPhone->setVisible(type == 1);
@@ -621,15 +629,13 @@ void CSiteList::OnOK()
 
 void CSiteList::OnCancel()
 {
-    if (m_currentSite >= 0 && m_siteModified
-        && ShowMessageBox(this, IDS_SITE_CHANGED_EXIT, IDS_SITE_CHANGED_CAPTION, MessageButtons::YesNo,
-                          MessageIcon::None)
-               != IDYES)
+    if (m_currentSite >= 0 && m_siteModified &&
+        ShowMessageBox(this, IDS_SITE_CHANGED_EXIT, IDS_SITE_CHANGED_CAPTION, MessageButtons::YesNo,
+                       MessageIcon::None) != IDYES)
         return;
     if (m_listModified) {
         if (ShowMessageBox(this, IDS_SITE_LIST_CHANGED_EXIT, IDS_SITE_LIST_CHANGED_CAPTION, MessageButtons::YesNo,
-                           MessageIcon::None)
-            != IDYES)
+                           MessageIcon::None) != IDYES)
             return;
         m_siteList->Load();
         m_listModified = false;
@@ -642,7 +648,8 @@ bool CSiteList::SaveList()
     const QString caption = QStringLiteral("Site List");
     const std::string problem = m_siteList->GetLoadProblem();
     if (!m_siteList->Save()) {
-        ShowMessageBox(this, QStringLiteral("The site list was not saved: %1.").arg(FromCore(m_siteList->GetSaveError())),
+        ShowMessageBox(this,
+                       QStringLiteral("The site list was not saved: %1.").arg(FromCore(m_siteList->GetSaveError())),
                        caption, MessageButtons::Ok, MessageIcon::Error);
         return false;
     }

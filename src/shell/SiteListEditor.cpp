@@ -232,8 +232,8 @@ void CSiteList::ClearEditor()
     m_customer->setCurrentIndex(-1);
     m_customer->setEditText(QString());
     m_connectionType->setCurrentIndex(-1);
-    for (QLineEdit* field : {m_site, m_phone, m_fax, m_contact, m_systemPhone, m_userName, m_password,
-                             m_relayCustomer, m_relaySite})
+    for (QLineEdit* field :
+         {m_site, m_phone, m_fax, m_contact, m_systemPhone, m_userName, m_password, m_relayCustomer, m_relaySite})
         field->clear();
     m_address->clear();
     m_systems->ResetContent();
@@ -269,8 +269,7 @@ void CSiteList::OnDeleteSite()
     if (m_currentSite < 0)
         return;
     if (!m_newSiteEdit && IsConnectedSite(m_currentSite)) {
-        ShowMessageBox(this,
-                       QStringLiteral("This site is connected. Disconnect from it before deleting it."),
+        ShowMessageBox(this, QStringLiteral("This site is connected. Disconnect from it before deleting it."),
                        QStringLiteral("Delete Site"), MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
@@ -352,9 +351,8 @@ QString CSiteList::UnitText(size_t unit) const
 void CSiteList::AddUnitEntry(size_t unit)
 {
     const QPalette colours = palette();
-    m_systems->AddItem(UnitText(unit), nullptr, m_unitEnabled[unit] ? 1 : 0, -1,
-                       colours.color(QPalette::ToolTipText), colours.color(QPalette::HighlightedText),
-                       colours.color(QPalette::Highlight));
+    m_systems->AddItem(UnitText(unit), nullptr, m_unitEnabled[unit] ? 1 : 0, -1, colours.color(QPalette::ToolTipText),
+                       colours.color(QPalette::HighlightedText), colours.color(QPalette::Highlight));
 }
 
 void CSiteList::OnNewUnit()
@@ -406,8 +404,7 @@ void CSiteList::OnDeleteUnit()
     const QString text = item ? item->text : QString();
     m_systems->SetCurSel(-1);
     if (ShowMessageBox(this, QStringLiteral("Delete '%1'?").arg(text), QStringLiteral("Delete System?"),
-                       MessageButtons::YesNo, MessageIcon::None)
-        != IDYES) {
+                       MessageButtons::YesNo, MessageIcon::None) != IDYES) {
         UpdateControls();
         return;
     }
@@ -425,8 +422,8 @@ void CSiteList::MoveUnit(int direction)
 {
     const int unit = SelectedUnit();
     const int other = unit + direction;
-    if (unit < 0 || other < 0 || static_cast<size_t>(other) >= m_unitAddresses.size()
-        || static_cast<size_t>(other) >= m_unitEnabled.size())
+    if (unit < 0 || other < 0 || static_cast<size_t>(other) >= m_unitAddresses.size() ||
+        static_cast<size_t>(other) >= m_unitEnabled.size())
         return;
     const size_t a = static_cast<size_t>(unit), b = static_cast<size_t>(other);
     std::swap(m_unitAddresses[a], m_unitAddresses[b]);

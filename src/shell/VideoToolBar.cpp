@@ -40,12 +40,24 @@ void CVideoToolBar::Create(CCommandRouter& router)
     // pace, -2 to -10 that many times faster, -102 to -110 2 to 10 times
     // slower.
     m_playRate = AddCommandCombo(this, router, ID_PLAY_RATE_COMBO, kPlayRateWidth);
-    AddTextEntries(m_playRate, {{IDS_PLAY_FULL, 0},          {IDS_PLAY_100MS, 100},     {IDS_PLAY_175MS, 175},
-                                {IDS_PLAY_250MS, 250},       {IDS_PLAY_500MS, 500},     {IDS_PLAY_1S, 1000},
-                                {IDS_PLAY_2S, 2000},         {IDS_PLAY_3S, 3000},       {IDS_PLAY_5S, 5000},
-                                {IDS_PLAY_REAL_DIV10, -110}, {IDS_PLAY_REAL_DIV5, -105}, {IDS_PLAY_REAL_DIV4, -104},
-                                {IDS_PLAY_REAL_DIV3, -103},  {IDS_PLAY_REAL_DIV2, -102}, {IDS_PLAY_REAL, -1},
-                                {IDS_PLAY_REAL_X2, -2},      {IDS_PLAY_REAL_X3, -3},    {IDS_PLAY_REAL_X5, -5},
+    AddTextEntries(m_playRate, {{IDS_PLAY_FULL, 0},
+                                {IDS_PLAY_100MS, 100},
+                                {IDS_PLAY_175MS, 175},
+                                {IDS_PLAY_250MS, 250},
+                                {IDS_PLAY_500MS, 500},
+                                {IDS_PLAY_1S, 1000},
+                                {IDS_PLAY_2S, 2000},
+                                {IDS_PLAY_3S, 3000},
+                                {IDS_PLAY_5S, 5000},
+                                {IDS_PLAY_REAL_DIV10, -110},
+                                {IDS_PLAY_REAL_DIV5, -105},
+                                {IDS_PLAY_REAL_DIV4, -104},
+                                {IDS_PLAY_REAL_DIV3, -103},
+                                {IDS_PLAY_REAL_DIV2, -102},
+                                {IDS_PLAY_REAL, -1},
+                                {IDS_PLAY_REAL_X2, -2},
+                                {IDS_PLAY_REAL_X3, -3},
+                                {IDS_PLAY_REAL_X5, -5},
                                 {IDS_PLAY_REAL_X10, -10}});
     m_playRate->setCurrentIndex(m_playRate->findData(-1));
     AddCommandButton(this, router, ID_MOVIE_PLAY);

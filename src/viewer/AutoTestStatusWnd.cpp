@@ -71,7 +71,8 @@ void CAutoTestStatusWnd::AddLine(bool timeStamp, bool error, const std::string& 
     if (QThread::currentThread() == thread())
         TakePendingLines();
     else
-        QMetaObject::invokeMethod(this, [this] { TakePendingLines(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { TakePendingLines(); }, Qt::QueuedConnection);
 }
 
 void CAutoTestStatusWnd::TakePendingLines()

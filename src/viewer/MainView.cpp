@@ -101,9 +101,15 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
 {
     setObjectName(QStringLiteral("mainView"));
     const std::pair<QWidget*, unsigned> controls[] = {
-        {m_picture, IDC_MAIN_LOGO}, {m_viewLive, IDC_VIEW_LIVE},           {m_viewHistory, IDC_VIEW_HISTORY},
-        {m_record, IDC_RECORD},     {m_stop, IDC_STOP},                     {m_waitForTrigger, IDC_WAIT_FOR_TRIGGER},
-        {m_frameStatus, IDC_FRAME_STATUS}, {m_imageArea, IDC_IMAGE_AREA}, {m_textPanel, IDC_TEXT_PANEL},
+        {m_picture, IDC_MAIN_LOGO},
+        {m_viewLive, IDC_VIEW_LIVE},
+        {m_viewHistory, IDC_VIEW_HISTORY},
+        {m_record, IDC_RECORD},
+        {m_stop, IDC_STOP},
+        {m_waitForTrigger, IDC_WAIT_FOR_TRIGGER},
+        {m_frameStatus, IDC_FRAME_STATUS},
+        {m_imageArea, IDC_IMAGE_AREA},
+        {m_textPanel, IDC_TEXT_PANEL},
         {m_scanList, IDC_SCAN_LIST},
     };
     for (const auto& [control, id] : controls)
@@ -162,7 +168,8 @@ void CMainView::BuildMessageMap()
     messages.On(kMainViewDisplayImage, [this](WPARAM kind, LPARAM) { return OnDisplayImageMessage(kind); });
     messages.On(ID_ZOOM_COMBO, [this](WPARAM percent, LPARAM) { return OnZoom(percent); });
     messages.On(ID_SIZE_COMBO, [this](WPARAM percent, LPARAM) { return OnImageSize(percent); });
-    messages.On(kMainViewSocketMessage, [this](WPARAM wParam, LPARAM socket) { return OnSocketMessage(wParam, socket); });
+    messages.On(kMainViewSocketMessage,
+                [this](WPARAM wParam, LPARAM socket) { return OnSocketMessage(wParam, socket); });
     messages.On(kMainViewAutoTest, [this](WPARAM wParam, LPARAM lParam) { return OnAutoTestMessage(wParam, lParam); });
 }
 

@@ -46,9 +46,9 @@ enum MainViewControlId : unsigned {
 
 // The main view's timers.
 enum MainViewTimerId : unsigned {
-    kHeartbeatTimer = 1, // 20 s: the alarm call's heartbeat
+    kHeartbeatTimer = 1,    // 20 s: the alarm call's heartbeat
     kAutoTestStepTimer = 1, // 1 s: the auto test's next site (no alarm call runs meanwhile)
-    kReconnectTimer = 2, // 100 ms: the unattended connect
+    kReconnectTimer = 2,    // 100 ms: the unattended connect
     kHistoryStartTimer = 4, // 50 ms: the history request after an unattended connect
 };
 

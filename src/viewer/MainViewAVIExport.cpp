@@ -31,8 +31,9 @@ constexpr const char* kOpenExportFile = "KelmViewMainViewOpenExportFile";
 
 void CMainView::BuildAVIExportCommand()
 {
-    Commands().On(ID_FILE_SAVE_AVI, [this] { OnSaveAVIFile(); },
-                  [this](CCmdUI& state) { state.Enable(!m_core->m_aviExport.Active()); });
+    Commands().On(
+        ID_FILE_SAVE_AVI, [this] { OnSaveAVIFile(); },
+        [this](CCmdUI& state) { state.Enable(!m_core->m_aviExport.Active()); });
     Messages().On(kOpenExportFile, [this](WPARAM, LPARAM name) {
         return LRESULT(OpenImageFile(*reinterpret_cast<const std::string*>(name), true) ? 1 : 0);
     });

@@ -70,8 +70,7 @@ LRESULT CMainView::OnSocketMessage(WPARAM wParam, LPARAM lParam)
 
     std::string error;
     if (!ChangeAlarmRoute(*m_routeTool, route, error))
-        m_mainFrame.SetStatusText(FromCore("The route to " + route.network + " was not changed: " + error +
-                                                  "."));
+        m_mainFrame.SetStatusText(FromCore("The route to " + route.network + " was not changed: " + error + "."));
     if (!m_timers->IsRunning(kHeartbeatTimer))
         m_timers->SetTimer(kHeartbeatTimer, kHeartbeatInterval);
     if (!SendText(*m_alarmSocket, "Acknowledge " + m_strAlarmText))
@@ -92,4 +91,3 @@ void CMainView::SetRouteTool(std::unique_ptr<IRouteTool> tool)
 {
     m_routeTool = std::move(tool);
 }
-

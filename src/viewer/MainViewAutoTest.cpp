@@ -138,7 +138,8 @@ void CMainView::StartAutoTestWorker()
     // is checked; the worker posts the end of the site back to this view.
     const bool started = m_core->StartWorker(EViewWorker::History, [this](CMainViewCore& core) {
         core.RunAutoTestSteps();
-        QMetaObject::invokeMethod(this, [this] { OnAutoTestSiteDone(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { OnAutoTestSiteDone(); }, Qt::QueuedConnection);
     });
     if (!started)
         OnAutoTestSiteDone();

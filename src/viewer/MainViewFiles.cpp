@@ -182,8 +182,8 @@ bool CMainView::OnFileSaveAs()
 
     bool whole = false;
     if (m_core->m_movie.GetFrameCount() >= 1 && !unattended) {
-        const int answer = ShowMessageBox(this, IDS_SAVE_MOVIE_QUESTION, 0, MessageButtons::YesNoCancel,
-                                          MessageIcon::Question);
+        const int answer =
+            ShowMessageBox(this, IDS_SAVE_MOVIE_QUESTION, 0, MessageButtons::YesNoCancel, MessageIcon::Question);
         if (answer == IDCANCEL)
             return false;
         whole = answer == IDYES;
@@ -193,7 +193,8 @@ bool CMainView::OnFileSaveAs()
         return saved(WriteSingleFrame(path, m_core->HeldFrameChunk(frame) ? &frame : nullptr, unattended));
     }
     std::string error;
-    if (m_core->m_movie.WriteFile(path, m_core->m_transactions[0], m_core->m_transactions[1], m_core->m_transactions[2], m_core->m_tableTexts, &error))
+    if (m_core->m_movie.WriteFile(path, m_core->m_transactions[0], m_core->m_transactions[1], m_core->m_transactions[2],
+                                  m_core->m_tableTexts, &error))
         return saved(true);
     ReportSaveFailure(path, error, unattended);
     return false;

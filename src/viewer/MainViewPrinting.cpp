@@ -40,8 +40,7 @@ void CMainView::OnFilePrint()
 {
     if (!CanPrint())
         return;
-    CKelmViewPrintDialog dialog(false, PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE | PD_USEDEVMODECOPIES,
-                                this);
+    CKelmViewPrintDialog dialog(false, PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE | PD_USEDEVMODECOPIES, this);
     if (!OnPreparePrinting(dialog))
         return;
     OnPrint(dialog.Printer());

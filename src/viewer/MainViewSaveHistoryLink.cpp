@@ -31,8 +31,10 @@ CMainViewSaveHistoryLink::CMainViewSaveHistoryLink(CMainView& view, CMainViewHis
     const auto idle = [this](CCmdUI& state) {
         state.Enable(MainViewButtonRules(m_view.Core().ButtonState()).viewHistory);
     };
-    m_view.Commands().On(ID_SAVE_HISTORY_IMAGES, [this] { OnSaveHistoryImages(); }, idle);
-    m_view.Commands().On(ID_SAVE_POLICE_FILES, [this] { OnSavePoliceFiles(); }, idle);
+    m_view.Commands().On(
+        ID_SAVE_HISTORY_IMAGES, [this] { OnSaveHistoryImages(); }, idle);
+    m_view.Commands().On(
+        ID_SAVE_POLICE_FILES, [this] { OnSavePoliceFiles(); }, idle);
     m_view.Messages().On(kMainViewHistorySelected,
                          [this](WPARAM kind, LPARAM form) { return OnHistorySelected(kind, form); });
     m_view.Messages().On(kIGearWndSaveHistoryImages, [this](WPARAM, LPARAM) {

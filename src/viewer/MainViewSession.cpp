@@ -54,27 +54,35 @@ void CMainView::BuildSessionCommands()
             state.Enable(MainViewCommandEnabled(command, commandState).value_or(false));
         };
     };
-    Commands().On(ID_CONNECT, [this] {
-        if (!m_mainFrame.IsConnected())
-            OnConnect();
-    }, rule(ID_CONNECT));
+    Commands().On(
+        ID_CONNECT,
+        [this] {
+            if (!m_mainFrame.IsConnected())
+                OnConnect();
+        },
+        rule(ID_CONNECT));
     // The menu's Disconnect is the tool bar's: one path ends the session
     // and tells the status bar.
-    Commands().On(ID_DISCONNECT, [this] {
-        if (m_mainFrame.IsConnected())
-            m_mainFrame.Router().Execute(ID_TB_DISCONNECT);
-    }, rule(ID_DISCONNECT));
+    Commands().On(
+        ID_DISCONNECT,
+        [this] {
+            if (m_mainFrame.IsConnected())
+                m_mainFrame.Router().Execute(ID_TB_DISCONNECT);
+        },
+        rule(ID_DISCONNECT));
     const auto autoTestAllowed = [this] { return !m_mainFrame.IsConnected() && !m_pAutoTestStatus; };
-    Commands().On(ID_AUTO_TEST, [this, autoTestAllowed] {
-        if (autoTestAllowed())
-            OnAutoTest();
-    }, [autoTestAllowed](CCmdUI& state) { state.Enable(autoTestAllowed()); });
+    Commands().On(
+        ID_AUTO_TEST,
+        [this, autoTestAllowed] {
+            if (autoTestAllowed())
+                OnAutoTest();
+        },
+        [autoTestAllowed](CCmdUI& state) { state.Enable(autoTestAllowed()); });
 }
 
-void CMainView::StartUnattendedSession(const std::string& customer, const std::string& site,
-                                       const std::string& camera, const std::string& view, const std::string& save,
-                                       const std::string& reconnect, const std::string& histStart,
-                                       const std::string& histEnd)
+void CMainView::StartUnattendedSession(const std::string& customer, const std::string& site, const std::string& camera,
+                                       const std::string& view, const std::string& save, const std::string& reconnect,
+                                       const std::string& histStart, const std::string& histEnd)
 {
     m_bUnattended = false;
     m_reconnectFailures = 0;
@@ -157,8 +165,8 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
     // answers, each failure told in the log.
     if (connected) {
         m_reconnectFailures = 0;
-    } else if (m_bUnattended && !m_bAlarmConnect && !m_core->AutoTest().IsRunning() && OptionNumber(m_strCmdReconnect) != 0 &&
-               !m_strCmdCustomer.empty()) {
+    } else if (m_bUnattended && !m_bAlarmConnect && !m_core->AutoTest().IsRunning() &&
+               OptionNumber(m_strCmdReconnect) != 0 && !m_strCmdCustomer.empty()) {
         ++m_reconnectFailures;
         const uint32_t wait = RetryWait(m_reconnectFailures, m_mainFrame.ReconnectTimeOption());
         char seconds[32];
@@ -171,8 +179,9 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
         // Which site, and why, as the connection view showed it.
         std::string customer, site;
         m_core->AutoTest().CurrentSite(customer, site);
-        m_pAutoTestStatus->AddLine(true, true, "Could not connect to site. '" + customer + " - " + site + "'" +
-                                                   (problem.empty() ? std::string(".") : ": " + problem));
+        m_pAutoTestStatus->AddLine(true, true,
+                                   "Could not connect to site. '" + customer + " - " + site + "'" +
+                                       (problem.empty() ? std::string(".") : ": " + problem));
         m_timers->SetTimer(kAutoTestStepTimer, 1000);
     }
 }

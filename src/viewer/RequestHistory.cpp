@@ -103,15 +103,32 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
 {
     setObjectName(QStringLiteral("requestHistory"));
     const std::pair<QWidget*, const char*> names[] = {
-        {m_track, "track"},       {m_calendar, "calendar"},     {m_camera, "camera"},
-        {m_start, "startTime"},   {m_endMode, "endMode"},       {m_durationMode, "durationMode"},
-        {m_end, "endTime"},       {m_duration, "duration"},     {m_frequencyCheck, "frequencyCheck"},
-        {m_frequency, "frequency"}, {m_everyXth, "everyXth"},   {m_heading, "heading"},
-        {m_events, "events"},     {m_policeEvents, "policeEvents"}, {m_ok, "ok"},
-        {m_cancelButton, "cancel"}, {m_showText, "showRegisterText"}, {m_text, "transactionText"},
-        {m_searchCheck, "searchText"}, {m_words[0], "word1"}, {m_words[1], "word2"},
-        {m_words[2], "word3"},    {m_connectors[0], "connector1"}, {m_connectors[1], "connector2"},
-        {m_ignoreCaseCheck, "ignoreCase"}, {m_updateList, "updateList"},
+        {m_track, "track"},
+        {m_calendar, "calendar"},
+        {m_camera, "camera"},
+        {m_start, "startTime"},
+        {m_endMode, "endMode"},
+        {m_durationMode, "durationMode"},
+        {m_end, "endTime"},
+        {m_duration, "duration"},
+        {m_frequencyCheck, "frequencyCheck"},
+        {m_frequency, "frequency"},
+        {m_everyXth, "everyXth"},
+        {m_heading, "heading"},
+        {m_events, "events"},
+        {m_policeEvents, "policeEvents"},
+        {m_ok, "ok"},
+        {m_cancelButton, "cancel"},
+        {m_showText, "showRegisterText"},
+        {m_text, "transactionText"},
+        {m_searchCheck, "searchText"},
+        {m_words[0], "word1"},
+        {m_words[1], "word2"},
+        {m_words[2], "word3"},
+        {m_connectors[0], "connector1"},
+        {m_connectors[1], "connector2"},
+        {m_ignoreCaseCheck, "ignoreCase"},
+        {m_updateList, "updateList"},
     };
     for (const auto& [widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
@@ -276,8 +293,8 @@ bool CRequestHistory::SetRequest(bool timeTrack, const CDateTime& start, bool en
     if (timeTrack && m_system)
         for (int u = 0; u < m_system->GetUnitCount() && !m_dayHasEvents; ++u)
             if (const auto* dates = m_system->GetHistoryDates(u, 0))
-                m_dayHasEvents = std::any_of(dates->begin(), dates->end(),
-                                             [&](const CDateTime& d) { return SameDay(d, m_day); });
+                m_dayHasEvents =
+                    std::any_of(dates->begin(), dates->end(), [&](const CDateTime& d) { return SameDay(d, m_day); });
     return true;
 }
 
@@ -351,8 +368,7 @@ void CRequestHistory::OnInitialUpdate()
         for (size_t j = 0; j < std::size(m_words); ++j)
             m_words[j]->setEditText(j < m_searchWords.size() ? FromCore(m_searchWords[j]) : QString());
         for (size_t j = 0; j < std::size(m_connectors); ++j) {
-            const int index =
-                j < m_searchConnectors.size() ? m_connectors[j]->findData(m_searchConnectors[j]) : -1;
+            const int index = j < m_searchConnectors.size() ? m_connectors[j]->findData(m_searchConnectors[j]) : -1;
             m_connectors[j]->setCurrentIndex(std::max(index, 0));
         }
         m_ignoreCaseCheck->setChecked(m_ignoreCase);
@@ -415,8 +431,8 @@ void CRequestHistory::FillTracks()
                 continue;
             SAccessControlSettings settings;
             controller->GetSettings(settings);
-            const QString shown = settings.name.empty() ? QStringLiteral("Access Controller %1").arg(n + 6 * u)
-                                                        : FromCore(settings.name);
+            const QString shown =
+                settings.name.empty() ? QStringLiteral("Access Controller %1").arg(n + 6 * u) : FromCore(settings.name);
             m_track->addItem(QStringLiteral("Access Control - ") + shown, TrackItemData(kTrackAccess, u, n));
         }
     for (int u = 0; u < units; ++u)
@@ -815,9 +831,9 @@ void CRequestHistory::UpdateControls()
     state.cameraChosen = m_cameraChosen;
     state.searching = m_searching;
     const SRequestHistoryControls c = RequestHistoryRules(state);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_startLabel, m_start, m_endMode, m_durationMode, m_end,
-                                                       m_duration, m_frequencyCheck, m_frequency, m_everyXthLabel,
-                                                       m_everyXth}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_startLabel, m_start, m_endMode, m_durationMode, m_end, m_duration,
+                                         m_frequencyCheck, m_frequency, m_everyXthLabel, m_everyXth}) {
         w->setEnabled(c.timeEnabled);
         w->setVisible(c.timeShown);
     }

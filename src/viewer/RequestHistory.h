@@ -58,8 +58,8 @@ public:
     // Pre-fills the form before it is shown; reselectTrackData is the Track
     // entry to select; autoOk presses OK once set up.
     bool SetRequest(bool timeTrack, const CDateTime& start, bool endTime, const CDateTime& end, int durationMs,
-                    int frequencyMs, bool frequency, int unit, int card, int channel, int camera,
-                    int reselectTrackData, int trackKind, bool autoOk, int everyXth);
+                    int frequencyMs, bool frequency, int unit, int card, int channel, int camera, int reselectTrackData,
+                    int trackKind, bool autoOk, int everyXth);
     bool GetSearchCriteria(SHistoryRequest& request) const;
     // Builds the request from the controls into request (search values
     // kept), then closes the form: nothing may touch it afterwards.

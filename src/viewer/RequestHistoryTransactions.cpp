@@ -106,9 +106,8 @@ void CRequestHistory::ListTransactions(bool messages)
         if (!(m_dayMode ? record->GetTransactionTimes(set, i, start, end)
                         : record->GetSearchResultTimes(set, i, start, end)))
             continue;
-        auto* item = new QListWidgetItem(QStringLiteral("%1 (%2)")
-                                             .arg(FromCore(start.Format("%H:%M:%S")))
-                                             .arg(WholeSeconds(start, end)));
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1 (%2)").arg(FromCore(start.Format("%H:%M:%S"))).arg(WholeSeconds(start, end)));
         item->setData(Qt::UserRole, (set << kSetShift) + i);
         m_events->addItem(item);
     }
@@ -261,9 +260,8 @@ void CRequestHistory::OnUpdateList()
 
 void CRequestHistory::UpdateTransactionControls()
 {
-    QWidget* const controls[] = {m_showText,       m_text,           m_searchCheck,     m_words[0],
-                                 m_words[1],       m_words[2],       m_connectors[0],   m_connectors[1],
-                                 m_ignoreCaseCheck, m_updateList};
+    QWidget* const controls[] = {m_showText, m_text,          m_searchCheck,   m_words[0],        m_words[1],
+                                 m_words[2], m_connectors[0], m_connectors[1], m_ignoreCaseCheck, m_updateList};
     if (!m_initialised || (m_trackKind != kTrackRegister && m_trackKind != kTrackAccess)) {
         for (QWidget* control : controls)
             Apply(control, {});
@@ -275,12 +273,13 @@ void CRequestHistory::UpdateTransactionControls()
     state.supported = m_trackKind == kTrackAccess || (m_currentRegister && m_currentRegister->IsSearchSupported());
     state.searchText = m_searchCheck->isChecked();
     // Asked of the unit of the track, which need not be the first.
-    state.version = m_system ? TrackSearchVersion(m_trackData,
-                                                  [this](int unit, uint32_t code) {
-                                                      CCommandProcessor* processor = m_system->GetCommandProcessor(unit);
-                                                      return processor ? processor->GetCommandVersion(code) : 0;
-                                                  })
-                             : 0;
+    state.version = m_system
+                        ? TrackSearchVersion(m_trackData,
+                                             [this](int unit, uint32_t code) {
+                                                 CCommandProcessor* processor = m_system->GetCommandProcessor(unit);
+                                                 return processor ? processor->GetCommandVersion(code) : 0;
+                                             })
+                        : 0;
     const std::vector<uint32_t> connectors = Connectors();
     state.connector1 = connectors[0];
     state.connector2 = connectors[1];

@@ -143,7 +143,7 @@ void CRequestPoliceHistory::BuildList()
                         event->Channel = channel;
                         event->Camera = camera;
                         if (!police->GetEventTexts(day, e, event->Start, event->End, event->Triggers,
-                                                 event->LastDownloaded))
+                                                   event->LastDownloaded))
                             continue;
                         const SaveHistory::SOrderKey key{event->Start, name};
                         const size_t at = SaveHistory::PoliceInsertPosition(order, key);

@@ -213,9 +213,8 @@ CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
 
 CRequestSaveHistory::~CRequestSaveHistory() = default;
 
-void CRequestSaveHistory::SetRequest(const CDateTime& start, const CDateTime& end, int fileDurationSec,
-                                     int frequencyMs, bool frequency, int everyXth,
-                                     const std::vector<std::string>& cameras)
+void CRequestSaveHistory::SetRequest(const CDateTime& start, const CDateTime& end, int fileDurationSec, int frequencyMs,
+                                     bool frequency, int everyXth, const std::vector<std::string>& cameras)
 {
     m_prefilled = true;
     m_trackKind = 1;
@@ -318,8 +317,7 @@ void CRequestSaveHistory::OnInitialUpdate()
     int duration = 0, step = 0;
     bool altName = false, altCaption = false;
     std::string altNamePattern, altCaptionPattern;
-    CRegistry().ReadSaveHistorySettings(folder, duration, step, altName, altNamePattern, altCaption,
-                                        altCaptionPattern);
+    CRegistry().ReadSaveHistorySettings(folder, duration, step, altName, altNamePattern, altCaption, altCaptionPattern);
     if (folder.empty())
         folder = kDefaultDirectory;
     // A pattern kept from an earlier OK of this form stands over the saved one.
@@ -530,10 +528,9 @@ void CRequestSaveHistory::UpdateControls()
     m_ok->setEnabled(d && !m_cameras.empty());
     m_calendar->setEnabled(ready);
     m_calendar->setVisible(ready);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_startLabel, m_start, m_endLabel, m_end, m_frequencyCheck,
-                                                      m_frequency, m_cameraLabel, m_camera, m_sessionSpin,
-                                                      m_incidentSpin, m_sessionKind, m_incidentKind, m_sessionLabel,
-                                                      m_incidentLabel}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_startLabel, m_start, m_endLabel, m_end, m_frequencyCheck, m_frequency, m_cameraLabel, m_camera,
+             m_sessionSpin, m_incidentSpin, m_sessionKind, m_incidentKind, m_sessionLabel, m_incidentLabel}) {
         w->setEnabled(d);
         w->setVisible(d);
     }

@@ -39,8 +39,8 @@ public:
     void OnInitialUpdate() override;
 
     // Pre-fills the form before it is shown.
-    void SetRequest(const CDateTime& start, const CDateTime& end, int fileDurationSec, int frequencyMs,
-                    bool frequency, int everyXth, const std::vector<std::string>& cameras);
+    void SetRequest(const CDateTime& start, const CDateTime& end, int fileDurationSec, int frequencyMs, bool frequency,
+                    int everyXth, const std::vector<std::string>& cameras);
     // Builds the request, keeps the settings and closes the form: nothing
     // may touch it afterwards.
     bool GetRequest(SSaveHistoryRequest& request);

@@ -168,8 +168,7 @@ void CSaveAVIFileDlg::GetFiles(std::vector<std::string>& names, std::vector<unsi
 void CSaveAVIFileDlg::OnBrowse()
 {
     const std::string current = PathBytes(m_name->text());
-    QFileDialog dialog(this, QString(),
-                       PathText(current.empty() ? MapWindowsPath("C:\\KelmView\\Untitled") : current));
+    QFileDialog dialog(this, QString(), PathText(current.empty() ? MapWindowsPath("C:\\KelmView\\Untitled") : current));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("avi"));
     dialog.setNameFilters(FileDialogFilters(LoadString(IDS_AVI_FILTER)));
@@ -189,9 +188,9 @@ void CSaveAVIFileDlg::OnAddFile()
 {
     CRegistry registry;
     std::string folder;
-    const std::string start =
-        registry.ReadAVIMWFDirectory(folder) && !folder.empty() ? folder + "/Untitled"
-                                                                : MapWindowsPath("C:\\KelmView\\Untitled");
+    const std::string start = registry.ReadAVIMWFDirectory(folder) && !folder.empty()
+                                  ? folder + "/Untitled"
+                                  : MapWindowsPath("C:\\KelmView\\Untitled");
     QFileDialog dialog(this, QString(), PathText(start));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix(QStringLiteral("mwf"));
@@ -305,8 +304,7 @@ void CSaveAVIFileDlg::accept()
     }
     if (std::filesystem::exists(name)) {
         if (ShowMessageBox(this, QStringLiteral("The AVI file already exists. Overwrite the file?"),
-                           QStringLiteral("Overwrite File"), MessageButtons::YesNo,
-                           MessageIcon::Question) != IDYES)
+                           QStringLiteral("Overwrite File"), MessageButtons::YesNo, MessageIcon::Question) != IDYES)
             return;
         std::error_code ignored;
         std::filesystem::remove(name, ignored);

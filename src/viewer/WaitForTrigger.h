@@ -38,5 +38,5 @@ private:
     std::atomic<bool> m_workerRunning{false};
     int m_unitIndex = 0;
     std::vector<uint32_t> m_triggered; // written by the worker before it closes the dialog
-    std::jthread m_worker; // last: joined before the members it uses go
+    std::jthread m_worker;             // last: joined before the members it uses go
 };

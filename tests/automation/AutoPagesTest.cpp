@@ -130,7 +130,8 @@ TEST_F(AutoPagesTest, APortIsAddedThroughTheDialogsEnableChain)
                                                      {true, true, true, false, false},
                                                      {true, true, true, true, true}}));
     ASSERT_EQ(page->List()->GetItemCount(), 5);
-    EXPECT_EQ(Row(page->List(), 0), (std::vector<QString>{"Bay", "Unit 1", "10.0.0.1", "Com4", "12800", "Rolay/Rollette"}));
+    EXPECT_EQ(Row(page->List(), 0),
+              (std::vector<QString>{"Bay", "Unit 1", "10.0.0.1", "Com4", "12800", "Rolay/Rollette"}));
     EXPECT_EQ(Row(page->List(), 2)[1], "????") << "10.0.0.9 is no unit of the site";
     EXPECT_EQ(Row(page->List(), 3)[5], "Air Key Receiver");
     EXPECT_TRUE(m_view->SaveButton()->isEnabled());
@@ -199,8 +200,8 @@ TEST_F(AutoPagesTest, ADeviceDialogOffersOnlyRolayPortsAndARolayNeedsItsRelay)
     SAutoDeviceData record;
     ASSERT_TRUE(Devices()->GetRecord(0, record));
     EXPECT_EQ(record, Device("Barrier", 2, SAutoDeviceData::kTypeRolay, 2, 300, 4));
-    EXPECT_EQ(Row(page->List(), 0), (std::vector<QString>{"Barrier", "Yard", "Unit 2", "10.0.0.2", "Com2", "Rolay",
-                                                          "300", "3"}));
+    EXPECT_EQ(Row(page->List(), 0),
+              (std::vector<QString>{"Barrier", "Yard", "Unit 2", "10.0.0.2", "Com2", "Rolay", "300", "3"}));
 
     // Saved, the whole device address goes out and comes back.
     m_view->SaveButton()->click();
@@ -230,8 +231,8 @@ TEST_F(AutoPagesTest, RelayMasksAndTheRelayColumn)
     struct Case {
         int32_t type, relay, mask, shown;
     };
-    for (const Case& c : {Case{5, 1, 1, 1}, Case{5, 3, 4, 3}, Case{5, 4, 8, 4}, Case{5, 0, 0, 0}, Case{5, 5, 0, 0},
-                          Case{4, 3, 0, 0}}) {
+    for (const Case& c :
+         {Case{5, 1, 1, 1}, Case{5, 3, 4, 3}, Case{5, 4, 8, 4}, Case{5, 0, 0, 0}, Case{5, 5, 0, 0}, Case{4, 3, 0, 0}}) {
         EXPECT_EQ(MakeRelayMask(c.type, c.relay), c.mask) << c.type << " " << c.relay;
         EXPECT_EQ(RelayOfMask(c.mask), c.shown);
     }

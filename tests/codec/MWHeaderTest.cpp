@@ -49,12 +49,12 @@ TEST(MWHeader, WritesThePackedDigitPrefixThenTheCaption)
     const Bytes bytes = WrittenTwice(h);
     const int length = 23 + 7 + 1;
     ASSERT_EQ(bytes.size(), static_cast<size_t>(length));
-    const Bytes prefix = {0x00, 0x00, 0x04, 0x22, 0x65,  // link 1000 + 31 + 41234
-                          0x00, 0x01,                    // type
-                          0x00, 0x31,                    // header length
-                          0x00, 0x04, 0x12, 0x34,        // data length
+    const Bytes prefix = {0x00, 0x00, 0x04, 0x22, 0x65, // link 1000 + 31 + 41234
+                          0x00, 0x01,                   // type
+                          0x00, 0x31,                   // header length
+                          0x00, 0x04, 0x12, 0x34,       // data length
                           0x20, 0x26, 0x12, 0x15, 0x09, 0x05, 0x59,
-                          0x47,                          // 470 ms: hundreds 4, tens 7
+                          0x47, // 470 ms: hundreds 4, tens 7
                           0x00, 0x42};
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 23), prefix);
     EXPECT_EQ(std::string(bytes.begin() + 23, bytes.end()), std::string("Gate %s", 8));

@@ -33,7 +33,8 @@ inline SRgbImage TestPicture(int width, int height, unsigned seed = 1)
                 g *= 0.5;
             }
             const double n = static_cast<double>(noise() % 9) - 4;
-            uint8_t* p = &image.pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+            uint8_t* p =
+                &image.pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
             p[0] = static_cast<uint8_t>(std::clamp(r + n, 0.0, 255.0));
             p[1] = static_cast<uint8_t>(std::clamp(g + n, 0.0, 255.0));
             p[2] = static_cast<uint8_t>(std::clamp(b + n, 0.0, 255.0));

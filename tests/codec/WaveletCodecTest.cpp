@@ -53,8 +53,8 @@ TEST(WaveletCodec, LowerQualityGivesSmallerFramesWithBoundedError)
         double minPsnr;
     };
     size_t previous = SIZE_MAX;
-    for (const Level level : {Level{99, 45}, Level{90, 42}, Level{75, 38}, Level{45, 31}, Level{20, 24},
-                              Level{1, 15}}) {
+    for (const Level level :
+         {Level{99, 45}, Level{90, 42}, Level{75, 38}, Level{45, 31}, Level{20, 24}, Level{1, 15}}) {
         size_t bytes = 0;
         const SRgbImage decoded = RoundTrip(image, level.quality, &bytes);
         ASSERT_EQ(decoded.width, image.width);
@@ -177,7 +177,8 @@ TEST(WaveletCodec, ExtraDataChainFollowsThePicture)
     const size_t chain = static_cast<size_t>(-static_cast<int64_t>(pointer));
     EXPECT_EQ(chain % 4, 0u);
     ASSERT_LE(chain + 4 + blocks.size(), field.size());
-    EXPECT_EQ(std::vector<uint8_t>(field.begin() + static_cast<ptrdiff_t>(chain), field.begin() + static_cast<ptrdiff_t>(chain) + 4),
+    EXPECT_EQ(std::vector<uint8_t>(field.begin() + static_cast<ptrdiff_t>(chain),
+                                   field.begin() + static_cast<ptrdiff_t>(chain) + 4),
               std::vector<uint8_t>(4, 0));
     EXPECT_EQ(std::vector<uint8_t>(field.begin() + static_cast<ptrdiff_t>(chain) + 4,
                                    field.begin() + static_cast<ptrdiff_t>(chain + 4 + blocks.size())),

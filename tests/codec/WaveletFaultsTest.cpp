@@ -77,14 +77,43 @@ TEST(WaveletFaults, DamagedFramesAreRefused)
         {"other magic", [](Bytes& b) { b[kStream] = 'Q'; }},
         {"unknown version", [](Bytes& b) { b[kStream + 4] = 3; }},
         {"version 0", [](Bytes& b) { b[kStream + 4] = 0; }},
-        {"zero width", [](Bytes& b) { Put16(b, kStream + 6, 0); Recheck(b); }},
-        {"zero height", [](Bytes& b) { Put16(b, kStream + 8, 0); Recheck(b); }},
-        {"width beyond the limit", [](Bytes& b) { Put16(b, kStream + 6, kMaxDimension + 1); Recheck(b); }},
-        {"too many pixels", [](Bytes& b) { Put16(b, kStream + 6, 4096); Put16(b, kStream + 8, 4096); Recheck(b); }},
-        {"too many levels", [](Bytes& b) { b[kStream + 10] = 9; Recheck(b); }},
-        {"band count off", [](Bytes& b) { b[kStream + 11] = static_cast<uint8_t>(b[kStream + 11] + 1); Recheck(b); }},
+        {"zero width",
+         [](Bytes& b) {
+             Put16(b, kStream + 6, 0);
+             Recheck(b);
+         }},
+        {"zero height",
+         [](Bytes& b) {
+             Put16(b, kStream + 8, 0);
+             Recheck(b);
+         }},
+        {"width beyond the limit",
+         [](Bytes& b) {
+             Put16(b, kStream + 6, kMaxDimension + 1);
+             Recheck(b);
+         }},
+        {"too many pixels",
+         [](Bytes& b) {
+             Put16(b, kStream + 6, 4096);
+             Put16(b, kStream + 8, 4096);
+             Recheck(b);
+         }},
+        {"too many levels",
+         [](Bytes& b) {
+             b[kStream + 10] = 9;
+             Recheck(b);
+         }},
+        {"band count off",
+         [](Bytes& b) {
+             b[kStream + 11] = static_cast<uint8_t>(b[kStream + 11] + 1);
+             Recheck(b);
+         }},
         {"payload beyond the end", [](Bytes& b) { Put32(b, kStream + 12, 0x7FFFFFFF); }},
-        {"zero step", [](Bytes& b) { Put16(b, kStream + kStreamHeaderSize, 0); Recheck(b); }},
+        {"zero step",
+         [](Bytes& b) {
+             Put16(b, kStream + kStreamHeaderSize, 0);
+             Recheck(b);
+         }},
         {"payload byte flipped", [](Bytes& b) { b[kStream + kStreamHeaderSize + 200] ^= 0x10; }},
         {"step changed", [](Bytes& b) { b[kStream + kStreamHeaderSize + 2] ^= 1; }},
         {"check changed", [](Bytes& b) { b[kStream + kStreamCrcOffset] ^= 1; }},

@@ -68,7 +68,7 @@ TEST(CameraPageState, CaptureRateRule)
 TEST(CameraPageState, FileDurationStaysWithinOneToSixtyMinutes)
 {
     for (const auto& [typed, kept] :
-         std::vector<std::pair<int, int>> {{0, 1}, {1, 1}, {2, 2}, {60, 60}, {75, 60}, {-5, 1}})
+         std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 2}, {60, 60}, {75, 60}, {-5, 1}})
         EXPECT_EQ(ClampFileDuration(typed), kept) << typed;
 }
 

@@ -66,7 +66,7 @@ TEST(CommsPageState, NumberArrowsStopAtOneAndFourAndKeepValuesBeyondTheCount)
     StepInterfaceCount(page, -1);
     EXPECT_EQ(page.units[0].ethernet.count, 1);
     EXPECT_EQ(page.interface, 0) << "the new interface is shown, made with zeros";
-    EXPECT_EQ(page.units[0].ethernet.addresses, std::vector<uint32_t> {0});
+    EXPECT_EQ(page.units[0].ethernet.addresses, std::vector<uint32_t>{0});
     for (int i = 0; i < 5; ++i)
         StepInterfaceCount(page, 1);
     EXPECT_EQ(page.units[0].ethernet.count, 4);
@@ -118,9 +118,9 @@ TEST(CommsPageState, AddressChangesNameEachInterfaceThatChanges)
 
     unit.ethernet.netMasks[1] = Ip("255.255.0.0");
     EXPECT_EQ(AddressChanges(unit),
-              std::vector<std::string> {"eth1: 10.0.0.6/255.255.255.0 becomes 10.0.0.6/255.255.0.0"});
+              std::vector<std::string>{"eth1: 10.0.0.6/255.255.255.0 becomes 10.0.0.6/255.255.0.0"});
     unit.ethernet.count = 1;
-    EXPECT_EQ(AddressChanges(unit), std::vector<std::string> {"eth1: 10.0.0.6/255.255.255.0 goes away"});
+    EXPECT_EQ(AddressChanges(unit), std::vector<std::string>{"eth1: 10.0.0.6/255.255.255.0 goes away"});
     unit.ethernet.count = 3;
     EnsureInterface(unit.ethernet, 2);
     unit.ethernet.addresses[2] = Ip("10.1.0.1");

@@ -105,19 +105,17 @@ TEST_F(ConfigCameraTest, SaveSendsEveryUnitsValuesAndTheUnitsAnswerThem)
     EXPECT_FALSE(m_page->IsModified());
     const std::vector<std::string> names = Events(1, "camera names");
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0],
-              "camera names: 1/1/1 \"Gate\" \"%s at 100% %d\"; 1/1/2 \"Lane\" \"\"; 1/2/1 \"Dock\" \"Dock "
-              "%s\"; 2/1/1 \"Office\" \"\"");
+    EXPECT_EQ(names[0], "camera names: 1/1/1 \"Gate\" \"%s at 100% %d\"; 1/1/2 \"Lane\" \"\"; 1/2/1 \"Dock\" \"Dock "
+                        "%s\"; 2/1/1 \"Office\" \"\"");
     const std::vector<std::string> settings = Events(1, "image setting card 1 channel 1");
-    EXPECT_EQ(settings,
-              (std::vector<std::string> {
-                  "image setting card 1 channel 1 selector 0040 = 2",
-                  "image setting card 1 channel 1 selector 0080 = 11",
-                  "image setting card 1 channel 1 selector 0100 = 0",
-                  "image setting card 1 channel 1 selector 1000 = 6",
-                  "image setting card 1 channel 1 selector 0800 = 1",
-                  "image setting card 1 channel 1 selector 0200 = 1",
-              }));
+    EXPECT_EQ(settings, (std::vector<std::string>{
+                            "image setting card 1 channel 1 selector 0040 = 2",
+                            "image setting card 1 channel 1 selector 0080 = 11",
+                            "image setting card 1 channel 1 selector 0100 = 0",
+                            "image setting card 1 channel 1 selector 1000 = 6",
+                            "image setting card 1 channel 1 selector 0800 = 1",
+                            "image setting card 1 channel 1 selector 0200 = 1",
+                        }));
     EXPECT_EQ(UnitCameraName(1, 1, 1, 2), "Lane");
     EXPECT_EQ(UnitRate(1), 6);
     EXPECT_EQ(UnitCameraName(0, 1, 1, 2), "");

@@ -96,19 +96,16 @@ TEST_F(ConfigCommsTest, ShowsTheInterfaceWithItsDerivedAddressesAndAddsAModem)
     m_boxes.Answer(IDNO);
     m_editor->SaveButton()->click();
     EXPECT_FALSE(Requested(0, "81"));
-    EXPECT_EQ(Events(1, "comms"),
-              std::vector<std::string> {"comms eth0 on 10.0.0.5/255.255.255.0; gateway 10.0.0.1; "
-                                        "modem1 on port 102 57600 \"AT&F\" rings 15 0.0.0.0 0.0.0.0 "
-                                        "ringback on 30;"});
+    EXPECT_EQ(Events(1, "comms"), std::vector<std::string>{"comms eth0 on 10.0.0.5/255.255.255.0; gateway 10.0.0.1; "
+                                                           "modem1 on port 102 57600 \"AT&F\" rings 15 0.0.0.0 0.0.0.0 "
+                                                           "ringback on 30;"});
     const std::vector<std::string> boxes = BoxTexts();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0],
-              "The network addresses of Unit 1 change:\r\neth0: 10.0.0.5/255.255.255.0 becomes "
-              "10.0.0.5/255.255.0.0\r\nThe unit may not be reachable at its old address afterwards.\r\nSend "
-              "the new addresses?");
-    EXPECT_EQ(boxes[1],
-              "The saving of the data failed!\r\n\r\nComms:\r\nUnit 1: the settings with the new network "
-              "addresses were not sent");
+    EXPECT_EQ(boxes[0], "The network addresses of Unit 1 change:\r\neth0: 10.0.0.5/255.255.255.0 becomes "
+                        "10.0.0.5/255.255.0.0\r\nThe unit may not be reachable at its old address afterwards.\r\nSend "
+                        "the new addresses?");
+    EXPECT_EQ(boxes[1], "The saving of the data failed!\r\n\r\nComms:\r\nUnit 1: the settings with the new network "
+                        "addresses were not sent");
     EXPECT_TRUE(m_page->IsModified());
 
     // Yes sends them; the unit answers them afterwards. Unit 2 is not sent
@@ -123,7 +120,7 @@ TEST_F(ConfigCommsTest, ShowsTheInterfaceWithItsDerivedAddressesAndAddsAModem)
     uint32_t gateway = 0;
     SModemInfo modems;
     ASSERT_TRUE(System()->GetCommandProcessor(0)->GetCommsConfig(zone, ethernet, gateway, modems));
-    EXPECT_EQ(ethernet.netMasks, std::vector<uint32_t> {0xFFFF0000});
+    EXPECT_EQ(ethernet.netMasks, std::vector<uint32_t>{0xFFFF0000});
 }
 
 TEST_F(ConfigCommsTest, TooLongInitialisationStringIsRefusedBeforeSending)
@@ -135,9 +132,8 @@ TEST_F(ConfigCommsTest, TooLongInitialisationStringIsRefusedBeforeSending)
     m_editor->SaveButton()->click();
     EXPECT_FALSE(Requested(0, "81"));
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0],
-              "The saving of the data failed!\r\n\r\nComms:\r\nUnit 1: the settings were not sent: the "
-              "initialisation string of modem1 is longer than 999 characters");
+    EXPECT_EQ(BoxTexts()[0], "The saving of the data failed!\r\n\r\nComms:\r\nUnit 1: the settings were not sent: the "
+                             "initialisation string of modem1 is longer than 999 characters");
     m_page->InitStringEdit()->setText(QString(999, QChar('A')));
     Save(m_editor);
     EXPECT_TRUE(Requested(0, "81"));

@@ -56,14 +56,14 @@ protected:
 
 TEST_F(ConfigEditorTest, TabsOfAUnitWithoutOptionalRecords)
 {
-    EXPECT_EQ(TabsFor({BareUnit()}), (QStringList {"Camera", "Time", "Comms", "History Recording"}));
+    EXPECT_EQ(TabsFor({BareUnit()}), (QStringList{"Camera", "Time", "Comms", "History Recording"}));
 }
 
 TEST_F(ConfigEditorTest, TabsOfASiteWhereOneUnitHasEverything)
 {
-    EXPECT_EQ(TabsFor({BareUnit(), SimSite::CompleteUnit("Full")}),
-              (QStringList {"Camera", "Time", "Comms", "History Recording", "Alarm Recording", "Register",
-                            "Access Control"}));
+    EXPECT_EQ(
+        TabsFor({BareUnit(), SimSite::CompleteUnit("Full")}),
+        (QStringList{"Camera", "Time", "Comms", "History Recording", "Alarm Recording", "Register", "Access Control"}));
 }
 
 TEST_F(ConfigEditorTest, OneUnitRefusingFailsTheSaveNamingItAndNothingIsReportedSaved)
@@ -78,9 +78,8 @@ TEST_F(ConfigEditorTest, OneUnitRefusingFailsTheSaveNamingItAndNothingIsReported
     QTest::keyClicks(gateway->Field(3), "9");
 
     editor->SaveButton()->click();
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string> {"The saving of the data failed!\r\n\r\nCamera:\r\nUnit 2: the unit "
-                                        "refused the camera names and captions"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The saving of the data failed!\r\n\r\nCamera:\r\nUnit 2: the unit "
+                                                   "refused the camera names and captions"});
     EXPECT_EQ(UnitCameraName(0, 1, 1, 2), "Lane") << "the first unit took its names";
     EXPECT_FALSE(Requested(0, "81")) << "the pages after the failing one are not saved";
     EXPECT_TRUE(editor->IsModified());
@@ -113,7 +112,7 @@ TEST_F(ConfigEditorTest, CommitThenReloadKeepsTheWritesAndAReloadAloneLosesThem)
     for (size_t unit : {0u, 1u}) {
         const std::vector<std::string> codes = CodesFromLast(unit, "15");
         ASSERT_GE(codes.size(), 3u) << unit;
-        EXPECT_EQ(std::vector<std::string>(codes.end() - 2, codes.end()), (std::vector<std::string> {"05", "06"}))
+        EXPECT_EQ(std::vector<std::string>(codes.end() - 2, codes.end()), (std::vector<std::string>{"05", "06"}))
             << unit;
     }
     EXPECT_EQ(UnitCameraName(0, 1, 1, 2), "Lane");

@@ -88,7 +88,8 @@ protected:
     bool ToolBarsShown() const
     {
         return m_frame->MainToolBar()->isVisibleTo(m_frame.get()) &&
-            m_frame->CameraToolBar()->isVisibleTo(m_frame.get()) && m_frame->VideoToolBar()->isVisibleTo(m_frame.get());
+               m_frame->CameraToolBar()->isVisibleTo(m_frame.get()) &&
+               m_frame->VideoToolBar()->isVisibleTo(m_frame.get());
     }
 
     CScriptedMessageBoxes m_boxes;
@@ -116,7 +117,7 @@ TEST_F(ConfigMainTest, OpensOnTheCameraTabAndLeavesAtOnceRevertingEveryPage)
     m_editor->CancelButton()->click();
     EXPECT_TRUE(m_boxes.Shown().empty());
     EXPECT_EQ(m_journal,
-              (std::vector<std::string> {"Camera revert", "Time revert", "Comms revert", "History Recording revert"}));
+              (std::vector<std::string>{"Camera revert", "Time revert", "Comms revert", "History Recording revert"}));
     EXPECT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_MAIN_VIEW));
     EXPECT_TRUE(ToolBarsShown());
 }
@@ -141,7 +142,7 @@ TEST_F(ConfigMainTest, PagesMarkTheEditorModifiedAndOnlyItsSaveClearsIt)
     m_pages[EConfigPage::Time]->revertResult = false;
     m_boxes.Answer(IDYES);
     m_editor->CancelButton()->click();
-    EXPECT_EQ(m_journal, (std::vector<std::string> {"Camera revert", "Time revert"}));
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"Camera revert", "Time revert"}));
 }
 
 TEST_F(ConfigMainTest, FailedSaveStopsAtThePageNamesTheUnitAndLeavingThenReloads)
@@ -150,10 +151,9 @@ TEST_F(ConfigMainTest, FailedSaveStopsAtThePageNamesTheUnitAndLeavingThenReloads
     m_pages[EConfigPage::Camera]->Change();
     m_pages[EConfigPage::Time]->fails = true;
     m_editor->SaveButton()->click();
-    EXPECT_EQ(m_journal, (std::vector<std::string> {"Camera save", "Time save"}));
-    EXPECT_EQ(Boxes(),
-              std::vector<std::string> {"Save Data: The saving of the data failed!\r\n\r\nTime:\r\nUnit 2: the "
-                                        "unit refused it"});
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"Camera save", "Time save"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Save Data: The saving of the data failed!\r\n\r\nTime:\r\nUnit 2: the "
+                                                "unit refused it"});
     EXPECT_EQ(m_boxes.Shown()[0].icon, MessageIcon::Warning);
     EXPECT_TRUE(m_editor->IsModified());
     EXPECT_TRUE(m_editor->SaveButton()->isEnabled());
@@ -206,7 +206,7 @@ TEST_F(ConfigMainTest, SaveOffersCommitThenReloadOrReloadAlone)
         shown.erase(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(before));
         EXPECT_EQ(shown, c.boxes) << c.what;
         EXPECT_EQ(m_journal,
-                  (std::vector<std::string> {"Camera save", "Time save", "Comms save", "History Recording save"}))
+                  (std::vector<std::string>{"Camera save", "Time save", "Comms save", "History Recording save"}))
             << c.what;
         EXPECT_FALSE(m_editor->IsModified()) << c.what;
         EXPECT_FALSE(m_editor->SaveButton()->isEnabled()) << c.what;

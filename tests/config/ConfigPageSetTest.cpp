@@ -50,10 +50,10 @@ TEST(UnitChoice, ListsTheEnabledUnitsSortedByText)
 
     std::vector<SUnitChoice> choices = UnitChoices(sites, site, false);
     ASSERT_EQ(choices.size(), 10u);
-    EXPECT_EQ(choices[0], (SUnitChoice {"Unit 1", 0}));
-    EXPECT_EQ(choices[1], (SUnitChoice {"Unit 10", 9}));
-    EXPECT_EQ(choices[2], (SUnitChoice {"Unit 11", 10}));
-    EXPECT_EQ(choices[3], (SUnitChoice {"Unit 2", 1}));
+    EXPECT_EQ(choices[0], (SUnitChoice{"Unit 1", 0}));
+    EXPECT_EQ(choices[1], (SUnitChoice{"Unit 10", 9}));
+    EXPECT_EQ(choices[2], (SUnitChoice{"Unit 11", 10}));
+    EXPECT_EQ(choices[3], (SUnitChoice{"Unit 2", 1}));
     EXPECT_EQ(choices[4].unit, 3) << "unit 3 is disabled";
     EXPECT_EQ(UnitChoices(sites, site, true).size(), 11u);
     EXPECT_TRUE(UnitChoices(sites, site + 1, true).empty());

@@ -120,7 +120,8 @@ std::string Texts(const QListWidget* list)
 std::string Versions(const std::string& extra = "")
 {
     return R"(, "versions": {"05": 1, "06": 1, "08": 1, "09": 1, "35": 1, "86": 1, "87": 1, "88": 5, "84": 2, "85": 2,
-                 "10": 2, "11": 2, "12": 2, "13": 2, "5B": 1)" + extra + "}";
+                 "10": 2, "11": 2, "12": 2, "13": 2, "5B": 1)" +
+           extra + "}";
 }
 
 // A press on the row, as a click or right-click gives it.
@@ -174,7 +175,8 @@ protected:
 TEST_F(ConfigRecordingTest, HistoryScheduleShownEditedSavedAndReadBack)
 {
     CConfigHistoryRecording* page = nullptr;
-    ASSERT_NO_FATAL_FAILURE(Open(page, Versions() + HistoryRecords({Timed(1, 9, 17, {111})}, {Triggered(1, 1, 1, {0})})));
+    ASSERT_NO_FATAL_FAILURE(
+        Open(page, Versions() + HistoryRecords({Timed(1, 9, 17, {111})}, {Triggered(1, 1, 1, {0})})));
     CTumbixListCtrl* timed = page->TimedList();
     CTumbixListCtrl* triggered = page->TriggeredList();
     ASSERT_EQ(timed->GetItemCount(), 1);
@@ -279,15 +281,15 @@ TEST_F(ConfigRecordingTest, HistoryScheduleShownEditedSavedAndReadBack)
 
     Save(m_editor);
     EXPECT_FALSE(page->IsModified());
-    EXPECT_EQ(Events(0, "history schedule"), std::vector<std::string> {"history schedule first frame, 2 records"});
+    EXPECT_EQ(Events(0, "history schedule"), std::vector<std::string>{"history schedule first frame, 2 records"});
     uint32_t duration = 0;
     std::vector<STimedHistoryRecord> timedBack;
     std::vector<STriggeredHistoryRecord> triggeredBack;
     ASSERT_TRUE(System()->GetCommandProcessor(0)->GetHistoryRecording(duration, timedBack, triggeredBack));
     STimedHistoryRecord whole = Timed(9, 0, 23, {0, 111});
     whole.end = CDateTimeSpan(0, 23, 59, 0);
-    EXPECT_EQ(timedBack, std::vector<STimedHistoryRecord> {whole});
-    EXPECT_EQ(triggeredBack, std::vector<STriggeredHistoryRecord> {Triggered(1, 1, 0, {121})});
+    EXPECT_EQ(timedBack, std::vector<STimedHistoryRecord>{whole});
+    EXPECT_EQ(triggeredBack, std::vector<STriggeredHistoryRecord>{Triggered(1, 1, 0, {121})});
     EXPECT_EQ(Events(1, "history schedule").size(), 1u) << "every unit gets its schedule again";
 }
 

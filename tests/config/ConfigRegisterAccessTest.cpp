@@ -125,8 +125,8 @@ TEST_F(ConfigRegisterAccessTest, RegisterFieldsAskBeforeAnotherRegisterAndKeepWh
     page->StartEdit()->setText(QString(50, QChar('s')));
     Save(m_editor);
     EXPECT_EQ(Events(0, "register 1 "),
-              std::vector<std::string> {"register 1 settings on \"Till 9\" camera 112 port 112 38400 type 1 \"" +
-                                        std::string(40, 's') + "\" \"\" pre 7 min 15 max 60 output 12 3725"});
+              std::vector<std::string>{"register 1 settings on \"Till 9\" camera 112 port 112 38400 type 1 \"" +
+                                       std::string(40, 's') + "\" \"\" pre 7 min 15 max 60 output 12 3725"});
     EXPECT_FALSE(page->IsModified());
 
     // A pending edit when the unit changes goes to its own unit.
@@ -180,10 +180,10 @@ TEST_F(ConfigRegisterAccessTest, ControllerSettingsAndCardsSentOnlyWhenChangedAn
     page->NameEdit()->SetData("Gate 2");
     Save(m_editor);
     EXPECT_EQ(Events(0, "controller 1 settings"),
-              std::vector<std::string> {"controller 1 settings on type 1 \"Gate 2\" camera 111 port 1 9600 pre 4000 "
-                                        "post 30"});
+              std::vector<std::string>{"controller 1 settings on type 1 \"Gate 2\" camera 111 port 1 9600 pre 4000 "
+                                       "post 30"});
     EXPECT_EQ(Events(0, "controller 1 cards"),
-              std::vector<std::string> {"controller 1 cards: \"W1000123\" \"Ann\"; \"W1000124\" \"Bob\";"});
+              std::vector<std::string>{"controller 1 cards: \"W1000123\" \"Ann\"; \"W1000124\" \"Bob\";"});
     EXPECT_TRUE(Events(1, "controller").empty()) << "unchanged controllers stay as they are";
 
     // A second save sends nothing that did not change since.

@@ -139,5 +139,5 @@ protected:
     }
 
     CScriptedMessageBoxes m_boxes;
-    SimSite m_site {m_home.Path()};
+    SimSite m_site{m_home.Path()};
 };

@@ -50,7 +50,7 @@ protected:
 TEST_F(ConfigTimeTest, ListsTheFilesZonesAndSendsOnlyAChosenOne)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    EXPECT_EQ(Zones(), (QStringList {"AUS Eastern", "brisbane", "Tokyo"}));
+    EXPECT_EQ(Zones(), (QStringList{"AUS Eastern", "brisbane", "Tokyo"}));
     EXPECT_EQ(m_page->ZoneCombo()->currentText(), "AUS Eastern") << "unit 1's zone";
 
     // A save of another page sends no zone.
@@ -65,7 +65,7 @@ TEST_F(ConfigTimeTest, ListsTheFilesZonesAndSendsOnlyAChosenOne)
     EXPECT_TRUE(m_editor->SaveButton()->isEnabled());
     Save(m_editor);
     for (size_t unit : {0u, 1u})
-        EXPECT_EQ(Events(unit, "time zone"), std::vector<std::string> {"time zone \"Tokyo Standard Time\""});
+        EXPECT_EQ(Events(unit, "time zone"), std::vector<std::string>{"time zone \"Tokyo Standard Time\""});
     std::string zone;
     System()->GetTimeZone(1, zone);
     EXPECT_EQ(zone, "Tokyo Standard Time");
@@ -82,11 +82,11 @@ TEST_F(ConfigTimeTest, ClocksTickAndSetTimeSetsTheUnitShownOrWarns)
     EXPECT_EQ(m_page->TimeToSetEdit()->maximumDateTime().date().year(), 2099);
 
     // The PC's clock, moved by the test.
-    std::atomic<double> pc {CDateTime(2024, 3, 5, 11, 59, 0).GetDays()};
+    std::atomic<double> pc{CDateTime(2024, 3, 5, 11, 59, 0).GetDays()};
     InstallSiteClock([&pc] { return CDateTime(pc.load()); });
     m_page->TimeToSetEdit()->setDateTime(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
     m_page->SetTimeButton()->click();
-    EXPECT_EQ(Events(0, "unit time"), std::vector<std::string> {"unit time 2031-05-06 07:08:09"});
+    EXPECT_EQ(Events(0, "unit time"), std::vector<std::string>{"unit time 2031-05-06 07:08:09"});
     EXPECT_EQ(m_page->UnitTimeEdit()->text(), CConfigTime::FormatClock(CDateTime(2031, 5, 6, 7, 8, 9)));
     pc = pc + CDateTime::kSecond;
     ASSERT_TRUE(WaitUntil(

@@ -235,7 +235,8 @@ std::string PictureUnit(const std::string& extra = "")
             {"settings": [128, 128, 128, 128, 30, 2, 2, 11, 0, 1, 0, 1, 5],
              "cameras": [{"name": "Gate", "caption": "Gate", "file": "c1.kvi"},
                          {"name": "Yard", "caption": "Yard", "file": "c2.kvi"}]}]}],
-        "files": {"/home/ftp/kelm/live/c2.kvi": ")" + std::string(1025, 'y') + "\"}" + extra;
+        "files": {"/home/ftp/kelm/live/c2.kvi": ")" +
+           std::string(1025, 'y') + "\"}" + extra;
 }
 
 using ESetting = CImageSettingsDlg::ESetting;
@@ -256,9 +257,9 @@ TEST(ImageSettingsSliders, BottomIsLowTopIsHigh)
         int position;
         int value;
     };
-    for (const Case& c : {Case{ESetting::Quality, 1, 96}, Case{ESetting::Quality, 96, 1},
-                          Case{ESetting::Brightness, 0, 255}, Case{ESetting::Hue, 255, 0},
-                          Case{ESetting::Contrast, 55, 200}}) {
+    for (const Case& c :
+         {Case{ESetting::Quality, 1, 96}, Case{ESetting::Quality, 96, 1}, Case{ESetting::Brightness, 0, 255},
+          Case{ESetting::Hue, 255, 0}, Case{ESetting::Contrast, 55, 200}}) {
         EXPECT_EQ(CImageSettingsDlg::ValueOf(c.setting, c.position), c.value) << c.position;
         EXPECT_EQ(CImageSettingsDlg::PositionOf(c.setting, c.value), c.position) << c.value;
     }
@@ -332,7 +333,8 @@ TEST_F(MaintenanceDialogsTest, ImageSettingARefusedIsShownAndTriedLessOften)
     const size_t before = Requests(0, "13").size();
     Release(dialog, ESetting::Contrast, 40);
     ASSERT_TRUE(WaitUntil([&] { return dialog.RefusalNote()->isVisible(); }));
-    EXPECT_TRUE(dialog.RefusalNote()->text().contains("refused the contrast of Gate")) << dialog.RefusalNote()->text().toStdString();
+    EXPECT_TRUE(dialog.RefusalNote()->text().contains("refused the contrast of Gate"))
+        << dialog.RefusalNote()->text().toStdString();
     EXPECT_TRUE(dialog.HasPending());
     const auto refused = std::chrono::steady_clock::now();
     // The attempts of one send (the client's own retries) before the next.

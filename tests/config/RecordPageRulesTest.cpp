@@ -65,10 +65,8 @@ TEST(RecordPageRules, CamerasMergeInOrderWithoutRepeats)
         bool changed;
     };
     const std::vector<Case> cases = {
-        {{}, {112, 101}, {101, 112}, true},
-        {{101, 121}, {111}, {101, 111, 121}, true},
-        {{101, 121}, {121, 101}, {101, 121}, false},
-        {{101}, {0, 131}, {0, 101, 131}, true},
+        {{}, {112, 101}, {101, 112}, true},          {{101, 121}, {111}, {101, 111, 121}, true},
+        {{101, 121}, {121, 101}, {101, 121}, false}, {{101}, {0, 131}, {0, 101, 131}, true},
         {{121, 101}, {111}, {111, 121, 101}, true}, // an unsorted list: before the first greater
     };
     for (const Case& c : cases) {
@@ -85,7 +83,7 @@ TEST(RecordPageRules, TimedRecordsSortByDayStartAndEndAndEqualOnesMerge)
     MergeTimedRecord(page, Timed(8, 0, 5, {101}), false);
     MergeTimedRecord(page, Timed(1, 9, 17, {101}), false);
     MergeTimedRecord(page, Timed(7, 0, 5, {101}), false);
-    EXPECT_EQ(Days(page), (std::vector<int> {1, 7, 8, 9})) << "Everyday after single days, weekdays and weekends";
+    EXPECT_EQ(Days(page), (std::vector<int>{1, 7, 8, 9})) << "Everyday after single days, weekdays and weekends";
 
     // The selection follows its record when one goes in before it.
     page.timedRow = 1;
@@ -98,7 +96,7 @@ TEST(RecordPageRules, TimedRecordsSortByDayStartAndEndAndEqualOnesMerge)
     EXPECT_TRUE(result.merged);
     EXPECT_TRUE(result.changed);
     EXPECT_EQ(page.timedRow, 1);
-    EXPECT_EQ(page.units[0].timed[1].cameras, (Cameras {101, 111}));
+    EXPECT_EQ(page.units[0].timed[1].cameras, (Cameras{101, 111}));
     EXPECT_EQ(page.units[0].timed.size(), 5u);
 
     // Cameras already held change nothing.
@@ -154,14 +152,13 @@ TEST(RecordPageRules, AlarmRecordsKeepEveryValueOfANewRecordAndCutLongNames)
     SAlarmRecord same = record;
     same.cameras = {111};
     EXPECT_TRUE(MergeAlarmRecord(page, same, true).merged);
-    EXPECT_EQ(page.units[0].records[0].cameras, (Cameras {101, 111}));
+    EXPECT_EQ(page.units[0].records[0].cameras, (Cameras{101, 111}));
 
     SAlarmRecord longName = record;
     longName.name = std::string(60, 'n');
     longName.input = 2;
     const SMergeResult result = MergeAlarmRecord(page, longName, true);
-    EXPECT_EQ(page.units[0].records[static_cast<size_t>(result.row)].name,
-              std::string(kMaxAlarmRecordName, 'n'));
+    EXPECT_EQ(page.units[0].records[static_cast<size_t>(result.row)].name, std::string(kMaxAlarmRecordName, 'n'));
 }
 
 TEST(RecordPageRules, DeleteKeepsTheRowIndexOrMovesToTheNewLastRow)
@@ -172,8 +169,8 @@ TEST(RecordPageRules, DeleteKeepsTheRowIndexOrMovesToTheNewLastRow)
         int after;
         bool deleted;
     };
-    const std::vector<Case> cases = {{3, 1, 1, true}, {3, 2, 1, true}, {1, 0, -1, true}, {2, -1, -1, false},
-                                     {2, 2, 2, false}};
+    const std::vector<Case> cases = {
+        {3, 1, 1, true}, {3, 2, 1, true}, {1, 0, -1, true}, {2, -1, -1, false}, {2, 2, 2, false}};
     for (const Case& c : cases) {
         std::vector<int> list(c.rows);
         int selected = c.selected;
@@ -207,13 +204,13 @@ TEST(RecordPageRules, CellTexts)
 TEST(RecordPageRules, CameraPickerKeepsAllCamerasFirstAndNamesInOrder)
 {
     std::vector<SPickerEntry> list;
-    for (SPickerEntry entry : {SPickerEntry {121, "Office"}, SPickerEntry {101, "Gate"}, SPickerEntry {0, "All Cameras"},
-                               SPickerEntry {111, "Dock"}, SPickerEntry {131, "gate"}})
+    for (SPickerEntry entry : {SPickerEntry{121, "Office"}, SPickerEntry{101, "Gate"}, SPickerEntry{0, "All Cameras"},
+                               SPickerEntry{111, "Dock"}, SPickerEntry{131, "gate"}})
         AddPickerEntry(list, entry);
     std::vector<std::string> texts;
     for (const SPickerEntry& entry : list)
         texts.push_back(entry.text);
-    EXPECT_EQ(texts, (std::vector<std::string> {"All Cameras", "Dock", "Gate", "Office", "gate"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"All Cameras", "Dock", "Gate", "Office", "gate"}));
 
     SCameraPicker picker;
     picker.available = list;
@@ -235,14 +232,14 @@ TEST(RecordPageRules, CameraPickerKeepsAllCamerasFirstAndNamesInOrder)
     picker.kept = {151};
     picker.selectedChoice = -1;
     MoveChosen(picker, nullptr, 0, false);
-    EXPECT_EQ(PickedCameras(picker), (Cameras {151})) << "cameras the site list does not offer stay";
+    EXPECT_EQ(PickedCameras(picker), (Cameras{151})) << "cameras the site list does not offer stay";
 }
 
 TEST(RecordPageRules, RegisterCellsAndDurationChoices)
 {
-    const std::vector<std::pair<int, const char*>> ports = {{1, "Com1"},  {10, "Com10"}, {100, "USB1"},
+    const std::vector<std::pair<int, const char*>> ports = {{1, "Com1"},    {10, "Com10"}, {100, "USB1"},
                                                             {118, "USB19"}, {119, ""},     {0, "Com1"},
-                                                            {11, "Com1"}, {99, "Com1"},  {120, "Com1"}};
+                                                            {11, "Com1"},   {99, "Com1"},  {120, "Com1"}};
     for (const auto& [port, text] : ports)
         EXPECT_EQ(RegisterPortText(port), text) << port;
     EXPECT_EQ(RegisterTypeText(5), "Citizen IDP3540");
@@ -315,8 +312,8 @@ TEST(AccessPageRules, CardLinesAndRepeatedCardsByTheirStoredNumber)
         int found;
     };
     const std::vector<Case> cases = {
-        {"123", 1, 0}, {"00123", 1, 0}, {"0123", 1, 0}, {"124", 1, -1}, {"W1000123", 2, 0}, {"123", 2, -1},
-        {"T77", 2, 1}, {"t77", 2, -1},
+        {"123", 1, 0},      {"00123", 1, 0}, {"0123", 1, 0}, {"124", 1, -1},
+        {"W1000123", 2, 0}, {"123", 2, -1},  {"T77", 2, 1},  {"t77", 2, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindDuplicateCard(record, c.typed, c.type, -1), c.found) << c.typed << " type " << c.type;

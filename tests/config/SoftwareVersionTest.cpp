@@ -28,8 +28,8 @@ void WritePackage(const std::string& path, int type, int major, int minor, int b
     const int fields[] = {0, type, major, minor, build};
     for (int i = 0; i < 5; ++i)
         IntToBcd(static_cast<uint64_t>(fields[i]), bytes.data() + 8 + 2 * i, 4);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> Versions(const std::vector<SUpdate>& updates)
@@ -50,7 +50,8 @@ std::string CEUnit(const std::string& extra = "")
                      "10": 2, "11": 2, "12": 2, "13": 2, "5B": 1},
         "systemInfo": {"systemType": 4, "subSystemType": 3, "mode": 3, "registers": 2, "controllers": 1,
                        "os": [2, 5, 0, 1400, 0], "software": [3, 1, 4]},
-        "installStepMs": 150)" + extra;
+        "installStepMs": 150)" +
+           extra;
 }
 
 class SoftwareVersionTest : public ConfigSite {
@@ -101,10 +102,10 @@ TEST_F(SoftwareVersionTest, ListsSuitablePackagesByVersionOncePerVersion)
 {
     WritePackage(Package("NK_CEPC_a.BIN"), 3, 1, 2, 3);
     WritePackage(Package("NK_CEPC_b.BIN"), 3, 1, 10, 0);
-    WritePackage(Package("NK_CEPC_c.bin"), 3, 1, 2, 3);          // the same version again
-    WritePackage(Package("NK_CEPC_d.BIN"), 4, 2, 0, 0);          // type 4 only
+    WritePackage(Package("NK_CEPC_c.bin"), 3, 1, 2, 3);                // the same version again
+    WritePackage(Package("NK_CEPC_d.BIN"), 4, 2, 0, 0);                // type 4 only
     WritePackage(Package("NK_CEPC_e.BIN"), 3, 9, 9, 9, 0, "KELMNKBX"); // no package
-    WritePackage(Package("NK_PC_f.BIN"), 3, 8, 0, 0);            // another type word
+    WritePackage(Package("NK_PC_f.BIN"), 3, 8, 0, 0);                  // another type word
     std::ofstream(Package("NK_CEPC_short.BIN")) << "KELMNKBI";
 
     const std::vector<std::string> forType4 = {"1.2.3", "1.10.0", "2.0.0"};

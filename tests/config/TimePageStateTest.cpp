@@ -32,20 +32,20 @@ TEST(TimePageState, ZoneListComesFromTheUnitTheUsersFileOrTheProgramsOwn)
     STimePage page;
     LoadTimeZones(page, nullptr, file, kShipped);
     EXPECT_TRUE(page.loaded) << "no file of the user's: the program's own";
-    EXPECT_EQ(page.zones.ids, std::vector<std::string> {"GMT Standard Time"});
+    EXPECT_EQ(page.zones.ids, std::vector<std::string>{"GMT Standard Time"});
     EXPECT_TRUE(page.loadError.empty());
 
     std::ofstream(file) << "KelmView Time Zone List File V1.00\nTokyo\tAsia/Tokyo\nbrisbane\tAustralia/Brisbane\n";
     LoadTimeZones(page, nullptr, file, kShipped);
     EXPECT_TRUE(page.loaded);
-    EXPECT_EQ(page.zones.names, (std::vector<std::string> {"brisbane", "Tokyo"}));
+    EXPECT_EQ(page.zones.names, (std::vector<std::string>{"brisbane", "Tokyo"}));
     EXPECT_TRUE(page.loadError.empty());
 
     // A damaged file of the user's is said and passed over.
     std::ofstream(file) << "Time Zones\nTokyo\tAsia/Tokyo\n";
     LoadTimeZones(page, nullptr, file, kShipped);
     EXPECT_TRUE(page.loaded);
-    EXPECT_EQ(page.zones.ids, std::vector<std::string> {"GMT Standard Time"});
+    EXPECT_EQ(page.zones.ids, std::vector<std::string>{"GMT Standard Time"});
     EXPECT_NE(page.loadError.find(file), std::string::npos) << page.loadError;
     EXPECT_NE(page.loadError.find("program's own list is shown"), std::string::npos) << page.loadError;
 

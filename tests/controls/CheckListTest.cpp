@@ -19,8 +19,8 @@ protected:
     {
         parent.resize(420, 300);
         list = new CCheckList;
-        ASSERT_TRUE(list->Create(QRect(120, 60, 280, 180), &parent, 106, IDB_CHECK, IDB_UNCHECK, IDB_MIDDLE_CHECK,
-                                 Qt::white));
+        ASSERT_TRUE(
+            list->Create(QRect(120, 60, 280, 180), &parent, 106, IDB_CHECK, IDB_UNCHECK, IDB_MIDDLE_CHECK, Qt::white));
         parent.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     }

@@ -36,9 +36,7 @@ protected:
         m_cdrom = QString::fromStdString(m_home.Path()) + "/cdrom";
         for (const char* folder : {"alpha/one/x", "alpha/two", "Beta", "gamma/deep"})
             ASSERT_TRUE(QDir().mkpath(m_drive + "/" + folder));
-        InstallDriveSource([this] {
-            return std::vector<SDrive>{{"/", ""}, {m_drive, "DATA"}, {m_cdrom, "CD"}};
-        });
+        InstallDriveSource([this] { return std::vector<SDrive>{{"/", ""}, {m_drive, "DATA"}, {m_cdrom, "CD"}}; });
     }
     void TearDown() override { InstallDriveSource(nullptr); }
 
@@ -103,8 +101,8 @@ void DoubleClick(CDirectoryTree* tree, const QString& text)
     tree->scrollToItem(item);
     const QPointF at = tree->visualItemRect(item).center();
     const QPointF global = tree->viewport()->mapToGlobal(at);
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseButtonRelease}) {
         const bool down = type != QEvent::MouseButtonRelease;
         QMouseEvent event(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, {});
         QCoreApplication::sendEvent(tree->viewport(), &event);

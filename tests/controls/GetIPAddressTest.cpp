@@ -67,7 +67,7 @@ TEST(GetIPAddress, OkNeedsThreeAddressFieldsAndBlankFieldsCountAsZero)
         {"192.168.1.20", true, 0xC0A80114},
         {"172016001002", true, 0xAC100102}, // full fields move on by themselves
         {"10.300.1.2", true, 0x0A1E0102},   // the 0 making 300 is refused
-        {"1..2.3", true, 0x01020300},        // "." in an empty field stays there
+        {"1..2.3", true, 0x01020300},       // "." in an empty field stays there
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -31,8 +31,8 @@ void ClickDay(CHalvekCalendar& calendar, const QDate& day)
     for (int row = 0; row < view->model()->rowCount(); ++row) {
         for (int column = 0; column < view->model()->columnCount(); ++column) {
             const QModelIndex index = view->model()->index(row, column);
-            if (row > 0 && column > 0 && view->model()->data(index).toInt() == day.day()
-                && (day.day() < 15 ? row < 4 : row > 2)) {
+            if (row > 0 && column > 0 && view->model()->data(index).toInt() == day.day() &&
+                (day.day() < 15 ? row < 4 : row > 2)) {
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
                 return;
             }

@@ -51,9 +51,11 @@ protected:
 TEST_F(TumbixListBox, OptionsGetConsecutiveIdsAndNestUnderTheirParent)
 {
     EXPECT_EQ(ids, std::vector<int>({20001, 20002, 20003, 20004, 20005, 20006}));
-    EXPECT_EQ(RightClick(Item(1)), QStringList({"&Sort By>", "&Number", "&Description", "<", "&New", "&Delete", "&Edit"}));
+    EXPECT_EQ(RightClick(Item(1)),
+              QStringList({"&Sort By>", "&Number", "&Description", "<", "&New", "&Delete", "&Edit"}));
     EXPECT_EQ(box->currentRow(), 1) << "the click selects the item";
-    EXPECT_EQ(RightClick(BelowLast()), QStringList({"&What's This?", "&Sort By>", "&Number", "&Description", "<", "&New"}));
+    EXPECT_EQ(RightClick(BelowLast()),
+              QStringList({"&What's This?", "&Sort By>", "&Number", "&Description", "<", "&New"}));
 }
 
 TEST_F(TumbixListBox, ChosenOptionReportsTheNearestItem)

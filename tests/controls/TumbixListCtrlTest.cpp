@@ -226,8 +226,8 @@ TEST_F(TumbixList, CheckColumnClickTogglesTheBoxAndReportsBeforeTheSelection)
     auto boxIsTicked = [&](int row) {
         // The tick passes through the box's centre; an empty box is white there.
         const QPoint centre = Cell(row, 0);
-        return Shown().pixelColor(centre + QPoint(0, 1)) == QColor(Qt::black)
-            || Shown().pixelColor(centre) == QColor(Qt::black);
+        return Shown().pixelColor(centre + QPoint(0, 1)) == QColor(Qt::black) ||
+               Shown().pixelColor(centre) == QColor(Qt::black);
     };
     EXPECT_FALSE(boxIsTicked(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Cell(1, 0));

@@ -54,7 +54,8 @@ TEST(CommandRouting, FirstHandlerOnTheRouteRunsAndUnhandledIsDisabled)
     std::vector<std::string> ran;
     view.On(1, [&] { ran.push_back("view"); });
     frame.On(1, [&] { ran.push_back("frame"); });
-    frame.On(2, [&] { ran.push_back("frame2"); }, [](CCmdUI& state) { state.SetCheck(true); });
+    frame.On(
+        2, [&] { ran.push_back("frame2"); }, [](CCmdUI& state) { state.SetCheck(true); });
     frame.OnUpdate(3, [](CCmdUI& state) { state.Enable(false); });
     view.On(3, [&] { ran.push_back("view3"); });
     bool viewInstalled = true;

@@ -57,14 +57,15 @@ protected:
     void DialAndWait(CNmcliDialler& dialler, const std::string& entry, const std::string& password)
     {
         std::string error;
-        ASSERT_TRUE(dialler.Dial({entry, "0123", "user", password},
-                                 [this](int state, int code, const std::string& text) {
-                                     std::lock_guard lock(m_mutex);
-                                     m_states.push_back(state);
-                                     m_code = code;
-                                     m_text = text;
-                                 },
-                                 error));
+        ASSERT_TRUE(dialler.Dial(
+            {entry, "0123", "user", password},
+            [this](int state, int code, const std::string& text) {
+                std::lock_guard lock(m_mutex);
+                m_states.push_back(state);
+                m_code = code;
+                m_text = text;
+            },
+            error));
         const uint32_t start = GetTickCount();
         while (TicksSince(start) < 10000) {
             {
@@ -97,10 +98,9 @@ TEST_F(NmcliDiallerTest, ListsEntriesAndDialsWithThePasswordOnStandardInput)
     EXPECT_EQ(m_states, (std::vector<int>{IDialler::kOpenPort, IDialler::kConnected}));
     EXPECT_EQ(ReadAll(m_home.File("stdin.log")), "gsm.password:pw; rm -rf x\n");
     dialler.HangUp();
-    EXPECT_EQ(ReadAll(m_home.File("args.log")),
-              "-t\n-f\nNAME,TYPE\nconnection\nshow\n--\n"
-              "--wait\n30\nconnection\nup\nid\nLinux\npasswd-file\n/dev/stdin\n--\n"
-              "connection\ndown\nid\nLinux\n--\n");
+    EXPECT_EQ(ReadAll(m_home.File("args.log")), "-t\n-f\nNAME,TYPE\nconnection\nshow\n--\n"
+                                                "--wait\n30\nconnection\nup\nid\nLinux\npasswd-file\n/dev/stdin\n--\n"
+                                                "connection\ndown\nid\nLinux\n--\n");
 }
 
 TEST_F(NmcliDiallerTest, EntryNamesPassAsOneArgumentAndFailuresCarryNmclisText)
@@ -121,7 +121,8 @@ TEST_F(NmcliDiallerTest, HangUpEndsADialThatHangs)
     CNmcliDialler dialler(m_program, 30);
     std::string error;
     std::atomic<int> calls{0};
-    ASSERT_TRUE(dialler.Dial({"Linux", "", "", ""}, [&](int, int, const std::string&) { ++calls; }, error));
+    ASSERT_TRUE(dialler.Dial(
+        {"Linux", "", "", ""}, [&](int, int, const std::string&) { ++calls; }, error));
     // The stand-in has taken its input and sleeps: the dial hangs.
     ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(m_home.File("stdin.log")); }));
     const uint32_t start = GetTickCount();

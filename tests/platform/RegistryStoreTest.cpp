@@ -42,8 +42,8 @@ TEST(RegistryStore, NamesAndTextsWithSyntaxCharactersRoundTrip)
 {
     TempHome home;
     const std::vector<std::string> awkward = {
-        "back\\slash", "a=b", "[bracketed]", "two\r\nlines", "lone\nfeed", "100%", "; not a comment", "#hash",
-        " blanks ", "caf\xE9", "tab\there", "",
+        "back\\slash",     "a=b",   "[bracketed]", "two\r\nlines", "lone\nfeed", "100%",
+        "; not a comment", "#hash", " blanks ",    "caf\xE9",      "tab\there",  "",
     };
     for (const std::string& name : awkward) {
         const RegistryKeyPath key{"Sites", name, "site " + name, "MultiCam", "View4"};

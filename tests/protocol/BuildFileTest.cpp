@@ -18,7 +18,8 @@ std::vector<uint8_t> Pattern(size_t count, uint8_t seed)
 
 bool Holds(const CBuildFile& buffer, const std::vector<uint8_t>& bytes)
 {
-    return buffer.Length() == bytes.size() && (bytes.empty() || std::memcmp(buffer.Data(), bytes.data(), bytes.size()) == 0);
+    return buffer.Length() == bytes.size() &&
+           (bytes.empty() || std::memcmp(buffer.Data(), bytes.data(), bytes.size()) == 0);
 }
 
 void ExpectEmpty(const CBuildFile& buffer)

@@ -100,10 +100,10 @@ TEST_F(CommandProcessorTest, CompatibilityFollowsTheVersionTable)
         const char* versions;
         bool compatible;
     };
-    for (const Case& c : {Case{"", true}, Case{R"(, "10": 0)", false}, Case{R"(, "59": 0)", true},
-                          Case{R"(, "7A": 2)", true}, Case{R"(, "7A": 4)", false}, Case{R"(, "88": 6)", true},
-                          Case{R"(, "88": 7)", false}, Case{R"(, "35": 3, "36": 0)", true},
-                          Case{R"(, "04": null)", false}}) {
+    for (const Case& c :
+         {Case{"", true}, Case{R"(, "10": 0)", false}, Case{R"(, "59": 0)", true}, Case{R"(, "7A": 2)", true},
+          Case{R"(, "7A": 4)", false}, Case{R"(, "88": 6)", true}, Case{R"(, "88": 7)", false},
+          Case{R"(, "35": 3, "36": 0)", true}, Case{R"(, "04": null)", false}}) {
         UnitSim sim;
         const std::string file =
             WriteUnitFile(m_home.Path(), std::string(R"({"user": "op", "password": "pw", "versions": {)") +
@@ -148,7 +148,8 @@ TEST_F(CommandProcessorTest, ReplyFaultsAreRetriedUntilASoundAnswer)
     // battery reading.
     for (const char* fault : {"garbage=2", "wrong-code=2", "truncate=2", "bad-length=2", "split=3"}) {
         UnitSim sim;
-        const std::string file = WriteUnitFile(m_home.Path(), R"({"user": "op", "password": "pw", "battery": [12, 5000]})");
+        const std::string file =
+            WriteUnitFile(m_home.Path(), R"({"user": "op", "password": "pw", "battery": [12, 5000]})");
         ASSERT_TRUE(sim.Start({"--listen", kSimHost + ":0", "--unit", file, "--fault", fault}));
         m_directory.units = {IUnitDirectory::Endpoint{kSimAddress, sim.Port(), true, false}};
         CCommandProcessor processor;
@@ -323,7 +324,8 @@ TEST_F(CommandProcessorTest, AStreamPastItsBoundFailsFreesTheBufferAndKeepsTheLi
              return m_processor.GetFile("/live", buffer, nullptr, true, nullptr);
          },
          "more than 16777216 bytes for one live image"},
-        {"file fetched whole", [this](CBuildFile& buffer) { return m_processor.GetFile("/f", buffer, nullptr, false, nullptr); },
+        {"file fetched whole",
+         [this](CBuildFile& buffer) { return m_processor.GetFile("/f", buffer, nullptr, false, nullptr); },
          "more than 10 bytes for a file"},
         {"history file announced smaller", stream("/f", 4), "more than 4 bytes for a file"},
     };
@@ -433,9 +435,8 @@ TEST_F(CommandProcessorTest, SoftwareUpdateUploadsInstallsAndReports)
     std::vector<CSoftwareUpdate::Progress> seen;
     std::atomic<bool> cancel{false};
     std::string message;
-    ASSERT_TRUE(CSoftwareUpdate::Run(m_processor, true, package,
-                                     [&](const CSoftwareUpdate::Progress& p) { seen.push_back(p); }, cancel,
-                                     message))
+    ASSERT_TRUE(CSoftwareUpdate::Run(
+        m_processor, true, package, [&](const CSoftwareUpdate::Progress& p) { seen.push_back(p); }, cancel, message))
         << message;
     bool copying = false;
     bool writing = false;
@@ -465,8 +466,8 @@ TEST_F(CommandProcessorTest, RelayCallBackConnectsTheUnitAndDisconnectCancelsIt)
             {"number": 4, "address": "10.1.2.4", "port": 5301}]}]})",
                                                 "relay.json");
     UnitSim relay;
-    ASSERT_TRUE(relay.Start({"--listen", kSimHost + ":0", "--mode", "relay", "--unit", relayFile, "--frame-log",
-                             LogPath()}));
+    ASSERT_TRUE(
+        relay.Start({"--listen", kSimHost + ":0", "--mode", "relay", "--unit", relayFile, "--frame-log", LogPath()}));
     CCommandProcessor relayProcessor;
     ASSERT_TRUE(relayProcessor.ConnectRelay("acct", "secret", kSimAddress, relay.Port()));
     relayProcessor.SetRelayAccount("Acme", "Depot");

@@ -450,8 +450,7 @@ TEST_F(TransactionCommands, AFailedCardReadLeavesTheCallersListsAlone)
 {
     // Every attempt's second frame is cut short, and none follows it:
     // replies 3, 5 and 7.
-    Start(R"("recordsPerFrame": 2)", "",
-          {"--fault", "truncate=3", "--fault", "truncate=5", "--fault", "truncate=7"});
+    Start(R"("recordsPerFrame": 2)", "", {"--fault", "truncate=3", "--fault", "truncate=5", "--fault", "truncate=7"});
     std::vector<std::string> numbers = {"9"};
     std::vector<std::string> holders = {"Kept"};
     EXPECT_FALSE(m_processor->GetAccessControlCards(2, numbers, holders));

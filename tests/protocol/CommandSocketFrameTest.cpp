@@ -137,11 +137,13 @@ TEST_F(FrameLink, PartialFrameIsKeptUntilWhatFollowsIt)
     const std::vector<uint8_t> cut = Frame(Payload(0x41, 500));
     const std::vector<uint8_t> stale = Frame(Payload(0x41, 300));
     const SPartialCase cases[] = {
-        {"its rest completes it", {half.begin(), half.begin() + 20}, false, {half.begin() + 20, half.end()},
+        {"its rest completes it",
+         {half.begin(), half.begin() + 20},
+         false,
+         {half.begin() + 20, half.end()},
          Payload(0x40, 64)},
         {"an abort reply replaces it", {cut.begin(), cut.begin() + 200}, false, Frame({0x02, 0x00}), {0x02, 0x00}},
-        {"a flush drops it", {stale.begin(), stale.begin() + 100}, true, Frame(Payload(0x50, 10)),
-         Payload(0x50, 10)},
+        {"a flush drops it", {stale.begin(), stale.begin() + 100}, true, Frame(Payload(0x50, 10)), Payload(0x50, 10)},
     };
     for (const SPartialCase& c : cases) {
         SCOPED_TRACE(c.name);

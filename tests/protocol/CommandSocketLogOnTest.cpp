@@ -121,7 +121,7 @@ TEST_F(LogOn, PortSwitchReconnectsFromTheAnnouncedPort)
         SCOPED_TRACE(variant);
         const uint16_t newPort = FreePort(kSimHost);
         ASSERT_GT(newPort, 9);
-        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--user", "op", "--password", "pw",
+        std::vector<std::string> args = {"--listen",    kSimHost + ":0",        "--user", "op", "--password", "pw",
                                          "--open-port", std::to_string(newPort)};
         if (*variant)
             args.push_back(variant);
@@ -166,8 +166,8 @@ TEST_F(LogOn, RelayLogOnIgnoresTheInterimReply)
 {
     for (const bool ackFirst : {false, true}) {
         UnitSim relay;
-        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--mode", "relay", "--user", "acct",
-                                         "--password", "pw"};
+        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--mode",     "relay",
+                                         "--user",   "acct",          "--password", "pw"};
         if (ackFirst)
             args.push_back("--relay-ack-first");
         ASSERT_TRUE(relay.Start(args));

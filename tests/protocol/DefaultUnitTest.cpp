@@ -31,9 +31,8 @@ protected:
     // How many of the times fall on the day.
     static uint32_t OnTheDay(const std::vector<CDateTime>& times, const CDateTime& day)
     {
-        return static_cast<uint32_t>(std::count_if(times.begin(), times.end(), [&](const CDateTime& time) {
-            return time >= day && time < day + 1.0;
-        }));
+        return static_cast<uint32_t>(std::count_if(
+            times.begin(), times.end(), [&](const CDateTime& time) { return time >= day && time < day + 1.0; }));
     }
 };
 

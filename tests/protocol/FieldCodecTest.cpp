@@ -33,10 +33,10 @@ TEST(FieldCodec, WritesBcdFields)
         int n;
         Bytes bytes;
     };
-    for (const Case& c : {Case{7, 1, {0x07}}, Case{12345, 5, {0x01, 0x23, 0x45}}, Case{123, 2, {0x23}},
-                          Case{5210, 6, {0x00, 0x52, 0x10}}, Case{9999, 4, {0x99, 0x99}}, Case{123456, 4, {0x34, 0x56}},
-                          Case{9876543210ull, 10, {0x98, 0x76, 0x54, 0x32, 0x10}}, Case{0, 8, {0, 0, 0, 0}},
-                          Case{42, 0, {}}})
+    for (const Case& c :
+         {Case{7, 1, {0x07}}, Case{12345, 5, {0x01, 0x23, 0x45}}, Case{123, 2, {0x23}},
+          Case{5210, 6, {0x00, 0x52, 0x10}}, Case{9999, 4, {0x99, 0x99}}, Case{123456, 4, {0x34, 0x56}},
+          Case{9876543210ull, 10, {0x98, 0x76, 0x54, 0x32, 0x10}}, Case{0, 8, {0, 0, 0, 0}}, Case{42, 0, {}}})
         EXPECT_EQ(WrittenBcd(c.value, c.n), c.bytes) << c.value << " n=" << c.n;
 }
 
@@ -101,10 +101,11 @@ TEST(FieldCodec, BitSets)
         std::vector<uint32_t> items;
         Bytes bytes;
     };
-    for (const Case& c : {Case{BitOrder::lowFirst, 8, {1, 8}, {0x81}}, Case{BitOrder::lowFirst, 8, {3}, {0x04}},
-                          Case{BitOrder::lowFirst, 12, {12}, {0x00, 0x08}}, Case{BitOrder::highFirst, 5, {1, 2, 3, 4, 5}, {0xF8}},
-                          Case{BitOrder::highFirst, 5, {2}, {0x40}}, Case{BitOrder::highFirst, 16, {9, 16}, {0x00, 0x81}},
-                          Case{BitOrder::lowFirst, 0, {}, {}}}) {
+    for (const Case& c :
+         {Case{BitOrder::lowFirst, 8, {1, 8}, {0x81}}, Case{BitOrder::lowFirst, 8, {3}, {0x04}},
+          Case{BitOrder::lowFirst, 12, {12}, {0x00, 0x08}}, Case{BitOrder::highFirst, 5, {1, 2, 3, 4, 5}, {0xF8}},
+          Case{BitOrder::highFirst, 5, {2}, {0x40}}, Case{BitOrder::highFirst, 16, {9, 16}, {0x00, 0x81}},
+          Case{BitOrder::lowFirst, 0, {}, {}}}) {
         Bytes buffer(c.bytes.size() + 1, 0xEE);
         EXPECT_EQ(WriteBitSet(c.order, c.n, c.items, buffer.data()), c.bytes.size());
         buffer.pop_back();

@@ -72,24 +72,77 @@ TEST(FieldReader, OverrunsFailAndMoveNothing)
         std::function<bool(CFieldReader&)> read;
     };
     const std::vector<Case> cases = {
-        {"byte", {}, [](CFieldReader& r) { uint8_t v = 9; return r.ReadByte(v) || v != 9; }},
-        {"bcd4", {0x12}, [](CFieldReader& r) { int v = 9; return r.ReadBcd(4, v) || v != 9; }},
-        {"bcd10", {1, 2, 3, 4}, [](CFieldReader& r) { uint64_t v = 9; return r.ReadBcd(10, v) || v != 9; }},
-        {"hex8", {1, 2, 3}, [](CFieldReader& r) { uint32_t v = 9; return r.ReadHex(8, v) || v != 9; }},
-        {"flag", {}, [](CFieldReader& r) { bool v = true; return r.ReadBcdFlag(2, v) || !v; }},
-        {"date-time", Bytes(6, 0x01), [](CFieldReader& r) { CDateTime v; return r.ReadDateTime(v); }},
+        {"byte",
+         {},
+         [](CFieldReader& r) {
+             uint8_t v = 9;
+             return r.ReadByte(v) || v != 9;
+         }},
+        {"bcd4",
+         {0x12},
+         [](CFieldReader& r) {
+             int v = 9;
+             return r.ReadBcd(4, v) || v != 9;
+         }},
+        {"bcd10",
+         {1, 2, 3, 4},
+         [](CFieldReader& r) {
+             uint64_t v = 9;
+             return r.ReadBcd(10, v) || v != 9;
+         }},
+        {"hex8",
+         {1, 2, 3},
+         [](CFieldReader& r) {
+             uint32_t v = 9;
+             return r.ReadHex(8, v) || v != 9;
+         }},
+        {"flag",
+         {},
+         [](CFieldReader& r) {
+             bool v = true;
+             return r.ReadBcdFlag(2, v) || !v;
+         }},
+        {"date-time", Bytes(6, 0x01),
+         [](CFieldReader& r) {
+             CDateTime v;
+             return r.ReadDateTime(v);
+         }},
         {"hundredths", Bytes(7, 0x01),
          [](CFieldReader& r) {
              CDateTime v;
              int ms = 9;
              return r.ReadDateTimeHundredths(v, ms) || ms != 9;
          }},
-        {"text length", {0x00}, [](CFieldReader& r) { std::string v = "k"; return r.ReadCountedText(v) || v != "k"; }},
-        {"text body", {0x00, 0x05, 'a', 'b', 'c', 'd'},
-         [](CFieldReader& r) { std::string v = "k"; return r.ReadCountedText(v) || v != "k"; }},
-        {"huge text", {0x99, 0x99, 'a'}, [](CFieldReader& r) { std::string v; return r.ReadCountedText(v); }},
-        {"bit set", {0xFF}, [](CFieldReader& r) { std::vector<uint32_t> v{7}; return r.ReadBitSet(BitOrder::lowFirst, 9, v) || v.size() != 1; }},
-        {"bytes", {1, 2}, [](CFieldReader& r) { std::string v = "k"; return r.ReadBytes(3, v) || v != "k"; }},
+        {"text length",
+         {0x00},
+         [](CFieldReader& r) {
+             std::string v = "k";
+             return r.ReadCountedText(v) || v != "k";
+         }},
+        {"text body",
+         {0x00, 0x05, 'a', 'b', 'c', 'd'},
+         [](CFieldReader& r) {
+             std::string v = "k";
+             return r.ReadCountedText(v) || v != "k";
+         }},
+        {"huge text",
+         {0x99, 0x99, 'a'},
+         [](CFieldReader& r) {
+             std::string v;
+             return r.ReadCountedText(v);
+         }},
+        {"bit set",
+         {0xFF},
+         [](CFieldReader& r) {
+             std::vector<uint32_t> v{7};
+             return r.ReadBitSet(BitOrder::lowFirst, 9, v) || v.size() != 1;
+         }},
+        {"bytes",
+         {1, 2},
+         [](CFieldReader& r) {
+             std::string v = "k";
+             return r.ReadBytes(3, v) || v != "k";
+         }},
         {"skip", {1, 2}, [](CFieldReader& r) { return r.Skip(3); }},
         {"seek", {1, 2}, [](CFieldReader& r) { return r.Seek(3); }},
     };
@@ -158,7 +211,8 @@ TEST(FieldWriter, HundredthsAreTakenWithinTheSecond)
         int milliseconds;
         uint8_t hundredths;
     };
-    for (const Case c : {Case{0, 0x00}, Case{9, 0x00}, Case{10, 0x01}, Case{999, 0x99}, Case{-1, 0x00}, Case{1500, 0x99}}) {
+    for (const Case c :
+         {Case{0, 0x00}, Case{9, 0x00}, Case{10, 0x01}, Case{999, 0x99}, Case{-1, 0x00}, Case{1500, 0x99}}) {
         Bytes bytes;
         CFieldWriter(bytes).WriteDateTimeHundredths(CDateTime(2001, 1, 1, 0, 0, 0), c.milliseconds);
         ASSERT_EQ(bytes.size(), kDateTimeHundredthsFieldSize);

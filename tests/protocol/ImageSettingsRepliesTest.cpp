@@ -35,9 +35,9 @@ TEST(ImageSettingsReplies, MalformedReplyLeavesTheSettingsAlone)
     settings.value.fill(7);
     bool videoMode = false;
     const Bytes cases[] = {
-        {0x10, 0x00, 0x00, 0x80, 0x00, 0x60},             // a value missing
+        {0x10, 0x00, 0x00, 0x80, 0x00, 0x60},                   // a value missing
         {0x10, 0x00, 0x00, 0x80, 0x00, 0x60, 0x00, 0x06, 0x00}, // a byte too many
-        {0x10, 0x00, 0x90, 0x00},                         // a selector no unit has (0x2328)
+        {0x10, 0x00, 0x90, 0x00},                               // a selector no unit has (0x2328)
         {0x10, 0x00, 0x00},
     };
     for (const Bytes& reply : cases) {
@@ -60,8 +60,7 @@ TEST(ImageSettingsReplies, CameraSettingsGoToTheAnsweredPositions)
     EXPECT_EQ(values[0], (std::vector<uint32_t>{100, 110}));
     EXPECT_EQ(values[3], (std::vector<uint32_t>{0, 120})); // hue only for the second
     EXPECT_TRUE(values[1].empty());
-    EXPECT_FALSE(
-        CCommandProcessor::ParseCameraImageSettingsReply(reply.data(), Length(reply) - 2, 1, cameras, values));
+    EXPECT_FALSE(CCommandProcessor::ParseCameraImageSettingsReply(reply.data(), Length(reply) - 2, 1, cameras, values));
     EXPECT_EQ(cameras, (std::vector<uint32_t>{1, 3}));
 }
 

@@ -101,10 +101,10 @@ TEST(InputOutputReplies, TriggerRecordsKeepOrderAndPassOverEmptyLists)
 {
     auto record = [](CFieldWriter& w, int second, int third, std::vector<uint32_t> values) {
         w.WriteBcd(2, 1), w.WriteBcd(2, second), w.WriteBcd(2, third);
-        w.WriteBcd(2, 1), w.WriteBcd(2, 30);                   // first span
-        w.WriteBcd(2, 0), w.WriteBcd(2, 2), w.WriteBcd(2, 0);  // second span
-        w.WriteBcd(2, 1), w.WriteBcd(2, 0), w.WriteBcd(2, 0);  // third span
-        w.WriteBcd(2, 0), w.WriteBcd(2, 15);                   // fourth span
+        w.WriteBcd(2, 1), w.WriteBcd(2, 30);                  // first span
+        w.WriteBcd(2, 0), w.WriteBcd(2, 2), w.WriteBcd(2, 0); // second span
+        w.WriteBcd(2, 1), w.WriteBcd(2, 0), w.WriteBcd(2, 0); // third span
+        w.WriteBcd(2, 0), w.WriteBcd(2, 15);                  // fourth span
         w.WriteBcd(2, 9);
         w.WriteBcd(4, values.size());
         for (uint32_t v : values)
@@ -153,8 +153,8 @@ TEST(InputOutputReplies, UnitTimeAndDrives)
     });
     std::vector<uint32_t> numbers;
     std::vector<uint64_t> sizes, frees, fourths, entries;
-    ASSERT_TRUE(CCommandProcessor::ParseDriveInfoReply(drives.data(), Length(drives), numbers, sizes, frees, fourths,
-                                                       entries));
+    ASSERT_TRUE(
+        CCommandProcessor::ParseDriveInfoReply(drives.data(), Length(drives), numbers, sizes, frees, fourths, entries));
     EXPECT_EQ(numbers, (std::vector<uint32_t>{3}));
     EXPECT_EQ(sizes, (std::vector<uint64_t>{9876543210ull}));
     EXPECT_EQ(entries, (std::vector<uint64_t>{7}));

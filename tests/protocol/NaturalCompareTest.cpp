@@ -29,7 +29,9 @@ TEST(NaturalCompare, Order)
              Case{"", "0", -1},
              Case{"", "", 0},
              Case{"a", "", 1},
-             Case{"\xC9" "cole", "Abbey", -1}, // bytes above 127 count as negative codes
+             Case{"\xC9"
+                  "cole",
+                  "Abbey", -1}, // bytes above 127 count as negative codes
              Case{"Abbey", "\xE9t\xE9", 1},
              Case{"x2y", "x2y1", -1},
              Case{"Unit 2 cam 10", "Unit 2 cam 9", 1},
@@ -40,7 +42,8 @@ TEST(NaturalCompare, Order)
 
 TEST(NaturalCompare, IsATotalOrderOnASample)
 {
-    const std::vector<std::string> sample{"", "a", "A", "a1", "a01", "a001", "a2", "a10", "A10", "b", "Site 9", "Site 10", "\xE9"};
+    const std::vector<std::string> sample{"",    "a",   "A", "a1",     "a01",     "a001", "a2",
+                                          "a10", "A10", "b", "Site 9", "Site 10", "\xE9"};
     for (const std::string& a : sample)
         for (const std::string& b : sample)
             EXPECT_EQ(Sign(NaturalCompare(a, b)), -Sign(NaturalCompare(b, a))) << a << " / " << b;
@@ -50,11 +53,43 @@ TEST(NaturalCompare, SortKeysOrderAsTheComparison)
 {
     // Pairs where numbers, case, bytes above 127, NULs, DEL and saturating
     // runs of digits meet; then random texts of a small alphabet.
-    std::vector<std::string> texts{"", "a", "A", "a1", "a01", "a001", "a0", "a00", "a2", "a10", "A10", "b", "Site 9",
-                                   "Site 10", "\xE9", "\xC9" "cole", "Abbey", "x2y", "x2y1", "9", "10", "/", ":",
-                                   "a 1", "a\x7F", "a~", std::string("a\0b", 3), std::string("a\0c", 3),
-                                   std::string("a\0", 2), "99999999999999999999999", "18446744073709551615",
-                                   "18446744073709551616", "255", "256", "65535", "65536"};
+    std::vector<std::string> texts{"",
+                                   "a",
+                                   "A",
+                                   "a1",
+                                   "a01",
+                                   "a001",
+                                   "a0",
+                                   "a00",
+                                   "a2",
+                                   "a10",
+                                   "A10",
+                                   "b",
+                                   "Site 9",
+                                   "Site 10",
+                                   "\xE9",
+                                   "\xC9"
+                                   "cole",
+                                   "Abbey",
+                                   "x2y",
+                                   "x2y1",
+                                   "9",
+                                   "10",
+                                   "/",
+                                   ":",
+                                   "a 1",
+                                   "a\x7F",
+                                   "a~",
+                                   std::string("a\0b", 3),
+                                   std::string("a\0c", 3),
+                                   std::string("a\0", 2),
+                                   "99999999999999999999999",
+                                   "18446744073709551615",
+                                   "18446744073709551616",
+                                   "255",
+                                   "256",
+                                   "65535",
+                                   "65536"};
     uint32_t seed = 1;
     const char alphabet[] = {'a', 'B', '0', '1', '9', ' ', '\xE9', '~', '\0'};
     for (int i = 0; i < 400; ++i) {

@@ -74,7 +74,8 @@ Bytes Concat(std::initializer_list<Bytes> parts)
 
 TEST(DayCountRecords, KeepDatesAscendingWithOneEntryPerDate)
 {
-    const Bytes frame = Frame(0x30, 0, 1, {DayCount(2024, 3, 2, 4), DayCount(2024, 3, 1, 1), DayCount(2024, 3, 2, 3)}, 3);
+    const Bytes frame =
+        Frame(0x30, 0, 1, {DayCount(2024, 3, 2, 4), DayCount(2024, 3, 1, 1), DayCount(2024, 3, 2, 3)}, 3);
     Times dates;
     std::vector<uint32_t> counts;
     ASSERT_TRUE(CCommandProcessor::ReadDayCountFrame(frame.data(), frame.size(), 3, dates, counts));
@@ -117,7 +118,8 @@ TEST(TransRecords, FramesMergeByStartAndEqualStartsKeepTheirArrivalOrder)
 {
     // Two frames, out of order, one start repeated; the caller already holds
     // an entry with that start.
-    const Bytes first = Frame(0x31, 8, 1, {TransRecord(At(1, 12), At(1, 13), 3), TransRecord(At(1, 10), At(1, 11), 1)}, 2);
+    const Bytes first =
+        Frame(0x31, 8, 1, {TransRecord(At(1, 12), At(1, 13), 3), TransRecord(At(1, 10), At(1, 11), 1)}, 2);
     const Bytes second = Frame(0x31, 0, 1, {TransRecord(At(1, 10), At(1, 10, 30), 2)}, 1);
     Times localStarts, localEnds;
     std::vector<uint32_t> localValues;
@@ -191,7 +193,8 @@ TEST(SearchRequest, PairsFollowTheShorterOfLinksAndFurtherWords)
 TEST(SearchRequest, WordsAreCutTo150Bytes)
 {
     const std::string word(200, 'w');
-    const Bytes request = CCommandProcessor::TransSearchRequest(0x34, 1, At(1, 0), At(1, 1), {word, word}, {2}, false, 2);
+    const Bytes request =
+        CCommandProcessor::TransSearchRequest(0x34, 1, At(1, 0), At(1, 1), {word, word}, {2}, false, 2);
     EXPECT_EQ(request.size(), 1u + 1 + 14 + 152 + 1 + 1 + 1 + 152);
     EXPECT_EQ(request[16], 0x01);
     EXPECT_EQ(request[17], 0x50);
@@ -296,8 +299,8 @@ Bytes PoliceRecord(const CDateTime& start, const CDateTime& end, uint32_t trigge
 TEST(PoliceEvents, EventsInDescendingOrderComeOutAscendingWithTheirOwnFields)
 {
     Bytes frame = Frame(0x91, 0, 3,
-                        {PoliceRecord(At(4, 15), At(4, 16), 7, At(5, 1)), PoliceRecord(At(4, 9), At(4, 10), 3, At(5, 2)),
-                         PoliceRecord(At(4, 1), At(4, 2), 1, At(5, 3))},
+                        {PoliceRecord(At(4, 15), At(4, 16), 7, At(5, 1)),
+                         PoliceRecord(At(4, 9), At(4, 10), 3, At(5, 2)), PoliceRecord(At(4, 1), At(4, 2), 1, At(5, 3))},
                         3);
     frame.resize(frame.size() - 1); // the last record is cut short
     Times starts, ends, downloaded;

@@ -10,8 +10,10 @@ std::vector<STimedHistoryRecord> TimedRecords(size_t count)
 {
     std::vector<STimedHistoryRecord> records;
     for (size_t i = 0; i < count; ++i)
-        records.push_back({static_cast<int>(i % 10), CDateTimeSpan(0, static_cast<int>(i % 24), 5, 0),
-                           CDateTimeSpan(0, 23, static_cast<int>(i % 60), 0), {static_cast<uint32_t>(i % 7)}});
+        records.push_back({static_cast<int>(i % 10),
+                           CDateTimeSpan(0, static_cast<int>(i % 24), 5, 0),
+                           CDateTimeSpan(0, 23, static_cast<int>(i % 60), 0),
+                           {static_cast<uint32_t>(i % 7)}});
     return records;
 }
 
@@ -176,7 +178,8 @@ TEST_F(UnitConfig, SystemInfoByVersion)
         StartUnit(R"("cards": [{"name": "Cap1", "channels": [{"cameras": [{}, {}]}, {"cameras": [{}]}]}],
                      "systemInfo": {"systemType": 4, "subSystemType": 2, "mode": 3, "registers": 2,
                                     "os": [2, 6, 0, 1234, 11259375], "software": [3, 1, 9]},
-                     "versions": {"88": )" + std::to_string(version) + "}");
+                     "versions": {"88": )" +
+                  std::to_string(version) + "}");
         SSystemInfo info;
         ASSERT_TRUE(m_processor.GetSystemInfo(info)) << version;
         EXPECT_EQ(info.cardCount, 1);

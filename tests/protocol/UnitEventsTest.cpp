@@ -57,7 +57,8 @@ TEST_F(UnitEvents, EventsOfADayAreMergedInStartOrder)
     ASSERT_TRUE(m_processor.GetMotionTimesForDay(3, At(1, 0, 0), starts, ends));
     EXPECT_EQ(starts, (std::vector<CDateTime>{At(1, 9, 0), At(1, 10, 0), At(1, 11, 0), At(1, 12, 0)}));
     EXPECT_EQ(ends[1], At(1, 10, 3));
-    EXPECT_EQ(RequestBytes("61"), "6103202403" "01");
+    EXPECT_EQ(RequestBytes("61"), "6103202403"
+                                  "01");
 }
 
 TEST_F(UnitEvents, AFailedEventRequestLeavesTheListsAlone)

@@ -21,7 +21,8 @@ TEST_F(UnitInputs, StatesAndSwitchedOutputsReadBack)
     EXPECT_EQ(*inputs[2], (CNumberList{8}));
 
     ASSERT_TRUE(m_processor.SetOutputStates(1, 8, {1, 8}, {2}));
-    EXPECT_EQ(RequestBytes("52"), "5200010008810008" "02");
+    EXPECT_EQ(RequestBytes("52"), "5200010008810008"
+                                  "02");
     CNumberTable2 outputs;
     ASSERT_TRUE(m_processor.GetOutputStates(outputs));
     EXPECT_EQ(*outputs[1], (CNumberList{1, 8}));
@@ -47,7 +48,8 @@ TEST_F(UnitInputs, WaitForTriggerReportsTheTriggeredInputs)
     std::vector<uint32_t> inputs = {1, 2, 3, 4, 5};
     ASSERT_TRUE(m_processor.WaitForTrigger(60000, nullptr, 5, inputs));
     EXPECT_EQ(inputs, (std::vector<uint32_t>{2}));
-    EXPECT_EQ(RequestBytes("55"), "55060000" "0005F8");
+    EXPECT_EQ(RequestBytes("55"), "55060000"
+                                  "0005F8");
 }
 
 TEST_F(UnitInputs, WaitForTriggerStopsWhenTheRunEventIsReset)
@@ -142,7 +144,8 @@ TEST_F(UnitInputs, DrivesOverSeveralFramesAndALyingCount)
 
     UnitSim lying;
     const std::string file = WriteUnitFile(m_home.Path(), R"({"user": "op", "password": "pw",
-        "rawReplies": {"38": ["380000050001"]}})", "lying.json");
+        "rawReplies": {"38": ["380000050001"]}})",
+                                           "lying.json");
     ASSERT_TRUE(lying.Start({"--listen", "127.0.0.2:0", "--unit", file, "--frame-log", LogPath()}));
     m_directory.units[0].port = lying.Port();
     CCommandProcessor processor;

@@ -22,7 +22,8 @@ TEST(ViewLayout, LayoutFromCommand)
         int command;
         int layout;
     };
-    for (const Case c : {Case{33103, 1}, Case{33104, 2}, Case{33105, 3}, Case{33102, 0}, Case{33106, 0}, Case{1, 0}, Case{0, 0}})
+    for (const Case c :
+         {Case{33103, 1}, Case{33104, 2}, Case{33105, 3}, Case{33102, 0}, Case{33106, 0}, Case{1, 0}, Case{0, 0}})
         EXPECT_EQ(LayoutFromCommand(c.command), c.layout) << c.command;
     for (const int command : {kViewCommandFourPanes, kViewCommandNinePanes, kViewCommandTwelvePanes})
         EXPECT_EQ(CamerasPerLayout(LayoutFromCommand(command)), CamerasPerLayout(command));

@@ -145,10 +145,10 @@ TEST_F(ConnectingTest, UnitWithoutCommandPortFailsWithABoxOnlyForTheOperator)
     const auto port = [&](size_t index) { return m_site.Directory().units[index].port; };
     const QString logOnAdvice =
         "The site's log-on was refused: check the user name and password of the site in the site list.";
-    EXPECT_EQ(m_boxes.Shown()[0].text,
-              LoadQString(IDS_NO_PROCESSOR_TEXT) + "\n\n" + logOnAdvice + "\n\n" + unit.arg(2).arg(port(1)) +
-                  "The unit refused the connection.\n\n" + unit.arg(3).arg(port(2)) +
-                  "The unit refused the log-on (user name or password).");
+    EXPECT_EQ(m_boxes.Shown()[0].text, LoadQString(IDS_NO_PROCESSOR_TEXT) + "\n\n" + logOnAdvice + "\n\n" +
+                                           unit.arg(2).arg(port(1)) + "The unit refused the connection.\n\n" +
+                                           unit.arg(3).arg(port(2)) +
+                                           "The unit refused the log-on (user name or password).");
     EXPECT_EQ(m_boxes.Shown()[0].caption, LoadQString(IDS_NO_PROCESSOR_CAPTION));
     EXPECT_EQ(m_frame->SystemData()->GetUnitCount(), 0);
     view->Button()->click();
@@ -169,10 +169,11 @@ TEST_F(ConnectingTest, ARefusedLogOnAlonePointsAtTheSitesUserNameAndPassword)
     CConnecting* view = Connect(AddSite(""));
     ASSERT_TRUE(WaitUntil([&] { return Finished(view); }, kLoadWait));
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
-    EXPECT_EQ(m_boxes.Shown()[0].text,
-              QStringLiteral("The site's log-on was refused: check the user name and password of the site in the "
-                             "site list.\n\nUnit 1 (127.0.0.2:%1): The unit refused the log-on (user name or password).")
-                  .arg(m_site.Directory().units[0].port));
+    EXPECT_EQ(
+        m_boxes.Shown()[0].text,
+        QStringLiteral("The site's log-on was refused: check the user name and password of the site in the "
+                       "site list.\n\nUnit 1 (127.0.0.2:%1): The unit refused the log-on (user name or password).")
+            .arg(m_site.Directory().units[0].port));
     EXPECT_FALSE(m_boxes.Shown()[0].text.contains("Retry"));
 }
 
@@ -247,8 +248,8 @@ TEST_F(ConnectingLogOffTest, StoppingTheConnectWhileTheUnitsLoadLogsThemOff)
     ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "delay=30"}));
     StartFrameOnSiteList();
     CConnecting* view = Connect(AddSite());
-    ASSERT_TRUE(WaitUntil([&] { return view->StatusEdit()->text() == "Getting configuration information."; },
-                          kLoadWait));
+    ASSERT_TRUE(
+        WaitUntil([&] { return view->StatusEdit()->text() == "Getting configuration information."; }, kLoadWait));
     view->Button()->click();
     EXPECT_EQ(m_frame->ActiveView(), m_siteList);
     EXPECT_FALSE(m_frame->IsConnected());

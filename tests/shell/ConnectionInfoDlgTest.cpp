@@ -27,8 +27,7 @@ void ShowAndRead(CConnectionInfoDlg& dialog, Read read)
 class CAlarmMainView : public IMainView {
 public:
     void StartUnattendedSession(const std::string&, const std::string&, const std::string&, const std::string&,
-                                const std::string&, const std::string&, const std::string&,
-                                const std::string&) override
+                                const std::string&, const std::string&, const std::string&, const std::string&) override
     {
     }
     bool Disconnect(bool, bool) override { return true; }

@@ -178,8 +178,7 @@ TEST_F(MainFrameTest, CommandLineUserLogsOnOnceWithoutDialogAndReachesMainViewOn
     EXPECT_TRUE(frame.IsLoggedOn());
     EXPECT_EQ(frame.Rights(), 15u);
     ASSERT_EQ(main->Sessions().size(), 1u);
-    EXPECT_EQ(main->Sessions()[0],
-              (std::vector<std::string>{"Cust", "Site", "Cam", "4", "save", "1", "hs", "he"}));
+    EXPECT_EQ(main->Sessions()[0], (std::vector<std::string>{"Cust", "Site", "Cam", "4", "save", "1", "hs", "he"}));
     EXPECT_EQ(frame.GetLimitCamView(), 3);
     EXPECT_EQ(frame.GetDialUpEntryName(), "Linux");
 
@@ -300,8 +299,8 @@ TEST_F(MainFrameTest, AUserListThatCannotBeUsedRefusesEveryLogOnAndStays)
     std::string bob = "bob\t15\tpw";
     CPasswordScrambler::ScramblePassword(bob);
     const std::string damagedLine = header + "\r\n" + bob + "\r\n" + bob.substr(1);
-    for (const auto& [first, reason] : {std::pair{flipped, "damaged"}, std::pair{header, "holds no user"},
-                                        std::pair{damagedLine, "line 3 "}}) {
+    for (const auto& [first, reason] :
+         {std::pair{flipped, "damaged"}, std::pair{header, "holds no user"}, std::pair{damagedLine, "line 3 "}}) {
         SCOPED_TRACE(reason);
         {
             std::ofstream file(CPasswordListData::FilePath(), std::ios::binary | std::ios::trunc);

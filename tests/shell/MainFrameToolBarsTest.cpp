@@ -384,8 +384,9 @@ TEST_F(MainFrameToolBarsTest, ConnectedStateSwapsTheFirstButtonAndDisconnectReac
     EXPECT_FALSE(frame->IsConnected());
     EXPECT_EQ(updates, 0) << "any other value does nothing";
 
-    EXPECT_TRUE(std::async(std::launch::async, [&] { frame->SetConnectedState(ID_TB_DISCONNECT); }).wait_for(
-                    std::chrono::seconds(5)) == std::future_status::ready);
+    EXPECT_TRUE(std::async(std::launch::async, [&] {
+                    frame->SetConnectedState(ID_TB_DISCONNECT);
+                }).wait_for(std::chrono::seconds(5)) == std::future_status::ready);
     EXPECT_TRUE(frame->IsConnected());
     ASSERT_TRUE(WaitUntil([&] { return updates == 1; }));
     EXPECT_TRUE(Button(ID_TB_DISCONNECT)->isVisible());

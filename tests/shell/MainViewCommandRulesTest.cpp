@@ -81,6 +81,7 @@ TEST(MainViewCommandRules, WorkersInputOutputAndExportNarrowTheirCommands)
     state.workersIdle = false;
     state.unitKnowsIOStatus = true;
     state.aviExportRunning = true;
-    EXPECT_EQ(Enabled(state), "Disconnect EditUserList ResetSystem IOStatus InputHistory SystemVersion Test SpecialFunction");
+    EXPECT_EQ(Enabled(state),
+              "Disconnect EditUserList ResetSystem IOStatus InputHistory SystemVersion Test SpecialFunction");
     EXPECT_FALSE(MainViewCommandEnabled(ID_CONNECTION_INFO, state).has_value()) << "not one of the main view's";
 }

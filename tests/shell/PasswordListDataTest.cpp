@@ -46,9 +46,8 @@ std::vector<std::string> ReadPlainLines(const std::string& path)
 TEST(PasswordListData, LoadReadsEveryUserAndPassesOverBlankLines)
 {
     TempHome home;
-    WriteLines(CPasswordListData::FilePath(),
-               {Scrambled("KelmView Password List File V1.00"), Scrambled("ann\t15\tsecret"), "",
-                Scrambled("cy\t3\tpw\textra")});
+    WriteLines(CPasswordListData::FilePath(), {Scrambled("KelmView Password List File V1.00"),
+                                               Scrambled("ann\t15\tsecret"), "", Scrambled("cy\t3\tpw\textra")});
     CPasswordListData list;
     ASSERT_TRUE(list.Load());
     ASSERT_EQ(list.GetCount(), 2);
@@ -80,10 +79,14 @@ TEST(PasswordListData, OnlyAMissingFileIsANewInstallation)
     const SCase cases[] = {
         {"no file", [](const std::string&) {}, State::Missing, "does not exist"},
         {"a byte flipped in the header",
-         [&](const std::string& path) { WriteLines(path, {damaged, Scrambled("ann\t15\tsecret")}); }, State::Unusable,
-         "damaged"},
+         [&](const std::string& path) {
+             WriteLines(path, {damaged, Scrambled("ann\t15\tsecret")});
+         },
+         State::Unusable, "damaged"},
         {"another file's header",
-         [](const std::string& path) { WriteLines(path, {Scrambled("Some Other File"), Scrambled("ann\t15\tsecret")}); },
+         [](const std::string& path) {
+             WriteLines(path, {Scrambled("Some Other File"), Scrambled("ann\t15\tsecret")});
+         },
          State::Unusable, "damaged"},
         {"an empty file", [](const std::string& path) { std::ofstream(path, std::ios::binary).flush(); },
          State::Unusable, "empty"},
@@ -194,7 +197,7 @@ TEST(PasswordListData, SaveWritesScrambledLinesOwnerOnlyAndReadsBack)
     ASSERT_TRUE(list.Save());
     EXPECT_EQ(ReadPlainLines(CPasswordListData::FilePath()),
               (std::vector<std::string>{"KelmView Password List File V1.00", "ann\t15\tsecret", "bob\t1\t"}));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(CPasswordListData::FilePath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     for (const auto& entry : std::filesystem::directory_iterator(home.Path()))

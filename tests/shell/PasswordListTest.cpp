@@ -301,10 +301,8 @@ TEST_F(PasswordListTest, AUserNeedsANameOfTheirOwn)
         bool stored;
     };
     const SCase cases[] = {
-        {"new user without a name", true, "", false},
-        {"new user of blanks", true, "  ", false},
-        {"new user named as another", true, "ann", false},
-        {"user renamed as another", false, "cid", false},
+        {"new user without a name", true, "", false},           {"new user of blanks", true, "  ", false},
+        {"new user named as another", true, "ann", false},      {"user renamed as another", false, "cid", false},
         {"new user named in other letters", true, "Ann", true},
     };
     for (const SCase& c : cases) {

@@ -123,15 +123,15 @@ TEST_F(PreferencesPagesTest, FirstServerIsNumberedOneWithTheDefaultPortAndTicked
 TEST_F(PreferencesPagesTest, ServersMoveUntickAndDeleteAndAreWrittenInTheirOrder)
 {
     ASSERT_TRUE(CRegistry().WritePellorinServers("u", "p", {0x0A000001, 0x0A000002, 0x0A000003}, {5201, 6000},
-                                                  {true, false, true}));
+                                                 {true, false, true}));
     CMainFrame frame;
     CPreferences sheet(frame);
     Open(sheet, 2);
     CPreferencesPellorin* page = sheet.Pellorin();
     CCheckList* list = page->ServerList();
     // A server without a stored port takes the default.
-    EXPECT_EQ(Texts(list), (QStringList{"Server 1 - 10.0.0.1 (5201)", "Server 2 - 10.0.0.2 (6000)",
-                                        "Server 3 - 10.0.0.3 (5201)"}));
+    EXPECT_EQ(Texts(list),
+              (QStringList{"Server 1 - 10.0.0.1 (5201)", "Server 2 - 10.0.0.2 (6000)", "Server 3 - 10.0.0.3 (5201)"}));
     EXPECT_EQ(Checks(list), (std::vector<int>{1, 0, 1}));
     EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
 
@@ -140,8 +140,8 @@ TEST_F(PreferencesPagesTest, ServersMoveUntickAndDeleteAndAreWrittenInTheirOrder
     EXPECT_TRUE(page->UpButton()->isEnabled());
     EXPECT_TRUE(page->DownButton()->isEnabled());
     page->UpButton()->click();
-    EXPECT_EQ(Texts(list), (QStringList{"Server 1 - 10.0.0.2 (6000)", "Server 2 - 10.0.0.1 (5201)",
-                                        "Server 3 - 10.0.0.3 (5201)"}));
+    EXPECT_EQ(Texts(list),
+              (QStringList{"Server 1 - 10.0.0.2 (6000)", "Server 2 - 10.0.0.1 (5201)", "Server 3 - 10.0.0.3 (5201)"}));
     EXPECT_EQ(Checks(list), (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(list->GetCurSel(), 0);
     EXPECT_FALSE(page->UpButton()->isEnabled());

@@ -50,11 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
         SOptionCase{"EmptyQuotedValue", "/User:\"\" /Password:p", true, "", "p", "", {}},
         // A key inside another option's quoted value is no key.
         SOptionCase{"KeyInsideQuotedValue", "/Site:\"a /User:mallory\" /Password:p", false, "", "", "", {}},
-        SOptionCase{"KeyInsideQuotedValueKeepsRealOne", "/Site:\"x /Password:bad\" /User:u /Password:good", true,
-                    "u", "good", "x /Password:bad", {}},
+        SOptionCase{"KeyInsideQuotedValueKeepsRealOne",
+                    "/Site:\"x /Password:bad\" /User:u /Password:good",
+                    true,
+                    "u",
+                    "good",
+                    "x /Password:bad",
+                    {}},
         SOptionCase{"KeyOnlyAtTokenStart", "/User:u x/Site:S", true, "u", "", "", {}},
-        SOptionCase{"FtpTwice", "/User:u /FTPAddr:a.example /FTPAddr:b.example", true, "u", "", "", {"a.example", "b.example"}},
-        SOptionCase{"FtpAtStartOfLine", "/FTPAddr:first /User:u /FTPAddr:second", true, "u", "", "", {"first", "second"}},
+        SOptionCase{
+            "FtpTwice", "/User:u /FTPAddr:a.example /FTPAddr:b.example", true, "u", "", "", {"a.example", "b.example"}},
+        SOptionCase{
+            "FtpAtStartOfLine", "/FTPAddr:first /User:u /FTPAddr:second", true, "u", "", "", {"first", "second"}},
         SOptionCase{"CaseSensitiveKeys", "/user:u", false, "", "", "", {}}),
     [](const testing::TestParamInfo<SOptionCase>& param) { return std::string(param.param.name); });
 
@@ -112,8 +119,8 @@ TEST(ProgramOptions, ParameterFileReplacesTheCommandLine)
     // It holds passwords: a file others may read or change is not used.
     for (const auto extra : {std::filesystem::perms::group_read, std::filesystem::perms::others_read,
                              std::filesystem::perms::others_write}) {
-        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                               extra);
+        std::filesystem::permissions(path,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | extra);
         ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + path + " /User:real", options));
         EXPECT_EQ(options.user, "real");
         EXPECT_EQ(options.password, "");
@@ -183,11 +190,13 @@ TEST(ProgramOptions, EveryKeyIsRead)
         "/FTPUser:fu /FTPPwd:fp /SaveCT:ct /JPGQuality:250 /MaxConnTime:60 /ReconnectTime:5 /HistStart:hs "
         "/HistEnd:he /LimitCamView:4",
         o));
-    const std::vector<std::string> got = {o.customer, o.site, o.camera, o.view, o.save, o.reconnect, o.connection,
-                                          o.cropLeft, o.cropRight, o.cropTop, o.cropBottom, o.scale, o.thumb,
-                                          o.prename, o.ftpFolder, o.ftpUser, o.ftpPassword, o.saveCT, o.jpegQuality,
-                                          o.maxConnTime, o.reconnectTime, o.histStart, o.histEnd, o.limitCamView};
-    const std::vector<std::string> want = {"cu", "si", "ca", "vi", "sa", "1", "dial", "1", "2", "3", "4", "640*480",
-                                           "80*60", "pre", "d", "fu", "fp", "ct", "250", "60", "5", "hs", "he", "4"};
+    const std::vector<std::string> got = {o.customer,      o.site,        o.camera,   o.view,        o.save,
+                                          o.reconnect,     o.connection,  o.cropLeft, o.cropRight,   o.cropTop,
+                                          o.cropBottom,    o.scale,       o.thumb,    o.prename,     o.ftpFolder,
+                                          o.ftpUser,       o.ftpPassword, o.saveCT,   o.jpegQuality, o.maxConnTime,
+                                          o.reconnectTime, o.histStart,   o.histEnd,  o.limitCamView};
+    const std::vector<std::string> want = {"cu", "si", "ca",  "vi",      "sa",    "1",   "dial", "1",
+                                           "2",  "3",  "4",   "640*480", "80*60", "pre", "d",    "fu",
+                                           "fp", "ct", "250", "60",      "5",     "hs",  "he",   "4"};
     EXPECT_EQ(got, want);
 }

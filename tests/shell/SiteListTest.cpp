@@ -334,16 +334,16 @@ TEST_F(SiteListTest, UnitCommandsMoveModifyDeleteAndTick)
     ClickUnit(form, 1);
     ASSERT_TRUE(form->UpButton()->isEnabled());
     form->UpButton()->click();
-    EXPECT_EQ(Units(form), (QStringList{"Unit 1 - 10.0.0.2 (5200)", "Unit 2 - 10.0.0.1 (5200)",
-                                        "Unit 3 - 10.0.0.3 (5200)"}));
+    EXPECT_EQ(Units(form),
+              (QStringList{"Unit 1 - 10.0.0.2 (5200)", "Unit 2 - 10.0.0.1 (5200)", "Unit 3 - 10.0.0.3 (5200)"}));
     EXPECT_EQ(Ticks(form), (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(form->Systems()->GetCurSel(), 0);
     EXPECT_TRUE(form->SaveSiteButton()->isEnabled());
 
     form->DownButton()->click();
     form->DownButton()->click();
-    EXPECT_EQ(Units(form), (QStringList{"Unit 1 - 10.0.0.1 (5200)", "Unit 2 - 10.0.0.3 (5200)",
-                                        "Unit 3 - 10.0.0.2 (5200)"}));
+    EXPECT_EQ(Units(form),
+              (QStringList{"Unit 1 - 10.0.0.1 (5200)", "Unit 2 - 10.0.0.3 (5200)", "Unit 3 - 10.0.0.2 (5200)"}));
     EXPECT_FALSE(form->DownButton()->isEnabled());
 
     ClickUnit(form, 2, true);
@@ -443,7 +443,8 @@ TEST_F(SiteListTest, SavingOverAFileNotReadWholeKeepsItAndSaysWhere)
     EXPECT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_MAIN_VIEW));
     ASSERT_EQ(m_boxes.Shown().size(), 2u);
     const QString told = m_boxes.Shown()[1].text;
-    EXPECT_TRUE(told.contains("line 3") && told.contains(QString::fromStdString(path + ".damaged"))) << told.toStdString();
+    EXPECT_TRUE(told.contains("line 3") && told.contains(QString::fromStdString(path + ".damaged")))
+        << told.toStdString();
     std::string kept;
     ASSERT_TRUE(ReadWholeFile(path + ".damaged", kept));
     EXPECT_EQ(kept, file);

@@ -45,9 +45,9 @@ std::string SimSite::CompleteUnit(const std::string& name)
 bool SimSite::AddUnit(const std::string& body, const std::vector<std::string>& extra)
 {
     const size_t index = m_sims.size();
-    const std::string file = WriteUnitFile(m_folder, "{\"user\": \"op\", \"password\": \"pw\"" +
-                                                         (body.empty() ? "" : ", " + body) + "}",
-                                           "unit" + std::to_string(index) + ".json");
+    const std::string file =
+        WriteUnitFile(m_folder, "{\"user\": \"op\", \"password\": \"pw\"" + (body.empty() ? "" : ", " + body) + "}",
+                      "unit" + std::to_string(index) + ".json");
     std::vector<std::string> args = {"--listen", "127.0.0.2:0", "--unit", file, "--frame-log", LogPath(index)};
     args.insert(args.end(), extra.begin(), extra.end());
     auto sim = std::make_unique<UnitSim>();

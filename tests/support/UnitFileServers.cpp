@@ -34,7 +34,8 @@ const std::string kCgiServer = HttpServerScript(R"(import os, shutil, sys, urlli
 root, log = sys.argv[1], sys.argv[2]
 def inside(path):
     return os.path.join(root, path.lstrip("/"))
-)", R"(        url = urllib.parse.urlsplit(self.path)
+)",
+                                                R"(        url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qsl(url.query)
         values = dict(query)
         script = os.path.basename(url.path)

@@ -27,7 +27,8 @@ bool ReadFirstLine(int fd, std::string& line)
 {
     const auto deadline = std::chrono::steady_clock::now() + kStartWait;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd entry{fd, POLLIN, 0};

@@ -41,8 +41,7 @@ private:
 uint16_t FreePort(const std::string& address);
 
 // Writes a unit description into the folder and returns the file's path.
-std::string WriteUnitFile(const std::string& folder, const std::string& json,
-                          const std::string& name = "unit.json");
+std::string WriteUnitFile(const std::string& folder, const std::string& json, const std::string& name = "unit.json");
 
 // The lines of a --frame-log file that begin with prefix ("RX 1 33",
 // "EV 1 search").

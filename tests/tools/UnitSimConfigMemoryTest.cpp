@@ -75,7 +75,7 @@ TEST_F(UnitSimConfigMemory, WritesShowAtOnceAndOnlyCommittedOnesSurviveAReload)
     Write("Tokyo Standard Time", 0x0A000009, 25, "Lane");
     SRead read = Read();
     EXPECT_EQ(read.zone, "Tokyo Standard Time");
-    EXPECT_EQ(read.ethernet.addresses, std::vector<uint32_t> {0x0A000009});
+    EXPECT_EQ(read.ethernet.addresses, std::vector<uint32_t>{0x0A000009});
     EXPECT_EQ(read.rate, 25);
     EXPECT_EQ(read.name, "Lane");
 
@@ -103,13 +103,12 @@ TEST_F(UnitSimConfigMemory, WritesShowAtOnceAndOnlyCommittedOnesSurviveAReload)
 
     const auto events = [&](const std::string& prefix) { return FrameLogLines(LogPath(), "EV 1 " + prefix); };
     ASSERT_EQ(events("comms").size(), 2u);
-    EXPECT_EQ(events("comms")[0],
-              "EV 1 comms eth0 on 10.0.0.9/255.255.255.0; gateway 10.0.0.1; modem1 on port 101 "
-              "57600 \"AT&F\" rings 3 10.0.0.1 10.0.0.2 ringback on 45;");
+    EXPECT_EQ(events("comms")[0], "EV 1 comms eth0 on 10.0.0.9/255.255.255.0; gateway 10.0.0.1; modem1 on port 101 "
+                                  "57600 \"AT&F\" rings 3 10.0.0.1 10.0.0.2 ringback on 45;");
     EXPECT_EQ(events("time zone")[0], "EV 1 time zone \"Tokyo Standard Time\"");
     EXPECT_EQ(events("image setting")[0], "EV 1 image setting card 1 channel 1 selector 1000 = 25");
     EXPECT_EQ(events("camera names")[0], "EV 1 camera names: 1/1/1 \"Lane\" \"%s Lane\"");
-    EXPECT_EQ(events("unit time"), std::vector<std::string> {"EV 1 unit time 2025-06-01 08:30:00"});
+    EXPECT_EQ(events("unit time"), std::vector<std::string>{"EV 1 unit time 2025-06-01 08:30:00"});
     EXPECT_EQ(events("commit").size(), 1u);
     EXPECT_EQ(events("reload").size(), 2u);
 }

@@ -301,8 +301,8 @@ TEST_F(UnitSimTest, RelayServiceLogsOnWithScrambledCredentials)
     AppendText(request, "Kelm");
     AppendText(request, "Depot");
     ASSERT_TRUE(link.SendFrame(request));
-    EXPECT_EQ(link.ReadFrame(), (Bytes{0x20, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x10, 0x00, 0x01, 0x00, 0x02,
-                                       0x00, 0x03, 0x00, 0x52, 0x00, 0x01}));
+    EXPECT_EQ(link.ReadFrame(), (Bytes{0x20, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x10, 0x00, 0x01, 0x00, 0x02, 0x00,
+                                       0x03, 0x00, 0x52, 0x00, 0x01}));
     Bytes unknown = {0x20, 0x01};
     AppendText(unknown, "Kelm");
     AppendText(unknown, "Elsewhere");
@@ -337,10 +337,8 @@ TEST_F(UnitSimTest, NumberedFaultStrikesOnceAndIsLogged)
     }
     EXPECT_EQ(codes, (std::vector<uint8_t>{0x01, 0x41, 0x01}));
     const std::string text = ReadFile(log);
-    EXPECT_NE(text.find("RX 1 01 4 01000001\nTX 1 01 5 0100000001\nRX 1 01 4 01000002\n"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("TX 1 41 5 4100000002\nRX 1 01 4 01000003\nTX 1 01 5 0100000003\n"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("RX 1 01 4 01000001\nTX 1 01 5 0100000001\nRX 1 01 4 01000002\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("TX 1 41 5 4100000002\nRX 1 01 4 01000003\nTX 1 01 5 0100000003\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("quibbler"), std::string::npos);
 }
 

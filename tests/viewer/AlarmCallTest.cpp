@@ -172,8 +172,7 @@ TEST_F(AlarmCallTest, AUnitsCallIsAcknowledgedRoutedAnnouncedAndConnectsRecordin
 {
     FakeMixer mixer;
     mixer.Install();
-    std::unique_ptr<CTcpSocket> caller =
-        Call("127.0.0.2", Texts({"Acme", "Depot", "Door forced", "255.255.255.0"}));
+    std::unique_ptr<CTcpSocket> caller = Call("127.0.0.2", Texts({"Acme", "Depot", "Door forced", "255.255.255.0"}));
     const std::string ack = Texts({"Acknowledge Door forced"});
     EXPECT_EQ(Reply(*caller, ack.size()), ack);
 
@@ -252,8 +251,7 @@ TEST_F(AlarmCallTest, CallsFromElsewhereOrMalformedChangeNothingAndGetNoAnswer)
 TEST_F(AlarmCallTest, WithoutTheRightToChangeRoutesNothingIsRunAndTheStatusBarSaysSo)
 {
     m_view->SetRouteTool(std::make_unique<FakeRouteTool>(m_routes, false));
-    std::unique_ptr<CTcpSocket> caller =
-        Call("127.0.0.2", Texts({"Acme", "Depot", "Door", "255.255.255.0"}));
+    std::unique_ptr<CTcpSocket> caller = Call("127.0.0.2", Texts({"Acme", "Depot", "Door", "255.255.255.0"}));
     EXPECT_EQ(Reply(*caller, 17), Texts({"Acknowledge Door"}));
     EXPECT_TRUE(m_routes.empty());
     EXPECT_EQ(m_frame->PaneText(0),

@@ -53,8 +53,8 @@ size_t LogCount(const std::string& path, const std::string& kind, const std::str
 {
     const std::vector<std::string> lines = FrameLogLines(path, kind + " ");
     const std::regex pattern("^" + kind + " [0-9]+ " + rest);
-    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
-                                             [&](const std::string& line) { return std::regex_search(line, pattern); }));
+    return static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return std::regex_search(line, pattern); }));
 }
 
 bool IsError(const std::string& line)
@@ -262,20 +262,36 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
 
     // The lines in order, the clock's seconds as they fell.
     std::vector<std::string> expected = {
-        "Connecting to 'Acme - North'", "Checking unit 'Unit 1'", "Time difference = -01:02:0?",
-        "Setting time on the system", "Drive 1, Used 40.0, Size 1000Mb, Free 600Mb, Free Files 900",
-        "Current image size 'Gate' = * bytes", "Getting image size 'Blind'",
-        "Image saved for camera 'Gate' (Size = * bytes)", "Could not save image for camera 'Blind'", "Disconnecting",
+        "Connecting to 'Acme - North'",
+        "Checking unit 'Unit 1'",
+        "Time difference = -01:02:0?",
+        "Setting time on the system",
+        "Drive 1, Used 40.0, Size 1000Mb, Free 600Mb, Free Files 900",
+        "Current image size 'Gate' = * bytes",
+        "Getting image size 'Blind'",
+        "Image saved for camera 'Gate' (Size = * bytes)",
+        "Could not save image for camera 'Blind'",
+        "Disconnecting",
         "Connecting to 'Acme - Gone'",
         "Could not connect to site. 'Acme - Gone': Unit 1 (127.0.0.2:*): The unit refused the connection.",
-        "Connecting to 'Acme - South'", "Checking unit 'Unit 1'", "Time difference = +00:00:0?",
-        "Setting time on the system", "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
-        "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size", "Current image size 'Dock' = * bytes",
-        "Image saved for camera 'Dock' (Size = * bytes)", "Checking unit 'Unit 2'", "Time difference = ?00:00:0?",
-        "Setting time on the system", "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
-        "Current image size 'Yard' = * bytes", "Current image size '../Yard' = * bytes",
-        "Image saved for camera 'Yard' (Size = * bytes)", "Could not save image for camera '../Yard'",
-        "Disconnecting", "Testing complete."};
+        "Connecting to 'Acme - South'",
+        "Checking unit 'Unit 1'",
+        "Time difference = +00:00:0?",
+        "Setting time on the system",
+        "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
+        "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size",
+        "Current image size 'Dock' = * bytes",
+        "Image saved for camera 'Dock' (Size = * bytes)",
+        "Checking unit 'Unit 2'",
+        "Time difference = ?00:00:0?",
+        "Setting time on the system",
+        "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
+        "Current image size 'Yard' = * bytes",
+        "Current image size '../Yard' = * bytes",
+        "Image saved for camera 'Yard' (Size = * bytes)",
+        "Could not save image for camera '../Yard'",
+        "Disconnecting",
+        "Testing complete."};
     std::vector<std::string> seen(all.begin() + 2, all.end());
     // Disconnects with nothing connected (the failed site) say so too.
     seen.erase(std::remove_if(seen.begin() + 1, seen.end(),
@@ -285,16 +301,16 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
     // The failed site's line names the site, the unit and why.
     std::vector<std::string> errors = Messages(*window, true);
     ASSERT_EQ(errors.size(), 7u);
-    EXPECT_TRUE(std::regex_match(errors[2], std::regex(R"(Could not connect to site\. 'Acme - Gone': Unit 1 )"
-                                                       R"(\(127\.0\.0\.2:[0-9]+\): The unit refused the connection\.)")))
+    EXPECT_TRUE(
+        std::regex_match(errors[2], std::regex(R"(Could not connect to site\. 'Acme - Gone': Unit 1 )"
+                                               R"(\(127\.0\.0\.2:[0-9]+\): The unit refused the connection\.)")))
         << errors[2];
     errors.erase(errors.begin() + 2);
-    EXPECT_EQ(errors,
-              (std::vector<std::string>{"Getting image size 'Blind'", "Could not save image for camera 'Blind'",
-                                        "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
-                                        "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size",
-                                        "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
-                                        "Could not save image for camera '../Yard'"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Getting image size 'Blind'", "Could not save image for camera 'Blind'",
+                                                "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
+                                                "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size",
+                                                "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
+                                                "Could not save image for camera '../Yard'"}));
     // One JPEG of the image at the test's time per camera that has one, in
     // the day's folder and nowhere else; each loads as the picture the unit
     // sent, captioned below.
@@ -349,7 +365,8 @@ TEST_F(AutoTestTest, TheReadmesRecipeAndTheBuiltInUnitAreChecked)
          "cards": [{"name": "Cap1", "channels": [{"settings": [128, 128, 128,
            128, 40, 2, 2, 11, 0, 0, 0, 0, 1], "cameras": [
            {"name": "Gate", "file": "c1.kvi", "live": "jpeg"},
-           {"name": "Blind", "file": "c2.kvi", "live": "none"}]}]}]})", "north.json");
+           {"name": "Blind", "file": "c2.kvi", "live": "none"}]}]}]})",
+                                            "north.json");
     UnitSim described, builtIn;
     ASSERT_TRUE(described.Start({"--listen", "127.0.0.2:0", "--unit", north, "--user", "op", "--password", "pw"}));
     ASSERT_TRUE(builtIn.Start({"--listen", "127.0.0.2:0", "--user", "op", "--password", "pw"}));
@@ -364,15 +381,22 @@ TEST_F(AutoTestTest, TheReadmesRecipeAndTheBuiltInUnitAreChecked)
     CAutoTestStatusWnd* window = RunAutoTest();
     ASSERT_NE(window, nullptr);
     std::vector<std::string> seen = Messages(*window);
-    seen.erase(std::remove_if(seen.begin(), seen.end(),
-                              [](const std::string& m) { return m.rfind("Response time", 0) == 0; }),
-               seen.end());
-    std::vector<std::string> expected = {
-        "Connecting to 'Acme - North'", "Checking unit 'Unit 1'", "Time difference = -01:02:0?",
-        "Setting time on the system", "Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
-        "Current image size 'Gate' = * bytes", "Getting image size 'Blind'", "Disconnecting",
-        "Connecting to 'Demo - Simulated Site'", "Checking unit 'Unit 1'", "Time difference = ?00:00:0?",
-        "Setting time on the system", "Drive 1, Used 36.8, Size 476940Mb, Free 301250Mb, Free Files 250000"};
+    seen.erase(
+        std::remove_if(seen.begin(), seen.end(), [](const std::string& m) { return m.rfind("Response time", 0) == 0; }),
+        seen.end());
+    std::vector<std::string> expected = {"Connecting to 'Acme - North'",
+                                         "Checking unit 'Unit 1'",
+                                         "Time difference = -01:02:0?",
+                                         "Setting time on the system",
+                                         "Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
+                                         "Current image size 'Gate' = * bytes",
+                                         "Getting image size 'Blind'",
+                                         "Disconnecting",
+                                         "Connecting to 'Demo - Simulated Site'",
+                                         "Checking unit 'Unit 1'",
+                                         "Time difference = ?00:00:0?",
+                                         "Setting time on the system",
+                                         "Drive 1, Used 36.8, Size 476940Mb, Free 301250Mb, Free Files 250000"};
     for (const char* camera : {"Entrance", "Car Park", "Loading Bay", "Yard", "Reception", "Gate", "Stairs",
                                "Warehouse", "Office", "Corridor", "Side Door", "Roof"})
         expected.push_back(std::string("Current image size '") + camera + "' = * bytes");
@@ -388,7 +412,8 @@ TEST_F(AutoTestTest, TheReadmesRecipeAndTheBuiltInUnitAreChecked)
 TEST_F(AutoTestTest, StopEndsTheTestAsTerminated)
 {
     std::filesystem::create_directories(m_home.Path() + "/north");
-    ASSERT_TRUE(m_north.AddUnit(TestUnit(1, R"({"name": "Gate", "file": "c1.kvi", "live": "jpeg"})", R"("drives": [])")));
+    ASSERT_TRUE(
+        m_north.AddUnit(TestUnit(1, R"({"name": "Gate", "file": "c1.kvi", "live": "jpeg"})", R"("drives": [])")));
     IUnitDirectory::Install(m_directory.get());
     AddTestSite(m_north, "Acme", "One");
     AddTestSite(m_north, "Acme", "Two");
@@ -432,7 +457,7 @@ protected:
         unit.replace(unit.find(R"("5B": 1})"), 8, R"("5B": 1, "34": 2})");
         unit += R"(,
             "transactionOptions": {"recordsPerFrame": 1, "searchSteps": )" +
-                                 std::to_string(steps) + R"(, "searchStepMs": )" + std::to_string(stepMs) + R"(},
+                std::to_string(steps) + R"(, "searchStepMs": )" + std::to_string(stepMs) + R"(},
             "registers": [{"number": 1, "settings": {"enabled": true, "name": "Till"}, "transactions": [
               {"start": "2024-03-01 09:00:00", "end": "2024-03-01 09:00:20", "value": 1, "text": "coffee and cake"},
               {"start": "2024-03-01 10:00:00", "end": "2024-03-01 10:00:20", "value": 2, "text": "tea"},

@@ -106,7 +106,9 @@ protected:
     bool ExportEnded()
     {
         return WaitUntil(
-            [&] { return !m_view->Core().m_aviExport.Active() && !m_view->Core().IsWorkerRunning(EViewWorker::Playback); },
+            [&] {
+                return !m_view->Core().m_aviExport.Active() && !m_view->Core().IsWorkerRunning(EViewWorker::Playback);
+            },
             kLoadWait);
     }
 

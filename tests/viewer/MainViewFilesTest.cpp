@@ -205,7 +205,8 @@ TEST_F(MainViewFilesTest, OpenRefusesMissingAndEmptyFiles)
     struct Case {
         const char* name;
         unsigned box;
-    } cases[] = {{"empty.mwf", IDS_INVALID_FILE_CONTENTS}, {"missing.mwf", IDS_CANNOT_OPEN_FILE},
+    } cases[] = {{"empty.mwf", IDS_INVALID_FILE_CONTENTS},
+                 {"missing.mwf", IDS_CANNOT_OPEN_FILE},
                  {"missing.jpg", IDS_CANNOT_OPEN_FILE}};
     for (const Case& c : cases) {
         const size_t before = m_boxes.Shown().size();
@@ -243,7 +244,8 @@ TEST_F(MainViewFilesTest, FailedSaveIsReportedAndLeavesNoFile)
     EXPECT_TRUE(FolderNames(full).empty());
     int reports = 0;
     for (const SMessageBox& box : m_boxes.Shown())
-        if (box.text.startsWith(QStringLiteral("The file ")) && box.text.contains(QStringLiteral("could not be saved: ")))
+        if (box.text.startsWith(QStringLiteral("The file ")) &&
+            box.text.contains(QStringLiteral("could not be saved: ")))
             ++reports;
     EXPECT_EQ(reports, 6);
 }

@@ -49,8 +49,8 @@ protected:
     // list does.
     void StartDefaultUnit(const std::vector<std::string>& extra = {})
     {
-        std::vector<std::string> args = {"--listen", "127.0.0.2:0", "--user", "op", "--password", "pw",
-                                         "--frame-log", LogPath()};
+        std::vector<std::string> args = {"--listen",   "127.0.0.2:0", "--user",      "op",
+                                         "--password", "pw",          "--frame-log", LogPath()};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(m_sim.Start(args));
         m_site.Directory().units.push_back(IUnitDirectory::Endpoint{0x7F000002, m_sim.Port(), true, false});
@@ -195,11 +195,13 @@ TEST_F(MainViewLiveTest, AnUnattendedSessionSavesEachLiveImageToTheSaveName)
     // picture, as the saves take the image composed, not a later cell.
     int pictures = 0;
     QImage saved;
-    EXPECT_TRUE(WaitUntil([&] {
-        if (saved.load(QString::fromStdString(path), "JPEG") && CellLevel(saved, 0, 1) >= 60)
-            ++pictures;
-        return pictures >= 3;
-    }, kLoadWait));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            if (saved.load(QString::fromStdString(path), "JPEG") && CellLevel(saved, 0, 1) >= 60)
+                ++pictures;
+            return pictures >= 3;
+        },
+        kLoadWait));
     // Saving leaves the layout shown alone: all four cells keep their pictures.
     EXPECT_TRUE(WaitUntil([&] { return CellsLit(WindowPicture(), 4, 2); }, kLoadWait));
     Save("unattended-four");
@@ -329,23 +331,27 @@ TEST_F(MainViewLiveTest, NtscFieldsAndJpegStillImagesAsTheDescriptionChooses)
     };
     m_frame->SelectCamera("Street");
     ASSERT_NO_FATAL_FAILURE(StartLive());
-    ASSERT_TRUE(WaitUntil([&] {
-        return held([](const CDib& dib) { return dib.Height() == 243 && !dib.Blank && !dib.Image(); });
-    }, kLoadWait));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return held([](const CDib& dib) { return dib.Height() == 243 && !dib.Blank && !dib.Image(); }); },
+        kLoadWait));
     ASSERT_TRUE(WaitUntil([&] { return CellLevel(WindowPicture(), 0, 1) > 60; }, kLoadWait));
     Save("ntsc");
 
     // Another camera chosen while the images run.
     m_frame->SelectCamera("Lobby");
-    ASSERT_TRUE(WaitUntil([&] {
-        return held([](const CDib& dib) { return dib.Image() && dib.Width() == 720 && dib.Height() == 576; });
-    }, kLoadWait));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return held([](const CDib& dib) { return dib.Image() && dib.Width() == 720 && dib.Height() == 576; }); },
+        kLoadWait));
     EXPECT_FALSE(m_view->Core().m_bFieldImage);
     // The window takes the still picture's shape (720 x 576) once it shows it.
-    ASSERT_TRUE(WaitUntil([&] {
-        const QImage shown = WindowPicture();
-        return std::abs(shown.width() * 576 - shown.height() * 720) < shown.height() * 36 && CellLevel(shown, 0, 1) > 60;
-    }, kLoadWait)) << WindowPicture().width() << " x " << WindowPicture().height();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QImage shown = WindowPicture();
+            return std::abs(shown.width() * 576 - shown.height() * 720) < shown.height() * 36 &&
+                   CellLevel(shown, 0, 1) > 60;
+        },
+        kLoadWait))
+        << WindowPicture().width() << " x " << WindowPicture().height();
     Save("jpeg");
     ASSERT_NO_FATAL_FAILURE(StopLive());
 }

@@ -117,7 +117,7 @@ TEST_F(MainViewPictureTest, LayoutCellsFillOneAfterTheOther)
     ASSERT_FALSE(HasFatalFailure());
     m_view->Core().m_nViewMode = 33105;
     m_view->Core().m_bLayoutChanged = true;
-    const QRgb colours[] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(200, 200, 0),
+    const QRgb colours[] = {qRgb(200, 0, 0),   qRgb(0, 200, 0),   qRgb(0, 0, 200),     qRgb(200, 200, 0),
                             qRgb(0, 200, 200), qRgb(200, 0, 200), qRgb(120, 120, 120), qRgb(250, 250, 250)};
     for (int cell = 0; cell < 8; ++cell) {
         m_view->Core().m_nCell = cell;

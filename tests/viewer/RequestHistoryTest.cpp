@@ -311,7 +311,8 @@ std::string ShopUnit(const std::string& name, int searchVersion, const std::stri
     const std::string gate = R"("name": "Gate", "caption")";
     body.replace(body.find(gate), gate.size(), R"("name": ")" + camera + R"(", "caption")");
     return body + R"(, "transactionOptions": {"searchSteps": 2, "searchStepMs": 5},
-        "registers": [{"number": 1, "settings": {"enabled": true, "name": ")" + name + R"(", "minimumDuration": 3},
+        "registers": [{"number": 1, "settings": {"enabled": true, "name": ")" +
+           name + R"(", "minimumDuration": 3},
           "transactions": [
             {"start": "2024-03-01 09:00:00", "end": "2024-03-01 09:00:20", "value": 1, "text": "Coffee and cake"},
             {"start": "2024-03-01 10:00:00", "end": "2024-03-01 10:00:01", "value": 2, "text": "Tea"},

@@ -78,7 +78,9 @@ TEST_F(SaveAVIFileDlgTest, MoviesAreListedByStartOnceEachAndRemoved)
     WriteMovie(m_home.File("eight.mwf"), 8, 2);
     WriteMovie(m_home.File("nine.mwf"), 9, 4);
     std::filesystem::create_directories(m_home.File("empty"));
-    { std::ofstream(m_home.File("empty/none.mwf")) << "not a movie"; }
+    {
+        std::ofstream(m_home.File("empty/none.mwf")) << "not a movie";
+    }
 
     CSaveAVIFileDlg dialog;
     dialog.AddFiles({m_home.File("ten.mwf"), m_home.File("eight.mwf")});
@@ -90,7 +92,8 @@ TEST_F(SaveAVIFileDlgTest, MoviesAreListedByStartOnceEachAndRemoved)
     std::vector<std::string> names;
     std::vector<unsigned> counts;
     dialog.GetFiles(names, counts);
-    EXPECT_EQ(names, (std::vector<std::string>{m_home.File("eight.mwf"), m_home.File("nine.mwf"), m_home.File("ten.mwf")}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{m_home.File("eight.mwf"), m_home.File("nine.mwf"), m_home.File("ten.mwf")}));
     EXPECT_EQ(counts, (std::vector<unsigned>{2, 4, 3}));
 
     // A file without frames is not listed, but its folder is remembered.
@@ -146,7 +149,9 @@ TEST_F(SaveAVIFileDlgTest, OkChecksRangesAsksBeforeOverwritingAndKeepsTheSetting
     }
 
     const std::string existing = m_home.File("out.avi");
-    { std::ofstream(existing) << "an older export"; }
+    {
+        std::ofstream(existing) << "an older export";
+    }
     CSaveAVIFileDlg dialog;
     dialog.SetFileName(existing);
     dialog.AltTextCheck()->setChecked(true);

@@ -151,8 +151,8 @@ TEST_F(SaveHistoryFormsTest, SaveFormHandsOverTheRequestWithItsFolderMade)
     std::string folder, altName, altCaption;
     int duration = 0, step = 0;
     bool useAltName = false, useAltCaption = false;
-    ASSERT_TRUE(CRegistry().ReadSaveHistorySettings(folder, duration, step, useAltName, altName, useAltCaption,
-                                                    altCaption));
+    ASSERT_TRUE(
+        CRegistry().ReadSaveHistorySettings(folder, duration, step, useAltName, altName, useAltCaption, altCaption));
     EXPECT_EQ(folder, pattern);
     EXPECT_EQ(duration, 900);
     EXPECT_TRUE(useAltName);

@@ -105,10 +105,9 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
     SAccessController* controller = ReadController(reader, context.unit);
     SAccessControlSettings s;
     uint32_t enabled = 0;
-    if (!controller || !reader.ReadHex(2, enabled) || !reader.ReadBcd(4, s.camera) ||
-        !reader.ReadCountedText(s.name) || !reader.ReadHex(4, s.readerType) || !reader.ReadBcd(4, s.comPort) ||
-        !reader.ReadBcd(8, s.speed) || !reader.ReadBcd(2, s.setting) || !reader.ReadBcd(6, s.preStore) ||
-        !reader.ReadBcd(6, s.postStore))
+    if (!controller || !reader.ReadHex(2, enabled) || !reader.ReadBcd(4, s.camera) || !reader.ReadCountedText(s.name) ||
+        !reader.ReadHex(4, s.readerType) || !reader.ReadBcd(4, s.comPort) || !reader.ReadBcd(8, s.speed) ||
+        !reader.ReadBcd(2, s.setting) || !reader.ReadBcd(6, s.preStore) || !reader.ReadBcd(6, s.postStore))
         return {StatusReply(kSetSettings, kStatusFailed)};
     s.enabled = enabled != 0;
     if (CommandVersion(context.unit, kSetSettings) >= 2 && !reader.ReadBcdFlag(4, s.showNumber))
@@ -116,12 +115,11 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
     if (reader.Remaining() != 0)
         return {StatusReply(kSetSettings, kStatusFailed)};
     controller->settings = s;
-    context.log.Event(context.connection,
-                      "controller " + std::to_string(controller->number) + " settings " +
-                          (s.enabled ? "on" : "off") + " type " + std::to_string(s.readerType) + " \"" + s.name +
-                          "\" camera " + std::to_string(s.camera) + " port " + std::to_string(s.comPort) + " " +
-                          std::to_string(s.speed) + " pre " + std::to_string(s.preStore) + " post " +
-                          std::to_string(s.postStore));
+    context.log.Event(context.connection, "controller " + std::to_string(controller->number) + " settings " +
+                                              (s.enabled ? "on" : "off") + " type " + std::to_string(s.readerType) +
+                                              " \"" + s.name + "\" camera " + std::to_string(s.camera) + " port " +
+                                              std::to_string(s.comPort) + " " + std::to_string(s.speed) + " pre " +
+                                              std::to_string(s.preStore) + " post " + std::to_string(s.postStore));
     return {StatusReply(kSetSettings, kStatusLast)};
 }
 

@@ -21,8 +21,8 @@ struct SConnectionState {
     uint8_t streamCode = 0;
     std::shared_ptr<const Bytes> streamFile;
     size_t streamOffset = 0;
-    uint32_t streamBlock = 0; // last block sent
-    uint32_t streamAcked = 0; // last block acknowledged
+    uint32_t streamBlock = 0;  // last block sent
+    uint32_t streamAcked = 0;  // last block acknowledged
     unsigned streamNumber = 0; // of the run, from 1
 
     bool uploading = false;
@@ -68,17 +68,17 @@ private:
 };
 
 // One function per command family, each in its own file.
-void RegisterBasicCommands(CCommandRegistry& registry);    // 0x01 to 0x04
-void RegisterRelayCommands(CCommandRegistry& registry);    // 0x20, 0x21
-void RegisterRegisterCommands(CCommandRegistry& registry);      // 0x30 to 0x36
-void RegisterPoliceCommands(CCommandRegistry& registry);        // 0x90 to 0x92
-void RegisterAccessControlCommands(CCommandRegistry& registry); // 0x67 to 0x6F
-void RegisterFileCommands(CCommandRegistry& registry);     // 0x05 to 0x0B, 0x40 to 0x43
-void RegisterInputOutputCommands(CCommandRegistry& registry); // 0x38, 0x48 to 0x4A, 0x50 to 0x5B
-void RegisterHistoryCommands(CCommandRegistry& registry);     // 0x78, 0x7A, 0x7B
-void RegisterImageCommands(CCommandRegistry& registry);       // 0x10 to 0x15
-void RegisterEventCommands(CCommandRegistry& registry);       // 0x56, 0x57, 0x60, 0x61
-void RegisterConfigCommands(CCommandRegistry& registry);      // 0x80 to 0x88
+void RegisterBasicCommands(CCommandRegistry& registry);                            // 0x01 to 0x04
+void RegisterRelayCommands(CCommandRegistry& registry);                            // 0x20, 0x21
+void RegisterRegisterCommands(CCommandRegistry& registry);                         // 0x30 to 0x36
+void RegisterPoliceCommands(CCommandRegistry& registry);                           // 0x90 to 0x92
+void RegisterAccessControlCommands(CCommandRegistry& registry);                    // 0x67 to 0x6F
+void RegisterFileCommands(CCommandRegistry& registry);                             // 0x05 to 0x0B, 0x40 to 0x43
+void RegisterInputOutputCommands(CCommandRegistry& registry);                      // 0x38, 0x48 to 0x4A, 0x50 to 0x5B
+void RegisterHistoryCommands(CCommandRegistry& registry);                          // 0x78, 0x7A, 0x7B
+void RegisterImageCommands(CCommandRegistry& registry);                            // 0x10 to 0x15
+void RegisterEventCommands(CCommandRegistry& registry);                            // 0x56, 0x57, 0x60, 0x61
+void RegisterConfigCommands(CCommandRegistry& registry);                           // 0x80 to 0x88
 void RegisterTestAidCommands(CCommandRegistry& registry, const COptions& options); // 0xEE
 // 0xEF, and the searches 0x34 and 0x6E wrapped; after the families they wrap.
 void RegisterRecordAidCommands(CCommandRegistry& registry);

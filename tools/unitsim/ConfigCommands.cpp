@@ -67,7 +67,7 @@ bool SplitHistoryRecords(CFieldReader& reader, unsigned version, std::vector<Byt
         const size_t start = reader.Position();
         int type = 0;
         reader.ReadBcd(2, type);
-        const bool fits = type == kTimedRecord    ? reader.Skip(5) && SkipCameras(reader, 2)
+        const bool fits = type == kTimedRecord       ? reader.Skip(5) && SkipCameras(reader, 2)
                           : type == kTriggeredRecord ? reader.Skip(version >= 2 ? 10 : 9) && SkipCameras(reader, 2)
                                                      : false;
         if (!fits)

@@ -75,7 +75,7 @@ std::string ImageSettingText(const Bytes& request, unsigned version)
     }
     reader.ReadBcd(4, value);
     return "image setting card " + std::to_string(card) + " channel " + std::to_string(channel) + " selector " +
-        Hex4(selector) + " = " + std::to_string(value);
+           Hex4(selector) + " = " + std::to_string(value);
 }
 
 // 0x15: count, flag, records of card, channel, camera, name, caption.
@@ -94,7 +94,7 @@ std::string CameraNamesText(const Bytes& request)
             !reader.ReadCountedText(caption))
             break;
         text += (i ? "; " : ": ") + std::to_string(c) + "/" + std::to_string(k) + "/" + std::to_string(m) + " " +
-            Quoted(name) + " " + Quoted(caption);
+                Quoted(name) + " " + Quoted(caption);
     }
     return text;
 }
@@ -137,7 +137,7 @@ std::string CommsText(const Bytes& request)
 std::string RecordFrameText(const char* what, const Bytes& request, size_t records)
 {
     return std::string(what) + (request.size() > 1 && request[1] == 1 ? " first frame, " : " next frame, ") +
-        std::to_string(records) + " records";
+           std::to_string(records) + " records";
 }
 
 std::string WriteText(const Bytes& request, SCommandContext& context, size_t recordsBefore)
@@ -145,8 +145,7 @@ std::string WriteText(const Bytes& request, SCommandContext& context, size_t rec
     switch (request[0]) {
     case 0x85:
         return RecordFrameText("history schedule", request,
-                               context.unit.config.historyRecords.size() -
-                                   (request[1] == 1 ? 0 : recordsBefore));
+                               context.unit.config.historyRecords.size() - (request[1] == 1 ? 0 : recordsBefore));
     case 0x87:
         return RecordFrameText("alarm records", request,
                                context.unit.config.alarmRecords.size() - (request[1] == 1 ? 0 : recordsBefore));
@@ -181,8 +180,8 @@ void RegisterConfigMemoryCommands(CCommandRegistry& registry)
     RegisterInputOutputCommands(*families);
     // Handlers never run at once (SSimulator::commandMutex).
     auto flash = std::make_shared<std::optional<SFlash>>();
-    for (uint8_t code : {uint8_t {0x05}, uint8_t {0x06}, uint8_t {0x11}, uint8_t {0x13}, uint8_t {0x15}, uint8_t {0x4A},
-                         uint8_t {0x81}, uint8_t {0x82}, uint8_t {0x85}, uint8_t {0x87}})
+    for (uint8_t code : {uint8_t{0x05}, uint8_t{0x06}, uint8_t{0x11}, uint8_t{0x13}, uint8_t{0x15}, uint8_t{0x4A},
+                         uint8_t{0x81}, uint8_t{0x82}, uint8_t{0x85}, uint8_t{0x87}})
         registry.Register(code, [families, flash](const Bytes& request, SCommandContext& context) {
             SUnitConfig& config = context.unit.config;
             // Flash holds what the unit started with until the first commit.

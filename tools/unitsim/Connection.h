@@ -14,7 +14,11 @@ struct CUnitDescription;
 struct SSimulator {
     SSimulator(const COptions& options_, CFaultPlan& faults_, CUnitDescription& unit_,
                const CCommandRegistry& registry_, CFrameLog& log_)
-        : options(options_), faults(faults_), unit(unit_), registry(registry_), log(log_)
+        : options(options_)
+        , faults(faults_)
+        , unit(unit_)
+        , registry(registry_)
+        , log(log_)
     {
     }
 

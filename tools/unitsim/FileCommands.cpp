@@ -265,7 +265,8 @@ std::vector<Bytes> ApplyUpdate(const Bytes& request, SCommandContext& context)
                 context.log.Event(context.connection, "installation aborted");
                 return {StatusReply(kAbort, kStatusLast)};
             }
-            context.log.Event(context.connection, writing ? "request ignored while writing" : "request ignored while copying");
+            context.log.Event(context.connection,
+                              writing ? "request ignored while writing" : "request ignored while copying");
             break;
         case CFrameLink::EReadResult::TimedOut:
             break;

@@ -39,7 +39,10 @@ void AppendFrame(Bytes& out, const Bytes& payload)
 } // namespace
 
 CFrameLink::CFrameLink(CTcpSocket& socket, int connection, CFrameLog& log, CFaultPlan& faults)
-    : m_socket(socket), m_connection(connection), m_log(log), m_faults(faults)
+    : m_socket(socket)
+    , m_connection(connection)
+    , m_log(log)
+    , m_faults(faults)
 {
 }
 

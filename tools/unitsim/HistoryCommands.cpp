@@ -56,7 +56,8 @@ bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile&
     if (images.untilNow)
         images.count = SimFramesUntil(images, UnitLocalTime(context.unit.config));
     const unsigned asked = card * 100 + channel * 10 + camera;
-    if (!images.cameras.empty() && std::find(images.cameras.begin(), images.cameras.end(), asked) == images.cameras.end())
+    if (!images.cameras.empty() &&
+        std::find(images.cameras.begin(), images.cameras.end(), asked) == images.cameras.end())
         images.count = 0;
     for (size_t at; (at = images.caption.find("%c")) != std::string::npos;)
         images.caption.replace(at, 2, std::to_string(asked));

@@ -23,12 +23,12 @@ struct SSimHistoryImages {
     int width = 64;
     int height = 48;
     int quality = 60;
-    unsigned fields = 1;         // 1 or 2 wavelet fields a frame
-    bool swapped = false;        // the field marked A comes first
+    unsigned fields = 1;  // 1 or 2 wavelet fields a frame
+    bool swapped = false; // the field marked A comes first
     std::string caption = "%s Yard";
-    Bytes jpeg;                  // not empty: JPEG records around these bytes
-    bool halfHeight = false;     // JPEG records flagged as one half-height field
-    uint64_t limitBytes = 0;     // over the request's download size, when not 0
+    Bytes jpeg;              // not empty: JPEG records around these bytes
+    bool halfHeight = false; // JPEG records flagged as one half-height field
+    uint64_t limitBytes = 0; // over the request's download size, when not 0
     // The cameras (card x 100 + channel x 10 + camera) that hold this
     // history; empty: every camera. "%c" in the caption is the camera asked.
     std::vector<unsigned> cameras;

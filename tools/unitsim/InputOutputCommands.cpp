@@ -22,9 +22,9 @@ std::map<unsigned, std::vector<uint32_t>> InputStatesNow(const SUnitConfig& conf
     std::map<unsigned, std::vector<uint32_t>> states = config.inputStates;
     if (config.inputSteps.empty())
         return states;
-    uint64_t elapsed = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 std::chrono::steady_clock::now() - config.started)
-                                                 .count());
+    uint64_t elapsed = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - config.started)
+            .count());
     if (config.inputCycleMs != 0)
         elapsed %= config.inputCycleMs;
     for (const SSimInputStep& step : config.inputSteps)

@@ -69,7 +69,7 @@ Bytes TelemetryBlock(unsigned n)
     Put32(&block[8], 29);
     uint8_t* p = &block[12];
     Put32(p, 1);
-    p[4] = n % 4 == 0 ? 1 : 0;                         // brake
+    p[4] = n % 4 == 0 ? 1 : 0;                        // brake
     p[5] = static_cast<uint8_t>(20 + (n * 17) % 200); // accelerator
     p[6] = 230;
     p[7] = 20;
@@ -132,9 +132,10 @@ void Adjust(std::vector<uint8_t>& pixels, const SAdjustment& adjustment)
     const auto relative = [](unsigned value) { return (static_cast<double>(value) - kNeutral) / kNeutral; };
     const double angle = relative(adjustment[3]) * 3.14159265358979;
     const double c = std::cos(angle), s = std::sin(angle);
-    const double hue[3][3] = {{0.213 + 0.787 * c - 0.213 * s, 0.715 - 0.715 * c - 0.715 * s, 0.072 - 0.072 * c + 0.928 * s},
-                              {0.213 - 0.213 * c + 0.143 * s, 0.715 + 0.285 * c + 0.140 * s, 0.072 - 0.072 * c - 0.283 * s},
-                              {0.213 - 0.213 * c - 0.787 * s, 0.715 - 0.715 * c + 0.715 * s, 0.072 + 0.928 * c + 0.072 * s}};
+    const double hue[3][3] = {
+        {0.213 + 0.787 * c - 0.213 * s, 0.715 - 0.715 * c - 0.715 * s, 0.072 - 0.072 * c + 0.928 * s},
+        {0.213 - 0.213 * c + 0.143 * s, 0.715 + 0.285 * c + 0.140 * s, 0.072 - 0.072 * c - 0.283 * s},
+        {0.213 - 0.213 * c - 0.787 * s, 0.715 - 0.715 * c + 0.715 * s, 0.072 + 0.928 * c + 0.072 * s}};
     const double saturation = static_cast<double>(adjustment[2]) / kNeutral;
     const double contrast = static_cast<double>(adjustment[1]) / kNeutral;
     const double brightness = static_cast<double>(adjustment[0]) - kNeutral;
@@ -254,7 +255,7 @@ bool MakeLiveFile(const CUnitDescription& unit, const std::string& path, Bytes& 
     if (!FindCamera(unit, path, found) || (found.camera->live != "wavelet" && found.camera->live != "jpeg"))
         return false;
     const bool still = found.camera->live == "jpeg";
-    const unsigned quality = still                  ? unit.jpegQuality
+    const unsigned quality = still                   ? unit.jpegQuality
                              : unit.liveQuality != 0 ? unit.liveQuality
                                                      : std::clamp(found.channelQuality, 1u, 100u);
     unsigned n = 0;

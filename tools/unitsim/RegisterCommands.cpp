@@ -25,9 +25,8 @@ std::vector<Bytes> Days(const Bytes& request, SCommandContext& context)
     for (const STransaction& transaction : reg->transactions)
         starts.push_back(transaction.start);
     const std::vector<Bytes> records = DayCountRecords(starts);
-    return FramedReplies(kDays, records, static_cast<unsigned>(records.size()), [](Bytes& frame, size_t) {
-        frame.push_back(0);
-    });
+    return FramedReplies(kDays, records, static_cast<unsigned>(records.size()),
+                         [](Bytes& frame, size_t) { frame.push_back(0); });
 }
 
 // 0x35, BCD4 register -> 0x35, 0, BCD4 register, the settings as far as the
@@ -78,8 +77,7 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
         !reader.ReadBcd(4, s.printerType) || !reader.ReadCountedText(s.startMarker) ||
         !reader.ReadCountedText(s.endMarker) || !reader.ReadBcd(4, s.minimumDuration) ||
         !reader.ReadBcd(4, s.maximumDuration) || !reader.ReadBcd(4, s.preStore) ||
-        !reader.ReadBcd(4, s.outputTrigger) || !reader.ReadBcd(4, s.outputTriggerDuration) ||
-        reader.Remaining() != 0)
+        !reader.ReadBcd(4, s.outputTrigger) || !reader.ReadBcd(4, s.outputTriggerDuration) || reader.Remaining() != 0)
         return {StatusReply(kSetSettings, kStatusFailed)};
     reg->settings = s;
     context.log.Event(context.connection,
@@ -87,9 +85,8 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
                           s.name + "\" camera " + std::to_string(s.camera) + " port " + std::to_string(s.comPort) +
                           " " + std::to_string(s.baudRate) + " type " + std::to_string(s.printerType) + " \"" +
                           s.startMarker + "\" \"" + s.endMarker + "\" pre " + std::to_string(s.preStore) + " min " +
-                          std::to_string(s.minimumDuration) + " max " + std::to_string(s.maximumDuration) +
-                          " output " + std::to_string(s.outputTrigger) + " " +
-                          std::to_string(s.outputTriggerDuration));
+                          std::to_string(s.minimumDuration) + " max " + std::to_string(s.maximumDuration) + " output " +
+                          std::to_string(s.outputTrigger) + " " + std::to_string(s.outputTriggerDuration));
     return {StatusReply(kSetSettings, kStatusLast)};
 }
 

@@ -85,7 +85,8 @@ std::vector<Bytes> CallBack(const Bytes& request, SCommandContext& context)
     std::string customer;
     std::string site;
     if (!reader.ReadBcd(2, one) || !reader.ReadBcd(2, on) || !reader.ReadCountedText(customer) ||
-        !reader.ReadCountedText(site) || !reader.ReadBcd(4, number) || !reader.ReadHex(8, address) || !reader.ReadBcd(6, port))
+        !reader.ReadCountedText(site) || !reader.ReadBcd(4, number) || !reader.ReadHex(8, address) ||
+        !reader.ReadBcd(6, port))
         return {StatusReply(kCallBack, kStatusFailed)};
     const SRelaySite* entry = FindSite(context.unit, customer, site);
     const SRelayUnit* unit = nullptr;

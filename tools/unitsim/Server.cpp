@@ -96,8 +96,8 @@ int ConnectOut(SSimulator& simulator)
     const auto giveUp = std::chrono::steady_clock::now() + kConnectPatience;
     CTcpSocket socket;
     while (!StopRequested()) {
-        if (socket.Create(0, "0.0.0.0") && (socket.Connect(options.address, options.port) == kSocketOk ||
-                                socket.WaitConnected(1000) == kSocketOk))
+        if (socket.Create(0, "0.0.0.0") &&
+            (socket.Connect(options.address, options.port) == kSocketOk || socket.WaitConnected(1000) == kSocketOk))
             break;
         socket.Close();
         if (std::chrono::steady_clock::now() >= giveUp) {

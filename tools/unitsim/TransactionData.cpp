@@ -10,7 +10,6 @@ using nlohmann::json;
 
 namespace {
 
-
 const json& Array(const json& object, const char* key)
 {
     static const json empty = json::array();
@@ -39,8 +38,7 @@ CDateTime Time(const json& object, const char* key)
         } catch (const std::runtime_error&) {
         }
     }
-    throw std::runtime_error(std::string("\"") + key + "\" needs a time \"YYYY-MM-DD HH:MM:SS\", not \"" + text +
-                             "\"");
+    throw std::runtime_error(std::string("\"") + key + "\" needs a time \"YYYY-MM-DD HH:MM:SS\", not \"" + text + "\"");
 }
 
 STransaction ParseTransaction(const json& entry)
@@ -65,10 +63,10 @@ std::vector<STransaction> ParseTransactions(const json& owner)
 SRegisterSettings ParseRegisterSettings(const json& entry)
 {
     CheckObject(entry,
-              {"enabled", "comPort", "baudRate", "serialSetting", "name", "camera", "printerType", "startMarker",
-               "endMarker", "minimumDuration", "maximumDuration", "preStore", "outputTrigger",
-               "outputTriggerDuration"},
-              "register settings");
+                {"enabled", "comPort", "baudRate", "serialSetting", "name", "camera", "printerType", "startMarker",
+                 "endMarker", "minimumDuration", "maximumDuration", "preStore", "outputTrigger",
+                 "outputTriggerDuration"},
+                "register settings");
     SRegisterSettings s;
     s.enabled = entry.value("enabled", s.enabled);
     s.comPort = entry.value("comPort", s.comPort);
@@ -90,9 +88,9 @@ SRegisterSettings ParseRegisterSettings(const json& entry)
 SAccessControlSettings ParseControllerSettings(const json& entry)
 {
     CheckObject(entry,
-              {"enabled", "camera", "name", "readerType", "comPort", "speed", "setting", "preStore", "postStore",
-               "showNumber"},
-              "access controller settings");
+                {"enabled", "camera", "name", "readerType", "comPort", "speed", "setting", "preStore", "postStore",
+                 "showNumber"},
+                "access controller settings");
     SAccessControlSettings s;
     s.enabled = entry.value("enabled", s.enabled);
     s.camera = entry.value("camera", s.camera);
@@ -191,7 +189,8 @@ void ParseTransactionData(const json& root, STransactionData& data)
             controller.settings = ParseControllerSettings(entry.at("settings"));
         for (const json& card : Array(entry, "cards")) {
             CheckObject(card, {"number", "description"}, "a card");
-            controller.cards.push_back({card.at("number").get<std::string>(), card.value("description", std::string())});
+            controller.cards.push_back(
+                {card.at("number").get<std::string>(), card.value("description", std::string())});
         }
         controller.transactions = ParseTransactions(entry);
         data.controllers.push_back(std::move(controller));

@@ -104,8 +104,8 @@ std::vector<Bytes> Search(uint8_t code, const Bytes& request, SCommandContext& c
     const STransactionData& data = context.unit.transactions;
     const size_t total = transactions->size();
     for (unsigned step = 1; step <= data.searchSteps && context.link; ++step) {
-        if (!context.link->SendReplies({ProgressFrame(code, total, total * step / data.searchSteps,
-                                                      hits.size() * step / data.searchSteps)})) {
+        if (!context.link->SendReplies(
+                {ProgressFrame(code, total, total * step / data.searchSteps, hits.size() * step / data.searchSteps)})) {
             context.closeAfterReply = true;
             return {};
         }
@@ -125,7 +125,8 @@ std::vector<Bytes> Search(uint8_t code, const Bytes& request, SCommandContext& c
             return {};
         }
     }
-    return FramedReplies(code, TransRecords(hits), data.recordsPerFrame, [](Bytes& frame, size_t) { frame.push_back(0); });
+    return FramedReplies(code, TransRecords(hits), data.recordsPerFrame,
+                         [](Bytes& frame, size_t) { frame.push_back(0); });
 }
 
 std::vector<const STransaction*> Select(const std::vector<STransaction>& list,
@@ -215,8 +216,8 @@ bool ReadDay(CFieldReader& reader, CDateTime& day)
            day.SetDate(year, month, date) == 0;
 }
 
-void RegisterSharedTransactionCommands(CCommandRegistry& registry, uint8_t timesForDay, uint8_t text,
-                                       uint8_t newList, uint8_t search, TransactionFinder find)
+void RegisterSharedTransactionCommands(CCommandRegistry& registry, uint8_t timesForDay, uint8_t text, uint8_t newList,
+                                       uint8_t search, TransactionFinder find)
 {
     const auto padded = [](Bytes& frame, size_t) { frame.push_back(0); };
     // code, BCD2 number, day -> frames of the day's transaction records.
@@ -262,7 +263,6 @@ void RegisterSharedTransactionCommands(CCommandRegistry& registry, uint8_t times
         const auto kept = Select(*list, [&](const STransaction& t) { return t.start > since; });
         return FramedReplies(newList, TransRecords(kept), context.unit.transactions.recordsPerFrame, padded);
     });
-    registry.Register(search, [=](const Bytes& request, SCommandContext& context) {
-        return Search(search, request, context, find);
-    });
+    registry.Register(
+        search, [=](const Bytes& request, SCommandContext& context) { return Search(search, request, context, find); });
 }

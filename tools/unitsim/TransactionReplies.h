@@ -33,5 +33,5 @@ bool ReadDay(CFieldReader& reader, CDateTime& day);
 // texts, new transactions (BCD2 number) and the search. find gives the
 // transactions of a number, or null for a number the unit does not have.
 using TransactionFinder = std::function<std::vector<STransaction>*(CUnitDescription& unit, unsigned number)>;
-void RegisterSharedTransactionCommands(CCommandRegistry& registry, uint8_t timesForDay, uint8_t text,
-                                       uint8_t newList, uint8_t search, TransactionFinder find);
+void RegisterSharedTransactionCommands(CCommandRegistry& registry, uint8_t timesForDay, uint8_t text, uint8_t newList,
+                                       uint8_t search, TransactionFinder find);

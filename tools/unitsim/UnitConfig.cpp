@@ -9,11 +9,14 @@
 
 using nlohmann::json;
 
-const std::vector<const char*> kUnitConfigKeys = {
-    "cards",        "cameraSettings", "io",         "inputHistory", "alarmTriggers", "clock",
-    "utcOffset",    "drives",         "historyDays", "historyFile",  "alarmDays",     "motionDays",
-    "alarmEvents",  "motionEvents",   "comms",       "timeZones",    "captureDuration", "systemInfo",
-    "replyFrames",  "rawReplies",     "historyRecords", "alarmRecords", "historyImages", "clockOffset"};
+const std::vector<const char*> kUnitConfigKeys = {"cards",        "cameraSettings",  "io",
+                                                  "inputHistory", "alarmTriggers",   "clock",
+                                                  "utcOffset",    "drives",          "historyDays",
+                                                  "historyFile",  "alarmDays",       "motionDays",
+                                                  "alarmEvents",  "motionEvents",    "comms",
+                                                  "timeZones",    "captureDuration", "systemInfo",
+                                                  "replyFrames",  "rawReplies",      "historyRecords",
+                                                  "alarmRecords", "historyImages",   "clockOffset"};
 
 namespace {
 

@@ -81,9 +81,9 @@ struct SSimHistoryFile {
     std::string name = "/history/request.kvh";
     unsigned images = 0;
     uint64_t size = 0;
-    unsigned progressFrames = 0;               // status-8 frames before the final one
+    unsigned progressFrames = 0;                 // status-8 frames before the final one
     std::vector<std::vector<std::string>> texts; // groups of texts
-    bool restart = false;                      // final frame status 21 with restart time
+    bool restart = false;                        // final frame status 21 with restart time
     CDateTime restartTime;
     int restartMilliseconds = 0;
 };
@@ -106,7 +106,7 @@ struct SUnitConfig {
     std::vector<SSimInputChange> inputHistory;
     std::vector<Bytes> alarmTriggers; // wire records of 0x59
     int utcOffsetMinutes = 0;
-    CDateTime clock;        // a stopped clock's local time; invalid: a running clock
+    CDateTime clock; // a stopped clock's local time; invalid: a running clock
     // A running clock runs this many seconds ahead of the machine's (behind
     // when negative); setting the time moves the offset, so the clock runs on
     // from the time set. Setting a stopped clock stops it at the time set.
@@ -121,7 +121,7 @@ struct SUnitConfig {
     std::map<unsigned, std::vector<SSimEvent>> alarmEvents;
     std::map<unsigned, std::vector<SSimEvent>> motionEvents;
     std::string timeZone = "GMT Standard Time";
-    Bytes comms;                // the 0x81 request's fields: Ethernet, gateway, modems
+    Bytes comms; // the 0x81 request's fields: Ethernet, gateway, modems
     std::vector<std::pair<std::string, int32_t>> timeZones;
     uint32_t captureDuration = 10;
     std::vector<Bytes> historyRecords; // wire records of 0x84 and 0x85

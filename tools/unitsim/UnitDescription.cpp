@@ -10,11 +10,10 @@
 using nlohmann::json;
 
 const std::vector<uint8_t> kConnectTimeCodes = {
-    0x01, 0x02, 0x03, 0x04, 0x0A, 0x0B, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x30, 0x31,
-    0x32, 0x33, 0x34, 0x40, 0x41, 0x42, 0x43, 0x48, 0x49, 0x4A, 0x4B, 0x50, 0x51, 0x52,
-    0x53, 0x54, 0x55, 0x5A, 0x56, 0x57, 0x58, 0x59, 0x60, 0x61, 0x68, 0x6F, 0x69, 0x67,
-    0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x78, 0x79, 0x7A, 0x7B, 0x80, 0x81, 0x82, 0x83, 0x84,
-    0x85, 0x88, 0x89, 0x90, 0x91, 0x92, 0x38, 0x39, 0x3A, 0x3B,
+    0x01, 0x02, 0x03, 0x04, 0x0A, 0x0B, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x30, 0x31, 0x32, 0x33, 0x34,
+    0x40, 0x41, 0x42, 0x43, 0x48, 0x49, 0x4A, 0x4B, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x5A, 0x56, 0x57,
+    0x58, 0x59, 0x60, 0x61, 0x68, 0x6F, 0x69, 0x67, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x78, 0x79, 0x7A, 0x7B,
+    0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x88, 0x89, 0x90, 0x91, 0x92, 0x38, 0x39, 0x3A, 0x3B,
 };
 
 namespace {
@@ -71,8 +70,7 @@ const json& Member(const json& object, const char* key, bool array)
 
 SRelayUnit ParseRelayUnit(const json& entry)
 {
-    CheckKeys(entry, {"number", "address", "port", "viaRelay", "user", "password", "callBackDelayMs"},
-              "a relay unit");
+    CheckKeys(entry, {"number", "address", "port", "viaRelay", "user", "password", "callBackDelayMs"}, "a relay unit");
     SRelayUnit unit;
     unit.number = entry.at("number").get<unsigned>();
     unit.address = entry.value("address", std::string("127.0.0.2"));
@@ -133,11 +131,27 @@ bool CUnitDescription::Parse(const std::string& text, std::string& error)
         const json root = json::parse(text);
         if (!root.is_object())
             throw std::runtime_error("the unit description must be a JSON object");
-        std::vector<const char*> keys = {"name", "user", "password", "systemType", "defaultVersions", "versions",
-                                         "files", "sites", "blockSize", "streamStallAfter", "streamWindow", "killInStream",
-                                         "killAfterBlocks", "battery",
-                                         "installStepMs", "registers", "police", "accessControllers", "transactionOptions",
-                                         "liveQuality", "jpegQuality"};
+        std::vector<const char*> keys = {"name",
+                                         "user",
+                                         "password",
+                                         "systemType",
+                                         "defaultVersions",
+                                         "versions",
+                                         "files",
+                                         "sites",
+                                         "blockSize",
+                                         "streamStallAfter",
+                                         "streamWindow",
+                                         "killInStream",
+                                         "killAfterBlocks",
+                                         "battery",
+                                         "installStepMs",
+                                         "registers",
+                                         "police",
+                                         "accessControllers",
+                                         "transactionOptions",
+                                         "liveQuality",
+                                         "jpegQuality"};
         keys.insert(keys.end(), kUnitConfigKeys.begin(), kUnitConfigKeys.end());
         CheckKeys(root, keys, "the unit description");
         name = root.value("name", name);

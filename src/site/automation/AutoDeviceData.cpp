@@ -41,8 +41,8 @@ bool CAutoDeviceData::GetRecord(int index, SAutoDeviceData& record) const
     return true;
 }
 
-bool CAutoDeviceData::AddDevice(int& position, const std::string& name, uint32_t address, int32_t type,
-                                int32_t comPort, int32_t deviceAddress, int32_t relayMask)
+bool CAutoDeviceData::AddDevice(int& position, const std::string& name, uint32_t address, int32_t type, int32_t comPort,
+                                int32_t deviceAddress, int32_t relayMask)
 {
     SAutoDeviceData device;
     device.name = name;

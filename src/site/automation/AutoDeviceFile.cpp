@@ -112,8 +112,8 @@ std::string FormatDeviceLine(const SAutoDeviceData& record)
     char fixed[96];
     const uint32_t a = record.address;
     std::snprintf(fixed, sizeof fixed, "%02d%03u.%03u.%03u.%03u.%03d.%03d.%03d|%04d", record.type, (a >> 24) & 0xFF,
-                  (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF, record.comPort, record.deviceAddress,
-                  record.relayMask, record.command);
+                  (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF, record.comPort, record.deviceAddress, record.relayMask,
+                  record.command);
     const std::string body = fixed + date + numbers + duration + record.name + "\n";
     char length[16];
     std::snprintf(length, sizeof length, "%03d", static_cast<int>(body.size() + 3));

@@ -11,16 +11,16 @@
 // for the device with the same address, com port, device address and relay
 // mask, timed or sent at once.
 struct SAutoDeviceData {
-    uint32_t address = 0;      // the IPv4 address of the unit driving the device, first octet high
-    int32_t type = 0;          // kTypeRollette or kTypeRolay
-    int32_t comPort = 0;       // that unit's serial port
-    int32_t deviceAddress = 0; // the device's address on the port, 0 to 999
-    int32_t relayMask = 0;     // bit r-1 for relay r (Rolay devices), 0 for others
-    int32_t command = 0;       // kDevice or one of the commands
-    CDateTime when;            // when a timed command runs; a new device has day zero
+    uint32_t address = 0;                           // the IPv4 address of the unit driving the device, first octet high
+    int32_t type = 0;                               // kTypeRollette or kTypeRolay
+    int32_t comPort = 0;                            // that unit's serial port
+    int32_t deviceAddress = 0;                      // the device's address on the port, 0 to 999
+    int32_t relayMask = 0;                          // bit r-1 for relay r (Rolay devices), 0 for others
+    int32_t command = 0;                            // kDevice or one of the commands
+    CDateTime when;                                 // when a timed command runs; a new device has day zero
     std::array<int32_t, 4> numbers{-1, -1, -1, -1}; // two-digit numbers, -1 unset
-    int32_t duration = -1;     // HHMM of a forced command, -1 unset
-    std::string name;          // the device's name or the command's description
+    int32_t duration = -1;                          // HHMM of a forced command, -1 unset
+    std::string name;                               // the device's name or the command's description
 
     static constexpr int32_t kTypeRollette = 4;
     static constexpr int32_t kTypeRolay = 5;

@@ -27,8 +27,7 @@ bool ParseDigitDateTime(const std::string& text, CDateTime& dateTime)
     // the month, are checked by the date-time itself.
     CDateTime parsed;
     if (parsed.SetDateTime(year, Digits(text, 4, 2), Digits(text, 6, 2), Digits(text, 8, 2), Digits(text, 10, 2),
-                           Digits(text, 12, 2))
-        != 0)
+                           Digits(text, 12, 2)) != 0)
         return false;
     dateTime = parsed;
     return true;

@@ -53,8 +53,7 @@ public:
     // ---- the link ----------------------------------------------------------
     // True when the link is up, the site has a unit and no disconnect came
     // in meanwhile. status may be null.
-    bool Connect(int siteIndex, bool& notDialUp, int& unitCount, ICommsStatus* status, bool automatic,
-                 bool reconnect);
+    bool Connect(int siteIndex, bool& notDialUp, int& unitCount, ICommsStatus* status, bool automatic, bool reconnect);
     // True when a site was current. Cancels a connect in progress.
     bool Disconnect();
     void SaveAutodial();
@@ -76,21 +75,20 @@ public:
     void AttachFTPConnection(int unitIndex, std::unique_ptr<CFtpConnection> connection);
     void AttachHTTPConnection(int unitIndex, std::unique_ptr<CHttpConnection> connection);
 
-    bool GetFTPFile(int unitIndex, const std::string& path, CBuildFile* buffer, int sizeHint,
-                    CCriticalSection* sync, const CManualResetEvent* run, bool changeFolder, bool* timedOut);
+    bool GetFTPFile(int unitIndex, const std::string& path, CBuildFile* buffer, int sizeHint, CCriticalSection* sync,
+                    const CManualResetEvent* run, bool changeFolder, bool* timedOut);
     bool PutFTPFile(int unitIndex, const std::string& path, const uint8_t* data, int length, bool changeFolder,
                     bool* timedOut);
-    bool OpenFTPFile(int unitIndex, const std::string& path, CBuildFile* buffer, int sizeHint,
-                     CCriticalSection* sync, const CManualResetEvent* run);
-    bool ReadFTPFile(int unitIndex, const std::string& path, CBuildFile* buffer, int sizeHint,
-                     CCriticalSection* sync, const CManualResetEvent* run);
+    bool OpenFTPFile(int unitIndex, const std::string& path, CBuildFile* buffer, int sizeHint, CCriticalSection* sync,
+                     const CManualResetEvent* run);
+    bool ReadFTPFile(int unitIndex, const std::string& path, CBuildFile* buffer, int sizeHint, CCriticalSection* sync,
+                     const CManualResetEvent* run);
     bool CloseFTPFile(int unitIndex);
 
     // The request for the cgi object, sent: null when a disconnect cancels a
     // connect, when the unit has no HTTP connection, or when the request
     // failed (error, when given, then holds the error number).
-    std::unique_ptr<CHttpFile> SendHTTPRequest(int unitIndex, const std::string& object,
-                                               int* error = nullptr) override;
+    std::unique_ptr<CHttpFile> SendHTTPRequest(int unitIndex, const std::string& object, int* error = nullptr) override;
     bool CopyFile(int unitIndex, const std::string& from, const std::string& to);
     bool DeleteFile(int unitIndex, const std::string& fileName, const std::string* root);
     bool SendCommand(int unitIndex, const std::string& object);
@@ -134,8 +132,8 @@ private:
     // Reads one piece of up to 4096 bytes and appends it (under sync, when
     // given, locked within 1000 ms): 1 when a piece was taken and the run
     // event, when given, is still set; 0 at the end; -1 on a failure.
-    static int ReadPiece(CInternetFile& file, CBuildFile& buffer, CCriticalSection* sync,
-                         const CManualResetEvent* run, const std::string& path);
+    static int ReadPiece(CInternetFile& file, CBuildFile& buffer, CCriticalSection* sync, const CManualResetEvent* run,
+                         const std::string& path);
 
     CSiteListData* m_siteList;
     std::vector<std::unique_ptr<CFtpConnection>> m_ftp;

@@ -17,8 +17,7 @@ constexpr uint32_t kBufferLockMs = 1000;
 
 bool DroppedLink(int error)
 {
-    return error == kInternetExtendedError || error == kInternetConnectionAborted ||
-           error == kInternetConnectionReset;
+    return error == kInternetExtendedError || error == kInternetConnectionAborted || error == kInternetConnectionReset;
 }
 
 void Report(const char* what, const std::string& path, int error)
@@ -116,8 +115,7 @@ int CComms::ReadPiece(CInternetFile& file, CBuildFile& buffer, CCriticalSection*
     return 1;
 }
 
-bool CComms::StartTransfer(int unitIndex, const std::string& path, bool changeFolder, bool* timedOut,
-                           std::string& name)
+bool CComms::StartTransfer(int unitIndex, const std::string& path, bool changeFolder, bool* timedOut, std::string& name)
 {
     if (timedOut)
         *timedOut = false;

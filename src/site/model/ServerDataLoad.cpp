@@ -47,11 +47,11 @@ void CServerData::LoadData()
 {
     using Step = bool (CServerData::*)();
     static constexpr Step kSteps[] = {
-        &CServerData::LoadSystemInfo,       &CServerData::LoadCameraSettings, &CServerData::LoadHistoryDates,
-        &CServerData::LoadPoliceData,       &CServerData::LoadAlarmRecording, &CServerData::LoadAlarmTimeData,
-        &CServerData::LoadNames,            &CServerData::LoadConfiguration,  &CServerData::LoadHistoryRecording,
-        &CServerData::LoadUnitTime,         &CServerData::LoadRegisters,      &CServerData::LoadMotionData,
-        &CServerData::LoadAccessControl,    &CServerData::LoadInputsOutputs,
+        &CServerData::LoadSystemInfo,    &CServerData::LoadCameraSettings, &CServerData::LoadHistoryDates,
+        &CServerData::LoadPoliceData,    &CServerData::LoadAlarmRecording, &CServerData::LoadAlarmTimeData,
+        &CServerData::LoadNames,         &CServerData::LoadConfiguration,  &CServerData::LoadHistoryRecording,
+        &CServerData::LoadUnitTime,      &CServerData::LoadRegisters,      &CServerData::LoadMotionData,
+        &CServerData::LoadAccessControl, &CServerData::LoadInputsOutputs,
     };
     Reset(false);
     bool result = false;

@@ -102,8 +102,7 @@ bool CSystemData::LoadAll()
         const CSiteListData* list = frame ? frame->SiteList() : nullptr;
         std::string customer;
         std::string site;
-        if (list && list->GetCustomer(list->GetCurrentSite(), customer) &&
-            list->GetSite(list->GetCurrentSite(), site))
+        if (list && list->GetCustomer(list->GetCurrentSite(), customer) && list->GetSite(list->GetCurrentSite(), site))
             CRegistry().ReadHiddenCameras(customer, site, m_hiddenCameras);
     }
     return EveryUnit([](CServerData& unit) { return unit.Load(); });

@@ -67,8 +67,7 @@ public:
     int GetHardwareFieldDrop(int unit, int card, int channel) const;
     int GetSoftwareFieldDrop(int unit, int card, int channel) const;
     bool SetFieldDrops(int unit, int card, int channel, int hardware, int software);
-    bool GetCaptureSettings(int unit, int card, int channel, int& rate, bool& timingInSeconds,
-                            int& fileDuration) const;
+    bool GetCaptureSettings(int unit, int card, int channel, int& rate, bool& timingInSeconds, int& fileDuration) const;
     bool SetCaptureSettings(int unit, int card, int channel, int rate, bool timingInSeconds, int fileDuration);
     bool OpenSettingsProcessor(int unit);
 

@@ -39,7 +39,8 @@ int CSystemData::GetCameraCount(int unit, int card, int channel) const
 
 bool CSystemData::SetCameraCount(int unit, int card, int channel, int count)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetCameraCount(card, channel, count); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.SetCameraCount(card, channel, count); });
 }
 
 int CSystemData::GetQuality(int unit, int card, int channel) const
@@ -49,7 +50,8 @@ int CSystemData::GetQuality(int unit, int card, int channel) const
 
 bool CSystemData::SetQuality(int unit, int card, int channel, int quality)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetQuality(card, channel, quality); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.SetQuality(card, channel, quality); });
 }
 
 int CSystemData::GetVideoMode(int unit, int card, int channel) const
@@ -59,17 +61,20 @@ int CSystemData::GetVideoMode(int unit, int card, int channel) const
 
 bool CSystemData::SetVideoMode(int unit, int card, int channel, int mode)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetVideoMode(card, channel, mode); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.SetVideoMode(card, channel, mode); });
 }
 
 int CSystemData::GetBrightness(int unit, int card, int channel, int camera) const
 {
-    return OnUnit<int>(Unit(unit), -1, [&](CServerData& server) { return server.GetBrightness(card, channel, camera); });
+    return OnUnit<int>(Unit(unit), -1,
+                       [&](CServerData& server) { return server.GetBrightness(card, channel, camera); });
 }
 
 bool CSystemData::SetBrightness(int unit, int card, int channel, int camera, int value)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetBrightness(card, channel, camera, value); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.SetBrightness(card, channel, camera, value); });
 }
 
 int CSystemData::GetContrast(int unit, int card, int channel, int camera) const
@@ -79,17 +84,20 @@ int CSystemData::GetContrast(int unit, int card, int channel, int camera) const
 
 bool CSystemData::SetContrast(int unit, int card, int channel, int camera, int value)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetContrast(card, channel, camera, value); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.SetContrast(card, channel, camera, value); });
 }
 
 int CSystemData::GetSaturation(int unit, int card, int channel, int camera) const
 {
-    return OnUnit<int>(Unit(unit), -1, [&](CServerData& server) { return server.GetSaturation(card, channel, camera); });
+    return OnUnit<int>(Unit(unit), -1,
+                       [&](CServerData& server) { return server.GetSaturation(card, channel, camera); });
 }
 
 bool CSystemData::SetSaturation(int unit, int card, int channel, int camera, int value)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetSaturation(card, channel, camera, value); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.SetSaturation(card, channel, camera, value); });
 }
 
 int CSystemData::GetHue(int unit, int card, int channel, int camera) const
@@ -99,7 +107,8 @@ int CSystemData::GetHue(int unit, int card, int channel, int camera) const
 
 bool CSystemData::SetHue(int unit, int card, int channel, int camera, int value)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetHue(card, channel, camera, value); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.SetHue(card, channel, camera, value); });
 }
 
 int CSystemData::GetHardwareFieldDrop(int unit, int card, int channel) const
@@ -114,17 +123,23 @@ int CSystemData::GetSoftwareFieldDrop(int unit, int card, int channel) const
 
 bool CSystemData::SetFieldDrops(int unit, int card, int channel, int hardware, int software)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetFieldDrops(card, channel, hardware, software); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.SetFieldDrops(card, channel, hardware, software); });
 }
 
-bool CSystemData::GetCaptureSettings(int unit, int card, int channel, int& rate, bool& timingInSeconds, int& fileDuration) const
+bool CSystemData::GetCaptureSettings(int unit, int card, int channel, int& rate, bool& timingInSeconds,
+                                     int& fileDuration) const
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.GetCaptureSettings(card, channel, rate, timingInSeconds, fileDuration); });
+    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) {
+        return server.GetCaptureSettings(card, channel, rate, timingInSeconds, fileDuration);
+    });
 }
 
 bool CSystemData::SetCaptureSettings(int unit, int card, int channel, int rate, bool timingInSeconds, int fileDuration)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetCaptureSettings(card, channel, rate, timingInSeconds, fileDuration); });
+    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) {
+        return server.SetCaptureSettings(card, channel, rate, timingInSeconds, fileDuration);
+    });
 }
 
 bool CSystemData::OpenSettingsProcessor(int unit)
@@ -134,17 +149,21 @@ bool CSystemData::OpenSettingsProcessor(int unit)
 
 bool CSystemData::GetCameraImageFile(int unit, int card, int channel, int camera, std::string& text) const
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.GetCameraImageFile(card, channel, camera, text); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.GetCameraImageFile(card, channel, camera, text); });
 }
 
 bool CSystemData::SetCameraName(int unit, int card, int channel, int camera, const std::string& text, bool send)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetCameraName(card, channel, camera, text, send); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.SetCameraName(card, channel, camera, text, send); });
 }
 
 bool CSystemData::SetCameraCaption(int unit, int card, int channel, int camera, const std::string& text, bool send)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetCameraCaption(card, channel, camera, text, send); });
+    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) {
+        return server.SetCameraCaption(card, channel, camera, text, send);
+    });
 }
 
 bool CSystemData::GetTimeZoneList(int unit, std::vector<std::string>& texts, std::vector<std::string>& ids) const
@@ -169,7 +188,8 @@ uint32_t CSystemData::GetGatewayAddress(int unit) const
 
 bool CSystemData::SetGatewayAddress(int unit, uint32_t address, bool send)
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetGatewayAddress(address, send); });
+    return OnUnit<bool>(Unit(unit), false,
+                        [&](CServerData& server) { return server.SetGatewayAddress(address, send); });
 }
 
 bool CSystemData::GetModemInfo(int unit, SModemInfo* info) const
@@ -182,9 +202,14 @@ bool CSystemData::SetModemInfo(int unit, const SModemInfo* info, bool send)
     return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.SetModemInfo(info, send); });
 }
 
-bool CSystemData::GetDialBackSettings(int unit, std::string& customer, std::string& site, bool& useModem, std::string& phone, int& viewerAddress, int& viewerPort, int& retries, std::string& userName, std::string& password, int& setUpDelay, int& comPort) const
+bool CSystemData::GetDialBackSettings(int unit, std::string& customer, std::string& site, bool& useModem,
+                                      std::string& phone, int& viewerAddress, int& viewerPort, int& retries,
+                                      std::string& userName, std::string& password, int& setUpDelay, int& comPort) const
 {
-    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.GetDialBackSettings(customer, site, useModem, phone, viewerAddress, viewerPort, retries, userName, password, setUpDelay, comPort); });
+    return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) {
+        return server.GetDialBackSettings(customer, site, useModem, phone, viewerAddress, viewerPort, retries, userName,
+                                          password, setUpDelay, comPort);
+    });
 }
 
 bool CSystemData::GetClockOffset(int unit, CDateTimeSpan& offset) const
@@ -199,7 +224,8 @@ bool CSystemData::RefreshClockOffset(int unit)
 
 CCommandProcessor* CSystemData::GetCommandProcessor(int unit)
 {
-    return OnUnit<CCommandProcessor*>(Unit(unit), static_cast<CCommandProcessor*>(nullptr), [](CServerData& server) { return server.GetCommandProcessor(); });
+    return OnUnit<CCommandProcessor*>(Unit(unit), static_cast<CCommandProcessor*>(nullptr),
+                                      [](CServerData& server) { return server.GetCommandProcessor(); });
 }
 
 std::string CSystemData::GetUnitProblem(int unit) const
@@ -216,12 +242,14 @@ bool CSystemData::UnitRefusedLogOn(int unit) const
 
 CHistoryRecordData* CSystemData::GetHistoryRecordData(int unit) const
 {
-    return OnUnit<CHistoryRecordData*>(Unit(unit), static_cast<CHistoryRecordData*>(nullptr), [](CServerData& server) { return server.GetHistoryRecordData(); });
+    return OnUnit<CHistoryRecordData*>(Unit(unit), static_cast<CHistoryRecordData*>(nullptr),
+                                       [](CServerData& server) { return server.GetHistoryRecordData(); });
 }
 
 CAlarmRecordData* CSystemData::GetAlarmRecordData(int unit) const
 {
-    return OnUnit<CAlarmRecordData*>(Unit(unit), static_cast<CAlarmRecordData*>(nullptr), [](CServerData& server) { return server.GetAlarmRecordData(); });
+    return OnUnit<CAlarmRecordData*>(Unit(unit), static_cast<CAlarmRecordData*>(nullptr),
+                                     [](CServerData& server) { return server.GetAlarmRecordData(); });
 }
 
 bool CSystemData::SaveHistoryRecording(int unit)
@@ -246,12 +274,14 @@ bool CSystemData::GetTriggerData(int unit, CTriggerData* copy) const
 
 CAutoPortData* CSystemData::GetAutoPortData(int unit) const
 {
-    return OnUnit<CAutoPortData*>(Unit(unit), static_cast<CAutoPortData*>(nullptr), [](CServerData& server) { return server.GetAutoPortData(); });
+    return OnUnit<CAutoPortData*>(Unit(unit), static_cast<CAutoPortData*>(nullptr),
+                                  [](CServerData& server) { return server.GetAutoPortData(); });
 }
 
 CAutoDeviceData* CSystemData::GetAutoDeviceData(int unit) const
 {
-    return OnUnit<CAutoDeviceData*>(Unit(unit), static_cast<CAutoDeviceData*>(nullptr), [](CServerData& server) { return server.GetAutoDeviceData(); });
+    return OnUnit<CAutoDeviceData*>(Unit(unit), static_cast<CAutoDeviceData*>(nullptr),
+                                    [](CServerData& server) { return server.GetAutoDeviceData(); });
 }
 
 bool CSystemData::InstallAutomation(int unit, std::unique_ptr<CAutoPortData> ports,
@@ -301,12 +331,14 @@ CTimeData* CSystemData::GetAlarmTimeData(int unit, int input) const
 
 CRecordPoliceData* CSystemData::FindPoliceData(int unit, int card, int channel, int camera) const
 {
-    return OnUnit<CRecordPoliceData*>(Unit(unit), nullptr, [&](CServerData& server) { return server.FindPoliceData(card, channel, camera); });
+    return OnUnit<CRecordPoliceData*>(
+        Unit(unit), nullptr, [&](CServerData& server) { return server.FindPoliceData(card, channel, camera); });
 }
 
 std::shared_ptr<CIndividualRegData> CSystemData::GetRegister(int unit, int n) const
 {
-    return OnUnit<std::shared_ptr<CIndividualRegData>>(Unit(unit), nullptr, [&](CServerData& server) { return server.GetRegister(n); });
+    return OnUnit<std::shared_ptr<CIndividualRegData>>(Unit(unit), nullptr,
+                                                       [&](CServerData& server) { return server.GetRegister(n); });
 }
 
 bool CSystemData::IsRegisterEnabled(int unit, int n) const
@@ -316,7 +348,8 @@ bool CSystemData::IsRegisterEnabled(int unit, int n) const
 
 std::shared_ptr<CIndividualAccContData> CSystemData::GetAccessController(int unit, int n) const
 {
-    return OnUnit<std::shared_ptr<CIndividualAccContData>>(Unit(unit), nullptr, [&](CServerData& server) { return server.GetAccessController(n); });
+    return OnUnit<std::shared_ptr<CIndividualAccContData>>(
+        Unit(unit), nullptr, [&](CServerData& server) { return server.GetAccessController(n); });
 }
 
 bool CSystemData::IsAccessControllerEnabled(int unit, int n) const
@@ -347,8 +380,7 @@ int CSystemData::GetRegisterCount(int unit) const
 
 int CSystemData::GetAccessControllerCount(int unit) const
 {
-    return OnUnit<int>(Unit(unit), 0,
-                       [](CServerData& server) { return server.GetSystemInfo().accessControllerCount; });
+    return OnUnit<int>(Unit(unit), 0, [](CServerData& server) { return server.GetSystemInfo().accessControllerCount; });
 }
 
 bool CSystemData::IsWindowsCE(int unit) const

@@ -66,9 +66,9 @@ bool CHistoryRecordData::GetTimedRecord(int index, int& day, CDateTimeSpan& star
     return true;
 }
 
-bool CHistoryRecordData::GetTriggeredRecord(int index, int& card, int& input, uint8_t& active,
-                                            CDateTimeSpan& preStore, CDateTimeSpan& minimumTime,
-                                            CDateTimeSpan& postStore, std::vector<uint32_t>& cameras) const
+bool CHistoryRecordData::GetTriggeredRecord(int index, int& card, int& input, uint8_t& active, CDateTimeSpan& preStore,
+                                            CDateTimeSpan& minimumTime, CDateTimeSpan& postStore,
+                                            std::vector<uint32_t>& cameras) const
 {
     if (!IndexInList(m_triggeredRecords, index))
         return false;

@@ -69,9 +69,9 @@ void CIndividualAccContData::GetSettings(SAccessControlSettings& settings) const
     settings = m_settings;
 }
 
-bool CIndividualAccContData::SetSettings(bool enabled, int readerType, const std::string& name, int camera,
-                                         int comPort, int speed, int setting, const CDateTime& preStore,
-                                         const CDateTime& postStore, bool showNumber)
+bool CIndividualAccContData::SetSettings(bool enabled, int readerType, const std::string& name, int camera, int comPort,
+                                         int speed, int setting, const CDateTime& preStore, const CDateTime& postStore,
+                                         bool showNumber)
 {
     SAccessControlSettings settings;
     settings.enabled = enabled;
@@ -138,8 +138,7 @@ std::string CIndividualAccContData::GetCardDescription(int index) const
     return m_cards[static_cast<size_t>(index)].description;
 }
 
-int CIndividualAccContData::AddCard(const std::string& number, const std::string& description, int readerType,
-                                    bool raw)
+int CIndividualAccContData::AddCard(const std::string& number, const std::string& description, int readerType, bool raw)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cards.push_back({StoredCardNumber(number, readerType, raw), description});

@@ -66,8 +66,7 @@ protected:
     // A controller searches through the unit's client of the site model.
     CCommandProcessor* SearchClient() const override;
     bool StartSearch(CCommandProcessor& processor, const CDateTime& from, const CDateTime& to,
-                     const std::vector<std::string>& words, const std::vector<uint32_t>& links,
-                     bool caseFlag) override;
+                     const std::vector<std::string>& words, const std::vector<uint32_t>& links, bool caseFlag) override;
     int MinimumDuration() const override { return 1; }
 
 private:

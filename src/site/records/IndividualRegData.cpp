@@ -124,8 +124,8 @@ bool CIndividualRegData::GetText(const CDateTime& start, std::string& text)
     CCommandProcessor* processor = Client();
     if (!processor)
         return AskCgi("ReqTransData",
-                      "/cgi-bin/buildcas.cgi?till=" + std::to_string(Number()) + "&start=" +
-                          start.Format("%Y%m%d%H%M%S00"),
+                      "/cgi-bin/buildcas.cgi?till=" + std::to_string(Number()) +
+                          "&start=" + start.Format("%Y%m%d%H%M%S00"),
                       [&text](const ReplyLineSource& next) { return ParseTransDataReply(next, text); });
     std::unique_ptr<char[]> buffer;
     int size = 0;

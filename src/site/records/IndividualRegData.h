@@ -40,8 +40,7 @@ protected:
     bool GetText(const CDateTime& start, std::string& text) override;
     CCommandProcessor* SearchClient() const override { return Client(); }
     bool StartSearch(CCommandProcessor& processor, const CDateTime& from, const CDateTime& to,
-                     const std::vector<std::string>& words, const std::vector<uint32_t>& links,
-                     bool caseFlag) override;
+                     const std::vector<std::string>& words, const std::vector<uint32_t>& links, bool caseFlag) override;
     int MinimumDuration() const override;
 
 private:

@@ -5,7 +5,7 @@
 namespace {
 std::atomic<IRecordScreens*> g_screens{nullptr};
 const char* const kPleaseWaitCaption = "Please Wait";
-}
+} // namespace
 
 IRecordScreens* IRecordScreens::Current()
 {

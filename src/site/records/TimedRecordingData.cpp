@@ -7,10 +7,9 @@
 int CTimedRecordingData::InsertRecord(int day, int64_t start, int64_t end, bool camera1, bool camera2, bool camera3,
                                       bool camera4)
 {
-    return InsertSorted(m_records, STimeRecord{day, start, end, {camera1, camera2, camera3, camera4}},
-                        [](const STimeRecord& a, const STimeRecord& b) {
-                            return a.day != b.day ? a.day < b.day : a.start < b.start;
-                        });
+    return InsertSorted(
+        m_records, STimeRecord{day, start, end, {camera1, camera2, camera3, camera4}},
+        [](const STimeRecord& a, const STimeRecord& b) { return a.day != b.day ? a.day < b.day : a.start < b.start; });
 }
 
 int CTimedRecordingData::AddRecord(int day, const CDateTime& start, const CDateTime& end, bool camera1, bool camera2,

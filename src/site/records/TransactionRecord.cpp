@@ -174,9 +174,8 @@ int CTransactionRecord::UpdateTransactions(std::vector<uint32_t>& positions)
     return MergeNewTransactions(m_days, starts, ends, values, positions);
 }
 
-bool CTransactionRecord::SearchTransactions(const std::vector<std::string>& words,
-                                            const std::vector<uint32_t>& links, bool caseFlag,
-                                            const CDateTime& criteriaStart, const CDateTime& criteriaEnd,
+bool CTransactionRecord::SearchTransactions(const std::vector<std::string>& words, const std::vector<uint32_t>& links,
+                                            bool caseFlag, const CDateTime& criteriaStart, const CDateTime& criteriaEnd,
                                             QWidget* parent)
 {
     if (m_searches.Answer(words, links, caseFlag, criteriaStart, criteriaEnd))

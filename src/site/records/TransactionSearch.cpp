@@ -174,8 +174,8 @@ bool CTransactionSearchReader::Read(CCommandProcessor& processor, ISearchProgres
         const uint32_t quiet = TicksSince(lastFrame);
         if (quiet > silence)
             return false;
-        const int length = processor.ReceiveReply(buffer.data(), kBufferSize,
-                                                  std::min(kPollMs, silence - quiet + 1), m_code);
+        const int length =
+            processor.ReceiveReply(buffer.data(), kBufferSize, std::min(kPollMs, silence - quiet + 1), m_code);
         if (length < 0)
             return false;
         PumpMessages();

@@ -742,12 +742,14 @@ bool CRegistry::ReadPellorinServers(std::string& userName, std::string& password
 
 bool CRegistry::ReadAutodial(uint32_t& localMachine, uint32_t& defaultUser)
 {
-    return ReadAutodialValue(kLocalMachineInternet, localMachine) && ReadAutodialValue(kDefaultUserInternet, defaultUser);
+    return ReadAutodialValue(kLocalMachineInternet, localMachine) &&
+           ReadAutodialValue(kDefaultUserInternet, defaultUser);
 }
 
 bool CRegistry::WriteAutodial(uint32_t localMachine, uint32_t defaultUser)
 {
-    return WriteAutodialValue(kLocalMachineInternet, localMachine) && WriteAutodialValue(kDefaultUserInternet, defaultUser);
+    return WriteAutodialValue(kLocalMachineInternet, localMachine) &&
+           WriteAutodialValue(kDefaultUserInternet, defaultUser);
 }
 
 bool CRegistry::SwitchOffGlobalOffline(uint32_t& globalUserOffline)

@@ -33,8 +33,7 @@ constexpr int32_t kHighestPort = 65535;
 using SSiteData = CSiteListData::SSiteData;
 
 // The list's order: customer, then site, in natural order.
-int CompareKeys(std::string_view customerA, std::string_view siteA, std::string_view customerB,
-                std::string_view siteB)
+int CompareKeys(std::string_view customerA, std::string_view siteA, std::string_view customerB, std::string_view siteB)
 {
     const int customer = NaturalCompare(std::string(customerA), std::string(customerB));
     return customer != 0 ? customer : NaturalCompare(std::string(siteA), std::string(siteB));
@@ -466,8 +465,8 @@ bool CSiteListData::Store(std::string_view text, SText& where)
     return true;
 }
 
-CSiteListData::LineResult CSiteListData::ParseRecord(size_t start, size_t length, char separator,
-                                                     SSiteData& record, std::string* reason)
+CSiteListData::LineResult CSiteListData::ParseRecord(size_t start, size_t length, char separator, SSiteData& record,
+                                                     std::string* reason)
 {
     if (reason)
         *reason = "lacks a field";
@@ -558,8 +557,8 @@ CSiteListData::LineResult CSiteListData::ParseRecord(size_t start, size_t length
             const int32_t number = LeadingDecimal(field);
             if (number < kLowestPort || number > kHighestPort) {
                 if (reason)
-                    *reason = "gives unit " + std::to_string(unit + 1) + " the port " + std::string(field.substr(0, 20)) +
-                              ", outside 1 to 65535";
+                    *reason = "gives unit " + std::to_string(unit + 1) + " the port " +
+                              std::string(field.substr(0, 20)) + ", outside 1 to 65535";
                 return LineResult::refused;
             }
             entry.port = static_cast<uint32_t>(number);

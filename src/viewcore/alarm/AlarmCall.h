@@ -29,9 +29,9 @@ bool ParseAlarmCall(const char* data, size_t length, SAlarmCall& call, std::stri
 // list, and the route to the site's network through the caller.
 struct SAlarmRoute {
     int site = -1;
-    std::string network; // "a.b.c.0" masked
+    std::string network;  // "a.b.c.0" masked
     int prefixLength = 0; // of the mask
-    std::string gateway; // the caller's address
+    std::string gateway;  // the caller's address
 };
 
 // Checks every text of the call before anything is touched: the customer and

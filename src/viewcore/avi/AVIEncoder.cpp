@@ -133,11 +133,11 @@ bool AVIEncoder::Open(const std::string& path, const std::string& codec, int wid
     m_stream = avformat_new_stream(m_format, nullptr);
     m_frame = av_frame_alloc();
     m_packet = av_packet_alloc();
-    m_scale = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, m_codec->pix_fmt, SWS_BICUBIC,
-                             nullptr, nullptr, nullptr);
+    m_scale = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, m_codec->pix_fmt, SWS_BICUBIC, nullptr,
+                             nullptr, nullptr);
     // 0x00RRGGBB words lie in memory as blue, green, red, unused.
-    m_scale32 = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, m_codec->pix_fmt, SWS_BICUBIC,
-                               nullptr, nullptr, nullptr);
+    m_scale32 = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, m_codec->pix_fmt, SWS_BICUBIC, nullptr,
+                               nullptr, nullptr);
     if (m_stream == nullptr || m_frame == nullptr || m_packet == nullptr || m_scale == nullptr ||
         m_scale32 == nullptr) {
         error = "cannot set up the stream for " + codec;

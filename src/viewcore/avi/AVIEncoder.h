@@ -26,8 +26,7 @@ public:
 
     // Creates path (replacing it) for frames of width x height at rate
     // frames per second, compressed by the named encoder.
-    bool Open(const std::string& path, const std::string& codec, int width, int height, int rate,
-              std::string& error);
+    bool Open(const std::string& path, const std::string& codec, int width, int height, int rate, std::string& error);
     // Writes frame (24 bits, bottom row first, the size given to Open) at
     // the sample position; bytes grows by the size of every packet written
     // plus 700 for the file's own overhead.

@@ -112,14 +112,13 @@ bool CAVIFile::AddFrame(const CDib& frame, const CDateTime& time, int32_t millis
     CDib bits;
     if (!DIBFromBitmap(frame, bits))
         return false;
-    return AddPicture(bits.Width(), bits.Height(), time, milliseconds, framePeriodMs,
-                      [&](int64_t position, std::string& error) {
-                          return m_output->Write(bits, position, m_bytesWritten, error);
-                      });
+    return AddPicture(
+        bits.Width(), bits.Height(), time, milliseconds, framePeriodMs,
+        [&](int64_t position, std::string& error) { return m_output->Write(bits, position, m_bytesWritten, error); });
 }
 
 bool CAVIFile::AddPixels(const uint32_t* pixels, int width, int height, const CDateTime& time, int32_t milliseconds,
-                        int32_t framePeriodMs)
+                         int32_t framePeriodMs)
 {
     if (!m_ok || !pixels || width <= 0 || height <= 0)
         return false;

@@ -49,7 +49,7 @@ public:
     // The same for width x height pixels 0x00RRGGBB, top row first, which
     // go to the encoder as they lie.
     bool AddPixels(const uint32_t* pixels, int width, int height, const CDateTime& time, int32_t milliseconds,
-                  int32_t framePeriodMs);
+                   int32_t framePeriodMs);
     // Asks for the encoder now rather than at the first frame (the chooser
     // may need the interface thread while frames are written elsewhere);
     // false when none is available or none was chosen (the writer is then
@@ -90,7 +90,7 @@ private:
     int m_height;
     uint32_t m_sizeLimit;
     CodecChooser m_chooser;
-    std::optional<std::string> m_codec; // chosen at the first file
+    std::optional<std::string> m_codec;   // chosen at the first file
     std::unique_ptr<AVIEncoder> m_output; // the current file, null between files
     CReplacingFile m_target;              // where the current file is written
     int64_t m_samplePosition = 0;

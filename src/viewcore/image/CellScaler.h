@@ -16,13 +16,13 @@ public:
     // apart; only its first clipWidth columns and clipHeight rows are
     // written (the part of a cell inside the composite). false for a size
     // below one pixel.
-    bool Scale(const uint8_t* const* rows, int sourceWidth, int sourceHeight, uint32_t* target, int stride,
-               int width, int height, int clipWidth, int clipHeight);
+    bool Scale(const uint8_t* const* rows, int sourceWidth, int sourceHeight, uint32_t* target, int stride, int width,
+               int height, int clipWidth, int clipHeight);
 
 private:
     struct SStep {
-        int first = 0;      // the nearer-left (or upper) sample
-        int second = 0;     // the other one, first again at the edge
+        int first = 0;       // the nearer-left (or upper) sample
+        int second = 0;      // the other one, first again at the edge
         uint32_t weight = 0; // of second, 0 to 256
     };
     // One row scaled across: 16 bits a channel (the sample times 256), a

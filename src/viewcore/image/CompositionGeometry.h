@@ -22,22 +22,22 @@ struct SEdges {
 };
 
 struct SCompositionInput {
-    int imageWidth = 0;  // first image
+    int imageWidth = 0; // first image
     int imageHeight = 0;
-    int topRows = 0;     // stored rows that are not picture
+    int topRows = 0; // stored rows that are not picture
     // The second image has pixels and the first image's width and height.
     bool twoFields = false;
     bool interlaceSetting = true;
     int viewMode = 33102;
     // Lines of the caption (CDib::CountCaptionLines): 0 when it is empty.
     int captionLines = 0;
-    bool fieldImage = true;  // the image came as wavelet fields
-    SEdges area;             // the saved image area
-    bool haveWindow = true;  // fitting needs the image window
+    bool fieldImage = true; // the image came as wavelet fields
+    SEdges area;            // the saved image area
+    bool haveWindow = true; // fitting needs the image window
     bool showTextLines = false;
     int minimumTextWindowWidth = 0;
-    int transmitLevel = 0;   // size level asked of the units
-    int cell = 0;            // cell of the layout, 0-based
+    int transmitLevel = 0; // size level asked of the units
+    int cell = 0;          // cell of the layout, 0-based
 };
 
 struct SCompositionGeometry {
@@ -45,23 +45,23 @@ struct SCompositionGeometry {
     // size, as while the window is minimised).
     bool valid = false;
 
-    int imageWidth = 0;   // W
-    int pictureRows = 0;  // P: picture rows of one image
-    int frameHeight = 0;  // F: 2P for two fields, else P
+    int imageWidth = 0;  // W
+    int pictureRows = 0; // P: picture rows of one image
+    int frameHeight = 0; // F: 2P for two fields, else P
     bool interlaced = false;
     int paneCount = 1;
     int captionHeight = 0; // c
     int bandRows = 0;      // b: band rows in the work image (c / 2 for a field image)
 
-    SEdges area;          // the image area as saved (L0, T0, R0, B0)
-    SEdges picture;       // fitted and shrunk: where the image window goes
-    int textLeft = 0;     // X: the text panel runs from here to the area's right
+    SEdges area;      // the image area as saved (L0, T0, R0, B0)
+    SEdges picture;   // fitted and shrunk: where the image window goes
+    int textLeft = 0; // X: the text panel runs from here to the area's right
 
-    int workWidth = 0;    // the work image before it is fitted to the cell
+    int workWidth = 0; // the work image before it is fitted to the cell
     int workHeight = 0;
     int cellWidth = 0;
     int cellHeight = 0;
-    int cellX = 0;        // the cell's place in the composite
+    int cellX = 0; // the cell's place in the composite
     int cellY = 0;
 
     // The telemetry panel: its size and its first row (from the top) in the

@@ -117,16 +117,16 @@ public:
     // bits (no padding), rows padded to four bytes at other depths.
     static size_t RowBytes(int width, int bitCount);
 
-    std::string Caption;        // CaptionFormat with the image time filled in
-    std::string CaptionFormat;  // as received: one %s takes "%d/%m/%Y %H:%M:%S"
+    std::string Caption;       // CaptionFormat with the image time filled in
+    std::string CaptionFormat; // as received: one %s takes "%d/%m/%Y %H:%M:%S"
     CDateTime Time;
     int32_t Milliseconds = 0;
-    int32_t Camera = 0;         // used in the names of saved files
-    bool Blank = false;         // placeholder of a pane without an image
+    int32_t Camera = 0; // used in the names of saved files
+    bool Blank = false; // placeholder of a pane without an image
     std::vector<std::string> TextLines;
     bool ShowTextLines = false;
-    bool FirstField = true;     // first field of an interlaced frame
-    int32_t TopRows = 0;        // rows at the top that are not picture
+    bool FirstField = true; // first field of an interlaced frame
+    int32_t TopRows = 0;    // rows at the top that are not picture
 
 private:
     void DropPixels();

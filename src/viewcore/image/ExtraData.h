@@ -21,16 +21,16 @@ struct STelemetryData {
     int32_t AccelMin = 0; // reading at rest
     float Speed = 0;      // may be negative
     int32_t NotUsed = 0;
-    float Aux = 0;        // written only to the CSV line
-    int32_t LoggerA = 0;  // G-force readings of the logger and their zero points
+    float Aux = 0;       // written only to the CSV line
+    int32_t LoggerA = 0; // G-force readings of the logger and their zero points
     int32_t LoggerB = 0;
     int32_t LoggerZeroA = 0;
     int32_t LoggerZeroB = 0;
-    int32_t VideoA = 0;   // G-force readings of the video unit and their zero points
+    int32_t VideoA = 0; // G-force readings of the video unit and their zero points
     int32_t VideoB = 0;
     int32_t VideoZeroA = 0;
     int32_t VideoZeroB = 0;
-    int32_t Gear = 0;     // 0: no gear shown
+    int32_t Gear = 0; // 0: no gear shown
 };
 
 // An audio block (type 3).
@@ -77,13 +77,13 @@ struct SSpeedData {
 
 // What the telemetry picture shows, worked out from a telemetry record.
 struct STelemetryFigures {
-    int accelPercent = 0; // 0 when the accelerator's travel is not known
-    int speedPercent = 0; // full scale at 320, limited to 0..100
-    std::string speedText;  // "%d", with "*" after it for a negative speed
-    std::string loggerA;    // readings less their zero points
+    int accelPercent = 0;  // 0 when the accelerator's travel is not known
+    int speedPercent = 0;  // full scale at 320, limited to 0..100
+    std::string speedText; // "%d", with "*" after it for a negative speed
+    std::string loggerA;   // readings less their zero points
     std::string videoA;
     std::string videoB;
-    std::string gearText;   // empty for gear 0; "*" after a negative gear
+    std::string gearText; // empty for gear 0; "*" after a negative gear
 };
 STelemetryFigures TelemetryFigures(const STelemetryData& telemetry);
 

@@ -144,10 +144,9 @@ int TypeFromExtension(const std::string& fileName)
     static const struct {
         const char* extension;
         int type;
-    } table[] = {{".bmp", IFT_BMP},  {".wbmp", IFT_WBMP}, {".wbm", IFT_WBMP}, {".tga", IFT_TGA},
-                 {".jpeg", IFT_JPEG}, {".jpg", IFT_JPEG},  {".tif", IFT_TIFF}, {".tiff", IFT_TIFF},
-                 {".pcx", IFT_PCX},  {".png", IFT_PNG},   {".wmf", IFT_WMF},  {".emf", IFT_EMF},
-                 {".psd", IFT_PSD}};
+    } table[] = {{".bmp", IFT_BMP},  {".wbmp", IFT_WBMP}, {".wbm", IFT_WBMP},  {".tga", IFT_TGA}, {".jpeg", IFT_JPEG},
+                 {".jpg", IFT_JPEG}, {".tif", IFT_TIFF},  {".tiff", IFT_TIFF}, {".pcx", IFT_PCX}, {".png", IFT_PNG},
+                 {".wmf", IFT_WMF},  {".emf", IFT_EMF},   {".psd", IFT_PSD}};
     for (const auto& entry : table)
         if (EqualNoCase(extension, entry.extension))
             return entry.type;

@@ -59,8 +59,7 @@ void ApplyOutlinedMask(const CTextMask& mask, const SOverlayTarget& target, int 
         }
 }
 
-bool DrawOutlinedText(const SOverlayTarget& target, const SEdges& textRect, const std::string& text,
-                      uint32_t colour)
+bool DrawOutlinedText(const SOverlayTarget& target, const SEdges& textRect, const std::string& text, uint32_t colour)
 {
     CTextMask mask(textRect.Width(), textRect.Height());
     if (!mask.IsValid())
@@ -159,8 +158,7 @@ bool DrawCaption(const CDib& image, ImagingImage& target, int bandHeight, int li
     return DrawCaption(image, SOverlayTarget{&target}, target.Width(), target.Height(), bandHeight, lineCount);
 }
 
-bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight,
-                 int lineCount)
+bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight, int lineCount)
 {
     const int bandRows = std::min(height, bandHeight * width / 720);
     if (bandRows <= 0)

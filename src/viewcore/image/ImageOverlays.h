@@ -50,8 +50,7 @@ void ApplyOutlinedMask(const CTextMask& mask, const SOverlayTarget& target, int 
 // One line of text in the proportional face, as high as 95 % of the
 // rectangle, centred across it, outlined in black. false when it could not
 // be drawn.
-bool DrawOutlinedText(const SOverlayTarget& target, const SEdges& textRect, const std::string& text,
-                      uint32_t colour);
+bool DrawOutlinedText(const SOverlayTarget& target, const SEdges& textRect, const std::string& text, uint32_t colour);
 
 // The two GPS lines: the position, then the speed (and the heading from a
 // speed of 2 on). Degree signs are the byte 176.
@@ -65,8 +64,7 @@ std::string SpeedLineText(const SSpeedData& speed);
 bool DrawGPSLines(const CExtraData& extra, const SOverlayTarget& target, const SEdges& rect, int band, int topRows);
 // The speed line and the "+" mark near the middle; nothing without a speed
 // record.
-bool DrawSpeedLine(const CExtraData& extra, const SOverlayTarget& target, const SEdges& rect, int band,
-                   int topRows);
+bool DrawSpeedLine(const CExtraData& extra, const SOverlayTarget& target, const SEdges& rect, int band, int topRows);
 
 // The caption's mask for a band of width x bandRows: the caption cut after
 // lineCount lines; the part before the byte 0x01 centred in the proportional
@@ -79,8 +77,7 @@ CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int l
 // band height x width / 720 rows of it. false when it could not be drawn.
 bool DrawCaption(const CDib& image, ImagingImage& target, int bandHeight, int lineCount);
 // The same into a target of width x height pixels.
-bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight,
-                 int lineCount);
+bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight, int lineCount);
 
 // Draws the text (a blank when empty) centred in black on white over the
 // whole 24-bit strip, the mask's top row into the strip's first stored row.

@@ -15,8 +15,7 @@ ImageResolution Jpeg(const uint8_t* data, size_t size)
     if (size < 18 || std::memcmp(data + 2, "\xFF\xE0", 2) != 0 || std::memcmp(data + 6, "JFIF\0", 5) != 0)
         return kUnstated;
     const uint8_t units = data[13];
-    return {GetBE16(data + 14), GetBE16(data + 16),
-            units == 1 ? 2 : units == 2 ? 3 : 1};
+    return {GetBE16(data + 14), GetBE16(data + 16), units == 1 ? 2 : units == 2 ? 3 : 1};
 }
 
 ImageResolution PerMetre(int32_t x, int32_t y)
@@ -94,7 +93,8 @@ public:
 private:
     bool DirectoryFits(uint32_t offset) const
     {
-        return offset >= 8 && size_t(offset) + 2 <= m_size && size_t(offset) + 2 + size_t(Get16(offset)) * 12 + 4 <= m_size;
+        return offset >= 8 && size_t(offset) + 2 <= m_size &&
+               size_t(offset) + 2 + size_t(Get16(offset)) * 12 + 4 <= m_size;
     }
     uint16_t Get16(size_t offset) const
     {

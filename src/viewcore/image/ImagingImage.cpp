@@ -147,8 +147,8 @@ bool ImagingImage::GetPixels(const QRect& rect, uint8_t* buffer, size_t size) co
     const size_t rowBytes = size_t(rect.width()) * 3;
     for (int i = 0; i < rect.height(); ++i)
         ConvertRow(buffer + i * rowBytes, false,
-                   m_picture.constScanLine(rect.top() + i) + rect.left() * (m_picture.depth() / 8), IsDisplay(m_picture),
-                   rect.width());
+                   m_picture.constScanLine(rect.top() + i) + rect.left() * (m_picture.depth() / 8),
+                   IsDisplay(m_picture), rect.width());
     return true;
 }
 

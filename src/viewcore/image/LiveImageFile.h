@@ -40,8 +40,8 @@ constexpr uint32_t kLiveBitmapHeaders = 54;
 // Linux unit with PAL video in the computer's zone.
 struct SLiveUnitInfo {
     bool windowsCE = false;
-    bool ntsc = false;         // video mode of card 1, channel 1
-    CDateTimeSpan siteOffset;  // the site's offset from UTC
+    bool ntsc = false;        // video mode of card 1, channel 1
+    CDateTimeSpan siteOffset; // the site's offset from UTC
 };
 
 // Where the fields of a wavelet file lie: the first from byte 0, the second
@@ -61,8 +61,7 @@ std::optional<SLiveFields> SplitLiveFile(const uint8_t* file, size_t length);
 
 // The time of a wavelet file (at least kLiveFieldPrefix bytes) in the
 // site's zone: the unit's UTC time plus the site's offset.
-void LiveFieldTime(const uint8_t* file, bool windowsCE, CDateTimeSpan siteOffset, CDateTime& time,
-                   int& milliseconds);
+void LiveFieldTime(const uint8_t* file, bool windowsCE, CDateTimeSpan siteOffset, CDateTime& time, int& milliseconds);
 
 // A FILETIME (100 ns since 1601, UTC) as a date-time and its milliseconds.
 CDateTime FromFileTime(uint64_t fileTime, int& milliseconds);

@@ -50,7 +50,8 @@ size_t ReadAt(int fd, void* data, size_t count, int64_t offset)
     char* bytes = static_cast<char*>(data);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -113,8 +114,8 @@ bool CopySegment(int fd, CReplacingFile& target, bool continued, int next)
     const int64_t end = continued ? length - kContinuationLength : length;
     std::vector<uint8_t> block(kCopyBlock);
     for (int64_t offset = 0; offset < end;) {
-        const size_t n = ReadAt(fd, block.data(), static_cast<size_t>(std::min<int64_t>(kCopyBlock, end - offset)),
-                                offset);
+        const size_t n =
+            ReadAt(fd, block.data(), static_cast<size_t>(std::min<int64_t>(kCopyBlock, end - offset)), offset);
         if (n == 0 || !target.Write(block.data(), n))
             return false;
         offset += static_cast<int64_t>(n);
@@ -210,7 +211,7 @@ void CMWFBuildFile::DropCache()
 int CMWFBuildFile::SegmentFile(int segment) const
 {
     return segment >= 0 && static_cast<size_t>(segment) < m_segments.size() ? m_segments[static_cast<size_t>(segment)]
-                                                                             : -1;
+                                                                            : -1;
 }
 
 int64_t CMWFBuildFile::SegmentLimit() const

@@ -94,8 +94,7 @@ private:
     // Writes a chunk (its header, then its data) at the end of the current
     // segment and links the segment's previous chunk to it; the chunk's
     // offset in offset.
-    bool AppendChunk(const uint8_t* head, size_t headLength, const uint8_t* data, size_t dataLength,
-                     int64_t& offset);
+    bool AppendChunk(const uint8_t* head, size_t headLength, const uint8_t* data, size_t dataLength, int64_t& offset);
     int64_t SegmentLimit() const;
     void DropCache();
 

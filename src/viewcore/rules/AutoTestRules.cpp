@@ -83,8 +83,8 @@ SDriveLine FormatDriveLine(bool windowsCE, int systemNumber, uint32_t drive, uin
     }
     const double used = 100.0 - static_cast<double>(freeMb) * 100.0 / static_cast<double>(sizeMb);
     if (windowsCE) {
-        std::snprintf(text, sizeof text, "%sDrive %u, Used %.1f, Size %lluMb, Free %lluMb", system.c_str(), drive,
-                      used, static_cast<unsigned long long>(sizeMb), static_cast<unsigned long long>(freeMb));
+        std::snprintf(text, sizeof text, "%sDrive %u, Used %.1f, Size %lluMb, Free %lluMb", system.c_str(), drive, used,
+                      static_cast<unsigned long long>(sizeMb), static_cast<unsigned long long>(freeMb));
         line.error = freeMb < kLowSpaceMb;
     } else {
         std::snprintf(text, sizeof text, "%sDrive %u, Used %.1f, Size %lluMb, Free %lluMb, Free Files %llu",
@@ -102,8 +102,7 @@ bool AutoTestImagePath(const std::string& folder, const std::string& customer, c
     path.clear();
     if (!IsPlainFileNamePart(customer) || !IsPlainFileNamePart(site) || !IsPlainFileNamePart(camera))
         return false;
-    path = folder + "/" + customer + " - " + site + " - " + camera + " - " + time.Format("%Y%m%d - %H%M%S") +
-           ".jpg";
+    path = folder + "/" + customer + " - " + site + " - " + camera + " - " + time.Format("%Y%m%d - %H%M%S") + ".jpg";
     return true;
 }
 

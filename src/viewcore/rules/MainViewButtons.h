@@ -7,9 +7,9 @@ enum class EViewWorker { Live, History, Playback, KeepAlive, File };
 
 // What the main view's buttons depend on.
 struct SMainViewState {
-    bool connected = false;       // the main frame's connected flag
-    bool mayView = false;         // the logged-on user holds the Viewing right
-    bool liveRunning = false;     // the worker's idle event is reset
+    bool connected = false;   // the main frame's connected flag
+    bool mayView = false;     // the logged-on user holds the Viewing right
+    bool liveRunning = false; // the worker's idle event is reset
     bool historyRunning = false;
     bool playbackRunning = false;
     bool recording = false;       // the not-recording event is reset

@@ -58,9 +58,9 @@ std::string IncidentText(int kind, int number, const std::string& other)
 std::string ExpandPlaceholders(const std::string& text, const SPlaceholders& values)
 {
     const std::pair<const char*, const std::string*> names[] = {{"%%CUST%%", &values.customer},
-                                                               {"%%SITE%%", &values.site},
-                                                               {"%%SESSION%%", &values.session},
-                                                               {"%%INCIDENT%%", &values.incident}};
+                                                                {"%%SITE%%", &values.site},
+                                                                {"%%SESSION%%", &values.session},
+                                                                {"%%INCIDENT%%", &values.incident}};
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
@@ -126,9 +126,9 @@ std::string PeriodFileName(const std::string& folder, const std::string& camera,
                            const CDateTime& end)
 {
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d-%02d%02d%02d.mwf", start.GetYear(),
-                  start.GetMonth(), start.GetDay(), start.GetHour(), start.GetMinute(), start.GetSecond(),
-                  end.GetHour(), end.GetMinute(), end.GetSecond());
+    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d-%02d%02d%02d.mwf", start.GetYear(), start.GetMonth(),
+                  start.GetDay(), start.GetHour(), start.GetMinute(), start.GetSecond(), end.GetHour(), end.GetMinute(),
+                  end.GetSecond());
     return Join(folder, camera + stamp);
 }
 
@@ -153,8 +153,8 @@ std::string PoliceFileName(const std::string& folder, const CDateTime& start, co
 {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d-%02d%02d%02d-", start.GetYear(), start.GetMonth(),
-                  start.GetDay(), start.GetHour(), start.GetMinute(), start.GetSecond(), end.GetHour(),
-                  end.GetMinute(), end.GetSecond());
+                  start.GetDay(), start.GetHour(), start.GetMinute(), start.GetSecond(), end.GetHour(), end.GetMinute(),
+                  end.GetSecond());
     return Join(folder, stamp + camera + ".mwf");
 }
 

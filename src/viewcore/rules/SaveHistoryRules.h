@@ -40,8 +40,8 @@ struct SKind {
     int id;
     const char* text;
 };
-inline constexpr SKind kSessionKinds[] = {{6400, "Test Day"},   {6401, "Meeting Ride"}, {6402, "Practice"},
-                                          {6404, "Shoot Out"},  {6405, "Race"},         {6406, "Other"}};
+inline constexpr SKind kSessionKinds[] = {{6400, "Test Day"},  {6401, "Meeting Ride"}, {6402, "Practice"},
+                                          {6404, "Shoot Out"}, {6405, "Race"},         {6406, "Other"}};
 inline constexpr SKind kIncidentKinds[] = {
     {6450, "Incident"}, {6451, "Crash"}, {6452, "Spin"}, {6453, "Roll Over"}, {6454, "Other"}};
 inline constexpr int kMaxLabelNumber = 1000;

@@ -23,10 +23,10 @@ int TrackSearchVersion(int trackData, const std::function<int(int unit, uint32_t
 struct STransactionSearchState {
     bool dayHasEvents = false; // D
     bool searching = false;
-    bool supported = false;    // X: the register's search support; always for a controller
-    bool searchText = false;   // K: "Search Text:" checked
-    int version = 0;           // V: TrackSearchVersion
-    uint32_t connector1 = 0;   // item data of the selected entries
+    bool supported = false;  // X: the register's search support; always for a controller
+    bool searchText = false; // K: "Search Text:" checked
+    int version = 0;         // V: TrackSearchVersion
+    uint32_t connector1 = 0; // item data of the selected entries
     uint32_t connector2 = 0;
 };
 
@@ -42,7 +42,7 @@ struct STransactionSearchControls {
     SControlState searchText; // "Search Text:"
     SControlState word1;      // also "Ignore Case" and "Update List"
     SControlState connector1;
-    SControlState word2;      // also connector 2
+    SControlState word2; // also connector 2
     SControlState word3;
     bool operator==(const STransactionSearchControls&) const = default;
 };

@@ -116,8 +116,7 @@ bool CCameraLayouts::SetCellCamera(int layout, int cell, uint32_t code)
 {
     {
         std::lock_guard hold(m_lock);
-        if (layout < 0 || size_t(layout) >= m_layouts.size() ||
-            !PutCameraInCell(m_layouts[size_t(layout)], cell, code))
+        if (layout < 0 || size_t(layout) >= m_layouts.size() || !PutCameraInCell(m_layouts[size_t(layout)], cell, code))
             return false;
     }
     Write(layout);

@@ -232,9 +232,10 @@ void CFTPSender::Run(std::shared_ptr<SState> state)
                     // A relative folder is one of the log-on folder's.
                     std::string path = folder;
                     if (folder.empty() || folder.front() != '/') {
-                        const size_t depth = server.folder.empty() || server.folder.front() == '/'
-                                                 ? 0
-                                                 : size_t(std::count(server.folder.begin(), server.folder.end(), '/')) + 1;
+                        const size_t depth =
+                            server.folder.empty() || server.folder.front() == '/'
+                                ? 0
+                                : size_t(std::count(server.folder.begin(), server.folder.end(), '/')) + 1;
                         path.clear();
                         for (size_t up = 0; up < depth; ++up)
                             path += "../";

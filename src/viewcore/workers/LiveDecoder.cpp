@@ -124,8 +124,8 @@ bool CLiveDecoder::DecodeJpeg(const uint8_t* data, size_t size, int& width, int&
 bool CLiveDecoder::DecodeOtherPicture(const uint8_t* data, size_t size, int& width, int& height)
 {
     CISImageEx picture;
-    if (picture.ReadFromMemory(data, size, IFT_GUESS, 0) != IS_OK || picture.BitsPerPixel != 24 ||
-        picture.Width <= 0 || picture.Height <= 0)
+    if (picture.ReadFromMemory(data, size, IFT_GUESS, 0) != IS_OK || picture.BitsPerPixel != 24 || picture.Width <= 0 ||
+        picture.Height <= 0)
         return false;
     picture.RGBToBGR();
     width = picture.Width;
@@ -148,8 +148,7 @@ bool CLiveDecoder::DecodeStill(const SStillImage& still, bool interlace, const u
         return false;
     int width = 0, height = 0;
     const uint8_t* picture = file + still.offset;
-    if (!DecodeJpeg(picture, still.length, width, height) &&
-        !DecodeOtherPicture(picture, still.length, width, height))
+    if (!DecodeJpeg(picture, still.length, width, height) && !DecodeOtherPicture(picture, still.length, width, height))
         return false;
 
     // The frame keeps its picture while the size stays.

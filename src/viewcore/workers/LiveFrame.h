@@ -15,10 +15,10 @@
 // forth between the worker and the view and nothing is copied or allocated
 // once they have their size.
 struct SLiveFrame {
-    CDib first;         // first field or the whole still picture
-    CDib second;        // second field; no bitmap for none
-    CBuildFile chunk1;  // first field (or the still file) as a chunk
-    CBuildFile chunk2;  // second field as a chunk; empty for none
+    CDib first;        // first field or the whole still picture
+    CDib second;       // second field; no bitmap for none
+    CBuildFile chunk1; // first field (or the still file) as a chunk
+    CBuildFile chunk2; // second field as a chunk; empty for none
     CExtraData extra;
     bool fieldImage = true; // wavelet fields, not one still picture
     int viewMode = 33102;   // the layout the frame is shown in

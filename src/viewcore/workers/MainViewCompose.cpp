@@ -166,18 +166,18 @@ SCompositionResult CMainViewCore::ComposeImage(CDib& first, CDib& second, bool h
         const int clipWidth = std::min(g.cellWidth, m_hImage->Width() - cellX);
         const int clipHeight = std::min(g.cellHeight, m_hImage->Height() - cellY);
         const int stride = m_hImage->BytesPerLine() / 4;
-        auto* cell = reinterpret_cast<uint32_t*>(m_hImage->PixelBuffer()) + size_t(cellY) * size_t(stride) +
-                     size_t(cellX);
+        auto* cell =
+            reinterpret_cast<uint32_t*>(m_hImage->PixelBuffer()) + size_t(cellY) * size_t(stride) + size_t(cellX);
         if (m_scaler.Scale(m_workRows.data(), g.workWidth, g.workHeight, cell, stride, g.cellWidth, g.cellHeight,
                            clipWidth, clipHeight)) {
             const SOverlayTarget target{nullptr, cell, clipWidth, clipHeight, stride, true};
-            if (ImageHandle panel = m_extraData.DrawTelemetry(g.telemetryWidth, g.telemetryHeight,
-                                                              m_telemetryFile.get(), &first.Time))
+            if (ImageHandle panel =
+                    m_extraData.DrawTelemetry(g.telemetryWidth, g.telemetryHeight, m_telemetryFile.get(), &first.Time))
                 for (int y = 0; y < panel->Height(); ++y) {
                     const uint8_t* row = panel->PixelBuffer() + size_t(y) * size_t(panel->BytesPerLine());
                     for (int x = 0; x < panel->Width(); ++x, row += 3)
-                        target.SetPixel(x, g.telemetryTop + y, uint32_t(row[0]) | uint32_t(row[1]) << 8 |
-                                                                   uint32_t(row[2]) << 16);
+                        target.SetPixel(x, g.telemetryTop + y,
+                                        uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16);
                 }
             DrawGPSLines(m_extraData, target, g.picture, g.overlayBand, first.TopRows);
             DrawSpeedLine(m_extraData, target, g.picture, g.overlayBand, first.TopRows);

@@ -366,10 +366,7 @@ std::optional<std::string> CMainViewCore::ChooseAVICodec(const std::vector<SAVIC
     return codecs.front().Name;
 }
 
-
-void CMainViewCore::OnFrameStatusChanged()
-{
-}
+void CMainViewCore::OnFrameStatusChanged() {}
 
 int CMainViewCore::LocalHistorySize() const
 {

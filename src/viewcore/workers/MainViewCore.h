@@ -49,7 +49,7 @@ class CSystemData;
 // What a composition leaves for the view's windows to do (the view applies
 // it on the interface thread after the image lock is released).
 struct SCompositionResult {
-    bool composed = false;       // the composite holds the new picture
+    bool composed = false; // the composite holds the new picture
     SCompositionGeometry geometry;
     // Place the image window at geometry.picture; with showTextPanel the
     // text panel goes from geometry.textLeft to the area's right edge over
@@ -250,10 +250,10 @@ public:
     CManualResetEvent m_evLiveIdle{true};
     CManualResetEvent m_evHistoryIdle{true};
     CManualResetEvent m_evPlaybackIdle{true};
-    CManualResetEvent m_evLiveRun{true};     // also the live fetches' cancel event
+    CManualResetEvent m_evLiveRun{true}; // also the live fetches' cancel event
     CManualResetEvent m_evHistoryRun{true};
     CManualResetEvent m_evPlaybackRun{true};
-    CManualResetEvent m_evFileRun{true};     // single-file download
+    CManualResetEvent m_evFileRun{true}; // single-file download
     CManualResetEvent m_evNotRecording{true};
     CManualResetEvent m_evKeepAliveIdle{true};
     CManualResetEvent m_evKeepAliveRun{true};
@@ -291,8 +291,8 @@ public:
     CCameraLayouts m_layouts;
 
     // Display state.
-    std::atomic<int> m_nViewMode{33102};  // layout of the current image
-    std::atomic<int> m_nCell{0};          // its cell, 0-based
+    std::atomic<int> m_nViewMode{33102};   // layout of the current image
+    std::atomic<int> m_nCell{0};           // its cell, 0-based
     std::atomic<bool> m_bFieldImage{true}; // wavelet fields, not one still frame
     std::atomic<int> m_nTransmitLevel{0};  // size level asked of the units
     std::atomic<bool> m_bLayoutChanged{false};

@@ -80,8 +80,9 @@ ImageHandle JpegImage(const uint8_t* data, size_t size, bool doubleRows, bool in
         return nullptr;
     const size_t rowBytes = size_t(width) * 3;
     if (!doubleRows)
-        return image->PutPixels(QRect(0, 0, width, height), rows.data(), rows.size(), PixelRows::TopDown) ? std::move(image)
-                                                                                                         : nullptr;
+        return image->PutPixels(QRect(0, 0, width, height), rows.data(), rows.size(), PixelRows::TopDown)
+                   ? std::move(image)
+                   : nullptr;
     const int half = height / 2;
     for (int r = 0; r < half; ++r) {
         const uint8_t* upper = rows.data() + size_t(r) * rowBytes;

@@ -191,10 +191,10 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
         // The announced size bounds the download, and the buffer holds no
         // more than INT_MAX bytes.
         if (!view.m_bSaveScanOnly.load() && streamed)
-            failed = file.fileSize > INT_MAX ||
-                     !processor->StartGetFile(file.fileName, view.m_bufLive, static_cast<unsigned>(file.fileSize),
-                                              false) ||
-                     !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
+            failed =
+                file.fileSize > INT_MAX ||
+                !processor->StartGetFile(file.fileName, view.m_bufLive, static_cast<unsigned>(file.fileSize), false) ||
+                !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
         if (!view.m_evHistoryRun.IsSet())
             last = true;
         // No further pass after a failure: the unit or the link is gone.
@@ -392,8 +392,8 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         if (preview) {
             const CDateTime time = HeaderTime(header);
             if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-                view.m_dibField1.SetTextLines(FrameTransactionLines(view.m_transactions, time,
-                                                                    havePreviousShown ? &previousShown : nullptr));
+                view.m_dibField1.SetTextLines(
+                    FrameTransactionLines(view.m_transactions, time, havePreviousShown ? &previousShown : nullptr));
                 view.m_dibField1.ShowTextLines = HasTransactions(view.m_transactions);
                 view.m_semImage.Unlock();
             }

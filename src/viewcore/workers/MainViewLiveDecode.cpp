@@ -15,8 +15,8 @@ SLiveUnitInfo CMainViewCore::LiveUnitInfo(int unit)
     return info;
 }
 
-bool CMainViewCore::DecodeLiveFile(const SLiveUnitInfo& unit, SMWHeader& first, SMWHeader& second,
-                                   const uint8_t* file, size_t length)
+bool CMainViewCore::DecodeLiveFile(const SLiveUnitInfo& unit, SMWHeader& first, SMWHeader& second, const uint8_t* file,
+                                   size_t length)
 {
     if (!m_liveDecoder.Decode(unit, m_frame.Interlace(), file, length, first, second, m_liveFrame))
         return false;

@@ -61,7 +61,8 @@ bool CMainViewHistory::ShowFrame(SHistoryDecoders& decoders, int k)
     if (ok) {
         const CDateTime time = HeaderTime(header);
         if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-            view.m_dibField1.SetTextLines(FrameTransactionLines(view.m_transactions, time, k > 1 ? &previous : nullptr));
+            view.m_dibField1.SetTextLines(
+                FrameTransactionLines(view.m_transactions, time, k > 1 ? &previous : nullptr));
             view.m_dibField1.ShowTextLines = HasTransactions(view.m_transactions);
             view.m_semImage.Unlock();
         }

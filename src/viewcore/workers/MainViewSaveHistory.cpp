@@ -27,8 +27,8 @@ void CMainViewSaveHistory::UseHistoryWorker(CMainViewHistory& history)
 
 bool CMainViewSaveHistory::MayStart() const
 {
-    return m_download && !m_view.IsWorkerRunning(EViewWorker::History) &&
-           !m_view.WorkerExists(EViewWorker::History) && m_view.MayViewImages();
+    return m_download && !m_view.IsWorkerRunning(EViewWorker::History) && !m_view.WorkerExists(EViewWorker::History) &&
+           m_view.MayViewImages();
 }
 
 bool CMainViewSaveHistory::StartSave(const SSaveHistoryRequest& request)

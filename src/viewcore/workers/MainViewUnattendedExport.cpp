@@ -38,7 +38,8 @@ std::optional<std::string> SaveCTFileName(const std::string& pattern, int camera
 
 std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, const ImagingImage& copy) const
 {
-    if (copy.Width() <= 0 || copy.Height() <= 0 || (!m_saveOptions.prename.empty() && !IsPlainFileNamePart(m_saveOptions.prename)))
+    if (copy.Width() <= 0 || copy.Height() <= 0 ||
+        (!m_saveOptions.prename.empty() && !IsPlainFileNamePart(m_saveOptions.prename)))
         return nullptr;
     // A field is doubled in height by repeating its rows; the caption goes
     // under the picture; the crop is a window onto the rows; the large image
@@ -77,8 +78,8 @@ std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, c
     ImagingImage& large = *m_exportLarge;
     auto job = std::make_unique<SFileData>();
     if (!m_exportScaler.Scale(m_exportRows.data(), right - left + 1, bottom - top + 1,
-                              reinterpret_cast<uint32_t*>(large.PixelBuffer()), large.BytesPerLine() / 4,
-                              large.Width(), large.Height(), large.Width(), large.Height()) ||
+                              reinterpret_cast<uint32_t*>(large.PixelBuffer()), large.BytesPerLine() / 4, large.Width(),
+                              large.Height(), large.Width(), large.Height()) ||
         !large.EncodeJpeg(job->data[0]))
         return nullptr;
     if (o.thumbWidth != 0 && o.thumbHeight != 0) {

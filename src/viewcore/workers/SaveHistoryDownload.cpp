@@ -55,8 +55,8 @@ void CSaveHistoryDownload::ClearTableTexts()
 bool CSaveHistoryDownload::WriteMovie(const std::string& path)
 {
     // This worker alone writes the movie and its lists while it runs.
-    return m_view.m_movie.WriteFile(path, m_view.m_transactions[0], m_view.m_transactions[1],
-                                    m_view.m_transactions[2], m_view.m_tableTexts);
+    return m_view.m_movie.WriteFile(path, m_view.m_transactions[0], m_view.m_transactions[1], m_view.m_transactions[2],
+                                    m_view.m_tableTexts);
 }
 
 std::string CSaveHistoryDownload::KeepPartial(const std::string& camera, const SDownloadTarget& target,
@@ -90,8 +90,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
         }
         // The name comes from the unit and becomes part of a path.
         if (request.AltName.empty() && !IsPlainFileNamePart(name)) {
-            Tell("The camera name \"" + name +
-                 "\" cannot be used in a file name: its history images were not saved.");
+            Tell("The camera name \"" + name + "\" cannot be used in a file name: its history images were not saved.");
             continue;
         }
         target.CameraCode = target.Card * 100 + target.Channel * 10 + target.Camera;
@@ -102,10 +101,9 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
             target.End = period.end;
             m_view.m_movie.Reset();
             const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
-            const std::string path =
-                request.AltName.empty()
-                    ? SaveHistory::PeriodFileName(folder, name, period.start, period.end)
-                    : SaveHistory::AlternateFileName(folder, request.AltName, FileExists);
+            const std::string path = request.AltName.empty()
+                                         ? SaveHistory::PeriodFileName(folder, name, period.start, period.end)
+                                         : SaveHistory::AlternateFileName(folder, request.AltName, FileExists);
             if (result.failed) {
                 ++m_failed;
                 failures.push_back(KeepPartial(name, target, result, path));

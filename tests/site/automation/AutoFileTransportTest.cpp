@@ -59,9 +59,9 @@ TEST_F(AutoFileTransportTest, SaveGoesToEveryUnitAndReadingTouchesTheFirstOnly)
     CAutoPortData ports(Transport());
     ASSERT_TRUE(ports.ReadFile()) << ports.LastError();
     EXPECT_EQ(ports.GetCount(), 2);
-    EXPECT_EQ(m_units[0].Requests(), (std::vector<std::string>{
-                                          "copyfile from=/home/qzdauto/AUTOPORT.CFG to=/home/tolvo/AUTOPORT.CFG",
-                                          "delfile filename=/home/tolvo/AUTOPORT.CFG"}));
+    EXPECT_EQ(m_units[0].Requests(),
+              (std::vector<std::string>{"copyfile from=/home/qzdauto/AUTOPORT.CFG to=/home/tolvo/AUTOPORT.CFG",
+                                        "delfile filename=/home/tolvo/AUTOPORT.CFG"}));
     EXPECT_FALSE(m_units[0].Exists("/home/tolvo/AUTOPORT.CFG"));
     EXPECT_TRUE(m_units[1].Requests().empty());
 
@@ -130,7 +130,8 @@ TEST_F(AutoFileTransportTest, AFailedOrDamagedReadFailsAndLeavesTheListUnread)
     m_units[0].StopHttp();
     const size_t transfers = m_units[0].FtpTransfers().size();
     EXPECT_FALSE(ports.ReadFile());
-    EXPECT_EQ(ports.LastError(), "AUTOPORT.CFG could not be read: the copy of /home/qzdauto/AUTOPORT.CFG was not answered");
+    EXPECT_EQ(ports.LastError(),
+              "AUTOPORT.CFG could not be read: the copy of /home/qzdauto/AUTOPORT.CFG was not answered");
     EXPECT_EQ(m_units[0].FtpTransfers().size(), transfers);
 }
 

@@ -137,15 +137,16 @@ TEST(AutoPortList, PortsStaySortedByNameWithoutCase)
     list.RemovePort(7);
     list.RemovePort(0);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"b", "c", "X"}));
-    EXPECT_EQ(list.FileText(), FormatPortLine(Port("b", 9600)) + FormatPortLine(Port("c")) +
-                                   FormatPortLine(Port("X", 9600)));
+    EXPECT_EQ(list.FileText(),
+              FormatPortLine(Port("b", 9600)) + FormatPortLine(Port("c")) + FormatPortLine(Port("X", 9600)));
 }
 
 TEST(AutomationNames, ControlCharactersAreRefusedWhereANameIsSet)
 {
     CAutoPortData ports(NoTransport());
     CAutoDeviceData devices(NoTransport());
-    for (const std::string& name : std::vector<std::string>{"a\tb", "a\rb", "a\nb", std::string("a\0b", 3), "a\x1b", "a\x7f"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"a\tb", "a\rb", "a\nb", std::string("a\0b", 3), "a\x1b", "a\x7f"}) {
         int position = -1;
         EXPECT_FALSE(ports.AddPort(position, Port(name)));
         EXPECT_FALSE(devices.AddDevice(position, name, kAddress, 5, 3, 1, 2));

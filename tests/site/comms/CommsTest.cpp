@@ -270,8 +270,11 @@ TEST_F(CommsTest, DialUpReportsItsStatesAndEnds)
     const int site = AddSite("Remote", 1, {0x7F000002}, {5200});
     using Step = FakeDialler::Step;
 
-    m_dialler->steps = {{IDialler::kOpenPort, 0, {}}, {IDialler::kAuthenticate, 0, {}}, {3, 0, {}},
-                        {IDialler::kAuthenticated, 0, {}}, {IDialler::kConnected, 0, {}}};
+    m_dialler->steps = {{IDialler::kOpenPort, 0, {}},
+                        {IDialler::kAuthenticate, 0, {}},
+                        {3, 0, {}},
+                        {IDialler::kAuthenticated, 0, {}},
+                        {IDialler::kConnected, 0, {}}};
     ASSERT_TRUE(Connect(site));
     EXPECT_FALSE(m_notDialUp);
     EXPECT_EQ(m_status.texts,
@@ -292,8 +295,10 @@ TEST_F(CommsTest, DialUpReportsItsStatesAndEnds)
         bool bounded; // the wait ran into its bound
     };
     const std::vector<Case> failures = {
-        {"error", {{IDialler::kOpenPort, 0, {}}, {IDialler::kOpenPort, 678, "The remote computer did not respond."}},
-         "The remote computer did not respond.", false},
+        {"error",
+         {{IDialler::kOpenPort, 0, {}}, {IDialler::kOpenPort, 678, "The remote computer did not respond."}},
+         "The remote computer did not respond.",
+         false},
         {"disconnected", {{IDialler::kOpenPort, 0, {}}, {IDialler::kDisconnected, 0, {}}}, "Disconnected", false},
         {"never", {{IDialler::kOpenPort, 0, {}}}, "The dial-up connection did not come up in time.", true},
     };
@@ -390,8 +395,8 @@ protected:
     uint16_t StartRelay(UnitSim& sim, const std::string& json, const std::string& name)
     {
         const std::string file = WriteUnitFile(m_home.Path(), json, name + ".json");
-        EXPECT_TRUE(sim.Start({"--listen", "127.0.0.2:0", "--mode", "relay", "--unit", file, "--frame-log",
-                               m_home.File(name + ".log")}));
+        EXPECT_TRUE(sim.Start(
+            {"--listen", "127.0.0.2:0", "--mode", "relay", "--unit", file, "--frame-log", m_home.File(name + ".log")}));
         return sim.Port();
     }
     std::vector<std::string> Events(const std::string& name) const
@@ -421,13 +426,15 @@ TEST_F(CommsRelayTest, SiteFoundThroughALaterServerAndItsUnitCallsBack)
     UnitSim refusing, without, knowing;
     const uint16_t p1 = StartRelay(refusing, R"({"user": "other", "password": "x"})", "relay1");
     const uint16_t p2 = StartRelay(without, R"({"user": "acct", "password": "secret",
-        "sites": [{"customer": "Else", "site": "Where", "units": []}]})", "relay2");
+        "sites": [{"customer": "Else", "site": "Where", "units": []}]})",
+                                   "relay2");
     const uint16_t p3 = StartRelay(knowing, R"({"user": "acct", "password": "secret",
         "sites": [{"customer": "AcmeRelay", "site": "DepotRelay", "units": [
             {"number": 1, "address": "127.0.0.1", "port": 5200, "viaRelay": true, "user": "op", "password": "pw"},
-            {"number": 2, "address": "10.1.2.3", "port": 5300}]}]})", "relay3");
-    ASSERT_TRUE(CRegistry().WritePellorinServers("acct", "secret", {0x7F000002, 0x7F000002, 0x7F000002},
-                                                 {p1, p2, p3}, {true, true, true}));
+            {"number": 2, "address": "10.1.2.3", "port": 5300}]}]})",
+                                   "relay3");
+    ASSERT_TRUE(CRegistry().WritePellorinServers("acct", "secret", {0x7F000002, 0x7F000002, 0x7F000002}, {p1, p2, p3},
+                                                 {true, true, true}));
     const uint16_t callBackPort = FreePort("127.0.0.1");
     ASSERT_TRUE(CRegistry().WriteCallBack(0x7F000001, callBackPort));
     const int site = AddRelaySite();
@@ -495,13 +502,12 @@ TEST_F(CommsRelayTest, DisconnectDuringARelayConnectDropsTheClientOnce)
     UnitSim relay;
     const uint16_t p = StartRelay(relay, R"({"user": "acct", "password": "secret",
         "sites": [{"customer": "AcmeRelay", "site": "DepotRelay", "units": [
-            {"number": 1, "address": "127.0.0.1", "port": 5200}]}]})", "relay");
+            {"number": 1, "address": "127.0.0.1", "port": 5200}]}]})",
+                                  "relay");
     ASSERT_TRUE(CRegistry().WritePellorinServers("acct", "secret", {0x7F000002}, {p}, {true}));
     const int site = AddRelaySite();
     // The log-on goes on only once the Disconnect has begun.
-    m_status.onText = [&](const std::string&) {
-        EXPECT_TRUE(PollUntil([&] { return m_comms.GetCurrentSite() < 0; }));
-    };
+    m_status.onText = [&](const std::string&) { EXPECT_TRUE(PollUntil([&] { return m_comms.GetCurrentSite() < 0; })); };
     std::thread stop([&] {
         EXPECT_TRUE(PollUntil([&] { return m_status.Shows("Connecting Pellorin Server 1"); }));
         EXPECT_TRUE(m_comms.Disconnect());

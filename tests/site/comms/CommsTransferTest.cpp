@@ -116,8 +116,8 @@ TEST_F(CommsTransferTest, FilesOfSomeMegabytesGoBothWaysUnchanged)
     StartFtp();
     const std::vector<uint8_t> data = RandomBytes(3 * 1024 * 1024 + 123, 7);
     bool timedOut = true;
-    ASSERT_TRUE(m_comms.PutFTPFile(0, "/home/tolvo/big.bin", data.data(), static_cast<int>(data.size()), true,
-                                   &timedOut));
+    ASSERT_TRUE(
+        m_comms.PutFTPFile(0, "/home/tolvo/big.bin", data.data(), static_cast<int>(data.size()), true, &timedOut));
     EXPECT_FALSE(timedOut);
     EXPECT_EQ(ReadWhole(m_root + "/home/tolvo/big.bin"), data);
     EXPECT_FALSE(std::filesystem::exists(m_root + "/home/tolvo/" + CFtpConnection::TemporaryName("big.bin")));
@@ -190,8 +190,8 @@ TEST_F(CommsTransferTest, DroppedLinkLogsOnAgainWithTheFallbackAccount)
     StartFtp();
     // A connection whose server refuses every folder change (its log-on is
     // no longer valid) is replaced by one with the fallback account.
-    auto stale = std::make_unique<CFtpConnection>(*m_comms.GetSession(), "127.0.0.1", m_ftp.Port(), "tolvo",
-                                                  "wrong", true);
+    auto stale =
+        std::make_unique<CFtpConnection>(*m_comms.GetSession(), "127.0.0.1", m_ftp.Port(), "tolvo", "wrong", true);
     m_comms.AttachFTPConnection(1, std::move(stale));
     const uint8_t bytes[4] = {9, 8, 7, 6};
     bool timedOut = true;
@@ -210,7 +210,8 @@ TEST_F(CommsTransferTest, CgiRequestsReachTheServerEscaped)
 {
     const std::string log = m_home.File("requests.log");
     ScriptServer http;
-    ASSERT_TRUE(http.Start(m_home.File("cgi_server.py"), kHttpServer, {log})) << "the HTTP server did not start: " << http.Errors();
+    ASSERT_TRUE(http.Start(m_home.File("cgi_server.py"), kHttpServer, {log}))
+        << "the HTTP server did not start: " << http.Errors();
     ASSERT_NE(m_comms.GetSession(), nullptr);
     m_comms.AttachHTTPConnection(0, m_comms.GetSession()->GetHttpConnection("127.0.0.1", http.Port()));
 
@@ -235,8 +236,10 @@ TEST_F(CommsTransferTest, CgiRequestsReachTheServerEscaped)
     EXPECT_EQ(lines[0], "GET /cgi-bin/brightness.cgi?value=50&cam=a%20b HTTP/1.1");
     EXPECT_EQ(lines[1], "Accept: text/*");
     EXPECT_EQ(lines[2], "User-Agent: KelmView");
-    EXPECT_EQ(lines[3], "GET /cgi-bin/copyfile.cgi?from=%2Fhome%2Ftolvo%2FQZD%2ECMD&to=%2Fhome%2Fqzdauto%2FQZD%2ECMD HTTP/1.1");
-    EXPECT_EQ(lines[6], "GET /cgi-bin/delfile.cgi?filename=%2Fhome%2Ftolvo%2FQZD%2ECMD&root=%2Fhome%2Fq%26z%3Dd HTTP/1.1");
+    EXPECT_EQ(lines[3],
+              "GET /cgi-bin/copyfile.cgi?from=%2Fhome%2Ftolvo%2FQZD%2ECMD&to=%2Fhome%2Fqzdauto%2FQZD%2ECMD HTTP/1.1");
+    EXPECT_EQ(lines[6],
+              "GET /cgi-bin/delfile.cgi?filename=%2Fhome%2Ftolvo%2FQZD%2ECMD&root=%2Fhome%2Fq%26z%3Dd HTTP/1.1");
     EXPECT_EQ(lines[9], "GET /cgi-bin/reset.cgi HTTP/1.1");
 
     // A closed server: the request fails with its error, no answer.

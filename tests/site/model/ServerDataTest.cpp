@@ -95,10 +95,9 @@ TEST_F(ServerData, LoadFillsTheCacheFromTheUnit)
 
     std::vector<std::string> texts, ids;
     EXPECT_TRUE(unit.GetTimeZoneList(texts, ids));
-    EXPECT_EQ(texts, (std::vector<std::string>{"Eastern Standard Time (GMT -5:00)",
-                                               "Newfoundland Standard Time (GMT -3:30)",
-                                               "Cen. Australia Standard Time (GMT +9:30)",
-                                               "AUS Eastern Standard Time (GMT +10:00)"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Eastern Standard Time (GMT -5:00)", "Newfoundland Standard Time (GMT -3:30)",
+                         "Cen. Australia Standard Time (GMT +9:30)", "AUS Eastern Standard Time (GMT +10:00)"}));
     EXPECT_TRUE(unit.GetTimeZone(text));
     EXPECT_EQ(text, "AUS Eastern Standard Time");
     EXPECT_EQ(unit.GetGatewayAddress(), 0x0A000001u);

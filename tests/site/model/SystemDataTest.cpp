@@ -68,8 +68,8 @@ TEST_F(SystemData, ConnectsAndLoadsASiteInOrder)
     std::vector<std::string> names;
     std::vector<uint32_t> codes;
     EXPECT_TRUE(m_system.GetCameraList(names, codes));
-    EXPECT_EQ(names, (std::vector<std::string>{"Gate", "Camera 2", "Dock", "Office", "Camera 5", "Camera 6",
-                                               "Camera 7", "Camera 8", "Gate", "Camera 10", "Dock", "Office"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Gate", "Camera 2", "Dock", "Office", "Camera 5", "Camera 6", "Camera 7",
+                                               "Camera 8", "Gate", "Camera 10", "Dock", "Office"}));
     EXPECT_EQ(codes[0], CameraCode(0, 1, 1, 1));
     EXPECT_EQ(codes[7], (1u << 16) | 211u);
     EXPECT_EQ(codes[11], (2u << 16) | 211u);

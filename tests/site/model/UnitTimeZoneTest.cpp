@@ -15,7 +15,7 @@ struct ZoneCase {
 TEST(UnitTimeZone, OffsetRoundsToHalfHoursAlikeEastAndWest)
 {
     const ZoneCase cases[] = {
-        {599.5, 600}, {564, 540},  {565, 570},   {600, 600},   {330, 330},   {0, 0},     {-0.4, 0},
+        {599.5, 600}, {564, 540},   {565, 570},   {600, 600},     {330, 330},   {0, 0},     {-0.4, 0},
         {-300, -300}, {-564, -540}, {-565, -570}, {-599.5, -600}, {-210, -210}, {-30, -30}, {-24, 0},
     };
     for (const ZoneCase& c : cases)

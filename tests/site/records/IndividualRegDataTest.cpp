@@ -270,34 +270,40 @@ TEST(RegisterCgiReplies, DaysGoToTheirDayNumbers)
         {"two days",
          "<P>AvailableTransDays Total=2</P>\r\n<P>AvailableTransDays Day1=01/03/2024</P>\r\n"
          "<P>AvailableTransDays Day2=02/03/2024</P>\r\n",
-         true, {first, second}},
+         true,
+         {first, second}},
         {"markers at the start of a line, days out of order",
-         "AvailableTransDays Total=2\nAvailableTransDays Day2=02/03/2024\nAvailableTransDays Day1=01/03/2024\n", true,
+         "AvailableTransDays Total=2\nAvailableTransDays Day2=02/03/2024\nAvailableTransDays Day1=01/03/2024\n",
+         true,
          {first, second}},
         {"a skipped day number leaves no hole",
-         "AvailableTransDays Total=9\nAvailableTransDays Day3=01/03/2024\nAvailableTransDays Day9=02/03/2024\n", true,
+         "AvailableTransDays Total=9\nAvailableTransDays Day3=01/03/2024\nAvailableTransDays Day9=02/03/2024\n",
+         true,
          {first, second}},
         {"days before the total, or beyond it, are passed over",
          "AvailableTransDays Day1=01/03/2024\nAvailableTransDays Total=1\nAvailableTransDays Day0=02/03/2024\n"
          "AvailableTransDays Day2=02/03/2024\n",
-         true, {}},
+         true,
+         {}},
         {"dates that do not decode are passed over",
          "AvailableTransDays Total=8\nAvailableTransDays Day1=32/03/2024\nAvailableTransDays Day2=01/13/2024\n"
          "AvailableTransDays Day3=01/01/1899\nAvailableTransDays Day4=30/02/2024\nAvailableTransDays Day5=1/3/2024\n"
          "AvailableTransDays Day6=0x/03/2024\nAvailableTransDays Day7\nAvailableTransDays Dayx=01/03/2024\n"
          "AvailableTransDays Day8=02/03/2024\n",
-         true, {second}},
-        {"short and garbage lines", "AvailableTransDays Total=\nAvailableTransDays Day\nAvailableTrans\n\n", true,
-         {}},
+         true,
+         {second}},
+        {"short and garbage lines", "AvailableTransDays Total=\nAvailableTransDays Day\nAvailableTrans\n\n", true, {}},
         {"a huge total and day number allocate nothing",
          "AvailableTransDays Total=999999999\nAvailableTransDays Day999999999=01/03/2024\n"
          "AvailableTransDays Day65536=02/03/2024\nAvailableTransDays Total=99999999999\n"
          "AvailableTransDays Day1=01/03/2024\n",
-         true, {second}},
+         true,
+         {second}},
         {"an empty reply", "", true, {}},
-        {"the program is missing", "AvailableTransDays Total=1\nAvailableTransDays Day1=01/03/2024\n" +
-                                       std::string(kNotFoundPage),
-         false, {}},
+        {"the program is missing",
+         "AvailableTransDays Total=1\nAvailableTransDays Day1=01/03/2024\n" + std::string(kNotFoundPage),
+         false,
+         {}},
     };
     for (const auto& c : cases) {
         Times dates = {first};
@@ -328,23 +334,33 @@ TEST(RegisterCgiReplies, TimesGoAfterTheDaysTransactionsByNumber)
         {"start and end",
          "<P>AvailableCashTimes Total=2</P>\r\n<P>AvailableCashTimes Time2=20240301110000 20240301110020</P>\r\n"
          "<P>AvailableCashTimes Time1=20240301100000 20240301100005</P>\r\n",
-         true, {earlier, ten, eleven}, {earlier, CDateTime(2024, 3, 1, 10, 0, 5), CDateTime(2024, 3, 1, 11, 0, 20)}},
+         true,
+         {earlier, ten, eleven},
+         {earlier, CDateTime(2024, 3, 1, 10, 0, 5), CDateTime(2024, 3, 1, 11, 0, 20)}},
         {"a missing or bad end is the start plus a minute",
          "AvailableCashTimes Total=2\nAvailableCashTimes Time1=20240301100000\n"
          "AvailableCashTimes Time2=20240301110000 2024030111\n",
-         true, {earlier, ten, eleven}, {earlier, ten + minute, eleven + minute}},
+         true,
+         {earlier, ten, eleven},
+         {earlier, ten + minute, eleven + minute}},
         {"bad starts and numbers are passed over",
          "AvailableCashTimes Total=3\nAvailableCashTimes Time1=2024030110000\nAvailableCashTimes Time4=20240301100000\n"
          "AvailableCashTimes Time0=20240301100000\nAvailableCashTimes Time=20240301100000\n"
          "AvailableCashTimes Time2=20241301100000\nAvailableCashTimes Time3=20240301110000\n",
-         true, {earlier, eleven}, {earlier, eleven + minute}},
+         true,
+         {earlier, eleven},
+         {earlier, eleven + minute}},
         {"a huge total allocates nothing",
-         "AvailableCashTimes Total=999999999\nAvailableCashTimes Time999999999=20240301100000\n", true, {earlier},
+         "AvailableCashTimes Total=999999999\nAvailableCashTimes Time999999999=20240301100000\n",
+         true,
+         {earlier},
          {earlier}},
         {"an empty reply", "", true, {earlier}, {earlier}},
-        {"the program is missing", "AvailableCashTimes Total=1\nAvailableCashTimes Time1=20240301100000\n" +
-                                       std::string(kNotFoundPage),
-         false, {earlier}, {earlier}},
+        {"the program is missing",
+         "AvailableCashTimes Total=1\nAvailableCashTimes Time1=20240301100000\n" + std::string(kNotFoundPage),
+         false,
+         {earlier},
+         {earlier}},
     };
     for (const auto& c : cases) {
         Times starts = {earlier};
@@ -363,8 +379,9 @@ TEST(RegisterCgiReplies, ReceiptTextRunsFromItsMarkerToTheParagraphEnd)
         bool ok;
         std::string text;
     } cases[] = {
-        {"one text", "<HTML><BODY>\r\n<P>Trans Data=COFFEE 2.50\r\nTOTAL 2.50</P>\r\n<P>later</P>\r\n</BODY></HTML>\r\n",
-         true, "COFFEE 2.50\nTOTAL 2.50"},
+        {"one text",
+         "<HTML><BODY>\r\n<P>Trans Data=COFFEE 2.50\r\nTOTAL 2.50</P>\r\n<P>later</P>\r\n</BODY></HTML>\r\n", true,
+         "COFFEE 2.50\nTOTAL 2.50"},
         {"the end on the marker's line", "Trans Data=ONE</P> rest\nafter\n", true, "ONE"},
         {"a further marker adds to the text", "Trans Data=A</P>\nskipped\nTrans Data=B\nC</P>\n", true, "A\nB\nC"},
         {"a text without its end", "Trans Data=A\nB\n", true, "A\nB\n"},
@@ -397,7 +414,8 @@ namespace {
 // request's path goes to the log.
 const std::string kCgiServer = HttpServerScript(R"(import os, sys, urllib.parse
 folder, log = sys.argv[1], sys.argv[2]
-)", R"(        with open(log, "a") as out:
+)",
+                                                R"(        with open(log, "a") as out:
             out.write(self.path + "\n")
         name = os.path.join(folder, os.path.basename(urllib.parse.urlsplit(self.path).path))
         if os.path.isfile(name):
@@ -507,7 +525,8 @@ TEST_F(RegisterCgi, DaysTimesAndReceiptsComeFromTheUnitsCgiPrograms)
     EXPECT_EQ(log[1], "CIndRegData::GetAvailDays() Request Sent");
     EXPECT_EQ(log[2], "CIndRegData::GetAvailDays() bRes = 1");
     EXPECT_EQ(log[3], "CIndRegData::GetTimesForDay(Server 0 request '/cgi-bin/cashtime.cgi?till=1&date=02/03/2024'");
-    EXPECT_EQ(log[9], "CIndRegData::ReqTransData(Server 0 request '/cgi-bin/buildcas.cgi?till=1&start=2024030209000000'");
+    EXPECT_EQ(log[9],
+              "CIndRegData::ReqTransData(Server 0 request '/cgi-bin/buildcas.cgi?till=1&start=2024030209000000'");
     EXPECT_EQ(log[11], "CIndRegData::ReqTransData() bRes = 1");
 }
 

@@ -47,8 +47,7 @@ TEST_F(RecordThreads, UpdatesReadsAndRefetchesOfOneRegisterAtOnce)
     std::thread live([&] {
         for (int i = 0; !stop; ++i) {
             const CDateTime start = At(3, 20) + i * 37 * CDateTime::kSecond;
-            if (!m_processor->AddTransaction(0x30, 1, start, start + CDateTime::kSecond, static_cast<uint32_t>(i),
-                                             "t"))
+            if (!m_processor->AddTransaction(0x30, 1, start, start + CDateTime::kSecond, static_cast<uint32_t>(i), "t"))
                 break;
             std::vector<uint32_t> positions;
             if (till->UpdateTransactions(positions) > 0) {

@@ -57,8 +57,8 @@ TEST(TransactionMerge, NewDaysGoBetweenAndBeforeKnownDaysAndMoveTheListedPositio
     std::vector<SDaysTimes> days = {Day(1, {At(1, 10)}), Day(5, {At(5, 10)})};
     Positions positions;
     EXPECT_EQ(MergeNewTransactions(days, {At(5, 11), At(3, 9), CDateTime(2024, 2, 29, 23, 0, 0), At(1, 9)},
-                                   {At(5, 12), At(3, 10), CDateTime(2024, 2, 29, 23, 1, 0), At(1, 9, 30)}, {7, 8, 9, 10},
-                                   positions),
+                                   {At(5, 12), At(3, 10), CDateTime(2024, 2, 29, 23, 1, 0), At(1, 9, 30)},
+                                   {7, 8, 9, 10}, positions),
               4);
     ASSERT_EQ(days.size(), 4u);
     EXPECT_EQ(days[0].day, CDateTime(2024, 2, 29, 0, 0, 0));
@@ -90,11 +90,7 @@ TEST(TransactionText, SplitsAtLineFeeds)
         std::string text;
         Lines lines;
     } cases[] = {
-        {"a\nb\n\n", {"a", "b"}},
-        {"one line", {"one line"}},
-        {"", {}},
-        {"\n\n", {}},
-        {"a\r\n\nb", {"a\r", "", "b"}},
+        {"a\nb\n\n", {"a", "b"}}, {"one line", {"one line"}}, {"", {}}, {"\n\n", {}}, {"a\r\n\nb", {"a\r", "", "b"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SplitTransactionText(c.text), c.lines) << c.text;
@@ -107,7 +103,7 @@ TEST(TransactionText, EndsAreWidenedToTheMinimumDuration)
         int minimum;
         CDateTime shown;
     } cases[] = {
-        {At(1, 10, 0, 5), 15, At(1, 10, 0, 15)}, {At(1, 10, 0, 20), 15, At(1, 10, 0, 20)},
+        {At(1, 10, 0, 5), 15, At(1, 10, 0, 15)},  {At(1, 10, 0, 20), 15, At(1, 10, 0, 20)},
         {At(1, 10, 0, 15), 15, At(1, 10, 0, 15)}, {At(1, 9, 59, 0), 15, At(1, 10, 0, 15)},
         {At(1, 10, 0, 0), 1, At(1, 10, 0, 1)},    {At(1, 10, 0, 2), 1, At(1, 10, 0, 2)},
     };

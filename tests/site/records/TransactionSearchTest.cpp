@@ -160,12 +160,9 @@ TEST(SearchCache, OnlyTheSameCriteriaMatch)
         CDateTime end;
         bool answered;
     } cases[] = {
-        {{"milk", "tea"}, {1}, false, At(3, 0), true},
-        {{"milk", "tea", "cake"}, {1}, false, At(3, 0), false},
-        {{"milk", "tea"}, {}, false, At(3, 0), false},
-        {{"milk", "Tea"}, {1}, false, At(3, 0), false},
-        {{"milk", "tea"}, {2}, false, At(3, 0), false},
-        {{"milk", "tea"}, {1}, true, At(3, 0), false},
+        {{"milk", "tea"}, {1}, false, At(3, 0), true},  {{"milk", "tea", "cake"}, {1}, false, At(3, 0), false},
+        {{"milk", "tea"}, {}, false, At(3, 0), false},  {{"milk", "Tea"}, {1}, false, At(3, 0), false},
+        {{"milk", "tea"}, {2}, false, At(3, 0), false}, {{"milk", "tea"}, {1}, true, At(3, 0), false},
         {{"milk", "tea"}, {1}, false, At(3, 1), false},
     };
     for (const auto& c : cases)

@@ -54,8 +54,8 @@ std::vector<SettingsGroup> Groups()
              std::string folder = "x", altName = "x", altCaption = "x";
              int duration = 0, xth = 0;
              bool useName = true, useCaption = true;
-             EXPECT_FALSE(CRegistry().ReadSaveHistorySettings(folder, duration, xth, useName, altName, useCaption,
-                                                               altCaption));
+             EXPECT_FALSE(
+                 CRegistry().ReadSaveHistorySettings(folder, duration, xth, useName, altName, useCaption, altCaption));
              EXPECT_EQ(std::tie(folder, duration, xth, useName, altName, useCaption, altCaption),
                        std::make_tuple(std::string(), 60, 50, false, std::string(), false, std::string()));
          },
@@ -65,8 +65,8 @@ std::vector<SettingsGroup> Groups()
              int duration = 0, xth = 0;
              bool useName = false, useCaption = false;
              // The writer spells "ALt", the reader "Alt": one value each.
-             EXPECT_TRUE(CRegistry().ReadSaveHistorySettings(folder, duration, xth, useName, altName, useCaption,
-                                                              altCaption));
+             EXPECT_TRUE(
+                 CRegistry().ReadSaveHistorySettings(folder, duration, xth, useName, altName, useCaption, altCaption));
              EXPECT_EQ(std::tie(folder, duration, xth, useName, altName, useCaption, altCaption),
                        std::make_tuple(std::string("/saved"), 30, 5, true, std::string("name"), true,
                                        std::string("caption")));
@@ -175,7 +175,9 @@ std::vector<SettingsGroup> Groups()
              EXPECT_TRUE(CRegistry().ReadSiteListFiles(paths));
              EXPECT_TRUE(paths.empty());
          },
-         [] { return CRegistry().WriteSiteListFiles({"/a.DAT", "/b.DAT"}); },
+         [] {
+             return CRegistry().WriteSiteListFiles({"/a.DAT", "/b.DAT"});
+         },
          [] {
              std::string path;
              std::vector<std::string> paths;
@@ -286,7 +288,9 @@ std::vector<SettingsGroup> Groups()
              EXPECT_FALSE(CRegistry().ReadHiddenCameras("Cust", "Site", cameras));
              EXPECT_TRUE(cameras.empty());
          },
-         [] { return CRegistry().WriteHiddenCameras("Cust", "Site", {0x0101, 0x0203}); },
+         [] {
+             return CRegistry().WriteHiddenCameras("Cust", "Site", {0x0101, 0x0203});
+         },
          [] {
              Codes cameras;
              EXPECT_TRUE(CRegistry().ReadHiddenCameras("Cust", "Site", cameras));
@@ -323,8 +327,7 @@ std::vector<SettingsGroup> Groups()
              bool images = true, setTime = false;
              CDateTime time;
              EXPECT_TRUE(CRegistry().ReadAutoTest(images, time, setTime));
-             EXPECT_EQ(std::tie(images, time, setTime),
-                       std::make_tuple(false, CDateTime(2000, 1, 1, 7, 8, 9), true));
+             EXPECT_EQ(std::tie(images, time, setTime), std::make_tuple(false, CDateTime(2000, 1, 1, 7, 8, 9), true));
          }},
         {"PellorinServers",
          [] {
@@ -483,10 +486,14 @@ TEST(Registry, AutoTestTimeTakenOnlyInItsExactForm)
         const char* text;
         CDateTime expected;
     } cases[] = {
-        {"07:30:00", CDateTime(2000, 1, 1, 7, 30, 0)}, {"23:59:59", CDateTime(2000, 1, 1, 23, 59, 59)},
-        {"7:30:00", kTenOClock},                       {"24:00:00", kTenOClock},
-        {"07:60:00", kTenOClock},                      {"07-30-00", kTenOClock},
-        {"ab:cd:ef", kTenOClock},                      {"07:30:000", kTenOClock},
+        {"07:30:00", CDateTime(2000, 1, 1, 7, 30, 0)},
+        {"23:59:59", CDateTime(2000, 1, 1, 23, 59, 59)},
+        {"7:30:00", kTenOClock},
+        {"24:00:00", kTenOClock},
+        {"07:60:00", kTenOClock},
+        {"07-30-00", kTenOClock},
+        {"ab:cd:ef", kTenOClock},
+        {"07:30:000", kTenOClock},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -97,7 +97,7 @@ TEST(TimeZoneFile, BoundsZonesAndFileSize)
 
     std::ofstream(path, std::ios::binary) << kHeader << "Sydney\tsydney\n";
     ASSERT_TRUE(ReadTimeZoneFile(path, list, error)) << error;
-    EXPECT_EQ(Entries(list), (Pairs {{"Sydney", "sydney"}}));
+    EXPECT_EQ(Entries(list), (Pairs{{"Sydney", "sydney"}}));
 
     std::ofstream(path, std::ios::binary) << kHeader << "Sydney\t" << std::string(kMaxTimeZoneFileBytes, 'x');
     EXPECT_FALSE(ReadTimeZoneFile(path, list, error));
@@ -112,5 +112,5 @@ TEST(TimeZoneFile, AddTimeZoneLineInsertsAfterEqualNames)
     EXPECT_EQ(list.Count(), 0u);
     for (const char* line : {"m|1", "A|2", "M|3", "b|4|5"})
         EXPECT_TRUE(AddTimeZoneLine(list, line, '|'));
-    EXPECT_EQ(Entries(list), (Pairs {{"A", "2"}, {"b", "4|5"}, {"m", "1"}, {"M", "3"}}));
+    EXPECT_EQ(Entries(list), (Pairs{{"A", "2"}, {"b", "4|5"}, {"m", "1"}, {"M", "3"}}));
 }

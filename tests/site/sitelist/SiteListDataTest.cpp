@@ -48,8 +48,8 @@ TEST(SiteListData, SortsNaturallyAndKeepsEqualKeysInOrder)
     ASSERT_TRUE(list.ParseLine("B\tSite 2\tthird\t\t\t\t0\tN\t\t", '\t'));
     ASSERT_TRUE(list.ParseLine("A\tw\t\t\t\t\t0\tN\t\t", '\t'));
     EXPECT_FALSE(list.ParseLine("A\tw\t\t\t\t\t0\tN\t", '\t'));
-    EXPECT_EQ(Keys(list), (std::vector<std::string>{"A/w", "A/x", "B/Site 2 first", "B/Site 2 second",
-                                                    "B/Site 2 third", "B/Site 10"}));
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"A/w", "A/x", "B/Site 2 first", "B/Site 2 second", "B/Site 2 third",
+                                                    "B/Site 10"}));
 }
 
 TEST(SiteListData, CurrentSiteAndLookUps)
@@ -77,7 +77,8 @@ TEST(SiteListData, SetConnectionTypeOutsideOneToThreeStoresTwo)
     CSiteListData list;
     ASSERT_TRUE(list.AddSite());
     int32_t type = 0;
-    for (const auto& [given, stored] : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {3, 3}, {7, 2}, {0, 2}, {-1, 2}}) {
+    for (const auto& [given, stored] :
+         std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {3, 3}, {7, 2}, {0, 2}, {-1, 2}}) {
         EXPECT_TRUE(list.SetConnectionType(given));
         list.GetConnectionType(0, type);
         EXPECT_EQ(type, stored) << given;
@@ -195,9 +196,15 @@ TEST(SiteListData, AddressTextsConvertAsTheProgramReadsThem)
         uint32_t value;
         bool usable;
     } cases[] = {
-        {"10.1.2.3", 0x0A010203, true}, {"10.1", 0x0A010000, true},  {"192.168.300.1", 0xC0A82C01, false},
-        {"cam.local", 0, false},        {"", 0, false},              {"0.0.0.0", 0, false},
-        {"10abc.x", 0x0A000000, false}, {"1.2.3.4.5", 0x01020304, false}, {"1.2.3.", 0x01020300, false},
+        {"10.1.2.3", 0x0A010203, true},
+        {"10.1", 0x0A010000, true},
+        {"192.168.300.1", 0xC0A82C01, false},
+        {"cam.local", 0, false},
+        {"", 0, false},
+        {"0.0.0.0", 0, false},
+        {"10abc.x", 0x0A000000, false},
+        {"1.2.3.4.5", 0x01020304, false},
+        {"1.2.3.", 0x01020300, false},
         {"010.001.002.003", 0x0A010203, true},
     };
     for (const auto& c : cases) {
@@ -211,8 +218,8 @@ TEST(SiteListData, EndpointsOfUnits)
 {
     CSiteListData list;
     list.SetFileVersion(105);
-    ASSERT_TRUE(list.ParseLine("C\tS\t\t\t\t\t0\t3\t2\t\tu\t\t\t\t1\t10.1.2.3\t5300\t0\tcam.local\t5200\t1\t0.0.0.0\t5201\t",
-                               '\t'));
+    ASSERT_TRUE(list.ParseLine(
+        "C\tS\t\t\t\t\t0\t3\t2\t\tu\t\t\t\t1\t10.1.2.3\t5300\t0\tcam.local\t5200\t1\t0.0.0.0\t5201\t", '\t'));
     uint32_t address = 0, port = 0;
     bool enabled = false, viaRelay = false;
     std::string reason;

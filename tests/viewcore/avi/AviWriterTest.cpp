@@ -225,8 +225,8 @@ TEST(AviWriterTest, TimePlacementAt25FramesPerSecond)
     const std::string name = home.File("timed.avi");
     // (offset in ms, taken): 40 ms apart follow on, 120 ms leave two empty
     // places, a repeat and an older frame are skipped.
-    const std::pair<int, bool> frames[] = {{0, true}, {40, true}, {80, true}, {200, true}, {200, true}, {150, true},
-                                           {1240, true}};
+    const std::pair<int, bool> frames[] = {{0, true},   {40, true},  {80, true},  {200, true},
+                                           {200, true}, {150, true}, {1240, true}};
     {
         CAVIFile writer(name, kWidth, kHeight, 0, Choose("mjpeg"));
         for (const auto& [offset, taken] : frames) {
@@ -290,7 +290,8 @@ TEST(AviWriterTest, FailuresAreReportedAndLeaveNoFile)
     struct Case {
         const char* what;
         CAVIFile::CodecChooser chooser;
-    } cases[] = {{"cancelled choice", cancelled}, {"no chooser", nullptr}, {"unknown encoder", Choose("no-such-codec")}};
+    } cases[] = {
+        {"cancelled choice", cancelled}, {"no chooser", nullptr}, {"unknown encoder", Choose("no-such-codec")}};
     for (const Case& c : cases) {
         CAVIFile writer(name, kWidth, kHeight, 0, c.chooser);
         EXPECT_FALSE(writer.AddFrame(frame, kStart, 0, 40)) << c.what;
@@ -459,7 +460,8 @@ TEST(AviFrameTest, ProgressTimesTakenRemainingAndTotal)
     EXPECT_EQ(AVIProgressTimes(9, 9, 10, 100, 10), "");
     EXPECT_EQ(AVIProgressTimes(70, 70, 35, 100, 35), "(Time - Taken 1 m 10 s - Remaining 2 m 10 s - Total 3 m 20 s)");
     // 1 h 5 min: hours and minutes, the minutes in two digits.
-    EXPECT_EQ(AVIProgressTimes(3900, 100, 50, 100, 50), "(Time - Taken 1 h 05 m - Remaining 1 m 40 s - Total 1 h 06 m)");
+    EXPECT_EQ(AVIProgressTimes(3900, 100, 50, 100, 50),
+              "(Time - Taken 1 h 05 m - Remaining 1 m 40 s - Total 1 h 06 m)");
     // No rate yet: 20 seconds remain.
     EXPECT_EQ(AVIProgressTimes(12, 0, 0, 100, 1), "(Time - Taken 0 m 12 s - Remaining 0 m 20 s - Total 0 m 32 s)");
     // Remaining seconds are rounded up.

@@ -58,11 +58,11 @@ TEST(CellScalerTest, ScalesBetweenTheNearestSamplesWithinTheClip)
         std::vector<uint32_t> blue; // of the first row
         uint32_t redOfLastRow;
     };
-    for (const Case& c : {Case{2, 1, {32, 160}, 128}, Case{8, 4, {0, 16, 48, 80, 112, 144, 176, 192}, 255},
-                          Case{1, 2, {96}, 255}}) {
+    for (const Case& c :
+         {Case{2, 1, {32, 160}, 128}, Case{8, 4, {0, 16, 48, 80, 112, 144, 176, 192}, 255}, Case{1, 2, {96}, 255}}) {
         std::vector<uint32_t> target(size_t(c.width * c.height), kUntouched);
-        ASSERT_TRUE(scaler.Scale(picture.rows.data(), 4, 2, target.data(), c.width, c.width, c.height, c.width,
-                                 c.height));
+        ASSERT_TRUE(
+            scaler.Scale(picture.rows.data(), 4, 2, target.data(), c.width, c.width, c.height, c.width, c.height));
         for (int x = 0; x < c.width; ++x)
             EXPECT_EQ(target[size_t(x)] & 0xFF, c.blue[size_t(x)]) << c.width << " wide, x " << x;
         EXPECT_EQ(target.back() >> 16 & 0xFF, c.redOfLastRow) << c.width;

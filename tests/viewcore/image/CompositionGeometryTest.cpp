@@ -198,7 +198,7 @@ TEST(CompositionGeometry, NothingToComposeWithoutAnAreaOrAPicture)
 TEST(CompositionGeometry, TextPanelFontHeight)
 {
     const std::vector<std::string> sixty = {std::string(60, 'x'), "short"};
-    EXPECT_EQ(TextPanelFontHeight(430, sixty, 12), 20); // n limited to 40
+    EXPECT_EQ(TextPanelFontHeight(430, sixty, 12), 20);   // n limited to 40
     EXPECT_EQ(TextPanelFontHeight(430, {"abc"}, 12), 40); // n raised to 20
     EXPECT_EQ(TextPanelFontHeight(430, {std::string(30, 'x')}, 12), 26);
     EXPECT_EQ(TextPanelFontHeight(130, sixty, 12), 12); // the minimum size

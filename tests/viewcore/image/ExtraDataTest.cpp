@@ -124,13 +124,13 @@ TEST(ExtraDataTest, BlocksOfEveryTypeAreRead)
     t.speed = -12.7f;
     t.aux = 1.5f;
     t.gear = -1;
-    std::string police = LE16(1) + LE16(static_cast<uint16_t>(-2)) + LE32(0xA1B2C3D4) + LE16(5) + "PC 12" + LE16(7) +
-                         LE32(9) + LE16(0);
+    std::string police =
+        LE16(1) + LE16(static_cast<uint16_t>(-2)) + LE32(0xA1B2C3D4) + LE16(5) + "PC 12" + LE16(7) + LE32(9) + LE16(0);
     std::string values = LE16(1) + LE16(15) + LE16(static_cast<uint16_t>(-25));
     std::string audio = LE16(1) + LE16(static_cast<uint16_t>(-9)) + LE16(11) + "abcd";
-    const std::string data = ImageData(Block(1, t.Payload()) + Block(7, "ignored") + Block(2, values) +
-                                       Block(3, audio) + Block(4, police) + Block(5, GpsPayload()) +
-                                       Block(6, SpeedPayload(123.25), true));
+    const std::string data =
+        ImageData(Block(1, t.Payload()) + Block(7, "ignored") + Block(2, values) + Block(3, audio) + Block(4, police) +
+                  Block(5, GpsPayload()) + Block(6, SpeedPayload(123.25), true));
     CExtraData extra;
     Parse(extra, data);
     ASSERT_TRUE(extra.HeaderValue);
@@ -251,8 +251,8 @@ TEST(ExtraDataTest, MalformedChainsStopWhereTheyNoLongerFit)
         {"overlapping blocks", ImageData(withNext(telemetry, 12) + gps), true, true, false},
         {"police item longer than its block",
          ImageData(Block(4, LE16(1) + LE16(1) + LE32(2) + LE16(30) + "short") + gps), true, false, true},
-        {"negative police text length",
-         ImageData(Block(4, LE16(1) + LE16(1) + LE32(2) + LE16(0xFFFF) + "x") + gps), true, false, true},
+        {"negative police text length", ImageData(Block(4, LE16(1) + LE16(1) + LE32(2) + LE16(0xFFFF) + "x") + gps),
+         true, false, true},
     };
     for (const auto& c : cases) {
         CExtraData extra;

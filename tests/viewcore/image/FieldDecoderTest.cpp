@@ -115,8 +115,8 @@ TEST(FieldDecoder, FramesTheLibraryRefusesAreRefused)
         EXPECT_FALSE(LibraryDecode(*frame, library));
         CFieldDecoder decoder;
         CDib dib;
-        EXPECT_FALSE(decoder.DecodeField(frame->data(), frame->data() + kFrameHeadersSize,
-                                         frame->size() - kFrameHeadersSize));
+        EXPECT_FALSE(
+            decoder.DecodeField(frame->data(), frame->data() + kFrameHeadersSize, frame->size() - kFrameHeadersSize));
         EXPECT_FALSE(decoder.PutInto(dib));
         EXPECT_FALSE(dib.Bits());
     }

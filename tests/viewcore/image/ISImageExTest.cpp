@@ -71,8 +71,8 @@ std::string Encode(const QImage& picture, const char* format)
 std::string EncodeWithMagick(const QImage& picture, const char* format, bool grey = false)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    Magick::Image image(static_cast<size_t>(rgb.width()), static_cast<size_t>(rgb.height()), "RGB",
-                        Magick::CharPixel, rgb.bits());
+    Magick::Image image(static_cast<size_t>(rgb.width()), static_cast<size_t>(rgb.height()), "RGB", Magick::CharPixel,
+                        rgb.bits());
     if (grey)
         image.type(Magick::GrayscaleType);
     image.magick(format);
@@ -421,8 +421,8 @@ TEST(ISImageExTest, TruncatedFilesFailOrGiveTheWholeSize)
 {
     for (const Sample& sample : Samples()) {
         const std::string bytes = sample.make();
-        for (size_t length : {size_t(0), size_t(1), size_t(8), size_t(20), bytes.size() / 3, bytes.size() / 2,
-                              bytes.size() - 1}) {
+        for (size_t length :
+             {size_t(0), size_t(1), size_t(8), size_t(20), bytes.size() / 3, bytes.size() / 2, bytes.size() - 1}) {
             SCOPED_TRACE(std::string(sample.name) + " cut to " + std::to_string(length));
             CISImageEx image;
             const int result = Read(image, bytes.substr(0, length));
@@ -521,10 +521,11 @@ TEST(ISImageExTest, ResizeKeepsDepthAndPalette)
 TEST(ISImageExTest, TypeFromExtension)
 {
     const std::pair<const char*, int> cases[] = {
-        {"a.bmp", IFT_BMP},   {"A.BMP", IFT_BMP},   {"x.wbmp", IFT_WBMP}, {"x.wbm", IFT_WBMP}, {"x.tga", IFT_TGA},
-        {"x.jpeg", IFT_JPEG}, {"x.JPG", IFT_JPEG},  {"x.tif", IFT_TIFF},  {"x.tiff", IFT_TIFF}, {"x.pcx", IFT_PCX},
-        {"x.png", IFT_PNG},   {"x.wmf", IFT_WMF},   {"x.emf", IFT_EMF},   {"x.psd", IFT_PSD},   {"x.gif", IFT_GUESS},
-        {"noextension", IFT_GUESS}, {"dir.png/file", IFT_GUESS}};
+        {"a.bmp", IFT_BMP},         {"A.BMP", IFT_BMP},   {"x.wbmp", IFT_WBMP}, {"x.wbm", IFT_WBMP},
+        {"x.tga", IFT_TGA},         {"x.jpeg", IFT_JPEG}, {"x.JPG", IFT_JPEG},  {"x.tif", IFT_TIFF},
+        {"x.tiff", IFT_TIFF},       {"x.pcx", IFT_PCX},   {"x.png", IFT_PNG},   {"x.wmf", IFT_WMF},
+        {"x.emf", IFT_EMF},         {"x.psd", IFT_PSD},   {"x.gif", IFT_GUESS}, {"noextension", IFT_GUESS},
+        {"dir.png/file", IFT_GUESS}};
     for (const auto& [name, type] : cases)
         EXPECT_EQ(TypeFromExtension(name), type) << name;
 

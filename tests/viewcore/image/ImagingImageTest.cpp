@@ -143,7 +143,8 @@ TEST(ImagingImageTest, JpegFollowsTheQualityAndSavesReplaceWholeFiles)
     EXPECT_FALSE(image->Save(home.File("missing/folder/image.jpg"), ImageFileFormat::Jpeg));
     EXPECT_EQ(ImagingImage::Load(home.File("nothing.bmp")), nullptr);
     // Only the two files remain: nothing temporary is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.Path()), std::filesystem::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.Path()), std::filesystem::directory_iterator()),
+              2);
 }
 
 TEST(ImagingImageTest, PaintFillsTheDeviceRectangleAndKeepsTheAspectWhenAsked)

@@ -73,8 +73,8 @@ QByteArray BandedJpeg(int width, int height)
     QImage image(width, height, QImage::Format_RGB888);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, y < height / 2 ? (y < height / 4 ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
-                                                : qRgb(128, 128, 128));
+            image.setPixel(
+                x, y, y < height / 2 ? (y < height / 4 ? qRgb(0, 0, 0) : qRgb(255, 255, 255)) : qRgb(128, 128, 128));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -233,7 +233,7 @@ TEST_F(LiveImageDecodingTest, StillImageRowsFollowTheFieldFlagAndTheInterlaceOpt
     ASSERT_NE(image, nullptr);
     for (int y = 0; y < height; ++y)
         EXPECT_NE(std::abs(Grey(*image, y) - 128) < 30, true) << y;
-    EXPECT_LT(Grey(*image, 6), 40);   // rows 6 and 7: source row 3
+    EXPECT_LT(Grey(*image, 6), 40); // rows 6 and 7: source row 3
     EXPECT_LT(Grey(*image, 7), 40);
     EXPECT_GT(Grey(*image, 24), 215); // source row 12
 
@@ -281,9 +281,9 @@ TEST_F(LiveImageDecodingTest, FilesThatMustChangeNothing)
         EXPECT_TRUE(m_core.m_bFieldImage) << c.what;
         ASSERT_EQ(m_core.m_dibField1.Height(), 288) << c.what;
         EXPECT_EQ(m_core.m_dibField1.Bits()[2], 255) << c.what;
-        EXPECT_EQ(std::vector<uint8_t>(m_core.m_bufField1.Data(),
-                                       m_core.m_bufField1.Data() + m_core.m_bufField1.Length()),
-                  kept)
+        EXPECT_EQ(
+            std::vector<uint8_t>(m_core.m_bufField1.Data(), m_core.m_bufField1.Data() + m_core.m_bufField1.Length()),
+            kept)
             << c.what;
     }
 }

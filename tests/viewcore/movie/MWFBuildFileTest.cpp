@@ -122,8 +122,9 @@ struct SMovieContent {
 SMovieContent SampleContent()
 {
     SMovieContent content;
-    content.lists[0] = {{CDateTime(2024, 5, 6, 7, 8, 0), CDateTime(2024, 5, 6, 7, 9, 30), {"1 x Coffee", "", "Total 2.50"}},
-                        {CDateTime(2024, 5, 6, 7, 10, 0), CDateTime(2024, 5, 6, 7, 10, 5), {}}};
+    content.lists[0] = {
+        {CDateTime(2024, 5, 6, 7, 8, 0), CDateTime(2024, 5, 6, 7, 9, 30), {"1 x Coffee", "", "Total 2.50"}},
+        {CDateTime(2024, 5, 6, 7, 10, 0), CDateTime(2024, 5, 6, 7, 10, 5), {}}};
     content.lists[1] = {{CDateTime(2023, 12, 31, 23, 59, 59), CDateTime(2024, 1, 1, 0, 0, 1), {"Door 3 opened"}}};
     content.lists[2] = {{CDateTime(2024, 2, 29, 12, 0, 0), CDateTime(2024, 2, 29, 12, 0, 0), {"third kind"}}};
     SetTableString2(content.table, 1, 1, "Camera 1");
@@ -315,8 +316,10 @@ TEST_F(MWFBuildFileTest, CountsAndTextsBeyondTheirFieldsAreCutSoTheFileReadsBack
     CMWFBuildFile movie;
     Fill(movie, 1);
     SMovieContent written;
-    written.lists[0].resize(kMaxMovieListEntries + 1, {CDateTime(2024, 1, 2, 3, 4, 5), CDateTime(2024, 1, 2, 3, 4, 6), {}});
-    written.lists[1] = {{CDateTime(2024, 1, 2, 3, 4, 5), CDateTime(2024, 1, 2, 3, 4, 6), {std::string("cut\0off", 7), "next"}}};
+    written.lists[0].resize(kMaxMovieListEntries + 1,
+                            {CDateTime(2024, 1, 2, 3, 4, 5), CDateTime(2024, 1, 2, 3, 4, 6), {}});
+    written.lists[1] = {
+        {CDateTime(2024, 1, 2, 3, 4, 5), CDateTime(2024, 1, 2, 3, 4, 6), {std::string("cut\0off", 7), "next"}}};
     SetTableString2(written.table, 1, 1, std::string(kMaxMovieTextLength + 5, 'x'));
     SetTableString2(written.table, 1, 2, "second");
     const std::string path = home.File("big.mwf");
@@ -347,7 +350,8 @@ TEST_F(MWFBuildFileTest, SegmentsSplitAtTheSizeLimitAndReadBackInOrder)
     const SMovieContent written = SampleContent();
     ASSERT_TRUE(Write(movie, path, written));
 
-    const std::string files[] = {path, CMWFBuildFile::SegmentFileName(path, 1), CMWFBuildFile::SegmentFileName(path, 2)};
+    const std::string files[] = {path, CMWFBuildFile::SegmentFileName(path, 1),
+                                 CMWFBuildFile::SegmentFileName(path, 2)};
     EXPECT_EQ(files[2], home.File("clip_2.mwe"));
     EXPECT_FALSE(std::filesystem::exists(CMWFBuildFile::SegmentFileName(path, 3)));
     constexpr size_t kContinuation = kMWHeaderPrefix + 1 + 4;
@@ -668,7 +672,8 @@ TEST_F(MWFBuildFileTest, ASaveKilledAtAnyMomentLeavesOneMovieWhole)
     std::cout << "kills without a mix: " << outcomes["old"] + outcomes["new"] << " of " << kKills << " (old movie "
               << outcomes["old"] << ", new movie " << outcomes["new"] << "; a save takes " << saveTime << " us)\n";
     for (const auto& [outcome, count] : outcomes)
-        EXPECT_TRUE(outcome == "old" || outcome == "new") << count << " kills left " << outcome << " (seed " << seed << ")";
+        EXPECT_TRUE(outcome == "old" || outcome == "new")
+            << count << " kills left " << outcome << " (seed " << seed << ")";
 }
 
 } // namespace

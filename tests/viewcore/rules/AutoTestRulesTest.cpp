@@ -29,8 +29,8 @@ TEST(AutoTestRules, TheImageTimeMovesOffQuarterHoursAndNeverLiesAhead)
     };
     for (const Case& c : cases) {
         bool added = !c.added;
-        const CDateTime time = AutoTestImageTime(CDateTime(2026, 12, 15, c.nowHour, c.nowMinute, 0), c.hour,
-                                                 c.minute, c.second, added);
+        const CDateTime time =
+            AutoTestImageTime(CDateTime(2026, 12, 15, c.nowHour, c.nowMinute, 0), c.hour, c.minute, c.second, added);
         EXPECT_EQ(time.Format("%Y-%m-%d %H:%M:%S"), c.expected) << c.hour << ":" << c.minute;
         EXPECT_EQ(added, c.added) << c.hour << ":" << c.minute;
     }

@@ -13,21 +13,13 @@ TEST(ImageWindowRules, PaneUnderTheClick)
         int pane;
     };
     // A window of 800 x 600.
-    const SCase cases[] = {
-        {1, 799, 599, 0},
-        {4, 100, 100, 0},
-        {4, 500, 100, 1},
-        {4, 100, 400, 2},
-        {4, 799, 599, 3},
-        {9, 300, 250, 4},
-        {9, 799, 599, 8},
-        {9, 265, 199, 0},
-        {9, 267, 200, 4},
-        {12, 600, 300, 7}, // 3/4 of the width, 1/2 of the height: 1 x 4 + 3
-        {12, 0, 599, 8},
-        {12, 799, 0, 3},
-        {12, 900, 700, 11}, // beyond the window: the nearest pane
-    };
+    const SCase cases[] =
+        {
+            {1, 799, 599, 0}, {4, 100, 100, 0},  {4, 500, 100, 1},   {4, 100, 400, 2},
+            {4, 799, 599, 3}, {9, 300, 250, 4},  {9, 799, 599, 8},   {9, 265, 199, 0},
+            {9, 267, 200, 4}, {12, 600, 300, 7},                     // 3/4 of the width, 1/2 of the height: 1 x 4 + 3
+            {12, 0, 599, 8},  {12, 799, 0, 3},   {12, 900, 700, 11}, // beyond the window: the nearest pane
+        };
     for (const SCase& c : cases)
         EXPECT_EQ(PaneAt(c.panes, 800, 600, c.x, c.y), c.pane) << c.panes << " at " << c.x << "," << c.y;
     // A window smaller than the grid does not divide by zero.

@@ -26,8 +26,8 @@ TEST(TransactionSearchRules, AnythingToSearch)
         {{}, {}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AnythingToSearch(c.words, c.connectors), c.expected) << testing::PrintToString(c.words)
-                                                                         << testing::PrintToString(c.connectors);
+        EXPECT_EQ(AnythingToSearch(c.words, c.connectors), c.expected)
+            << testing::PrintToString(c.words) << testing::PrintToString(c.connectors);
 }
 
 TEST(TransactionSearchRules, TheVersionIsAskedOfTheTracksUnit)
@@ -60,7 +60,9 @@ TEST(TransactionSearchRules, TheEnableTable)
         {"connectors None", {true, false, true, true, 2, 0, 0}, {on, on, on, on, on, hidden, hidden}},
         {"And, then Or", {true, false, true, true, 2, 1, 2}, {on, on, on, on, on, on, on}},
         {"Or, then None", {true, false, true, true, 2, 2, 0}, {on, on, on, on, on, on, hidden}},
-        {"while searching", {true, true, true, true, 2, 1, 2}, {hidden, hidden, hidden, hidden, hidden, hidden, hidden}},
+        {"while searching",
+         {true, true, true, true, 2, 1, 2},
+         {hidden, hidden, hidden, hidden, hidden, hidden, hidden}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TransactionSearchControls(c.state), c.expected) << c.name;

@@ -32,7 +32,10 @@ public:
     }
 
     // Installs a mixer sharing its lines with this object's.
-    void Install() { SetSystemMixer(std::shared_ptr<IMixer>(this, [](IMixer*) {})); }
+    void Install()
+    {
+        SetSystemMixer(std::shared_ptr<IMixer>(this, [](IMixer*) {}));
+    }
     ~FakeMixer() override { SetSystemMixer(nullptr); }
 
     bool FindVolumeControl(EMixerLine line, SMixerControl& control) override

@@ -113,7 +113,7 @@ TEST(HistoryChunkCutter, LengthsAndLinksFromTheUnitAreChecked)
     struct Case {
         const char* what;
         uint64_t link;
-        int headerLength; // 0: as written
+        int headerLength;    // 0: as written
         uint32_t dataLength; // 0: as written
     };
     const Case cases[] = {
@@ -166,9 +166,9 @@ TEST(TransactionLines, SpanAndStartsBetweenShownFrames)
     EXPECT_FALSE(lists[0][1].shown);
     // After a shown frame at 09:58:00, also what started in between.
     const CDateTime previous = At(9, 58, 0);
-    EXPECT_EQ(FrameTransactionLines(lists, At(10, 0, 0), &previous),
-              (std::vector<std::string>{"Sale 1", "4.50", kTransactionSeparator, "Sale 2", kTransactionSeparator,
-                                        "Door"}));
+    EXPECT_EQ(
+        FrameTransactionLines(lists, At(10, 0, 0), &previous),
+        (std::vector<std::string>{"Sale 1", "4.50", kTransactionSeparator, "Sale 2", kTransactionSeparator, "Door"}));
     EXPECT_TRUE(lists[0][1].shown);
     EXPECT_FALSE(lists[0][2].shown);
     EXPECT_TRUE(HasTransactions(lists));
@@ -270,8 +270,8 @@ TEST(PlaybackScheduler, FixedRatesAndJumps)
         int from;
         int target;
     };
-    for (const Case& c : {Case{1, 0, 3, 1}, Case{-1, 0, 2, 5}, Case{0, -1, 3, 2}, Case{0, 10, 3, 5},
-                          Case{0, -10, 3, 1}, Case{0, 1, 5, 5}}) {
+    for (const Case& c : {Case{1, 0, 3, 1}, Case{-1, 0, 2, 5}, Case{0, -1, 3, 2}, Case{0, 10, 3, 5}, Case{0, -10, 3, 1},
+                          Case{0, 1, 5, 5}}) {
         const CPlaybackScheduler::SStep step = scheduler.Next(1000, c.from, c.absolute, c.relative, now);
         EXPECT_EQ(step.kind, CPlaybackScheduler::SStep::Show);
         EXPECT_EQ(step.frame, c.target) << c.absolute << " " << c.relative << " from " << c.from;
@@ -376,7 +376,8 @@ TEST_F(HistoryView, JpegRecords)
         bool interlace;
         const char* rows;
     };
-    for (const Case& c : {Case{false, false, "rrrrbbbb"}, Case{true, false, "rrrrrrrr"}, Case{true, true, "rbrbrbrb"}}) {
+    for (const Case& c :
+         {Case{false, false, "rrrrbbbb"}, Case{true, false, "rrrrrrrr"}, Case{true, true, "rbrbrbrb"}}) {
         m_frame.interlace = c.interlace;
         ASSERT_TRUE(Decode(Chunk(JpegPayload(picture, 2, c.halfHeight))));
         ASSERT_TRUE(m_core.m_dibField1.Image());
@@ -466,24 +467,35 @@ TEST(RequestHistoryRules, EnableTable)
     };
     // time en/shown, camera en/shown, calendar en/shown, heading, events, police, ok, cancel, track
     const Case cases[] = {
-        {kTrackNone, true, true, true, false, C{false, false, false, false, false, false, false, false, false, false, true, true}},
-        {kTrackHours, false, true, true, false, C{false, false, false, false, false, false, false, false, false, false, true, true}},
-        {kTrackHours, true, false, false, false, C{false, false, false, false, true, true, false, false, false, false, true, true}},
-        {kTrackHours, true, true, false, false, C{true, true, true, true, true, true, false, false, false, false, true, true}},
-        {kTrackHours, true, true, true, false, C{true, true, true, true, true, true, false, false, false, true, true, true}},
-        {kTrackAlarm, true, false, false, false, C{false, false, true, true, false, false, false, false, false, false, true, true}},
-        {kTrackAlarm, true, true, true, false, C{true, true, true, true, true, true, false, false, false, true, true, true}},
-        {kTrackMotion, true, true, true, false, C{true, true, true, true, true, true, true, true, false, true, true, true}},
-        {kTrackMotion, true, false, true, false, C{false, false, true, true, true, true, false, false, false, false, true, true}},
-        {kTrackPolice, true, true, true, false, C{true, true, true, true, true, true, true, false, true, true, true, true}},
-        {kTrackRegister, true, true, true, false, C{true, true, true, true, true, true, true, true, false, true, true, true}},
-        {kTrackAccess, true, true, true, true, C{false, true, true, false, false, true, true, true, false, false, false, false}},
+        {kTrackNone, true, true, true, false,
+         C{false, false, false, false, false, false, false, false, false, false, true, true}},
+        {kTrackHours, false, true, true, false,
+         C{false, false, false, false, false, false, false, false, false, false, true, true}},
+        {kTrackHours, true, false, false, false,
+         C{false, false, false, false, true, true, false, false, false, false, true, true}},
+        {kTrackHours, true, true, false, false,
+         C{true, true, true, true, true, true, false, false, false, false, true, true}},
+        {kTrackHours, true, true, true, false,
+         C{true, true, true, true, true, true, false, false, false, true, true, true}},
+        {kTrackAlarm, true, false, false, false,
+         C{false, false, true, true, false, false, false, false, false, false, true, true}},
+        {kTrackAlarm, true, true, true, false,
+         C{true, true, true, true, true, true, false, false, false, true, true, true}},
+        {kTrackMotion, true, true, true, false,
+         C{true, true, true, true, true, true, true, true, false, true, true, true}},
+        {kTrackMotion, true, false, true, false,
+         C{false, false, true, true, true, true, false, false, false, false, true, true}},
+        {kTrackPolice, true, true, true, false,
+         C{true, true, true, true, true, true, true, false, true, true, true, true}},
+        {kTrackRegister, true, true, true, false,
+         C{true, true, true, true, true, true, true, true, false, true, true, true}},
+        {kTrackAccess, true, true, true, true,
+         C{false, true, true, false, false, true, true, true, false, false, false, false}},
     };
     for (const Case& c : cases) {
         SRequestHistoryState state{c.kind, c.initialised, c.day, c.camera, c.searching};
-        EXPECT_EQ(RequestHistoryRules(state), c.expected)
-            << "kind " << c.kind << " init " << c.initialised << " D " << c.day << " C " << c.camera << " S "
-            << c.searching;
+        EXPECT_EQ(RequestHistoryRules(state), c.expected) << "kind " << c.kind << " init " << c.initialised << " D "
+                                                          << c.day << " C " << c.camera << " S " << c.searching;
     }
 }
 
@@ -507,8 +519,8 @@ TEST(RequestHistoryRules, PickedEventsFillTheTimes)
         int minutes, remainder;
     };
     // An hour or more selects End Time and leaves the duration alone.
-    for (const Case& c : {Case{3600, true, 0, 0}, Case{3599, false, 59, 59}, Case{7325, true, 0, 0},
-                          Case{45, false, 0, 45}}) {
+    for (const Case& c :
+         {Case{3600, true, 0, 0}, Case{3599, false, 59, 59}, Case{7325, true, 0, 0}, Case{45, false, 0, 45}}) {
         const CDateTime start = At(10, 0, 0);
         const SEventTimeFields fields = EventTimeFields(start, start + c.seconds / 86400.0);
         EXPECT_EQ(fields.endTimeMode, c.endTimeMode) << c.seconds;

@@ -217,9 +217,9 @@ TEST_F(HistoryWorker, AUnitKilledMidStreamLeavesAPartialMovieAndSaysSo)
     CDateTime time;
     int milliseconds = 0;
     m_core.m_movie.GetFrameTime(kept, time, milliseconds);
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit + " failed after " +
-                                                 std::to_string(kept) + " of 12 images (the last of " +
-                                                 time.Format("%d/%m/%Y %H:%M:%S") +
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
+                                                 " failed after " + std::to_string(kept) +
+                                                 " of 12 images (the last of " + time.Format("%d/%m/%Y %H:%M:%S") +
                                                  "). The images that arrived can be viewed: the movie is partial."}));
     // What arrived can be viewed.
     EXPECT_TRUE(m_history.ShowFrame(kept));

@@ -35,7 +35,10 @@ public:
 
 class SiteFrame : public CFakeViewFrame {
 public:
-    explicit SiteFrame(CSystemData& system) : m_system(system) {}
+    explicit SiteFrame(CSystemData& system)
+        : m_system(system)
+    {
+    }
     CSystemData* SystemData() const override { return &m_system; }
     void GetSelectedCamera(std::string& name) const override { name = "Entrance"; }
 

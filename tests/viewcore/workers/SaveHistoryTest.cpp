@@ -167,7 +167,10 @@ public:
 
 class SiteFrame : public CFakeViewFrame {
 public:
-    explicit SiteFrame(CSystemData& system) : m_system(system) {}
+    explicit SiteFrame(CSystemData& system)
+        : m_system(system)
+    {
+    }
     CSystemData* SystemData() const override { return &m_system; }
 
 private:
@@ -265,17 +268,16 @@ protected:
     // span, with a stop request after the given download count.
     CSaveHistoryDownload FakeLoop(int stopAfter = -1)
     {
-        return CSaveHistoryDownload(
-            m_core,
-            [this, stopAfter](const SDownloadTarget& target) {
-                m_targets.push_back(target);
-                const std::vector<uint8_t> chunk = FrameChunk(target.Start);
-                m_core.m_movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size()));
-                if (static_cast<int>(m_targets.size()) == stopAfter)
-                    m_core.m_evHistoryRun.Reset();
-                return SHistoryDownloadResult{false, 1, 1};
-            },
-            {});
+        return CSaveHistoryDownload(m_core,
+                                    [this, stopAfter](const SDownloadTarget& target) {
+                                        m_targets.push_back(target);
+                                        const std::vector<uint8_t> chunk = FrameChunk(target.Start);
+                                        m_core.m_movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size()));
+                                        if (static_cast<int>(m_targets.size()) == stopAfter)
+                                            m_core.m_evHistoryRun.Reset();
+                                        return SHistoryDownloadResult{false, 1, 1};
+                                    },
+                                    {});
     }
 
     SSaveHistoryRequest Request(const CDateTime& start, const CDateTime& end, int period,
@@ -305,7 +307,8 @@ protected:
         CRecordPoliceData* police = m_system.FindPoliceData(0, 1, 1, 1);
         CDateTime start, end, downloaded;
         std::vector<uint32_t> codes;
-        if (!police || !police->LoadDayEvents(0, nullptr, true) || !police->GetEvent(0, 0, start, end, codes, downloaded))
+        if (!police || !police->LoadDayEvents(0, nullptr, true) ||
+            !police->GetEvent(0, 0, start, end, codes, downloaded))
             return CDateTime(-1.0);
         return downloaded;
     }
@@ -400,8 +403,9 @@ TEST_F(SaveHistoryUnitKilledTest, FailedDownloadsAreToldAndNeverSavedAsWhole)
     EXPECT_GE(frames, 1);
     EXPECT_LT(frames, 16);
 
-    std::string expected = "History files saved: 1. Downloads that failed: 5.\n\n- Gate, 01/03/2024 10:15:00 to 10:30:00, from " +
-                           unit + ": " + std::to_string(frames) + " of 16 images arrived, kept as \"" + partial + "\"";
+    std::string expected =
+        "History files saved: 1. Downloads that failed: 5.\n\n- Gate, 01/03/2024 10:15:00 to 10:30:00, from " + unit +
+        ": " + std::to_string(frames) + " of 16 images arrived, kept as \"" + partial + "\"";
     for (const char* period : {"Gate, 01/03/2024 10:30:00 to 10:45:00", "Dock, 01/03/2024 10:00:00 to 10:15:00",
                                "Dock, 01/03/2024 10:15:00 to 10:30:00", "Dock, 01/03/2024 10:30:00 to 10:45:00"})
         expected += "\n- " + std::string(period) + ", from " + unit + ": nothing arrived, no file was written";
@@ -549,9 +553,9 @@ TEST_F(SaveHistoryDownloadTest, AutoTestImageIsTheUnitsOneNearestItsTimeSavedAsJ
 
     EXPECT_GT(gateLength, 0);
     EXPECT_EQ(status.Lines(),
-              (std::vector<std::string>{"Image saved for camera 'Gate' (Size = " + std::to_string(gateLength) + " bytes)",
-                                        "ERROR Could not save image for camera 'Office'",
-                                        "ERROR Could not save image for camera 'Dock'"}));
+              (std::vector<std::string>{
+                  "Image saved for camera 'Gate' (Size = " + std::to_string(gateLength) + " bytes)",
+                  "ERROR Could not save image for camera 'Office'", "ERROR Could not save image for camera 'Dock'"}));
     const std::string name = "Acme - Depot - Gate - 20240301 - 102000.jpg";
     EXPECT_EQ(FilesIn(day), std::set<std::string>{name});
     const ImageHandle saved = ImagingImage::Load(day + "/" + name);
