@@ -508,9 +508,19 @@ TEST(SiteListFile, UnitsTheFileCannotHoldAreRefused)
 // Memory running out while the file is read fails the load with a reason
 // instead of ending the program. The address space of a child process is
 // held just above what it uses, so the file's sites do not fit.
+// The sanitizers' shadow memory takes more address space than any limit on
+// it leaves the program (GCC and clang name them differently).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KV_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KV_SHADOW_MEMORY 1
+#endif
+#endif
+
 TEST(SiteListFile, MemoryRunningOutFailsTheLoad)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KV_SHADOW_MEMORY)
     GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
 #else
     TempHome home;
