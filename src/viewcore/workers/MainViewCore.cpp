@@ -294,7 +294,14 @@ std::optional<EViewWorker> CMainViewCore::StopWorkers()
         SetFrameStatusText(text);
     }
     m_evNotRecording.Set();
-    if (m_movie.GetFrameCount() > 0)
+    // The history worker may still be appending its last frame: the movie is
+    // read under the lock it appends under.
+    bool hasFrames = false;
+    if (m_semDownload.Lock(kDownloadLockWait)) {
+        hasFrames = m_movie.GetFrameCount() > 0;
+        m_semDownload.Unlock();
+    }
+    if (hasFrames)
         m_frame.SetMovieState(true, true);
     if (m_telemetryFile) {
         m_telemetryFile->close();

@@ -207,7 +207,17 @@ TEST_F(HistoryWorker, AUnitKilledMidStreamLeavesAPartialMovieAndSaysSo)
     StartUnit(std::string(kImages) + R"(}, "versions": {"7A": 3, "41": 2}, "blockSize": 1000, "streamStallAfter": 3)");
     const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
     ASSERT_TRUE(m_history.StartRequest(Request()));
-    ASSERT_TRUE(WaitUntil([this] { return m_core.m_movie.GetFrameCount() >= 1; }, 10000));
+    // The worker appends under the download lock, so the movie is read
+    // under it while the worker runs.
+    ASSERT_TRUE(WaitUntil(
+        [this] {
+            if (!m_core.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
+                return false;
+            const bool some = m_core.m_movie.GetFrameCount() >= 1;
+            m_core.m_semDownload.Unlock();
+            return some;
+        },
+        10000));
     m_sim.Kill();
     ASSERT_TRUE(Finished());
     const int kept = m_core.m_movie.GetFrameCount();
