@@ -69,12 +69,12 @@ void CIGearWnd::UpdateImageRect(const QRect& rect)
 
 void CIGearWnd::SetLive(bool live)
 {
-    m_view.m_bImageWindowLive.store(live);
+    m_view.SetImageWindowLive(live);
 }
 
 bool CIGearWnd::IsLive() const
 {
-    return m_view.m_bImageWindowLive.load();
+    return m_view.ImageWindowLive();
 }
 
 void CIGearWnd::SetPanes(int paneCount, int displayMode)

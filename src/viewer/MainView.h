@@ -223,6 +223,9 @@ public:
     // The save-history and police downloads.
     CMainViewSaveHistoryLink& SaveHistoryLink() const { return *m_saveHistoryLink; }
 
+    // The history start and camera of the command line or of an alarm call,
+    // taken once: false without a start; the start and end are cleared.
+    bool TakeHistoryStart(std::string& start, std::string& camera);
     // The unattended session's command-line values.
     std::string m_strCmdCustomer, m_strCmdSite, m_strCmdCamera, m_strCmdView, m_strCmdSave, m_strCmdReconnect,
         m_strCmdHistoryStart, m_strCmdHistoryEnd;

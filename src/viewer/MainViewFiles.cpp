@@ -193,8 +193,7 @@ bool CMainView::OnFileSaveAs()
         return saved(WriteSingleFrame(path, m_core->HeldFrameChunk(frame) ? &frame : nullptr, unattended));
     }
     std::string error;
-    if (m_core->m_movie.WriteFile(path, m_core->m_transactions[0], m_core->m_transactions[1], m_core->m_transactions[2],
-                                  m_core->m_tableTexts, &error))
+    if (m_core->WriteMovie(path, &error))
         return saved(true);
     ReportSaveFailure(path, error, unattended);
     return false;

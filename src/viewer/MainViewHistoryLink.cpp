@@ -55,11 +55,9 @@ void CMainViewHistoryLink::OnViewHistoryImages()
     m_history.m_nSaveEveryXth = 1;
     auto* form = new CRequestHistory(m_view.MainFrameWindow());
     bool autoOk = false;
-    if (!m_view.m_strCmdHistoryStart.empty()) {
-        autoOk = m_history.ApplyCommandLineStart(m_view.m_strCmdHistoryStart, m_view.m_strCmdCamera);
-        m_view.m_strCmdHistoryStart.clear();
-        m_view.m_strCmdHistoryEnd.clear();
-    }
+    std::string start, camera;
+    if (m_view.TakeHistoryStart(start, camera))
+        autoOk = m_history.ApplyCommandLineStart(start, camera);
     if (m_history.m_bPrefillRequest) {
         const SHistoryRequest& r = m_history.m_request;
         form->SetSearchCriteria(r.bSearchText, r.SearchWords, r.SearchConnectors, r.bIgnoreCase);

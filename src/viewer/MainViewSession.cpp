@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -78,6 +79,16 @@ void CMainView::BuildSessionCommands()
                 OnAutoTest();
         },
         [autoTestAllowed](CCmdUI& state) { state.Enable(autoTestAllowed()); });
+}
+
+bool CMainView::TakeHistoryStart(std::string& start, std::string& camera)
+{
+    if (m_strCmdHistoryStart.empty())
+        return false;
+    start = std::exchange(m_strCmdHistoryStart, std::string());
+    camera = m_strCmdCamera;
+    m_strCmdHistoryEnd.clear();
+    return true;
 }
 
 void CMainView::StartUnattendedSession(const std::string& customer, const std::string& site, const std::string& camera,

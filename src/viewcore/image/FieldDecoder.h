@@ -39,3 +39,10 @@ private:
     SRgbImage m_picture;
     bool m_decoded = false;
 };
+
+// The kept pictures of one thread's movie frame decodes: a frame's two
+// fields.
+struct SHistoryDecoders {
+    CFieldDecoder first;
+    CFieldDecoder second;
+};

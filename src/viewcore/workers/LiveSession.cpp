@@ -7,145 +7,139 @@
 #include <algorithm>
 #include <cstring>
 
-CLiveSession::CLiveSession(CMainViewCore& view)
-    : m_view(view)
+CLiveSession::CLiveSession(CMainViewCore& core)
+    : m_core(core)
 {
 }
 
 CManualResetEvent& CLiveSession::RunEvent()
 {
-    return m_view.m_evLiveRun;
+    return m_core.m_evLiveRun;
 }
 
 CSystemData* CLiveSession::System()
 {
-    return m_view.System();
+    return m_core.System();
 }
 
 CComms* CLiveSession::Comms()
 {
-    return m_view.Comms();
+    return m_core.Comms();
 }
 
 IMainViewFrame& CLiveSession::Frame()
 {
-    return m_view.Frame();
+    return m_core.Frame();
 }
 
 SLiveUnitInfo CLiveSession::UnitInfo(int unit)
 {
-    return m_view.LiveUnitInfo(unit);
+    return m_core.LiveUnitInfo(unit);
 }
 
 int CLiveSession::TransmitLevel() const
 {
-    return m_view.m_nTransmitLevel.load();
+    return m_core.m_nTransmitLevel.load();
 }
 
 bool CLiveSession::FetchLive() const
 {
-    return m_view.m_bFetchLive.load();
+    return m_fetchLive;
 }
 
 void CLiveSession::Begin()
 {
-    m_view.m_bImageWindowLive = true;
-    m_view.LoadCameraLayouts();
-    m_view.m_bFirstImage = true;
-    m_view.m_bufLive = CBuildFile();
-    m_view.Frame().SetMovieState(false, false);
-    m_view.SetFrameStatusText("");
-    m_view.m_movie.Reset();
-    m_view.m_tableTexts.clear();
-    if (m_view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-        for (CTransactionList& list : m_view.m_transactions)
-            list.clear();
-        m_view.m_semImage.Unlock();
+    m_core.m_bImageWindowLive = true;
+    m_core.LoadCameraLayouts();
+    m_core.m_bFirstImage = true;
+    m_core.m_bufLive = CBuildFile();
+    m_core.Frame().SetMovieState(false, false);
+    m_core.SetFrameStatusText("");
+    m_core.ClearMovie();
+    m_core.PostUpdateButtons();
+    if (m_core.m_bRecordAtStart.exchange(false)) {
+        m_core.StartRecording();
+        m_core.PostUpdateButtons();
     }
-    m_view.PostUpdateButtons();
-    if (m_view.m_bRecordAtStart.exchange(false)) {
-        m_view.StartRecording();
-        m_view.PostUpdateButtons();
-    }
-    m_view.m_nImageKB = 0;
+    m_core.m_nImageKB = 0;
 }
 
 bool CLiveSession::End(bool linkLost)
 {
     if (linkLost)
-        m_view.PostToView(UpdateButtonsMessage(), kButtonsLinkLost);
-    if (m_view.m_movie.GetFrameCount() > 1)
-        m_view.Frame().SetMovieState(true, true);
+        m_core.PostToView(UpdateButtonsMessage(), kButtonsLinkLost);
+    if (m_core.m_movie.GetFrameCount() > 1)
+        m_core.Frame().SetMovieState(true, true);
     bool held = false;
-    if (m_view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-        held = m_view.m_dibField1.Width() > 0 && !m_view.m_dibField1.Blank;
-        m_view.m_semImage.Unlock();
+    if (m_core.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
+        held = m_core.m_dibField1.Width() > 0 && !m_core.m_dibField1.Blank;
+        m_core.m_semImage.Unlock();
     }
-    m_view.m_bImageWindowLive = false;
+    m_core.m_bImageWindowLive = false;
     return held;
 }
 
 bool CLiveSession::CellCode(int layout, int cell, uint32_t& code)
 {
-    return m_view.m_layouts.GetCode(layout, cell, code);
+    return m_core.m_layouts.GetCode(layout, cell, code);
 }
 
 void CLiveSession::SetSingleCamera(uint32_t code)
 {
-    m_view.m_layouts.SetSingleCamera(code);
+    m_core.m_layouts.SetSingleCamera(code);
 }
 
 void CLiveSession::MarkLayoutChanged()
 {
-    m_view.m_bLayoutChanged = true;
+    m_core.m_bLayoutChanged = true;
 }
 
 void CLiveSession::SetImageKB(int kilobytes)
 {
-    m_view.m_nImageKB = kilobytes;
+    m_core.m_nImageKB = kilobytes;
 }
 
 void CLiveSession::PublishTransactions(const std::array<CTransactionList, 3>& lists)
 {
-    if (!m_view.m_semImage.Lock(CMainViewCore::kImageLockWait))
+    if (!m_core.m_semImage.Lock(CMainViewCore::kImageLockWait))
         return;
     for (size_t i = 0; i < lists.size(); ++i)
-        m_view.m_transactions[i] = lists[i];
-    m_view.m_semImage.Unlock();
+        m_core.m_transactions[i] = lists[i];
+    m_core.m_semImage.Unlock();
 }
 
 void CLiveSession::SetViewMode(int mode)
 {
-    if (m_view.m_nViewMode.exchange(mode) != mode)
-        m_view.m_bLayoutChanged = true;
+    if (m_core.m_nViewMode.exchange(mode) != mode)
+        m_core.m_bLayoutChanged = true;
 }
 
 bool CLiveSession::Deliver(SLiveFrame& frame)
 {
-    m_view.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
-    if (!m_view.m_evLiveRun.IsSet() || !m_view.m_semImage.Lock(CMainViewCore::kImageLockWait))
+    m_core.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
+    if (!m_core.m_evLiveRun.IsSet() || !m_core.m_semImage.Lock(CMainViewCore::kImageLockWait))
         return false;
-    m_view.m_dibField1.Swap(frame.first);
-    m_view.m_dibField2.Swap(frame.second);
-    std::swap(m_view.m_bufField1, frame.chunk1);
-    std::swap(m_view.m_bufField2, frame.chunk2);
-    std::swap(m_view.m_extraData, frame.extra);
-    m_view.m_bFieldImage = frame.fieldImage;
+    m_core.m_dibField1.Swap(frame.first);
+    m_core.m_dibField2.Swap(frame.second);
+    std::swap(m_core.m_bufField1, frame.chunk1);
+    std::swap(m_core.m_bufField2, frame.chunk2);
+    std::swap(m_core.m_extraData, frame.extra);
+    m_core.m_bFieldImage = frame.fieldImage;
     SetViewMode(frame.viewMode);
-    m_view.m_nCell = frame.cell;
-    m_view.m_semImage.Unlock();
-    m_view.m_evImageTaken.Reset();
-    m_view.PostToView(DisplayImageMessage(), kDisplayLiveImage);
+    m_core.m_nCell = frame.cell;
+    m_core.m_semImage.Unlock();
+    m_core.m_evImageTaken.Reset();
+    m_core.PostToView(DisplayImageMessage(), kDisplayLiveImage);
     return true;
 }
 
 bool CLiveSession::DeliverEmpty(int viewMode, int cell)
 {
-    m_view.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
-    if (!m_view.m_evLiveRun.IsSet() || !m_view.m_semImage.Lock(CMainViewCore::kImageLockWait))
+    m_core.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
+    if (!m_core.m_evLiveRun.IsSet() || !m_core.m_semImage.Lock(CMainViewCore::kImageLockWait))
         return false;
-    CDib& dib = m_view.m_dibField1;
-    const CDib& blank = m_view.m_dibBlank;
+    CDib& dib = m_core.m_dibField1;
+    const CDib& blank = m_core.m_dibBlank;
     uint8_t* bits = dib.Reuse24(blank.Bits() ? blank.Width() : 0, blank.Bits() ? blank.Height() : 0);
     if (bits)
         std::memcpy(bits, blank.Bits(), std::min(dib.BitsSize(), blank.BitsSize()));
@@ -156,13 +150,13 @@ bool CLiveSession::DeliverEmpty(int viewMode, int cell)
     dib.ShowTextLines = false;
     dib.TextLines.clear();
     dib.TopRows = 0;
-    m_view.m_dibField2.Reuse24(0, 0);
-    m_view.m_extraData.Clear();
+    m_core.m_dibField2.Reuse24(0, 0);
+    m_core.m_extraData.Clear();
     SetViewMode(viewMode);
-    m_view.m_nCell = cell;
-    m_view.m_bFieldImage = true;
-    m_view.m_semImage.Unlock();
-    m_view.m_evImageTaken.Reset();
-    m_view.PostToView(DisplayImageMessage(), kDisplayEmptyCell);
+    m_core.m_nCell = cell;
+    m_core.m_bFieldImage = true;
+    m_core.m_semImage.Unlock();
+    m_core.m_evImageTaken.Reset();
+    m_core.PostToView(DisplayImageMessage(), kDisplayEmptyCell);
     return true;
 }

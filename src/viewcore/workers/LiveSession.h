@@ -16,17 +16,19 @@ struct SLiveFrame;
 
 // The main view's live session as its worker sees it: the run event, the
 // site, the layouts, and the hand-over of each live image as a frame value.
-// The view owns the session; the worker gets the session, never the view,
-// and changes the view's state only through these operations, which keep
-// the view's locking rules (the field images change hands under the image
-// lock, after the view has taken the image before).
+// The view's core owns the session; the worker gets the session, never the
+// view, and changes the view's state only through these operations, which
+// keep the view's locking rules (the field images change hands under the
+// image lock, after the view has taken the image before). The session owns
+// its thread's decoder; the field images, the layouts and the display state
+// it hands over to are the core's, which composes them.
 //
 // Deliver exchanges the frame's buffers with the view's field images: the
 // worker gets the buffers of the image shown before and decodes the next
 // file into them, so that the live path allocates no pixels once running.
 class CLiveSession {
 public:
-    explicit CLiveSession(CMainViewCore& view);
+    explicit CLiveSession(CMainViewCore& core);
     CLiveSession(const CLiveSession&) = delete;
     CLiveSession& operator=(const CLiveSession&) = delete;
 
@@ -70,6 +72,9 @@ public:
 private:
     void SetViewMode(int mode);
 
-    CMainViewCore& m_view;
+    CMainViewCore& m_core;
     CLiveDecoder m_decoder;
+    // Live files are fetched, not only the units' status (no setting turns
+    // this off).
+    const bool m_fetchLive = true;
 };

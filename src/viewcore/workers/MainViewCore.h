@@ -15,6 +15,7 @@
 #include "viewcore/image/CompositionGeometry.h"
 #include "viewcore/image/Dib.h"
 #include "viewcore/image/ExtraData.h"
+#include "viewcore/image/FieldDecoder.h"
 #include "viewcore/workers/LiveDecoder.h"
 #include "viewcore/workers/LiveFrame.h"
 #include "viewcore/image/LiveImageFile.h"
@@ -74,7 +75,11 @@ struct SCompositionResult {
 // movie, the field images, the display state, the layouts), the start and
 // the orderly end of its workers, and the composition of the field images
 // into the picture the image window shows. The widget view (CMainView)
-// derives from it and adds the controls.
+// holds it and adds the controls. The jobs (CLiveSession, CMainViewHistory
+// with its CMoviePlayback, CAVIExport, CAutoTest) own their own state; what
+// they share with the composition (the movie, the field images and their
+// lock, the display state, the workers' events) stays here, and what changes
+// under the image lock changes through the operations below.
 //
 // Threads: workers run on CViewWorker threads started through StartWorker;
 // everything else runs on the interface thread unless it says otherwise. The
@@ -187,6 +192,9 @@ public:
     std::optional<EViewWorker> StopWorkers();
     // Starts a recording: only the buttons and the Stop text change.
     void StartRecording() { m_evNotRecording.Reset(); }
+    // The image window's live flag (m_bImageWindowLive); any thread.
+    void SetImageWindowLive(bool live) { m_bImageWindowLive.store(live); }
+    bool ImageWindowLive() const { return m_bImageWindowLive.load(); }
 
     // ---- the "Frame Status" line (any thread) -----------------------------------------
     void SetFrameStatusText(const std::string& text);
@@ -222,6 +230,27 @@ public:
     bool DecodeLiveFile(const SLiveUnitInfo& unit, SMWHeader& first, SMWHeader& second, const uint8_t* file,
                         size_t length);
     SLiveUnitInfo LiveUnitInfo(int unit);
+
+    // ---- the movie (its owning worker, or the interface thread) ------------------
+    // Decodes one movie frame chunk (wavelet fields in a bitmap wrapper, or
+    // a JPEG record) into the field images, under the image lock, with the
+    // decoders the calling thread keeps; the chunk's header goes to header.
+    // true when at least the first image was decoded.
+    bool DecodeMovieFrame(SHistoryDecoders& decoders, SMWHeader& header, const uint8_t* chunk, int length);
+    // A new movie begins: the movie emptied, and under the image lock its
+    // text table and the transactions.
+    void ClearMovie();
+    // The movie's text table, under the image lock.
+    void SetMovieTexts(CStringTable2 texts);
+    // Writes the movie with its transactions and text table to path (see
+    // CMWFBuildFile::WriteFile); by the movie's owning worker, or on the
+    // interface thread while no worker changes the movie.
+    bool WriteMovie(const std::string& path, std::string* error = nullptr);
+    // One transaction list of the movie, under the image lock.
+    void SetTransactionList(size_t list, CTransactionList transactions);
+    // The first field image's text lines for a movie frame at time (after
+    // the frame at previous, when there is one), under the image lock.
+    void SetFrameTransactionLines(const CDateTime& time, const CDateTime* previous);
 
     // ---- auto test ----------------------------------------------------------------
     CAutoTest& AutoTest() { return m_autoTest; }
@@ -299,8 +328,6 @@ public:
     std::atomic<bool> m_bFirstImage{true}; // nothing shown since the worker started
     std::atomic<int> m_nFrame{0};          // current movie frame, 1-based
     std::atomic<int> m_nZoom{100};
-    std::atomic<int> m_nPlayRate{0};
-    std::atomic<bool> m_bFetchLive{true};
     std::atomic<bool> m_bRecordAtStart{false};
     std::atomic<int> m_nImageKB{0};
     // The image window's live flag: set by the live worker while it runs;

@@ -6,8 +6,8 @@
 #include "platform/ManualResetEvent.h"
 #include "protocol/CommandProcessor.h"
 #include "viewcore/image/FieldDecoder.h"
+#include "viewcore/workers/MoviePlayback.h"
 #include "viewcore/movie/HistoryRequest.h"
-#include "viewcore/movie/PlaybackScheduler.h"
 
 #include <QObject>
 
@@ -18,15 +18,6 @@
 #include <vector>
 
 class CMainViewCore;
-
-// The kept pictures of one thread's frame decodes: a frame's two fields.
-struct SHistoryDecoders {
-    CFieldDecoder first;
-    CFieldDecoder second;
-};
-
-// String 4002, "Processing File %d of %d (Image %d of %d)", filled in.
-std::string ProcessingFileText(int file, int files, int imagesBefore, int totalImages);
 
 // Texts of the history download as the operator reads them.
 namespace HistoryTexts {
@@ -44,37 +35,37 @@ inline constexpr const char* kFailed = "Download Failed";
 inline constexpr const char* kPartial = " (partial: the download failed)";
 } // namespace HistoryTexts
 
-// The main view's history half: the request it keeps, the history worker
-// that turns a request into the view's movie, the decoding of a movie frame
-// into the field images, and the movie's navigation and playback. It works
-// on the members of the view's display-free half and starts its workers
-// through it (EViewWorker::History and EViewWorker::Playback).
+// The main view's history download: the request it keeps, the history
+// worker that turns a request into the view's movie, and the movie's
+// playback (CMoviePlayback), which it owns and hands the movie commands to.
+// It owns the request, the save-history choices and its thread's decoders;
+// the movie, the field images and the display state are the view's, reached
+// through the view's core, through which it starts its worker
+// (EViewWorker::History). The history worker runs this object's
+// HistoryThreadProc and gets nothing else.
 //
-// Threads: the request and the navigation run on the interface thread; the
-// download on the history worker; playback on the playback worker. Each
-// worker alone changes the movie while it runs. DecodeHistoryImage and
-// ShowFrame run on whichever thread calls them.
+// Threads: the request runs on the interface thread, the download on the
+// history worker, which alone changes the movie while it runs.
 class CMainViewHistory {
 public:
     // The processor of a unit; the site model's by default.
     using ProcessorSource = std::function<CCommandProcessor*(int unit)>;
     // A box with text and caption, from the history worker.
     using MessageBox = std::function<void(const std::string& text, const std::string& caption)>;
-    // A millisecond clock for playback.
-    using Clock = std::function<int64_t()>;
 
-    explicit CMainViewHistory(CMainViewCore& view);
+    explicit CMainViewHistory(CMainViewCore& core);
     CMainViewHistory(const CMainViewHistory&) = delete;
     CMainViewHistory& operator=(const CMainViewHistory&) = delete;
 
     void SetProcessorSource(ProcessorSource source) { m_processors = std::move(source); }
-    void SetMessageBox(MessageBox box) { m_messageBox = std::move(box); }
-    void SetClock(Clock clock) { m_clock = std::move(clock); }
-    // Loads the next movie file of an AVI export into the view's movie (the
-    // view's OpenImageFile in batch mode, on the interface thread); called
-    // by the playback worker, which waits for it.
-    using FileOpener = std::function<bool(const std::string& path)>;
-    void SetFileOpener(FileOpener opener) { m_openFile = std::move(opener); }
+    // The box serves the download and the playback.
+    void SetMessageBox(MessageBox box)
+    {
+        m_messageBox = box;
+        m_playback.SetMessageBox(std::move(box));
+    }
+    void SetClock(CMoviePlayback::Clock clock) { m_playback.SetClock(std::move(clock)); }
+    void SetFileOpener(CMoviePlayback::FileOpener opener) { m_playback.SetFileOpener(std::move(opener)); }
     // The pause after each previewed frame (50 ms).
     void SetPreviewPause(uint32_t milliseconds) { m_previewPause = milliseconds; }
 
@@ -89,13 +80,10 @@ public:
     // itself (the result). A start out of range changes nothing.
     bool ApplyCommandLineStart(const std::string& start, const std::string& camera);
 
-    // ---- decoding (any thread) ---------------------------------------------------
-    // Decodes one movie frame chunk (wavelet fields in a bitmap wrapper, or
-    // a JPEG record) into the view's field images; the chunk's header goes
-    // to header. true when at least the first image was decoded.
-    // On the interface thread; a worker passes the decoders it keeps.
+    // ---- decoding (interface thread) --------------------------------------------
+    // Decodes one movie frame chunk into the view's field images
+    // (CMainViewCore::DecodeMovieFrame); the chunk's header goes to header.
     bool DecodeHistoryImage(SMWHeader& header, const uint8_t* chunk, int length);
-    bool DecodeHistoryImage(SHistoryDecoders& decoders, SMWHeader& header, const uint8_t* chunk, int length);
 
     // ---- the history worker --------------------------------------------------------
     // The worker: one download of the kept request.
@@ -108,23 +96,14 @@ public:
     // says so in the status text, and with report in a box.
     SHistoryDownloadResult DownloadHistory(bool report, bool autoTestImage = false);
 
-    // ---- navigation and playback ---------------------------------------------------
-    // Shows movie frame k (clamped): decodes it, picks its transactions and
-    // has the view compose it before returning. A frame that cannot be
-    // decoded is dropped from the movie. false for an empty movie or a
-    // damaged frame.
-    bool ShowFrame(int k);
-    bool ShowFrame(SHistoryDecoders& decoders, int k);
-    // The video tool bar's commands 33200 to 33208 (wParam the rate, lParam
-    // the step); interface thread.
-    void OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lParam);
-    bool IsPlaying() const;
-    void PlaybackThreadProc();
-    // The playback worker during an AVI export: every frame of the movie,
-    // then of each further export file, shown (and so written) once, one
-    // after the other without a wait; at the end the writer is closed, or,
-    // when Stop ended the export, the unfinished file is dropped.
-    void ExportThreadProc();
+    // ---- navigation and playback (CMoviePlayback) ----------------------------------
+    CMoviePlayback& Playback() { return m_playback; }
+    bool ShowFrame(int k) { return m_playback.ShowFrame(k); }
+    void OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lParam)
+    {
+        m_playback.OnMovieCommand(command, wParam, lParam);
+    }
+    bool IsPlaying() const { return m_playback.IsPlaying(); }
 
     // The kept request and what the worker asks for.
     SHistoryRequest m_request;
@@ -148,23 +127,13 @@ private:
     // Tells that the download failed, which unit and how far it got.
     void ReportFailure(bool report, uint32_t announced);
     void ShowBox(const std::string& text, const std::string& caption);
-    int64_t Now() const;
-    std::vector<int64_t> FrameOffsets();
 
-    CMainViewCore& m_view;
+    CMainViewCore& m_core;
     ProcessorSource m_processors;
     MessageBox m_messageBox;
-    FileOpener m_openFile;
-    Clock m_clock;
     uint32_t m_previewPause = 50;
-    // Pending jumps during playback: absolute 1 first, -1 last; relative
-    // frames to move.
-    std::atomic<int> m_jumpAbsolute{0};
-    std::atomic<int> m_jumpRelative{0};
-    CManualResetEvent m_evPlaybackWake;
-    CPlaybackScheduler m_scheduler;
-    // Each thread's decodes go through their own kept pictures.
-    SHistoryDecoders m_interfaceDecoders;
+    // The history worker's decodes, and the interface thread's.
     SHistoryDecoders m_downloadDecoders;
-    SHistoryDecoders m_playbackDecoders;
+    SHistoryDecoders m_interfaceDecoders;
+    CMoviePlayback m_playback{m_core};
 };

@@ -1,4 +1,5 @@
-// Decoding of a movie frame chunk into the main view's field images.
+// The main view's movie frames: a frame chunk decoded into the field images,
+// and the movie's transactions beside them.
 #include "codec/BitmapHeaders.h"
 #include "codec/WaveletFrame.h"
 #include "protocol/BuildFile.h"
@@ -8,7 +9,7 @@
 #include "viewcore/image/ISImageEx.h"
 #include "viewcore/image/LiveImageFile.h"
 #include "viewcore/workers/MainViewCore.h"
-#include "viewcore/workers/MainViewHistory.h"
+#include "viewcore/rules/TransactionLines.h"
 
 #include <QRect>
 
@@ -96,15 +97,8 @@ ImageHandle JpegImage(const uint8_t* data, size_t size, bool doubleRows, bool in
 
 } // namespace
 
-bool CMainViewHistory::DecodeHistoryImage(SMWHeader& header, const uint8_t* chunk, int length)
+bool CMainViewCore::DecodeMovieFrame(SHistoryDecoders& decoders, SMWHeader& header, const uint8_t* chunk, int length)
 {
-    return DecodeHistoryImage(m_interfaceDecoders, header, chunk, length);
-}
-
-bool CMainViewHistory::DecodeHistoryImage(SHistoryDecoders& decoders, SMWHeader& header, const uint8_t* chunk,
-                                          int length)
-{
-    CMainViewCore& view = m_view;
     if (!chunk || length <= 0)
         return false;
     SMWHeader parsed;
@@ -118,25 +112,25 @@ bool CMainViewHistory::DecodeHistoryImage(SHistoryDecoders& decoders, SMWHeader&
     bool decoded = false;
 
     if (payloadSize >= 4 && GetLE32(payload) == kJpegMagic) {
-        view.m_bFieldImage = false;
+        m_bFieldImage = false;
         if (payloadSize < kJpegRecordSize || GetLE16(payload + 42) != kJpegKind)
             return false;
         const size_t offset = std::min<size_t>(GetLE32(payload + 4), payloadSize);
         const size_t jpegSize = std::min<size_t>(GetLE32(payload + 8), payloadSize - offset);
-        ImageHandle image = JpegImage(payload + offset, jpegSize, (payload[52] & 1) != 0, view.Frame().Interlace());
+        ImageHandle image = JpegImage(payload + offset, jpegSize, (payload[52] & 1) != 0, Frame().Interlace());
         if (!image)
             return false;
-        view.m_bufField1.Clear();
-        view.m_bufField2.Clear();
-        view.m_bufField1.Append(chunk, static_cast<unsigned>(length));
-        if (!view.m_semImage.Lock(CMainViewCore::kImageLockWait))
+        m_bufField1.Clear();
+        m_bufField2.Clear();
+        m_bufField1.Append(chunk, static_cast<unsigned>(length));
+        if (!m_semImage.Lock(CMainViewCore::kImageLockWait))
             return false;
-        view.m_dibField1.AttachImage(std::move(image));
-        view.m_dibField1.TopRows = 0;
-        view.m_dibField2.Free();
+        m_dibField1.AttachImage(std::move(image));
+        m_dibField1.TopRows = 0;
+        m_dibField2.Free();
         decoded = true;
     } else if (payloadSize >= kWrapperSize && payload[0] == 'B' && payload[1] == 'M') {
-        view.m_nImageKB = static_cast<int>((uint64_t(parsed.dataLength) + 1023) / 1024);
+        m_nImageKB = static_cast<int>((uint64_t(parsed.dataLength) + 1023) / 1024);
         const size_t dataOffset = GetLE32(payload + 10);
         if (dataOffset < kWrapperSize || dataOffset > payloadSize)
             return false;
@@ -157,38 +151,38 @@ bool CMainViewHistory::DecodeHistoryImage(SHistoryDecoders& decoders, SMWHeader&
         // The fields are decoded into the decoders' kept pictures and from
         // there into the field images' kept blocks.
         bool second = false;
-        view.m_bufField1.Clear();
-        view.m_bufField2.Clear();
+        m_bufField1.Clear();
+        m_bufField2.Clear();
         if (split == 0) {
-            view.m_bufField1.Append(chunk, static_cast<unsigned>(length));
+            m_bufField1.Append(chunk, static_cast<unsigned>(length));
             if (!decoders.first.DecodeFrame(payload, payloadSize))
                 return false;
         } else {
-            if (!StoreField(view.m_bufField1, parsed, payload, data, split) ||
-                !StoreField(view.m_bufField2, parsed, payload, data + split, fieldBytes - split))
+            if (!StoreField(m_bufField1, parsed, payload, data, split) ||
+                !StoreField(m_bufField2, parsed, payload, data + split, fieldBytes - split))
                 return false;
             if (!decoders.first.DecodeField(payload, data, split))
                 return false;
             second = decoders.second.DecodeField(payload, data + split, fieldBytes - split);
         }
-        if (!view.m_semImage.Lock(CMainViewCore::kImageLockWait))
+        if (!m_semImage.Lock(CMainViewCore::kImageLockWait))
             return false;
-        if (decoders.first.PutInto(view.m_dibField1)) {
-            view.m_dibField1.FirstField = !swapped;
-            view.m_dibField1.TopRows = FieldTopRows(view.m_dibField1);
+        if (decoders.first.PutInto(m_dibField1)) {
+            m_dibField1.FirstField = !swapped;
+            m_dibField1.TopRows = FieldTopRows(m_dibField1);
             decoded = true;
-            if (second && decoders.second.PutInto(view.m_dibField2)) {
-                view.m_dibField2.FirstField = swapped;
-                view.m_dibField2.TopRows = FieldTopRows(view.m_dibField2);
+            if (second && decoders.second.PutInto(m_dibField2)) {
+                m_dibField2.FirstField = swapped;
+                m_dibField2.TopRows = FieldTopRows(m_dibField2);
             } else {
-                view.m_dibField2.Free();
+                m_dibField2.Free();
             }
-            view.m_bFieldImage = true;
+            m_bFieldImage = true;
         } else {
-            view.m_dibField2.Free();
+            m_dibField2.Free();
         }
         if (!decoded) {
-            view.m_semImage.Unlock();
+            m_semImage.Unlock();
             return false;
         }
     } else {
@@ -196,15 +190,56 @@ bool CMainViewHistory::DecodeHistoryImage(SHistoryDecoders& decoders, SMWHeader&
     }
 
     // The image lock is held here.
-    view.m_extraData = std::move(extra);
+    m_extraData = std::move(extra);
     const CDateTime time = HeaderTime(parsed);
-    CDib& dib = view.m_dibField1;
+    CDib& dib = m_dibField1;
     dib.CaptionFormat = parsed.caption;
     dib.Caption = FillCameraCaption(parsed.caption, time.Format("%d/%m/%Y %H:%M:%S"));
     dib.Time = time;
     dib.Milliseconds = parsed.milliseconds;
-    view.m_nViewMode = kSingleCamera;
-    view.m_nCell = 0;
-    view.m_semImage.Unlock();
+    m_nViewMode = kSingleCamera;
+    m_nCell = 0;
+    m_semImage.Unlock();
     return true;
+}
+
+void CMainViewCore::ClearMovie()
+{
+    m_movie.Reset();
+    if (m_semImage.Lock(kImageLockWait)) {
+        m_tableTexts.clear();
+        for (CTransactionList& list : m_transactions)
+            list.clear();
+        m_semImage.Unlock();
+    }
+}
+
+bool CMainViewCore::WriteMovie(const std::string& path, std::string* error)
+{
+    return m_movie.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, error);
+}
+
+void CMainViewCore::SetMovieTexts(CStringTable2 texts)
+{
+    if (!m_semImage.Lock(kImageLockWait))
+        return;
+    m_tableTexts = std::move(texts);
+    m_semImage.Unlock();
+}
+
+void CMainViewCore::SetTransactionList(size_t list, CTransactionList transactions)
+{
+    if (list >= m_transactions.size() || !m_semImage.Lock(kImageLockWait))
+        return;
+    m_transactions[list] = std::move(transactions);
+    m_semImage.Unlock();
+}
+
+void CMainViewCore::SetFrameTransactionLines(const CDateTime& time, const CDateTime* previous)
+{
+    if (!m_semImage.Lock(kImageLockWait))
+        return;
+    m_dibField1.SetTextLines(FrameTransactionLines(m_transactions, time, previous));
+    m_dibField1.ShowTextLines = HasTransactions(m_transactions);
+    m_semImage.Unlock();
 }

@@ -13,7 +13,6 @@
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewHistory.h"
 #include "viewcore/workers/MainViewMessages.h"
-#include "viewcore/rules/TransactionLines.h"
 
 #include <chrono>
 #include <climits>
@@ -45,14 +44,14 @@ bool Overlaps(const CDateTime& s, const CDateTime& e, const CDateTime& start, co
 
 } // namespace
 
-CMainViewHistory::CMainViewHistory(CMainViewCore& view)
-    : m_view(view)
+CMainViewHistory::CMainViewHistory(CMainViewCore& core)
+    : m_core(core)
 {
     m_request.Start = CDateTime::GetCurrentTime();
     m_request.End = m_request.Start + kMinuteDays;
     m_timeRequestEnd = m_request.End;
     m_processors = [this](int unit) -> CCommandProcessor* {
-        CSystemData* system = m_view.System();
+        CSystemData* system = m_core.System();
         return system ? system->GetCommandProcessor(unit) : nullptr;
     };
 }
@@ -62,8 +61,8 @@ CMainViewHistory::CMainViewHistory(CMainViewCore& view)
 bool CMainViewHistory::StartRequest(const SHistoryRequest& request)
 {
     // One movie, one worker: a second request waits for the first to end.
-    if (m_view.IsWorkerRunning(EViewWorker::History) || m_view.WorkerExists(EViewWorker::History) ||
-        !m_view.MayViewImages())
+    if (m_core.IsWorkerRunning(EViewWorker::History) || m_core.WorkerExists(EViewWorker::History) ||
+        !m_core.MayViewImages())
         return false;
     m_request = request;
     m_request.EveryXth = std::max(1, m_request.EveryXth);
@@ -72,7 +71,7 @@ bool CMainViewHistory::StartRequest(const SHistoryRequest& request)
     m_timeRequestEnd = RequestEnd(m_request);
     m_saSaveCameras.clear();
     m_strSaveAltCaption.clear();
-    return m_view.StartWorker(EViewWorker::History, [this](CMainViewCore&) { HistoryThreadProc(); });
+    return m_core.StartWorker(EViewWorker::History, [this](CMainViewCore&) { HistoryThreadProc(); });
 }
 
 bool CMainViewHistory::ApplyCommandLineStart(const std::string& start, const std::string& camera)
@@ -82,7 +81,7 @@ bool CMainViewHistory::ApplyCommandLineStart(const std::string& start, const std
         return false;
     m_request.Start = *time;
     int unit = 0, card = 0, channel = 0, number = 0;
-    CSystemData* system = m_view.System();
+    CSystemData* system = m_core.System();
     if (system && system->FindCamera(camera, unit, card, channel, number)) {
         m_request.bTimeTrack = true;
         m_request.bEndTime = true;
@@ -102,6 +101,11 @@ bool CMainViewHistory::ApplyCommandLineStart(const std::string& start, const std
     return true;
 }
 
+bool CMainViewHistory::DecodeHistoryImage(SMWHeader& header, const uint8_t* chunk, int length)
+{
+    return m_core.DecodeMovieFrame(m_interfaceDecoders, header, chunk, length);
+}
+
 // ---- the worker ---------------------------------------------------------------------
 
 void CMainViewHistory::HistoryThreadProc()
@@ -117,23 +121,16 @@ void CMainViewHistory::ShowBox(const std::string& text, const std::string& capti
 
 SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
 {
-    CMainViewCore& view = m_view;
     CCommandProcessor* processor = m_processors ? m_processors(m_request.Unit) : nullptr;
-    view.m_movie.Reset();
-    if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-        view.m_tableTexts.clear();
-        for (CTransactionList& list : view.m_transactions)
-            list.clear();
-        view.m_semImage.Unlock();
-    }
-    view.Frame().SetMovieState(false, false);
-    view.PostUpdateButtons();
+    m_core.ClearMovie();
+    m_core.Frame().SetMovieState(false, false);
+    m_core.PostUpdateButtons();
 
     const int step = std::max(1, report ? m_request.EveryXth : m_nSaveEveryXth);
-    view.m_bFirstImage = true;
-    view.m_bLayoutChanged = true;
-    if (CSystemData* system = view.System())
-        system->SetTransmitSize(view.m_nTransmitLevel.load());
+    m_core.m_bFirstImage = true;
+    m_core.m_bLayoutChanged = true;
+    if (CSystemData* system = m_core.System())
+        system->SetTransmitSize(m_core.m_nTransmitLevel.load());
     int f = 0;
     uint32_t total = 0;
     CDateTime restart;
@@ -144,7 +141,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     bool failed = false;
     CDateTime previousShown;
     bool havePreviousShown = false;
-    view.Frame().SetImageState(true, -1);
+    m_core.Frame().SetImageState(true, -1);
 
     do {
         if (!autoTestImage) {
@@ -159,21 +156,21 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
             // A list the unit was asked for and never gave is a failure, not
             // an interval without images: only a unit without the command
             // (version 0) has none to give.
-            failed = !listed && !autoTestImage && view.m_evHistoryRun.IsSet() && (passed || announced == 0) &&
+            failed = !listed && !autoTestImage && m_core.m_evHistoryRun.IsSet() && (passed || announced == 0) &&
                      processor && processor->GetCommandVersion(0x7A) != 0;
             if (failed)
                 break;
             if (passed) {
-                view.SetFrameStatusText(FrameOf(f, view.m_movie.GetFrameCount(), ""));
-            } else if (!view.m_evHistoryRun.IsSet()) {
-                view.SetFrameStatusText(HistoryTexts::kStopped);
+                m_core.SetFrameStatusText(FrameOf(f, m_core.m_movie.GetFrameCount(), ""));
+            } else if (!m_core.m_evHistoryRun.IsSet()) {
+                m_core.SetFrameStatusText(HistoryTexts::kStopped);
             } else if (autoTestImage) {
                 // The auto test runs unattended: its log says what is missing.
             } else if (!listed && announced > 0) {
-                view.SetFrameStatusText(HistoryTexts::kTimeout);
+                m_core.SetFrameStatusText(HistoryTexts::kTimeout);
                 ShowBox(HistoryTexts::kTimeoutText, HistoryTexts::kTimeout);
             } else {
-                view.SetFrameStatusText(HistoryTexts::kNoImages);
+                m_core.SetFrameStatusText(HistoryTexts::kNoImages);
                 if (report)
                     ShowBox(HistoryTexts::kNoImagesText, HistoryTexts::kNoImages);
             }
@@ -182,56 +179,56 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
         passed = true;
         total += file.imageCount;
         // Emptied, its block kept: every pass fills it again.
-        if (view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait)) {
-            view.m_bufLive.Clear();
-            view.m_semDownload.Unlock();
+        if (m_core.m_semDownload.Lock(CMainViewCore::kDownloadLockWait)) {
+            m_core.m_bufLive.Clear();
+            m_core.m_semDownload.Unlock();
         }
-        view.m_evFileRun.Set();
+        m_core.m_evFileRun.Set();
         const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
         // The announced size bounds the download, and the buffer holds no
         // more than INT_MAX bytes.
-        if (!view.m_bSaveScanOnly.load() && streamed)
-            failed =
-                file.fileSize > INT_MAX ||
-                !processor->StartGetFile(file.fileName, view.m_bufLive, static_cast<unsigned>(file.fileSize), false) ||
-                !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
-        if (!view.m_evHistoryRun.IsSet())
+        if (!m_core.m_bSaveScanOnly.load() && streamed)
+            failed = file.fileSize > INT_MAX ||
+                     !processor->StartGetFile(file.fileName, m_core.m_bufLive, static_cast<unsigned>(file.fileSize),
+                                              false) ||
+                     !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
+        if (!m_core.m_evHistoryRun.IsSet())
             last = true;
         // No further pass after a failure: the unit or the link is gone.
-        failed = failed && view.m_evHistoryRun.IsSet();
+        failed = failed && m_core.m_evHistoryRun.IsSet();
         if (failed)
             last = true;
-        view.m_evFileRun.Reset();
-        view.SetFrameStatusText(FrameOf(f, view.m_movie.GetFrameCount(), last ? "" : "..."));
+        m_core.m_evFileRun.Reset();
+        m_core.SetFrameStatusText(FrameOf(f, m_core.m_movie.GetFrameCount(), last ? "" : "..."));
         // The last previewed frame stays on screen; a pass without frames
         // has nothing to show.
-        view.m_nFrame = f;
+        m_core.m_nFrame = f;
     } while (!last);
 
     if (failed)
         ReportFailure(report, total);
-    if (view.m_movie.GetFrameCount() > 1)
-        view.Frame().SetMovieState(true, true);
-    if (view.m_movie.GetFrameCount() > 0)
-        view.Frame().SetImageState(true, -1);
+    if (m_core.m_movie.GetFrameCount() > 1)
+        m_core.Frame().SetMovieState(true, true);
+    if (m_core.m_movie.GetFrameCount() > 0)
+        m_core.Frame().SetImageState(true, -1);
     if (autoTestImage)
-        view.SaveAutoTestImage(m_request.Unit, m_request.Card, m_request.Channel, m_request.Camera);
-    return {failed, view.m_movie.GetFrameCount(), total};
+        m_core.SaveAutoTestImage(m_request.Unit, m_request.Card, m_request.Channel, m_request.Camera);
+    return {failed, m_core.m_movie.GetFrameCount(), total};
 }
 
 void CMainViewHistory::ReportFailure(bool report, uint32_t announced)
 {
-    const int frames = m_view.m_movie.GetFrameCount();
+    const int frames = m_core.m_movie.GetFrameCount();
     std::string text = "The history download from " + IUnitDirectory::DescribeUnit(m_request.Unit) + " failed ";
     if (frames > 0) {
         CDateTime time;
         int milliseconds = 0;
-        m_view.m_movie.GetFrameTime(frames, time, milliseconds);
-        m_view.SetFrameStatusText(FrameOf(frames, static_cast<int>(announced), HistoryTexts::kPartial));
+        m_core.m_movie.GetFrameTime(frames, time, milliseconds);
+        m_core.SetFrameStatusText(FrameOf(frames, static_cast<int>(announced), HistoryTexts::kPartial));
         text += "after " + std::to_string(frames) + " of " + std::to_string(announced) + " images (the last of " +
                 time.Format("%d/%m/%Y %H:%M:%S") + "). The images that arrived can be viewed: the movie is partial.";
     } else {
-        m_view.SetFrameStatusText(HistoryTexts::kFailed);
+        m_core.SetFrameStatusText(HistoryTexts::kFailed);
         text += "before any image arrived.";
     }
     if (report)
@@ -242,12 +239,11 @@ bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime&
                                         bool& last, CCommandProcessor::SHistoryFile& file, uint32_t& announced,
                                         bool autoTestImage)
 {
-    CMainViewCore& view = m_view;
     file.Clear();
     announced = 0;
-    view.SetFrameStatusText(HistoryTexts::kRequesting);
+    m_core.SetFrameStatusText(HistoryTexts::kRequesting);
     const auto progress = [&](const std::string& text) {
-        view.SetFrameStatusText(text);
+        m_core.SetFrameStatusText(text);
         announced = std::max<uint32_t>(announced, 1);
     };
     if (autoTestImage) {
@@ -255,9 +251,9 @@ bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime&
         last = true;
         if (!processor || processor->GetCommandVersion(0x7B) <= 0)
             return false;
-        const bool ok =
-            processor->GetHistoryImage(m_request.Card, m_request.Channel, m_request.Camera, view.AutoTest().ImageTime(),
-                                       0, file, &view.m_evHistoryRun, progress, HistoryTexts::kProgressFormat);
+        const bool ok = processor->GetHistoryImage(m_request.Card, m_request.Channel, m_request.Camera,
+                                                   m_core.AutoTest().ImageTime(), 0, file, &m_core.m_evHistoryRun,
+                                                   progress, HistoryTexts::kProgressFormat);
         if (ok)
             announced = std::max(announced, file.imageCount);
         return ok;
@@ -271,28 +267,24 @@ bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime&
     const int interval = RequestInterval(m_request);
     const bool ok = processor->GetHistoryImageList(
         m_request.Card, m_request.Channel, m_request.Camera, start, startMilliseconds, m_timeRequestEnd, 0,
-        static_cast<uint32_t>(interval), file, &view.m_evHistoryRun, progress, HistoryTexts::kProgressFormat);
+        static_cast<uint32_t>(interval), file, &m_core.m_evHistoryRun, progress, HistoryTexts::kProgressFormat);
     if (ok) {
         announced = std::max(announced, file.imageCount);
         restart = file.restartTime;
         restartMilliseconds = file.restartMilliseconds;
         last = !file.restartTime.IsValid() || file.restartMilliseconds < 0;
-        if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-            view.m_tableTexts = std::move(file.texts);
-            view.m_semImage.Unlock();
-        }
+        m_core.SetMovieTexts(std::move(file.texts));
     }
     return ok;
 }
 
 void CMainViewHistory::LoadTransactions(int list)
 {
-    CMainViewCore& view = m_view;
-    CSystemData* system = view.System();
+    CSystemData* system = m_core.System();
     CTransactionList kept;
     if (system) {
         const int count = list == 0 ? kRegisters : kControllers;
-        for (int n = 1; n <= count && view.m_evHistoryRun.IsSet(); ++n) {
+        for (int n = 1; n <= count && m_core.m_evHistoryRun.IsSet(); ++n) {
             std::shared_ptr<CTransactionRecord> record;
             int camera = -1;
             if (list == 0 && system->IsRegisterEnabled(m_request.Unit, n)) {
@@ -321,38 +313,34 @@ void CMainViewHistory::LoadTransactions(int list)
                     if (!record->GetTransactionTimes(day, i, entry.start, entry.end) ||
                         !Overlaps(entry.start, entry.end, m_request.Start, m_timeRequestEnd))
                         continue;
-                    view.SetFrameStatusText(list == 0 ? HistoryTexts::kRegisterTransactions
-                                                      : HistoryTexts::kAccessTransactions);
+                    m_core.SetFrameStatusText(list == 0 ? HistoryTexts::kRegisterTransactions
+                                                        : HistoryTexts::kAccessTransactions);
                     if (record->ReqTransData(entry.start, entry.texts))
                         kept.push_back(std::move(entry));
                 }
             }
         }
     }
-    if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-        view.m_transactions[static_cast<size_t>(list)] = std::move(kept);
-        view.m_semImage.Unlock();
-    }
+    m_core.SetTransactionList(static_cast<size_t>(list), std::move(kept));
 }
 
 bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
                                    CDateTime& previousShown, bool& havePreviousShown)
 {
-    CMainViewCore& view = m_view;
     CHistoryChunkCutter cutter;
     CHistoryStatusPacer pacer(GetTickCount());
     std::string pending; // a status text held back by the pacer
     const char* caption = m_strSaveAltCaption.empty() ? nullptr : m_strSaveAltCaption.c_str();
     bool streaming = true;
     bool broken = false;
-    while (view.m_evHistoryRun.IsSet()) {
-        if (!view.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
+    while (m_core.m_evHistoryRun.IsSet()) {
+        if (!m_core.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
             continue;
         if (streaming) {
             bool done = false;
             // A failed block ends the stream too; the whole chunks before it
             // are still taken.
-            broken = !processor.ReceiveFileBlock(view.m_bufLive, done, false, false);
+            broken = !processor.ReceiveFileBlock(m_core.m_bufLive, done, false, false);
             if (done) {
                 streaming = false;
                 cutter.SetTransferDone();
@@ -360,20 +348,20 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         }
         // Every chunk that is whole goes into the movie straight from the
         // receive buffer; only this worker appends to it.
-        const CHistoryChunkCutter::EStep found = cutter.Next(view.m_bufLive.Data(), view.m_bufLive.Length());
+        const CHistoryChunkCutter::EStep found = cutter.Next(m_core.m_bufLive.Data(), m_core.m_bufLive.Length());
         bool preview = false;
         bool added = false;
         SMWHeader header;
-        if (found == CHistoryChunkCutter::EStep::Chunk && view.m_evHistoryRun.IsSet()) {
-            const uint8_t* chunk = view.m_bufLive.Data() + cutter.Position();
+        if (found == CHistoryChunkCutter::EStep::Chunk && m_core.m_evHistoryRun.IsSet()) {
+            const uint8_t* chunk = m_core.m_bufLive.Data() + cutter.Position();
             const int length = static_cast<int>(cutter.ChunkLength());
             header = cutter.Header();
             preview = f % step == 0;
-            added = (!preview || DecodeHistoryImage(m_downloadDecoders, header, chunk, length)) &&
-                    view.m_movie.AddImage(chunk, length, caption);
+            added = (!preview || m_core.DecodeMovieFrame(m_downloadDecoders, header, chunk, length)) &&
+                    m_core.m_movie.AddImage(chunk, length, caption);
             cutter.Advance();
         }
-        view.m_semDownload.Unlock();
+        m_core.m_semDownload.Unlock();
         if (found == CHistoryChunkCutter::EStep::Bad) {
             broken = true;
             break;
@@ -388,19 +376,14 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         if (!added)
             continue;
 
-        f = view.m_movie.GetFrameCount();
+        f = m_core.m_movie.GetFrameCount();
         if (preview) {
             const CDateTime time = HeaderTime(header);
-            if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-                view.m_dibField1.SetTextLines(
-                    FrameTransactionLines(view.m_transactions, time, havePreviousShown ? &previousShown : nullptr));
-                view.m_dibField1.ShowTextLines = HasTransactions(view.m_transactions);
-                view.m_semImage.Unlock();
-            }
+            m_core.SetFrameTransactionLines(time, havePreviousShown ? &previousShown : nullptr);
             previousShown = time;
             havePreviousShown = true;
-            view.m_nFrame = f;
-            view.SendToView(DisplayImageMessage(), kDisplayHistoryPreview);
+            m_core.m_nFrame = f;
+            m_core.SendToView(DisplayImageMessage(), kDisplayHistoryPreview);
         }
         std::string text;
         if (total < 1) {
@@ -412,7 +395,7 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         }
         // A preview's count is shown with it; the others a few times a second.
         if (preview || pacer.Due(GetTickCount())) {
-            view.SetFrameStatusText(text);
+            m_core.SetFrameStatusText(text);
             pending.clear();
         } else {
             pending = std::move(text);
@@ -421,10 +404,10 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
             std::this_thread::sleep_for(std::chrono::milliseconds(m_previewPause));
     }
     if (!pending.empty())
-        view.SetFrameStatusText(pending);
+        m_core.SetFrameStatusText(pending);
     if (streaming) {
         bool done = false;
-        processor.ReceiveFileBlock(view.m_bufLive, done, true, false);
+        processor.ReceiveFileBlock(m_core.m_bufLive, done, true, false);
     }
     return !broken;
 }

@@ -3,8 +3,8 @@
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewHistory.h"
 
-CMainViewSaveHistory::CMainViewSaveHistory(CMainViewCore& view)
-    : m_view(view)
+CMainViewSaveHistory::CMainViewSaveHistory(CMainViewCore& core)
+    : m_core(core)
 {
 }
 
@@ -27,8 +27,8 @@ void CMainViewSaveHistory::UseHistoryWorker(CMainViewHistory& history)
 
 bool CMainViewSaveHistory::MayStart() const
 {
-    return m_download && !m_view.IsWorkerRunning(EViewWorker::History) && !m_view.WorkerExists(EViewWorker::History) &&
-           m_view.MayViewImages();
+    return m_download && !m_core.IsWorkerRunning(EViewWorker::History) && !m_core.WorkerExists(EViewWorker::History) &&
+           m_core.MayViewImages();
 }
 
 bool CMainViewSaveHistory::StartSave(const SSaveHistoryRequest& request)
@@ -36,7 +36,7 @@ bool CMainViewSaveHistory::StartSave(const SSaveHistoryRequest& request)
     if (!MayStart())
         return false;
     m_request = request;
-    m_view.m_bSaveScanOnly = request.bScanOnly;
+    m_core.m_bSaveScanOnly = request.bScanOnly;
     if (m_history) {
         SHistoryRequest& kept = m_history->m_request;
         kept.bTimeTrack = request.bTimeTrack;
@@ -52,7 +52,7 @@ bool CMainViewSaveHistory::StartSave(const SSaveHistoryRequest& request)
         m_history->m_saSaveCameras = request.Cameras;
         m_history->m_strSaveAltCaption = request.AltCaption;
     }
-    return m_view.StartWorker(EViewWorker::History, [this](CMainViewCore& view) {
+    return m_core.StartWorker(EViewWorker::History, [this](CMainViewCore& view) {
         CSaveHistoryDownload loop(view, m_download, m_message);
         m_lastResult = loop.SaveHistoryLoop(m_request);
         m_lastFailed = loop.Failed();
@@ -69,7 +69,7 @@ bool CMainViewSaveHistory::StartPolice(std::vector<SPoliceHistoryRequest> reques
     if (requests.empty() || !MayStart())
         return false;
     m_policeRequests = std::move(requests);
-    return m_view.StartWorker(EViewWorker::History, [this](CMainViewCore& view) {
+    return m_core.StartWorker(EViewWorker::History, [this](CMainViewCore& view) {
         CSaveHistoryDownload loop(view, m_download, m_message);
         m_lastResult = loop.PoliceLoop(m_policeRequests);
         m_lastFailed = loop.Failed();

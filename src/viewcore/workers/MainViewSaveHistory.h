@@ -16,7 +16,7 @@ class CMainViewHistory;
 // Start* run on the interface thread; the loop on the worker.
 class CMainViewSaveHistory {
 public:
-    explicit CMainViewSaveHistory(CMainViewCore& view);
+    explicit CMainViewSaveHistory(CMainViewCore& core);
     CMainViewSaveHistory(const CMainViewSaveHistory&) = delete;
     CMainViewSaveHistory& operator=(const CMainViewSaveHistory&) = delete;
 
@@ -44,7 +44,7 @@ public:
 private:
     bool MayStart() const;
 
-    CMainViewCore& m_view;
+    CMainViewCore& m_core;
     CMainViewHistory* m_history = nullptr;
     CSaveHistoryDownload::Download m_download;
     CSaveHistoryDownload::Message m_message;

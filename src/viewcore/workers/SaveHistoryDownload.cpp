@@ -21,8 +21,8 @@ bool FileExists(const std::string& path)
 
 } // namespace
 
-CSaveHistoryDownload::CSaveHistoryDownload(CMainViewCore& view, Download download, Message message)
-    : m_view(view)
+CSaveHistoryDownload::CSaveHistoryDownload(CMainViewCore& core, Download download, Message message)
+    : m_core(core)
     , m_download(std::move(download))
     , m_message(std::move(message))
 {
@@ -35,7 +35,7 @@ std::string CSaveHistoryDownload::PoliceFolder()
 
 bool CSaveHistoryDownload::Stopped() const
 {
-    return !m_view.m_evHistoryRun.IsSet();
+    return !m_core.m_evHistoryRun.IsSet();
 }
 
 void CSaveHistoryDownload::Tell(const std::string& text) const
@@ -46,17 +46,7 @@ void CSaveHistoryDownload::Tell(const std::string& text) const
 
 void CSaveHistoryDownload::ClearTableTexts()
 {
-    if (m_view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-        m_view.m_tableTexts.clear();
-        m_view.m_semImage.Unlock();
-    }
-}
-
-bool CSaveHistoryDownload::WriteMovie(const std::string& path)
-{
-    // This worker alone writes the movie and its lists while it runs.
-    return m_view.m_movie.WriteFile(path, m_view.m_transactions[0], m_view.m_transactions[1], m_view.m_transactions[2],
-                                    m_view.m_tableTexts);
+    m_core.SetMovieTexts({});
 }
 
 std::string CSaveHistoryDownload::KeepPartial(const std::string& camera, const SDownloadTarget& target,
@@ -68,14 +58,14 @@ std::string CSaveHistoryDownload::KeepPartial(const std::string& camera, const S
         return line + "nothing arrived, no file was written";
     line += std::to_string(result.frames) + " of " + std::to_string(result.announced) + " images arrived, ";
     const std::string partial = SaveHistory::PartialFileName(path);
-    if (!WriteMovie(partial))
+    if (!m_core.WriteMovie(partial))
         return line + "but they could not be written";
     return line + "kept as \"" + std::filesystem::path(partial).filename().string() + "\"";
 }
 
 int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
 {
-    CSystemData* system = m_view.System();
+    CSystemData* system = m_core.System();
     const std::string folder = MapWindowsPath(request.Directory);
     int written = 0;
     m_failed = 0;
@@ -99,7 +89,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
              SaveHistory::CutPeriods(request.Start, request.End, request.FileDurationSec)) {
             target.Start = period.start;
             target.End = period.end;
-            m_view.m_movie.Reset();
+            m_core.m_movie.Reset();
             const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
             const std::string path = request.AltName.empty()
                                          ? SaveHistory::PeriodFileName(folder, name, period.start, period.end)
@@ -107,7 +97,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
             if (result.failed) {
                 ++m_failed;
                 failures.push_back(KeepPartial(name, target, result, path));
-            } else if (WriteMovie(path)) {
+            } else if (m_core.WriteMovie(path)) {
                 ++written;
             }
             ClearTableTexts();
@@ -125,7 +115,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
             text += "\n- " + failures[i];
         if (failures.size() > kListed)
             text += "\n- ... and " + std::to_string(failures.size() - kListed) + " more.";
-        m_view.SetFrameStatusText("Saved: " + std::to_string(written) + ", failed: " + std::to_string(m_failed));
+        m_core.SetFrameStatusText("Saved: " + std::to_string(written) + ", failed: " + std::to_string(m_failed));
         Tell(text);
     }
     return written;
@@ -133,7 +123,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
 
 bool CSaveHistoryDownload::SavePoliceFile(const SPoliceHistoryRequest& request)
 {
-    CSystemData* system = m_view.System();
+    CSystemData* system = m_core.System();
     std::string camera;
     if (!system || !system->GetCameraName(request.Unit, request.Card, request.Channel, request.Camera, camera) ||
         !IsPlainFileNamePart(camera))
@@ -141,12 +131,12 @@ bool CSaveHistoryDownload::SavePoliceFile(const SPoliceHistoryRequest& request)
     const std::string folder = PoliceFolder();
     if (!MakeFolders(folder))
         return false;
-    return WriteMovie(SaveHistory::PoliceFileName(folder, request.Start, request.End, camera));
+    return m_core.WriteMovie(SaveHistory::PoliceFileName(folder, request.Start, request.End, camera));
 }
 
 int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& requests)
 {
-    CSystemData* system = m_view.System();
+    CSystemData* system = m_core.System();
     int marked = 0;
     m_failed = 0;
     for (const SPoliceHistoryRequest& request : requests) {
@@ -161,7 +151,7 @@ int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& request
         target.Start = request.Start;
         target.End = request.End;
         target.EveryXth = kPolicePreviewStep;
-        m_view.m_movie.Reset();
+        m_core.m_movie.Reset();
         const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
         m_failed += result.failed ? 1 : 0;
         const bool saved = !result.failed && SavePoliceFile(request);

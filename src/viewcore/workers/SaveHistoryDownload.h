@@ -47,7 +47,7 @@ public:
 
     static constexpr int kPolicePreviewStep = 50;
 
-    CSaveHistoryDownload(CMainViewCore& view, Download download, Message message);
+    CSaveHistoryDownload(CMainViewCore& core, Download download, Message message);
 
     // One movie file per camera and period into the request's folder, also
     // for a period without images. A download that the unit or the link cut
@@ -72,14 +72,13 @@ public:
 
 private:
     bool Stopped() const;
-    bool WriteMovie(const std::string& path);
     // Keeps what arrived of a failed download; the line that tells of it.
     std::string KeepPartial(const std::string& camera, const SDownloadTarget& target,
                             const SHistoryDownloadResult& result, const std::string& path);
     void ClearTableTexts();
     void Tell(const std::string& text) const;
 
-    CMainViewCore& m_view;
+    CMainViewCore& m_core;
     Download m_download;
     Message m_message;
     int m_failed = 0;

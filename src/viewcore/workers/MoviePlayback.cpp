@@ -1,13 +1,11 @@
-// Movie navigation and playback of the main view.
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 #include "protocol/FrameTiming.h"
 #include "viewcore/avi/AVIExport.h"
 #include "viewcore/image/LiveImageFile.h"
 #include "viewcore/workers/MainViewCore.h"
-#include "viewcore/workers/MainViewHistory.h"
+#include "viewcore/workers/MoviePlayback.h"
 #include "viewcore/workers/MainViewMessages.h"
-#include "viewcore/rules/TransactionLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,7 +26,18 @@ std::string ProcessingFileText(int file, int files, int imagesBefore, int totalI
     return text;
 }
 
-int64_t CMainViewHistory::Now() const
+CMoviePlayback::CMoviePlayback(CMainViewCore& core)
+    : m_core(core)
+{
+}
+
+void CMoviePlayback::ShowBox(const std::string& text, const std::string& caption)
+{
+    if (m_messageBox)
+        m_messageBox(text, caption);
+}
+
+int64_t CMoviePlayback::Now() const
 {
     if (m_clock)
         return m_clock();
@@ -36,15 +45,14 @@ int64_t CMainViewHistory::Now() const
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool CMainViewHistory::ShowFrame(int k)
+bool CMoviePlayback::ShowFrame(int k)
 {
     return ShowFrame(m_interfaceDecoders, k);
 }
 
-bool CMainViewHistory::ShowFrame(SHistoryDecoders& decoders, int k)
+bool CMoviePlayback::ShowFrame(SHistoryDecoders& decoders, int k)
 {
-    CMainViewCore& view = m_view;
-    CMWFBuildFile& movie = view.m_movie;
+    CMWFBuildFile& movie = m_core.m_movie;
     const int count = movie.GetFrameCount();
     if (count < 1)
         return false;
@@ -57,36 +65,30 @@ bool CMainViewHistory::ShowFrame(SHistoryDecoders& decoders, int k)
     const uint8_t* chunk = movie.GetFrame(k);
     const int length = movie.GetFrameLength(k);
     SMWHeader header;
-    const bool ok = chunk && DecodeHistoryImage(decoders, header, chunk, length);
+    const bool ok = chunk && m_core.DecodeMovieFrame(decoders, header, chunk, length);
     if (ok) {
         const CDateTime time = HeaderTime(header);
-        if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-            view.m_dibField1.SetTextLines(
-                FrameTransactionLines(view.m_transactions, time, k > 1 ? &previous : nullptr));
-            view.m_dibField1.ShowTextLines = HasTransactions(view.m_transactions);
-            view.m_semImage.Unlock();
-        }
-        view.m_nFrame = k;
-        view.SendToView(DisplayImageMessage(), kDisplayMovieFrame);
+        m_core.SetFrameTransactionLines(time, k > 1 ? &previous : nullptr);
+        m_core.m_nFrame = k;
+        m_core.SendToView(DisplayImageMessage(), kDisplayMovieFrame);
     } else {
         movie.RemoveFrame(k);
     }
     char text[64];
     std::snprintf(text, sizeof text, "Frame %d of %d", k, movie.GetFrameCount());
-    view.SetFrameStatusText(text);
+    m_core.SetFrameStatusText(text);
     return ok;
 }
 
-bool CMainViewHistory::IsPlaying() const
+bool CMoviePlayback::IsPlaying() const
 {
-    return !m_view.m_evPlaybackIdle.IsSet();
+    return m_core.IsWorkerRunning(EViewWorker::Playback);
 }
 
-void CMainViewHistory::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lParam)
+void CMoviePlayback::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lParam)
 {
-    CMainViewCore& view = m_view;
     // The history worker builds the movie: nothing steps through it meanwhile.
-    if (view.IsWorkerRunning(EViewWorker::History) || view.IsClosing())
+    if (m_core.IsWorkerRunning(EViewWorker::History) || m_core.IsClosing())
         return;
     const int rate = static_cast<int>(static_cast<intptr_t>(wParam));
     const int step = static_cast<int>(lParam);
@@ -103,9 +105,9 @@ void CMainViewHistory::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lP
         if (absolute == 1)
             ShowFrame(1);
         else if (absolute == -1)
-            ShowFrame(view.m_movie.GetFrameCount());
+            ShowFrame(m_core.m_movie.GetFrameCount());
         else
-            ShowFrame(view.m_nFrame.load() + relative);
+            ShowFrame(m_core.m_nFrame.load() + relative);
     };
     switch (command) {
     case ID_MOVIE_FIRST:
@@ -127,13 +129,13 @@ void CMainViewHistory::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lP
         jump(0, step);
         break;
     case ID_PLAY_RATE_COMBO:
-        view.m_nPlayRate = rate;
+        m_playRate = rate;
         m_evPlaybackWake.Set();
         break;
     case ID_MOVIE_PLAY:
-        if (!playing && view.m_movie.GetFrameCount() > 0) {
-            view.m_nPlayRate = rate;
-            view.StartWorker(EViewWorker::Playback, [this](CMainViewCore&) { PlaybackThreadProc(); });
+        if (!playing && m_core.m_movie.GetFrameCount() > 0) {
+            m_playRate = rate;
+            m_core.StartWorker(EViewWorker::Playback, [this](CMainViewCore&) { PlaybackThreadProc(); });
         }
         break;
     default:
@@ -141,9 +143,9 @@ void CMainViewHistory::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lP
     }
 }
 
-std::vector<int64_t> CMainViewHistory::FrameOffsets()
+std::vector<int64_t> CMoviePlayback::FrameOffsets()
 {
-    CMWFBuildFile& movie = m_view.m_movie;
+    CMWFBuildFile& movie = m_core.m_movie;
     std::vector<int64_t> offsets;
     CDateTime first(1980, 1, 1, 0, 0, 0);
     int firstMilliseconds = 0;
@@ -157,16 +159,15 @@ std::vector<int64_t> CMainViewHistory::FrameOffsets()
     return offsets;
 }
 
-void CMainViewHistory::ExportThreadProc()
+void CMoviePlayback::ExportThreadProc()
 {
-    CMainViewCore& view = m_view;
-    CAVIExport& avi = view.m_aviExport;
-    view.PostUpdateButtons();
-    view.Frame().SetMovieState(false, false);
+    CAVIExport& avi = m_core.m_aviExport;
+    m_core.PostUpdateButtons();
+    m_core.Frame().SetMovieState(false, false);
     bool complete = false;
     int k = 1;
-    while (view.m_evPlaybackRun.IsSet()) {
-        if (k > view.m_movie.GetFrameCount()) {
+    while (m_core.m_evPlaybackRun.IsSet()) {
+        if (k > m_core.m_movie.GetFrameCount()) {
             const std::optional<CAVIExport::SNextFile> next = m_openFile ? avi.NextFile() : std::nullopt;
             if (!next) {
                 complete = true;
@@ -174,47 +175,46 @@ void CMainViewHistory::ExportThreadProc()
             }
             const std::string text =
                 ProcessingFileText(next->number, next->files, next->imagesBefore, avi.TotalImages());
-            view.m_nFrame = 0;
+            m_core.m_nFrame = 0;
             // Opening shows (and so writes) the file's first frame.
             if (!m_openFile(next->name))
                 break;
-            view.Frame().BeginProgress(text);
-            view.Frame().SetProgress(avi.TotalImages(), avi.ImagesWritten());
+            m_core.Frame().BeginProgress(text);
+            m_core.Frame().SetProgress(avi.TotalImages(), avi.ImagesWritten());
             k = 2;
             continue;
         }
         ShowFrame(m_playbackDecoders, k);
         ++k;
     }
-    view.m_evPlaybackRun.Reset();
-    view.m_telemetryFile.reset();
+    m_core.m_evPlaybackRun.Reset();
+    m_core.m_telemetryFile.reset();
     const std::string failure = avi.Finish(complete);
-    view.Frame().EndProgress();
-    view.Frame().SetMovieState(true, true);
-    if (view.m_movie.GetFrameCount() > 0)
-        view.Frame().SetImageState(true, -1);
+    m_core.Frame().EndProgress();
+    m_core.Frame().SetMovieState(true, true);
+    if (m_core.m_movie.GetFrameCount() > 0)
+        m_core.Frame().SetImageState(true, -1);
     if (!failure.empty())
         ShowBox("The AVI file could not be written: " + failure, "Save AVI File");
 }
 
-void CMainViewHistory::PlaybackThreadProc()
+void CMoviePlayback::PlaybackThreadProc()
 {
-    CMainViewCore& view = m_view;
-    if (view.m_aviExport.Active()) {
+    if (m_core.m_aviExport.Active()) {
         ExportThreadProc();
         return;
     }
-    view.PostUpdateButtons();
-    view.Frame().SetMovieState(false, true);
-    view.Frame().SetImageState(true, -1);
+    m_core.PostUpdateButtons();
+    m_core.Frame().SetMovieState(false, true);
+    m_core.Frame().SetImageState(true, -1);
     m_jumpAbsolute = 0;
     m_jumpRelative = 0;
-    m_scheduler.Start(FrameOffsets(), view.m_nFrame.load(), Now());
-    while (view.m_evPlaybackRun.IsSet()) {
+    m_scheduler.Start(FrameOffsets(), m_core.m_nFrame.load(), Now());
+    while (m_core.m_evPlaybackRun.IsSet()) {
         const int absolute = m_jumpAbsolute.exchange(0);
         const int relative = m_jumpRelative.exchange(0);
         const CPlaybackScheduler::SStep step =
-            m_scheduler.Next(view.m_nPlayRate.load(), view.m_nFrame.load(), absolute, relative, Now());
+            m_scheduler.Next(m_playRate.load(), m_core.m_nFrame.load(), absolute, relative, Now());
         if (step.kind == CPlaybackScheduler::SStep::Stop)
             break;
         if (step.kind == CPlaybackScheduler::SStep::Wait) {
@@ -222,14 +222,14 @@ void CMainViewHistory::PlaybackThreadProc()
             m_evPlaybackWake.Reset();
             continue;
         }
-        const int before = view.m_movie.GetFrameCount();
-        if (!ShowFrame(m_playbackDecoders, step.frame) && view.m_movie.GetFrameCount() < before)
+        const int before = m_core.m_movie.GetFrameCount();
+        if (!ShowFrame(m_playbackDecoders, step.frame) && m_core.m_movie.GetFrameCount() < before)
             m_scheduler.RemoveFrame(step.frame);
         else
             m_scheduler.Shown(step.frame, Now());
     }
-    view.m_evPlaybackRun.Reset();
-    view.Frame().SetMovieState(true, true);
-    if (view.m_movie.GetFrameCount() > 0)
-        view.Frame().SetImageState(true, -1);
+    m_core.m_evPlaybackRun.Reset();
+    m_core.Frame().SetMovieState(true, true);
+    if (m_core.m_movie.GetFrameCount() > 0)
+        m_core.Frame().SetImageState(true, -1);
 }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "framework/WindowMessage.h"
+#include "platform/ManualResetEvent.h"
+#include "viewcore/image/FieldDecoder.h"
+#include "viewcore/movie/PlaybackScheduler.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CMainViewCore;
+
+// String 4002, "Processing File %d of %d (Image %d of %d)", filled in.
+std::string ProcessingFileText(int file, int files, int imagesBefore, int totalImages);
+
+// The main view's playback: the navigation through the view's movie, the
+// playback worker that shows its frames at their pace, and the playback of
+// an AVI export. It owns what playing needs (the play rate, the pending
+// jumps, the scheduler, its threads' decoders); the movie, the field images
+// and the display state are the view's, reached through the view's core,
+// which composes each frame shown. The playback worker runs this object's
+// PlaybackThreadProc and gets nothing else.
+//
+// Threads: the navigation runs on the interface thread, PlaybackThreadProc
+// and ExportThreadProc on the playback worker; the rate and the jumps are
+// atomic, handed over with the wake event. While the history worker builds
+// the movie nothing steps through it.
+class CMoviePlayback {
+public:
+    using MessageBox = std::function<void(const std::string& text, const std::string& caption)>;
+    // A millisecond clock for playback.
+    using Clock = std::function<int64_t()>;
+    // Loads the next movie file of an AVI export into the view's movie (the
+    // view's OpenImageFile in batch mode, on the interface thread); called
+    // by the playback worker, which waits for it.
+    using FileOpener = std::function<bool(const std::string& path)>;
+
+    explicit CMoviePlayback(CMainViewCore& core);
+    CMoviePlayback(const CMoviePlayback&) = delete;
+    CMoviePlayback& operator=(const CMoviePlayback&) = delete;
+
+    void SetMessageBox(MessageBox box) { m_messageBox = std::move(box); }
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+    void SetFileOpener(FileOpener opener) { m_openFile = std::move(opener); }
+
+    // Shows movie frame k (clamped): decodes it, picks its transactions and
+    // has the view compose it before returning. A frame that cannot be
+    // decoded is dropped from the movie. false for an empty movie or a
+    // damaged frame. Interface thread.
+    bool ShowFrame(int k);
+    // The video tool bar's commands 33200 to 33208 (wParam the rate, lParam
+    // the step); interface thread.
+    void OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lParam);
+    bool IsPlaying() const;
+    void PlaybackThreadProc();
+    // The playback worker during an AVI export: every frame of the movie,
+    // then of each further export file, shown (and so written) once, one
+    // after the other without a wait; at the end the writer is closed, or,
+    // when Stop ended the export, the unfinished file is dropped.
+    void ExportThreadProc();
+
+private:
+    bool ShowFrame(SHistoryDecoders& decoders, int k);
+    void ShowBox(const std::string& text, const std::string& caption);
+    int64_t Now() const;
+    std::vector<int64_t> FrameOffsets();
+
+    CMainViewCore& m_core;
+    MessageBox m_messageBox;
+    FileOpener m_openFile;
+    Clock m_clock;
+    std::atomic<int> m_playRate{0};
+    // Pending jumps during playback: absolute 1 first, -1 last; relative
+    // frames to move.
+    std::atomic<int> m_jumpAbsolute{0};
+    std::atomic<int> m_jumpRelative{0};
+    CManualResetEvent m_evPlaybackWake;
+    CPlaybackScheduler m_scheduler;
+    // Each thread's decodes go through their own kept pictures.
+    SHistoryDecoders m_interfaceDecoders;
+    SHistoryDecoders m_playbackDecoders;
+};
