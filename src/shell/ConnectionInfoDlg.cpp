@@ -3,7 +3,8 @@
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
+#include "site/sitelist/SiteListData.h"
 #include "shell/MainViewInterface.h"
 
 #include <QDialogButtonBox>
@@ -13,7 +14,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-CConnectionInfoDlg::CConnectionInfoDlg(CMainFrame* frame, QWidget* parent)
+CConnectionInfoDlg::CConnectionInfoDlg(IFrameServices* frame, QWidget* parent)
     : QDialog(parent)
     , m_frame(frame)
     , m_siteIndex(frame ? frame->SiteList().GetCurrentSite() : -1)

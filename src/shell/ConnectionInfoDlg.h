@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class CMainFrame;
+class IFrameServices;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,7 +14,7 @@ class CConnectionInfoDlg : public QDialog {
     Q_OBJECT
 public:
     // frame may be null: the dialog then shows no site.
-    explicit CConnectionInfoDlg(CMainFrame* frame, QWidget* parent = nullptr);
+    explicit CConnectionInfoDlg(IFrameServices* frame, QWidget* parent = nullptr);
 
     int DoModal();
 
@@ -30,7 +30,7 @@ public:
 private:
     void OnInitDialog();
 
-    CMainFrame* m_frame;
+    IFrameServices* m_frame;
     int m_siteIndex;
     QLineEdit* m_customer;
     QLineEdit* m_site;

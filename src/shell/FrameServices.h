@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CComms;
@@ -11,9 +12,10 @@ class IMainView;
 class QString;
 class QWidget;
 
-// What the shell's forms (site list, user list, connection view) ask of the
-// main frame: its lists, its view stack, its tool bars and the connection
-// state. The frame implements it; a form knows no more of the frame than
+// What the shell's forms (site list, user list, connection view, connection
+// information, preferences) ask of the main frame: its lists, its view
+// stack, its tool bars, the connection state and the sizes the preferences
+// set. The frame implements it; a form knows no more of the frame than
 // this, so the forms and the frame do not include each other.
 class IFrameServices {
 public:
@@ -21,6 +23,8 @@ public:
 
     virtual CSiteListData& SiteList() = 0;
     virtual CPasswordListData& Users() = 0;
+    // The logged-on user's rights (kRight... of site/sitelist/SiteFrame.h).
+    virtual uint32_t Rights() const = 0;
 
     // View stack.
     virtual QWidget* PushView(CKVFormView* view, unsigned form, bool deleteCurrent) = 0;
@@ -41,4 +45,10 @@ public:
     virtual bool GetConnectedSite(std::string& customer, std::string& site) const = 0;
     virtual void RenameConnectedSite(const std::string& customer, const std::string& site) = 0;
     virtual void RestoreConnectedSite() = 0;
+    virtual bool IsConnected() const = 0;
+
+    // Sizes the preferences change (megabytes and pixels); any thread.
+    virtual void SetHistorySizes(int local, int download) = 0;
+    virtual void SetMinimumTextSize(int size) = 0;
+    virtual void SetMinimumTextWindowWidth(int width) = 0;
 };

@@ -126,10 +126,10 @@ public:
     // Users.
     CPasswordListData& Users() override { return m_users; }
     bool IsLoggedOn() const { return m_loggedOn; }
-    uint32_t Rights() const { return m_rights.load(); }
+    uint32_t Rights() const override { return m_rights.load(); }
 
     // State read from any thread.
-    bool IsConnected() const { return m_connected.load(); }
+    bool IsConnected() const override { return m_connected.load(); }
     IMainView* MainView() const override { return m_mainView.load(); }
     void SetMainView(IMainView* view) { m_mainView.store(view); }
     unsigned DisplayMode() const { return m_displayMode.load(); }
@@ -142,13 +142,13 @@ public:
     int DownloadHistorySize() const { return m_downloadHistorySize.load(); }
     int MinimumTextSize() const { return m_minimumTextSize.load(); }
     int MinimumTextWindowWidth() const { return m_minimumTextWindowWidth.load(); }
-    void SetHistorySizes(int local, int download)
+    void SetHistorySizes(int local, int download) override
     {
         m_localHistorySize.store(local);
         m_downloadHistorySize.store(download);
     }
-    void SetMinimumTextSize(int size) { m_minimumTextSize.store(size); }
-    void SetMinimumTextWindowWidth(int width) { m_minimumTextWindowWidth.store(width); }
+    void SetMinimumTextSize(int size) override { m_minimumTextSize.store(size); }
+    void SetMinimumTextWindowWidth(int width) override { m_minimumTextWindowWidth.store(width); }
 
     // Null until the first paint; the site model also when it could not be
     // made. Read from any thread.

@@ -1,14 +1,14 @@
 #include "shell/Preferences.h"
 
 #include "framework/StringTable.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
 #include "shell/PreferencesGeneral.h"
 #include "shell/PreferencesPellorin.h"
 #include "shell/PreferencesSaveHistory.h"
 #include "shell/PreferencesShowCameras.h"
 #include "site/sitelist/SiteFrame.h"
 
-CPreferences::CPreferences(CMainFrame& frame, QWidget* parent, int firstPage)
+CPreferences::CPreferences(IFrameServices& frame, QWidget* parent, int firstPage)
     : CPropertySheet(LoadQString(IDS_PREFERENCES), parent, firstPage)
     , m_general(new CPreferencesGeneral(frame, this))
     , m_saveHistory(new CPreferencesSaveHistory(this))
@@ -17,7 +17,7 @@ CPreferences::CPreferences(CMainFrame& frame, QWidget* parent, int firstPage)
     AddPages(frame);
 }
 
-void CPreferences::AddPages(CMainFrame& frame)
+void CPreferences::AddPages(IFrameServices& frame)
 {
     AddPage(m_general);
     AddPage(m_saveHistory);

@@ -2,7 +2,7 @@
 
 #include "framework/PropertySheet.h"
 
-class CMainFrame;
+class IFrameServices;
 class CPreferencesGeneral;
 class CPreferencesPellorin;
 class CPreferencesSaveHistory;
@@ -14,7 +14,7 @@ class CPreferencesShowCameras;
 class CPreferences : public CPropertySheet {
     Q_OBJECT
 public:
-    CPreferences(CMainFrame& frame, QWidget* parent = nullptr, int firstPage = 0);
+    CPreferences(IFrameServices& frame, QWidget* parent = nullptr, int firstPage = 0);
 
     CPreferencesGeneral* General() const { return m_general; }
     CPreferencesSaveHistory* SaveHistory() const { return m_saveHistory; }
@@ -23,7 +23,7 @@ public:
     CPreferencesShowCameras* ShowCameras() const { return m_showCameras; }
 
 private:
-    void AddPages(CMainFrame& frame);
+    void AddPages(IFrameServices& frame);
 
     CPreferencesGeneral* m_general;
     CPreferencesSaveHistory* m_saveHistory;

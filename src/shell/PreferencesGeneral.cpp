@@ -7,7 +7,8 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "platform/DataRoot.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
+#include "site/sitelist/SiteListData.h"
 #include "site/settings/Registry.h"
 
 #include <QCheckBox>
@@ -55,7 +56,7 @@ QString ShownPath(const std::string& path)
 
 } // namespace
 
-CPreferencesGeneral::CPreferencesGeneral(CMainFrame& frame, QWidget* parent)
+CPreferencesGeneral::CPreferencesGeneral(IFrameServices& frame, QWidget* parent)
     : CPropertyPage(QStringLiteral("General"), parent)
     , m_frame(frame)
     , m_files(new QComboBox(this))

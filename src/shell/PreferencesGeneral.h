@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class CMainFrame;
+class IFrameServices;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -22,7 +22,7 @@ class QSpinBox;
 class CPreferencesGeneral : public CPropertyPage {
     Q_OBJECT
 public:
-    explicit CPreferencesGeneral(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CPreferencesGeneral(IFrameServices& frame, QWidget* parent = nullptr);
 
     void OnInitDialog() override;
     bool OnApply() override;
@@ -51,7 +51,7 @@ private:
     void FillFiles();
     void Changed(bool& flag);
 
-    CMainFrame& m_frame;
+    IFrameServices& m_frame;
     QComboBox* m_files;
     QPushButton* m_browseFile;
     QSpinBox* m_localSize;

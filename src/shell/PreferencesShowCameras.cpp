@@ -3,7 +3,8 @@
 #include "controls/CheckList.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
+#include "site/sitelist/SiteListData.h"
 #include "site/settings/Registry.h"
 #include "site/model/SystemData.h"
 
@@ -21,7 +22,7 @@ constexpr unsigned kCheckedBitmap = 184, kUncheckedBitmap = 185, kMiddleBitmap =
 
 } // namespace
 
-CPreferencesShowCameras::CPreferencesShowCameras(CMainFrame& frame, QWidget* parent)
+CPreferencesShowCameras::CPreferencesShowCameras(IFrameServices& frame, QWidget* parent)
     : CPropertyPage(QStringLiteral("Show Cameras"), parent)
     , m_frame(frame)
     , m_customerEdit(new QLineEdit(this))

@@ -7,7 +7,7 @@
 #include <vector>
 
 class CCheckList;
-class CMainFrame;
+class IFrameServices;
 class QLineEdit;
 
 // The Show Cameras page: which cameras of the connected site are shown. The
@@ -16,7 +16,7 @@ class QLineEdit;
 class CPreferencesShowCameras : public CPropertyPage {
     Q_OBJECT
 public:
-    explicit CPreferencesShowCameras(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CPreferencesShowCameras(IFrameServices& frame, QWidget* parent = nullptr);
 
     void OnInitDialog() override;
     bool OnApply() override;
@@ -28,7 +28,7 @@ public:
 private:
     void OnCheckChange();
 
-    CMainFrame& m_frame;
+    IFrameServices& m_frame;
     QLineEdit* m_customerEdit;
     QLineEdit* m_siteEdit;
     std::string m_customer;
