@@ -2,7 +2,7 @@
 
 #include "framework/WindowTimers.h"
 #include "protocol/CommandProcessor.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
 #include "site/model/SystemData.h"
 
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-CBatteryLevel::CBatteryLevel(CMainFrame& frame, QWidget* parent)
+CBatteryLevel::CBatteryLevel(IFrameServices& frame, QWidget* parent)
     : QDialog(parent)
     , m_frame(frame)
     , m_voltage(new QLineEdit(this))

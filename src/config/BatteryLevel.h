@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class CMainFrame;
+class IFrameServices;
 class CWindowTimers;
 class QLineEdit;
 class QPushButton;
@@ -16,7 +16,7 @@ public:
     static constexpr unsigned kPollTimer = 1;
     static constexpr unsigned kPollMs = 1000;
 
-    explicit CBatteryLevel(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CBatteryLevel(IFrameServices& frame, QWidget* parent = nullptr);
 
     int DoModal();
     void OnOK();
@@ -27,7 +27,7 @@ public:
 private:
     void OnTimer(unsigned id);
 
-    CMainFrame& m_frame;
+    IFrameServices& m_frame;
     QLineEdit* m_voltage;
     QPushButton* m_ok;
     CWindowTimers* m_timers;

@@ -4,7 +4,7 @@
 #include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
 #include "protocol/CommandProcessor.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
 #include "site/sitelist/SiteListData.h"
 #include "site/model/SystemData.h"
 
@@ -41,7 +41,7 @@ bool Flag(const CFlags& flags, int unit, int card, int n)
 } // namespace
 
 struct CIOStatusDialog::SShared {
-    const CMainFrame* frame = nullptr;
+    const IFrameServices* frame = nullptr;
     CSystemData* system = nullptr;
     std::atomic<int> unit{-1};
     std::atomic<int> card{1};
@@ -129,7 +129,7 @@ struct CIOStatusDialog::SShared {
     }
 };
 
-CIOStatusDialog::CIOStatusDialog(CMainFrame& frame, QWidget* parent)
+CIOStatusDialog::CIOStatusDialog(IFrameServices& frame, QWidget* parent)
     : QDialog(parent)
     , m_siteList(frame.SiteList())
     , m_system(frame.SystemData())

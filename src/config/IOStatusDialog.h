@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-class CMainFrame;
+class IFrameServices;
 class CSiteListData;
 class CSystemData;
 class CWindowTimers;
@@ -32,7 +32,7 @@ public:
     // for live viewing in between.
     static constexpr int kPollPauseMs = 150;
 
-    explicit CIOStatusDialog(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CIOStatusDialog(IFrameServices& frame, QWidget* parent = nullptr);
     ~CIOStatusDialog() override;
 
     void OnInitDialog();

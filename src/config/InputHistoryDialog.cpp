@@ -3,7 +3,7 @@
 #include "config/PageControls.h"
 #include "framework/TextCodec.h"
 #include "protocol/CommandProcessor.h"
-#include "shell/MainFrame.h"
+#include "shell/FrameServices.h"
 #include "site/sitelist/SiteListData.h"
 #include "site/model/SystemData.h"
 
@@ -29,7 +29,7 @@ QString ChangeTime(const CDateTime& time, int milliseconds)
 
 } // namespace
 
-CInputHistoryDialog::CInputHistoryDialog(CMainFrame& frame, QWidget* parent)
+CInputHistoryDialog::CInputHistoryDialog(IFrameServices& frame, QWidget* parent)
     : QDialog(parent)
     , m_siteList(frame.SiteList())
     , m_system(frame.SystemData())

@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-class CMainFrame;
+class IFrameServices;
 class CSiteListData;
 class CSystemData;
 class QComboBox;
@@ -20,7 +20,7 @@ class QPushButton;
 class CInputHistoryDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CInputHistoryDialog(CMainFrame& frame, QWidget* parent = nullptr);
+    explicit CInputHistoryDialog(IFrameServices& frame, QWidget* parent = nullptr);
 
     void OnInitDialog();
     void OnUnitChange();
