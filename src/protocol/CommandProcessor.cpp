@@ -79,6 +79,9 @@ CCommandProcessor::CCommandProcessor() = default;
 
 CCommandProcessor::~CCommandProcessor()
 {
+    // The log-off is waited for even after a cancel: the unit reads it only
+    // behind the requests it still answers.
+    SetCancelFlag(nullptr);
     if (m_socket) {
         AttachToCurrentThread(false);
         LogOff();
@@ -119,6 +122,14 @@ void CCommandProcessor::NewSocket()
     DropSocket();
     m_socket = std::make_unique<CCommandSocket>();
     m_socket->SetTimeoutMultiplier(m_multiplier);
+    m_socket->SetCancelFlag(m_cancel);
+}
+
+void CCommandProcessor::SetCancelFlag(const std::atomic<bool>* cancel)
+{
+    m_cancel = cancel;
+    if (m_socket)
+        m_socket->SetCancelFlag(cancel);
 }
 
 void CCommandProcessor::SetRelayAccount(const std::string& customer, const std::string& site)
@@ -172,14 +183,14 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
     }
 
     bool connected = false;
-    for (int attempt = 0; attempt < kAttempts && !connected; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts && !connected && !IsCancelled(); ++attempt) {
         NewSocket();
         connected = m_socket->ConnectAndLogOn(endpoint.address, endpoint.port, userName, password, resetMode, checkPing,
                                               listen);
     }
     m_resetMode = resetMode;
     if (!connected) {
-        switch (m_socket->LogOnFailure()) {
+        switch (m_socket ? m_socket->LogOnFailure() : CCommandSocket::ELogOnFailure::NoAnswer) {
         case CCommandSocket::ELogOnFailure::Refused:
             m_connectError = "The unit refused the connection.";
             break;
@@ -188,7 +199,9 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
             m_logOnRefused = true;
             break;
         default:
-            m_connectError = listen ? "The unit did not call back." : "The unit did not answer.";
+            m_connectError = IsCancelled() ? "The connection was cancelled."
+                             : listen      ? "The unit did not call back."
+                                           : "The unit did not answer.";
             break;
         }
         DropSocket();
@@ -236,6 +249,7 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
 
 bool CCommandProcessor::Disconnect()
 {
+    SetCancelFlag(nullptr);
     if (m_relayProcessor) {
         m_relayProcessor->PellorinConnectOut(false, m_relayProcessor->RelayCustomer(), m_relayProcessor->RelaySite(),
                                              m_serverIndex + 1, 0, 0);
@@ -346,8 +360,15 @@ int CCommandProcessor::Receive(std::vector<uint8_t>& reply, int capacity, uint32
 {
     if (!m_socket)
         return -2;
-    reply.resize(static_cast<size_t>(capacity));
-    return m_socket->ReceiveFrame(reply.data(), capacity, ScaledTimeout(timeoutMs));
+    // Only the frame's bytes are copied: a reply buffer sized (and cleared)
+    // to the capacity for every exchange cost more than the exchange.
+    const uint8_t* payload = nullptr;
+    const int n = m_socket->ReceiveFrameInPlace(payload, capacity, ScaledTimeout(timeoutMs));
+    if (n > 0)
+        reply.assign(payload, payload + n);
+    else
+        reply.clear();
+    return n;
 }
 
 bool CCommandProcessor::Exchange(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,

@@ -43,6 +43,10 @@ public:
     int GetServerIndex() const { return m_serverIndex; }
     void SetTimeoutMultiplier(int multiplier) { m_multiplier = multiplier < 1 ? 1 : multiplier; }
     int GetTimeoutMultiplier() const { return m_multiplier; }
+    // Every socket of the client waits only while the flag (the caller's,
+    // null: none) is clear; a connect stops its attempts once it is set.
+    void SetCancelFlag(const std::atomic<bool>* cancel);
+    bool IsCancelled() const { return m_cancel && m_cancel->load(); }
 
     bool Connect(bool checkPing, bool resetMode, bool autoTestMode, CCommandProcessor* relayProcessor);
     bool Disconnect();
@@ -418,6 +422,8 @@ protected:
     // One attempt's send and receive, for commands whose exchange differs;
     // the caller holds the lock.
     bool SendRequest(const std::vector<uint8_t>& request);
+    // The next frame's payload length (as CCommandSocket::ReceiveFrame);
+    // reply then holds exactly that payload, nothing after a failure.
     int Receive(std::vector<uint8_t>& reply, int capacity, uint32_t timeoutMs);
 
     // Serialises commands: taken by Exchange and the caller-driven starts.
@@ -468,6 +474,7 @@ private:
     uint64_t m_replyWaitBefore = 0;
     int m_serverIndex = -1;
     int m_multiplier = 1;
+    const std::atomic<bool>* m_cancel = nullptr;
     bool m_resetMode = false;
 
     CCriticalSection m_section;

@@ -18,7 +18,9 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
     if (!command.Held() || !m_socket || request.empty())
         return false;
     std::vector<uint8_t> reply;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // A cancelled exchange is not sent again: every request the unit has not
+    // answered yet stands in the way of the log-off that follows.
+    for (int attempt = 0; attempt < kAttempts && !(attempt > 0 && IsCancelled()); ++attempt) {
         if (reset)
             reset();
         if (!SendRequest(request))

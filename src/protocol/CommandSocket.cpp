@@ -168,7 +168,7 @@ bool CCommandSocket::CreateAndConnect(const std::string& host, uint16_t port, ui
         do {
             PumpMessages();
             result = m_socket.WaitConnected(std::min(kWaitSlice, Remaining(start, eventWait)));
-        } while (result == kSocketWouldBlock && Remaining(start, eventWait) > 0);
+        } while (result == kSocketWouldBlock && Remaining(start, eventWait) > 0 && !Cancelled());
     }
     m_eventError = result;
     return result == kSocketOk;
@@ -199,7 +199,7 @@ bool CCommandSocket::AcceptCallBack(uint16_t port, uint32_t expectedPeer)
             m_accepted.Close();
             result = kSocketWouldBlock;
         }
-        if (result != kSocketWouldBlock || Remaining(start, wait) == 0)
+        if (result != kSocketWouldBlock || Remaining(start, wait) == 0 || Cancelled())
             break;
     }
     // The listener lives only while the call-back is awaited.
@@ -443,7 +443,7 @@ int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
             return -1;
         }
         const uint32_t left = Remaining(start, limit);
-        if (left == 0)
+        if (left == 0 || Cancelled())
             return 0;
         PumpMessages();
         WaitReadable(std::min(kWaitSlice, left));
@@ -463,7 +463,7 @@ void CCommandSocket::Flush()
 
 bool CCommandSocket::WaitForData(uint32_t timeoutMs)
 {
-    const uint8_t* front = m_received.data() + m_begin;
+    const uint8_t* front = m_received.get() + m_begin;
     const int total = GetFrameLength(front, static_cast<int>(m_end - m_begin));
     if (total >= static_cast<int>(kHeaderSize) && static_cast<size_t>(total) <= m_end - m_begin)
         return true;
@@ -475,22 +475,31 @@ int CCommandSocket::ReadReceived()
 {
     if (m_begin == m_end)
         DropReceived();
-    if (m_received.size() - m_end < kReadRoom) {
+    if (m_receivedSize - m_end < kReadRoom) {
         // Move what is held to the front, and grow only when that does not
         // make the room.
         if (m_begin > 0) {
-            std::memmove(m_received.data(), m_received.data() + m_begin, m_end - m_begin);
+            std::memmove(m_received.get(), m_received.get() + m_begin, m_end - m_begin);
             m_end -= m_begin;
             m_begin = 0;
         }
-        if (m_received.size() - m_end < kReadRoom)
-            m_received.resize(std::max({kFirstSize, m_received.size() * 2, m_end + kReadRoom}));
+        if (m_receivedSize - m_end < kReadRoom) {
+            const size_t size = std::max({kFirstSize, m_receivedSize * 2, m_end + kReadRoom});
+            // Left unset on purpose (not value-initialised): a socket makes
+            // this room once, and a cleared quarter megabyte costs more than
+            // the whole log-on.
+            std::unique_ptr<uint8_t[]> grown(new uint8_t[size]);
+            if (m_end > 0)
+                std::memcpy(grown.get(), m_received.get(), m_end);
+            m_received = std::move(grown);
+            m_receivedSize = size;
+        }
     }
     CTcpSocket& socket = Active();
-    const int n = socket.Receive(m_received.data() + m_end, m_received.size() - m_end);
+    const int n = socket.Receive(m_received.get() + m_end, m_receivedSize - m_end);
     if (n > 0) {
         // An abort reply on its own ends whatever was being gathered.
-        const uint8_t* chunk = m_received.data() + m_end;
+        const uint8_t* chunk = m_received.get() + m_end;
         if (n == 10 && IsFrameHeader(chunk, n) && chunk[kHeaderSize] == kAbortCode)
             m_begin = m_end;
         m_end += static_cast<size_t>(n);
@@ -511,7 +520,7 @@ int CCommandSocket::TakeReceivedFrame(const uint8_t*& payload, int capacity)
         // Bytes that cannot begin a frame are skipped up to the next frame
         // header, so garbage on the link does not block a reply. The last
         // four are kept: they may begin a header still arriving.
-        const uint8_t* data = m_received.data();
+        const uint8_t* data = m_received.get();
         size_t at = m_begin;
         while (m_end - at >= 5 && std::memcmp(data + at, kFrameMagic, 5) != 0) {
             const void* next = std::memchr(data + at + 1, kFrameMagic[0], m_end - at - 1);
@@ -571,7 +580,7 @@ int CCommandSocket::ReceiveFrameInPlace(const uint8_t*& payload, int capacity, u
         // on while bytes keep coming, for one slice at most.
         if (n == 0 && timeoutMs == 0)
             return 0;
-        if (Remaining(start, timeoutMs == 0 ? kWaitSlice : limit) == 0)
+        if (Remaining(start, timeoutMs == 0 ? kWaitSlice : limit) == 0 || Cancelled())
             return n > 0 ? std::max(TakeReceivedFrame(payload, capacity), 0) : 0;
     }
 }

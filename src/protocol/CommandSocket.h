@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ public:
 
     void SetTimeoutMultiplier(int multiplier) { m_multiplier = multiplier < 1 ? 1 : multiplier; }
     int TimeoutMultiplier() const { return m_multiplier; }
+    // A flag, owned by the caller, that ends every wait of the socket (a
+    // connect, a call-back, a read) as a time-out once it is set: how the
+    // connect of a whole site is stopped at once. Null: none.
+    void SetCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+    bool Cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
     // The error code of the last connect, listen or bind (kSocketOk, or
     // kSocketAddressInUse, ...).
     int EventError() const { return m_eventError; }
@@ -106,11 +112,14 @@ private:
     int m_eventError = 0;
     ELogOnFailure m_logOnFailure = ELogOnFailure::None;
     int m_multiplier = 1;
+    const std::atomic<bool>* m_cancel = nullptr;
     // Bytes received and not yet handed out, from m_begin to m_end: the rest
     // of a frame still arriving, and frames that came behind the one
     // returned. Reads land behind them directly; taking a frame moves
-    // m_begin, so nothing is erased from the front.
-    std::vector<uint8_t> m_received;
+    // m_begin, so nothing is erased from the front. The room is not cleared
+    // when it is made: only what a read brings is ever looked at.
+    std::unique_ptr<uint8_t[]> m_received;
+    size_t m_receivedSize = 0;
     size_t m_begin = 0;
     size_t m_end = 0;
     // Where SendFrame builds its frame, kept between sends.

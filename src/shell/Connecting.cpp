@@ -284,9 +284,12 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
 
     CComms* comms = frame.Comms();
     CSystemData* system = frame.SystemData();
-    if (system)
+    if (system) {
         system->DeleteUnits();
-    if (comms && system) {
+        system->AllowConnect();
+    }
+    // A stop that came before the units' cancel was allowed again is seen here.
+    if (comms && system && run->running.IsSet()) {
         comms->SaveAutodial();
         bool notDialUp = false;
         int unitCount = 0;
@@ -312,7 +315,8 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
                     run->problem += (run->problem.empty() ? "" : " ") + line;
                 system->DeleteUnits();
                 run->Report(kStatusField, IDS_STATUS_NO_PROCESSOR);
-                if (!run->unattended && !run->automatic)
+                // A stopped connect fails every unit: the operator asked for it.
+                if (!run->unattended && !run->automatic && run->running.IsSet())
                     SendWindowMessage(run->relay, RegisterWindowMessage(kShowMessage), 0,
                                       reinterpret_cast<LPARAM>(&text));
             }
@@ -325,6 +329,8 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
             system->DeleteUnits();
         result = false;
     }
+    if (system)
+        system->AllowConnect();
     SendWindowMessage(run->relay, RegisterWindowMessage(kConnectionComplete), result ? 1 : 0, 0);
     if (result) {
         run->Report(kStatusField, IDS_STATUS_CONNECTED);
@@ -377,8 +383,12 @@ void CConnecting::OnDisconnect()
     if (m_run->workerActive.load())
         if (CComms* comms = m_frame.Comms())
             comms->Disconnect();
-    if (!m_run->idle.IsSet())
+    if (!m_run->idle.IsSet()) {
         m_run->running.Reset();
+        // Every unit's connect or load under way ends now, not after its attempts.
+        if (CSystemData* system = m_frame.SystemData())
+            system->CancelConnect();
+    }
     m_button->setEnabled(false);
     // The worker sends to this thread while it ends: wait pumping.
     const uint32_t start = GetTickCount();

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -201,6 +202,31 @@ TEST_F(ConnectingTest, DisconnectDuringTheConnectWaitsForTheWorkerAndReturnsToTh
     EXPECT_EQ(m_frame->PaneText(kConnectionPane), "Disconnected");
 }
 
+TEST_F(ConnectingTest, DisconnectWhileUnitsHangStopsThemAtOnceWithoutABox)
+{
+    // Two units that take the connection and never answer, and one that
+    // answers: Disconnect ends both hung log-ons at once.
+    for (int unit = 0; unit < 2; ++unit)
+        ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("Hung"), {"--fault", "stall"}));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North")));
+    StartFrameOnSiteList();
+    CConnecting* view = Connect(AddSite());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !FrameLogLines(m_site.LogPath(0), "EV").empty() && !FrameLogLines(m_site.LogPath(1), "EV").empty();
+        },
+        kLoadWait));
+    const auto start = std::chrono::steady_clock::now();
+    view->Button()->click();
+    // A stalled unit alone gives up only after its three log-on attempts.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_FALSE(view->IsRunning());
+    EXPECT_EQ(m_frame->ActiveView(), m_siteList);
+    EXPECT_FALSE(m_frame->IsConnected());
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    EXPECT_EQ(m_frame->SystemData()->GetUnitCount(), 0);
+}
+
 // Every way a connection ends logs each unit off (command 4) and closes its
 // link: each unit is connected twice per connection, so each sees two.
 class ConnectingLogOffTest : public ConnectingTest {
@@ -248,9 +274,17 @@ TEST_F(ConnectingLogOffTest, StoppingTheConnectWhileTheUnitsLoadLogsThemOff)
     ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "delay=30"}));
     StartFrameOnSiteList();
     CConnecting* view = Connect(AddSite());
-    ASSERT_TRUE(
-        WaitUntil([&] { return view->StatusEdit()->text() == "Getting configuration information."; }, kLoadWait));
+    // The load has begun on the second connection (its first request, 0x88).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<std::string> codes = m_site.RequestCodes(0);
+            return std::find(codes.begin(), codes.end(), "88") != codes.end();
+        },
+        kLoadWait));
+    const auto start = std::chrono::steady_clock::now();
     view->Button()->click();
+    // The load stops at once, not after its remaining requests.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
     EXPECT_EQ(m_frame->ActiveView(), m_siteList);
     EXPECT_FALSE(m_frame->IsConnected());
     ExpectEveryUnitLoggedOffTwice();

@@ -6,12 +6,26 @@
 #include "FrameLog.h"
 #include "LogOn.h"
 #include "Options.h"
+#include "StopFlag.h"
 #include "platform/TcpSocket.h"
 
 #include <csignal>
 #include <unistd.h>
 
 namespace {
+
+// What the client sends is read and dropped until it closes the link.
+void Stall(CTcpSocket& socket)
+{
+    char chunk[512];
+    while (!StopRequested()) {
+        if (!socket.WaitReadable(kWaitSliceMs))
+            continue;
+        const int n = socket.Receive(chunk, sizeof chunk);
+        if (n == 0 || (n < 0 && socket.LastError() != kSocketWouldBlock))
+            return;
+    }
+}
 
 bool LogOn(SSimulator& simulator, SLogOnContext& context, CFrameLink& link)
 {
@@ -28,6 +42,19 @@ void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart
     CFaultPlan& faults = simulator.faults;
     CFrameLink link(socket, connection, simulator.log, faults);
     simulator.log.Event(connection, "connected");
+    if (faults.Stall()) {
+        simulator.log.Event(connection, "fault stall");
+        Stall(socket);
+        socket.Close();
+        simulator.log.Event(connection, "closed");
+        return;
+    }
+    if (faults.RefuseLogOn() && start == EConnectionStart::LogOn) {
+        simulator.log.Event(connection, "fault refuse-log-on");
+        socket.Close();
+        simulator.log.Event(connection, "closed");
+        return;
+    }
     SLogOnContext logOn{socket, simulator.options, simulator.unit, simulator.log, connection, simulator.openPortGrants};
     bool open = start == EConnectionStart::Frames || LogOn(simulator, logOn, link);
     if (open && faults.DropAfterLogOn()) {

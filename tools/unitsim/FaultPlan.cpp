@@ -27,6 +27,14 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_endlessStream = true;
         return true;
     }
+    if (fault == "stall") {
+        m_stall = true;
+        return true;
+    }
+    if (fault == "refuse-log-on") {
+        m_refuseLogOn = true;
+        return true;
+    }
     const size_t equals = fault.find('=');
     const std::string name = fault.substr(0, equals);
     uint64_t value = 0;

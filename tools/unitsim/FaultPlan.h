@@ -35,11 +35,18 @@ public:
     bool Junk(uint64_t reply) const { return m_junk.count(reply) != 0; }
     // Stream blocks follow one another for ever, past the end of the file.
     bool EndlessStream() const { return m_endlessStream; }
+    // Every connection is taken and then never answered: a unit that hangs.
+    bool Stall() const { return m_stall; }
+    // Every connection is closed at once, before the log-on: a unit that
+    // refuses the site's log-on.
+    bool RefuseLogOn() const { return m_refuseLogOn; }
 
 private:
     size_t m_splitChunk = 0;
     bool m_join = false;
     bool m_endlessStream = false;
+    bool m_stall = false;
+    bool m_refuseLogOn = false;
     uint32_t m_delayMs = 0;
     std::set<uint64_t> m_dropAfter;
     std::set<uint64_t> m_wrongCode;

@@ -165,6 +165,8 @@ const char* HelpText()
       endless-stream     a file or live image stream (0x41, 0x42) never ends:
                          numbered blocks of filler follow the file until the
                          client aborts
+      stall              take every connection and never answer on it
+      refuse-log-on      close every connection at once, before the log-on
                          Requests and reply frames are counted from 1 over the
                          whole run, across connections, log-on excluded, so
                          each numbered fault strikes once.

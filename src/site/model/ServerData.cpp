@@ -96,6 +96,7 @@ bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeout
     }
     processor->SetServerIndex(unitIndex);
     processor->SetTimeoutMultiplier(m_timeoutMultiplier);
+    processor->SetCancelFlag(m_cancel);
     int liveImageLimit = 0;
     CRegistry().ReadLiveImageLimit(liveImageLimit);
     processor->SetLiveImageLimit(static_cast<unsigned>(std::max(liveImageLimit, 0)));
@@ -149,7 +150,7 @@ void CServerData::Disconnect()
 
 // ---- loading -----------------------------------------------------------------------
 
-bool CServerData::Load()
+bool CServerData::ClaimLoad()
 {
     // The check and the claim are one step, so two callers cannot both
     // start a load of this unit.
@@ -158,6 +159,21 @@ bool CServerData::Load()
         return false;
     m_loadResult = false;
     m_busy.Reset();
+    return true;
+}
+
+bool CServerData::LoadOnThisThread()
+{
+    if (!ClaimLoad())
+        return false;
+    LoadData();
+    return m_loadResult;
+}
+
+bool CServerData::Load()
+{
+    if (!ClaimLoad())
+        return false;
     try {
         if (m_loadThread.joinable())
             m_loadThread.join();

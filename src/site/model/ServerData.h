@@ -52,6 +52,9 @@ public:
 
     // ---- connection ----------------------------------------------------
     bool SetComms(IUnitComms* comms);
+    // The site's flag that stops the clients' waits (null: none); given to
+    // every client the unit makes from now on.
+    void SetCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
     bool Connect(int unitIndex, bool checkPing, bool quiet, int timeoutMultiplier);
     bool OpenSettingsProcessor();
     void Disconnect();
@@ -66,6 +69,9 @@ public:
     // Runs the load on a thread of its own and pumps messages until it ends;
     // false at once when a load of this unit runs already.
     bool Load();
+    // The same load on the calling thread, which waits for it: what a thread
+    // of the site's batch runs.
+    bool LoadOnThisThread();
     bool Refresh(int maximumAgeSeconds);
     void Reset(bool destroying);
     bool IsLoading() const { return m_loading.load(); }
@@ -184,6 +190,8 @@ private:
 
     // The load thread's work, and its steps in order.
     void LoadData();
+    // Claims the unit for a load: false when one runs already.
+    bool ClaimLoad();
     bool Supports(uint32_t code) const;
     bool LoadSystemInfo();
     bool LoadCameraSettings();
@@ -218,6 +226,7 @@ private:
 
     // connection
     IUnitComms* m_comms = nullptr;
+    const std::atomic<bool>* m_cancel = nullptr;
     std::unique_ptr<CCommandProcessor> m_processor;
     std::unique_ptr<CCommandProcessor> m_settingsProcessor;
     std::vector<std::unique_ptr<CCommandProcessor>> m_retiredProcessors;

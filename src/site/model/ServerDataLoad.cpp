@@ -66,8 +66,9 @@ void CServerData::LoadData()
                         IUnitDirectory::DescribeUnit(m_unitIndex) + ".");
     } else {
         result = true;
+        // A cancelled load ends at its next step.
         for (Step step : kSteps)
-            if (!(this->*step)()) {
+            if ((m_cancel && m_cancel->load()) || !(this->*step)()) {
                 result = false;
                 break;
             }
@@ -122,7 +123,7 @@ bool CServerData::LoadChannelSettings(int card, int channel, bool& noSuchCard, b
     SImageSettings settings;
     settings.value[kTransmitSize] = m_transmitSize;
     bool answered = false;
-    for (int attempt = 0; attempt < kChannelSettingsTries && !answered; ++attempt)
+    for (int attempt = 0; attempt < kChannelSettingsTries && !answered && !m_processor->IsCancelled(); ++attempt)
         answered = m_processor->GetImageSettings(card, channel, settings, noSuchCard, noSuchChannel);
     if (!answered)
         return false;

@@ -1,10 +1,13 @@
 #include "site/model/SystemData.h"
 
 #include "site/common/MakeOrNull.h"
+#include "site/comms/UnitComms.h"
+#include "site/model/UnitBatch.h"
 #include "site/settings/Registry.h"
 #include "site/sitelist/SiteFrame.h"
 #include "site/sitelist/SiteListData.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -38,7 +41,8 @@ CSystemData::CSystemData()
 
 CSystemData::~CSystemData()
 {
-    DeleteUnits();
+    // One after the other, without pumping messages: the owner is going.
+    m_units.clear();
     if (IUnitProcessorProvider::Current() == this)
         IUnitProcessorProvider::Install(nullptr);
 }
@@ -71,6 +75,11 @@ bool CSystemData::SetComms(IUnitComms* comms)
     return true;
 }
 
+int CSystemData::BatchThreads() const
+{
+    return m_comms && m_comms->GetRelayClient() ? 1 : CUnitBatch::kMostAtOnce;
+}
+
 bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeoutMultiplier)
 {
     DeleteUnits();
@@ -79,18 +88,26 @@ bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeout
         std::unique_ptr<CServerData> unit = MakeOrNull<CServerData>();
         if (unit) {
             unit->SetComms(m_comms);
-            // Whether the unit is usable shows in its client, not here.
-            unit->Connect(i, checkPing, quiet, timeoutMultiplier);
+            unit->SetCancelFlag(&m_cancelled);
         } else {
             allMade = false;
         }
         m_units.push_back(std::move(unit));
     }
+    // Whether a unit is usable shows in its client, not here.
+    CUnitBatch::Run(count, BatchThreads(), [&](int i) {
+        if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
+            unit->Connect(i, checkPing, quiet, timeoutMultiplier);
+    });
     return allMade;
 }
 
 void CSystemData::DeleteUnits()
 {
+    // Each unit logs off and closes its links as it goes: side by side, so
+    // that their log-offs do not add up.
+    CUnitBatch::Run(static_cast<int>(m_units.size()), BatchThreads(),
+                    [&](int i) { m_units[static_cast<size_t>(i)].reset(); });
     m_units.clear();
 }
 
@@ -105,7 +122,13 @@ bool CSystemData::LoadAll()
         if (list && list->GetCustomer(list->GetCurrentSite(), customer) && list->GetSite(list->GetCurrentSite(), site))
             CRegistry().ReadHiddenCameras(customer, site, m_hiddenCameras);
     }
-    return EveryUnit([](CServerData& unit) { return unit.Load(); });
+    // Each unit's own slot: no two jobs write the same element.
+    std::vector<char> loaded(m_units.size(), 1);
+    CUnitBatch::Run(static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
+        if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
+            loaded[static_cast<size_t>(i)] = unit->LoadOnThisThread();
+    });
+    return std::find(loaded.begin(), loaded.end(), 0) == loaded.end();
 }
 
 bool CSystemData::RefreshAll(int maximumAgeSeconds)

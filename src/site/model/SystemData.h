@@ -4,6 +4,7 @@
 #include "site/model/ServerData.h"
 #include "site/comms/UnitProcessorProvider.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,12 @@ constexpr uint32_t CameraCode(int unit, int card, int channel, int camera)
 // takes a zero-based unit index and answers its value for a bad index (below
 // 0, not below the number of units, or a unit that could not be made). While
 // it lives it is the way from the unit data records to their units.
+//
+// CreateUnits and LoadAll work on up to CUnitBatch::kMostAtOnce units at a
+// time, each unit on a thread of the batch (one after the other for a site
+// reached through the relay service, whose call-backs share one port); the
+// calling thread pumps its messages and shows the units' warnings in unit
+// order. CancelConnect may come from any thread.
 class CSystemData : public IUnitProcessorProvider {
 public:
     CSystemData();
@@ -33,6 +40,11 @@ public:
     bool CreateUnits(int count, bool checkPing, bool quiet, int timeoutMultiplier);
     void DeleteUnits();
     bool LoadAll();
+    // Ends every unit's connect and load under way at once, as failed (each
+    // wait of their clients ends), and makes the ones still to come fail at
+    // once, until AllowConnect.
+    void CancelConnect() { m_cancelled = true; }
+    void AllowConnect() { m_cancelled = false; }
     bool RefreshAll(int maximumAgeSeconds);
     void DisconnectAll();
     bool CommitToFlash();
@@ -155,7 +167,12 @@ private:
     template <typename Visit>
     void WalkCameras(bool limited, Visit visit) const;
 
+    // Units that may work side by side: one after the other through the relay.
+    int BatchThreads() const;
+
     IUnitComms* m_comms = nullptr;
     std::vector<std::unique_ptr<CServerData>> m_units;
+    // Read by every client of the site's units on their threads.
+    std::atomic<bool> m_cancelled{false};
     std::vector<uint32_t> m_hiddenCameras;
 };

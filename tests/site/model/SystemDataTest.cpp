@@ -9,8 +9,11 @@
 #include "site/records/RecordPoliceData.h"
 #include "site/settings/Registry.h"
 #include "site/model/SystemData.h"
+#include "support/PollUntil.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -200,6 +203,91 @@ TEST_F(SystemData, FailedUnitsFailTheSiteOperations)
     EXPECT_EQ(CountOf(0, "05"), 1u); // the others are still asked
     EXPECT_FALSE(m_system.SetTransmitSize(1));
     EXPECT_EQ(m_warnings, 0);
+}
+
+// Units that take the connection and never answer, refuse it, or refuse the
+// log-on, between units that answer: the site is ready once the slowest has
+// given up, not after each in turn, and the good units load as they would
+// alone. The units work side by side; each keeps its own reason.
+TEST_F(SystemData, StalledAndRefusingUnitsLeaveTheOthersLoaded)
+{
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North")));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("Hung"), {"--fault", "stall"}));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("Middle") + R"(, "rawReplies": {"14": ["14000000"]})"));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("Shut"), {"--fault", "refuse-log-on"}));
+    m_site.AddDeadUnit();
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("Hung too"), {"--fault", "stall"}));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("South") + R"(, "utcOffset": -300)"));
+    m_system.SetComms(&m_comms);
+
+    // One stalled unit alone: its give-up time.
+    const auto alone = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_system.CreateUnits(2, false, false, 1));
+    const auto giveUp = std::chrono::steady_clock::now() - alone;
+    EXPECT_EQ(m_system.GetUnitProblem(1), "The unit did not answer.");
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_system.CreateUnits(7, false, false, 1));
+    // In turn the two stalled units would take twice as long.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, giveUp * 3 / 2);
+    const std::vector<std::string> problems = {"",
+                                               "The unit did not answer.",
+                                               "",
+                                               "The unit refused the log-on (user name or password).",
+                                               "The unit refused the connection.",
+                                               "The unit did not answer.",
+                                               ""};
+    for (int u = 0; u < 7; ++u) {
+        EXPECT_EQ(m_system.GetUnitProblem(u), problems[static_cast<size_t>(u)]) << "unit " << u;
+        EXPECT_EQ(m_system.GetCommandProcessor(u) != nullptr, problems[static_cast<size_t>(u)].empty()) << u;
+    }
+    EXPECT_TRUE(m_system.UnitRefusedLogOn(3));
+
+    EXPECT_FALSE(m_system.LoadAll());
+    const std::vector<std::string> expected = {"88", "10", "12", "10", "12", "10", "12", "10", "78", "90", "86",
+                                               "59", "56", "14", "80", "83", "84", "48", "49", "35", "30", "31",
+                                               "35", "60", "68", "69", "6A", "6B", "68", "03", "5B"};
+    for (size_t u : {0u, 2u, 6u})
+        EXPECT_EQ(LoadOrder(u), expected) << "unit " << u;
+    std::vector<std::string> names;
+    std::vector<uint32_t> codes;
+    m_system.GetCameraList(names, codes);
+    EXPECT_EQ(names, (std::vector<std::string>{"Gate", "Camera 2", "Dock", "Office", "Camera 5", "Camera 6", "Camera 7",
+                                               "Camera 8", "Gate", "Camera 10", "Dock", "Office"}));
+    EXPECT_EQ(codes[4], CameraCode(2, 1, 1, 1));
+    EXPECT_EQ(codes[11], CameraCode(6, 2, 1, 1));
+    EXPECT_EQ(m_system.GetTimeZoneOffset().GetTotalHours(), 10);
+    EXPECT_EQ(m_warnings, 0);
+}
+
+// A cancel ends the connects of every unit under way at once, and those to
+// come fail at once, until the connect is allowed again.
+TEST_F(SystemData, CancelStopsEveryUnitsConnectAtOnce)
+{
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North")));
+    for (int u = 0; u < 3; ++u)
+        ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("Hung"), {"--fault", "stall"}));
+    m_system.SetComms(&m_comms);
+    std::chrono::steady_clock::time_point cancelled;
+    std::jthread connect([&] { m_system.CreateUnits(4, false, true, 1); });
+    // Every stalled unit has taken its connection: their log-ons are waiting.
+    ASSERT_TRUE(PollUntil([&] {
+        for (size_t u = 1; u < 4; ++u)
+            if (FrameLogLines(m_site.LogPath(u), "EV").empty())
+                return false;
+        return true;
+    }));
+    cancelled = std::chrono::steady_clock::now();
+    m_system.CancelConnect();
+    connect.join();
+    // Far below one stalled unit's give-up time (7.5 s at these time-outs).
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(1500));
+    for (int u = 1; u < 4; ++u)
+        EXPECT_EQ(m_system.GetUnitProblem(u), "The connection was cancelled.") << "unit " << u;
+
+    m_system.AllowConnect();
+    ASSERT_TRUE(m_system.CreateUnits(1, false, true, 1));
+    EXPECT_NE(m_system.GetCommandProcessor(0), nullptr);
 }
 
 TEST_F(SystemData, BadIndexesAnswerTheirDefaults)

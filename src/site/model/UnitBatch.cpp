@@ -1,0 +1,79 @@
+#include "site/model/UnitBatch.h"
+
+#include "platform/MessagePump.h"
+#include "protocol/UserWarning.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// How long the calling thread waits between pumps of its messages.
+constexpr auto kPumpSlice = std::chrono::milliseconds(10);
+
+// What the workers hand to the calling thread, under the lock.
+struct SBatchState {
+    std::mutex lock;
+    std::condition_variable finished;
+    std::vector<bool> done;
+    std::vector<std::vector<std::string>> warnings;
+};
+
+} // namespace
+
+void CUnitBatch::Run(int count, int threads, const std::function<void(int unit)>& job)
+{
+    if (count <= 0)
+        return;
+    SBatchState state;
+    state.done.assign(static_cast<size_t>(count), false);
+    state.warnings.resize(static_cast<size_t>(count));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int unit; (unit = next.fetch_add(1)) < count;) {
+            CWarningHold hold;
+            job(unit);
+            std::vector<std::string> held = hold.Take();
+            {
+                std::lock_guard guard(state.lock);
+                state.warnings[static_cast<size_t>(unit)] = std::move(held);
+                state.done[static_cast<size_t>(unit)] = true;
+            }
+            state.finished.notify_one();
+        }
+    };
+
+    std::vector<std::jthread> workers;
+    const int wanted = std::clamp(threads, 1, count);
+    try {
+        while (static_cast<int>(workers.size()) < wanted)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than wanted do the same work, only later; none at
+        // all leaves it to this thread.
+        if (workers.empty())
+            work();
+    }
+
+    for (size_t shown = 0; shown < state.done.size();) {
+        std::vector<std::string> warnings;
+        {
+            std::unique_lock guard(state.lock);
+            if (!state.done[shown])
+                state.finished.wait_for(guard, kPumpSlice, [&] { return state.done[shown]; });
+            if (state.done[shown])
+                warnings = std::move(state.warnings[shown++]);
+        }
+        for (const std::string& text : warnings)
+            ShowWarning(text);
+        PumpMessages();
+    }
+    // The jthreads join here; every job has ended.
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+// Runs one job for each unit of a site on a few threads of its own while the
+// calling thread pumps its messages and waits for them: the units of a site
+// connect and load side by side, so a site with dead units is ready once the
+// slowest unit has given up, not after every dead unit's attempts in turn.
+//
+// The warnings a job shows are held on its thread and shown on the calling
+// thread in unit order: a unit's as soon as it and every unit before it have
+// finished. The threads are owned and joined before Run returns; the job
+// runs on them and must touch only its own unit's state.
+class CUnitBatch {
+public:
+    // Units that work at the same time, at most.
+    static constexpr int kMostAtOnce = 16;
+
+    // job(unit) for every unit from 0 to count - 1, at most threads at once
+    // (1: one after the other, in order). When no thread can be started the
+    // jobs run on the calling thread.
+    static void Run(int count, int threads, const std::function<void(int unit)>& job);
+};

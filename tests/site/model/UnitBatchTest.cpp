@@ -1,0 +1,85 @@
+// The batch that works on a site's units side by side: every unit's job
+// runs once, no more than the bound at a time, and the warnings the jobs
+// show reach the operator on the calling thread in unit order, whatever
+// order the jobs end in.
+#include "protocol/UserWarning.h"
+#include "site/model/UnitBatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct SShown {
+    std::mutex lock;
+    std::vector<std::string> texts;
+    std::vector<std::thread::id> threads;
+};
+
+class UnitBatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallWarningSink([this](const std::string& text) {
+            std::lock_guard guard(m_shown.lock);
+            m_shown.texts.push_back(text);
+            m_shown.threads.push_back(std::this_thread::get_id());
+        });
+    }
+    void TearDown() override { InstallWarningSink({}); }
+
+    SShown m_shown;
+};
+
+TEST_F(UnitBatch, RunsEveryUnitBoundedAndShowsTheirWarningsInUnitOrder)
+{
+    struct SCase {
+        int units;
+        int threads;
+    };
+    for (const SCase& test : {SCase{40, CUnitBatch::kMostAtOnce}, SCase{5, 1}, SCase{3, 8}}) {
+        SCOPED_TRACE(test.units);
+        m_shown.texts.clear();
+        m_shown.threads.clear();
+        std::vector<int> runs(static_cast<size_t>(test.units), 0);
+        std::atomic<int> running{0};
+        std::atomic<int> most{0};
+        CUnitBatch::Run(test.units, test.threads, [&](int unit) {
+            const int now = ++running;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            ++runs[static_cast<size_t>(unit)];
+            // The later units end first.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * (test.units - unit)));
+            ShowWarning("unit " + std::to_string(unit));
+            if (unit % 2 == 0)
+                ShowWarning("again " + std::to_string(unit));
+            --running;
+        });
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), test.units);
+        EXPECT_LE(most.load(), std::min(test.units, test.threads));
+        if (test.threads == 1)
+            EXPECT_EQ(most.load(), 1);
+        else
+            EXPECT_GT(most.load(), 1);
+        std::vector<std::string> expected;
+        for (int unit = 0; unit < test.units; ++unit) {
+            expected.push_back("unit " + std::to_string(unit));
+            if (unit % 2 == 0)
+                expected.push_back("again " + std::to_string(unit));
+        }
+        EXPECT_EQ(m_shown.texts, expected);
+        EXPECT_EQ(std::count(m_shown.threads.begin(), m_shown.threads.end(), std::this_thread::get_id()),
+                  static_cast<long>(expected.size()));
+    }
+}
+
+} // namespace
