@@ -120,10 +120,21 @@ void CLiveSession::SetViewMode(int mode)
         m_view.m_bLayoutChanged = true;
 }
 
+// A view that is closing takes no more images: CancelWorkers resets the run
+// event and then sets m_evImageTaken. A worker that saw the run event set
+// before that is woken by the set; one that reset m_evImageTaken after it
+// finds the run event reset here and does not wait.
+bool CLiveSession::LockForNextImage()
+{
+    if (!m_view.m_evLiveRun.IsSet())
+        return false;
+    m_view.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
+    return m_view.m_evLiveRun.IsSet() && m_view.m_semImage.Lock(CMainViewCore::kImageLockWait);
+}
+
 bool CLiveSession::Deliver(SLiveFrame& frame)
 {
-    m_view.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
-    if (!m_view.m_evLiveRun.IsSet() || !m_view.m_semImage.Lock(CMainViewCore::kImageLockWait))
+    if (!LockForNextImage())
         return false;
     m_view.m_dibField1.Swap(frame.first);
     m_view.m_dibField2.Swap(frame.second);
@@ -141,8 +152,7 @@ bool CLiveSession::Deliver(SLiveFrame& frame)
 
 bool CLiveSession::DeliverEmpty(int viewMode, int cell)
 {
-    m_view.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
-    if (!m_view.m_evLiveRun.IsSet() || !m_view.m_semImage.Lock(CMainViewCore::kImageLockWait))
+    if (!LockForNextImage())
         return false;
     CDib& dib = m_view.m_dibField1;
     const CDib& blank = m_view.m_dibBlank;
