@@ -18,8 +18,11 @@ void CManualResetEvent::Set()
 
 void CManualResetEvent::Reset()
 {
-    std::lock_guard lock(m_mutex);
-    m_set = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_set = false;
+    }
+    m_changed.notify_all();
 }
 
 bool CManualResetEvent::IsSet() const
@@ -32,4 +35,10 @@ bool CManualResetEvent::Wait(uint32_t milliseconds) const
 {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_set; });
+}
+
+bool CManualResetEvent::WaitReset(uint32_t milliseconds) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !m_set; });
 }

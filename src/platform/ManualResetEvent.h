@@ -14,6 +14,9 @@ public:
     bool IsSet() const;
     // Waits up to the given time for the event; true when it is set.
     bool Wait(uint32_t milliseconds) const;
+    // Waits up to the given time for the event to be reset; true when it is.
+    // A worker whose run event this is pauses with it and wakes at its stop.
+    bool WaitReset(uint32_t milliseconds) const;
 
 private:
     mutable std::mutex m_mutex;

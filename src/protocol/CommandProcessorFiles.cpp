@@ -177,6 +177,7 @@ bool CCommandProcessor::GetFile(const std::string& path, CBuildFile& buffer, con
     if (linkLost)
         *linkLost = false;
     bool ok = false;
+    bool stopped = false;
     uint64_t size = 0;
     if ((live || (GetFileSize(path, size) && size <= INT_MAX)) &&
         StartGetFile(path, buffer, static_cast<unsigned>(size), live)) {
@@ -189,6 +190,7 @@ bool CCommandProcessor::GetFile(const std::string& path, CBuildFile& buffer, con
                 bool cancelled = false;
                 ReceiveFileBlock(buffer, cancelled, true, live);
                 ok = false;
+                stopped = true;
                 break;
             }
             // Each empty poll waits briefly for the next block instead of
@@ -201,6 +203,11 @@ bool CCommandProcessor::GetFile(const std::string& path, CBuildFile& buffer, con
         m_fileFetchFailures = 0;
         return true;
     }
+    // A caller that stopped the fetch is ending: no ping asks whether the
+    // link is still up (against a unit that no longer answers, its attempts
+    // would hold up a closing view for many seconds).
+    if (stopped)
+        return false;
     ++m_fileFetchFailures;
     if (linkLost && !Ping() && m_fileFetchFailures >= 4)
         *linkLost = true;

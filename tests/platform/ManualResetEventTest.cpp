@@ -50,3 +50,24 @@ TEST(ManualResetEvent, SetWakesEveryWaiterOnOtherThreads)
     EXPECT_EQ(woken.load(), 3);
     EXPECT_LT(TicksSince(start), 5000u);
 }
+
+// A worker pauses on its run event and must wake at its stop, not at the end
+// of the pause.
+TEST(ManualResetEvent, ResetWakesAWaiterForTheReset)
+{
+    CManualResetEvent run(true);
+    EXPECT_FALSE(run.WaitReset(0));
+    const uint32_t start = GetTickCount();
+    EXPECT_FALSE(run.WaitReset(40));
+    EXPECT_GE(TicksSince(start), 35u);
+
+    std::atomic<bool> woken{false};
+    std::thread waiter([&] { woken = run.WaitReset(10000); });
+    Sleep(20);
+    const uint32_t reset = GetTickCount();
+    run.Reset();
+    waiter.join();
+    EXPECT_TRUE(woken.load());
+    EXPECT_LT(TicksSince(reset), 5000u);
+    EXPECT_TRUE(run.WaitReset(0));
+}

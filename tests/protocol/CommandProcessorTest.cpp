@@ -268,9 +268,14 @@ TEST_F(CommandProcessorTest, GetFileStopsWithOneAbortWhenItsRunEventIsReset)
         run.Reset();
     });
     CBuildFile buffer;
-    EXPECT_FALSE(m_processor.GetFile("/big", buffer, &run, false, nullptr));
+    const size_t pings = Requests("01");
+    bool lost = true;
+    EXPECT_FALSE(m_processor.GetFile("/big", buffer, &run, false, &lost));
     stopper.join();
     EXPECT_EQ(Requests("02"), 1u);
+    // Stopped, not failed: the link is not checked with a ping.
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(Requests("01"), pings);
     EXPECT_LE(buffer.Length(), 8u * 8000);
     uint64_t size = 0;
     EXPECT_TRUE(m_processor.GetFileSize("/big", size));

@@ -3,10 +3,11 @@
 // again at cell 0, a damaged live file shown as an empty cell while the
 // others go on, the unattended session's save of each picture, the maximum
 // connection time and a dropped link ending the connection with the view
-// still usable. The pictures are also written to
+// still usable, the window's close not waiting for the live worker. The pictures are also written to
 // PNG files in the temporary folder to be looked at.
 #include "ViewerFixture.h"
 
+#include "platform/Tick.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/FieldWriter.h"
 #include "support/UnitSim.h"
@@ -18,6 +19,9 @@
 #include <QPushButton>
 
 #include <atomic>
+#include <chrono>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -269,6 +273,36 @@ TEST_F(MainViewLiveTest, ADroppedLinkEndsLiveViewingAndTheViewStaysUsable)
     // Not connected: live viewing cannot start again, and nothing hangs.
     EXPECT_FALSE(m_view->ViewLiveButton()->isEnabled());
     EXPECT_FALSE(m_view->StopButton()->isEnabled());
+}
+
+// The program's exit while live images run: the frame goes as soon as the
+// window closes. The view, closing, takes no more images; the worker's wait
+// for its last one (a second) ends with the close, and the unit is still
+// logged off.
+TEST_F(MainViewLiveTest, ClosingTheWindowDuringLiveImagesEndsAtOnceAndLogsOff)
+{
+    StartViewer();
+    ASSERT_NO_FATAL_FAILURE(StartDefaultUnit());
+    ASSERT_NO_FATAL_FAILURE(StartLive());
+    ASSERT_TRUE(WaitForRequests(3, LogPath()));
+    // The interface thread is busy a moment: an image is posted and the
+    // worker waits with the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint32_t start = GetTickCount();
+    m_frame->close();
+    m_frame.reset();
+    EXPECT_LT(TicksSince(start), 500u);
+    const auto loggedOff = [&] {
+        for (const std::string& line : FrameLogLines(LogPath(), "RX")) {
+            std::istringstream fields(line);
+            std::string direction, connection, code;
+            fields >> direction >> connection >> code;
+            if (code == "04")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(WaitUntil(loggedOff, kLoadWait));
 }
 
 TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)

@@ -264,7 +264,8 @@ void CFTPSender::Run(std::shared_ptr<SState> state)
         for (SState::SServer& server : state->servers)
             if (server.connection && TicksSince(server.connectedAt) >= kRenewal)
                 server.connection.reset();
-        Sleep(kPassPause);
+        // The pause ends at once when the sender is stopped.
+        state->run.WaitReset(kPassPause);
     }
     for (SState::SServer& server : state->servers)
         server.connection.reset();

@@ -114,10 +114,21 @@ void CLiveSession::SetViewMode(int mode)
         m_core.m_bLayoutChanged = true;
 }
 
+// A view that is closing takes no more images: CancelWorkers resets the run
+// event and then sets m_evImageTaken. A worker that saw the run event set
+// before that is woken by the set; one that reset m_evImageTaken after it
+// finds the run event reset here and does not wait.
+bool CLiveSession::LockForNextImage()
+{
+    if (!m_core.m_evLiveRun.IsSet())
+        return false;
+    m_core.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
+    return m_core.m_evLiveRun.IsSet() && m_core.m_semImage.Lock(CMainViewCore::kImageLockWait);
+}
+
 bool CLiveSession::Deliver(SLiveFrame& frame)
 {
-    m_core.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
-    if (!m_core.m_evLiveRun.IsSet() || !m_core.m_semImage.Lock(CMainViewCore::kImageLockWait))
+    if (!LockForNextImage())
         return false;
     m_core.m_dibField1.Swap(frame.first);
     m_core.m_dibField2.Swap(frame.second);
@@ -135,8 +146,7 @@ bool CLiveSession::Deliver(SLiveFrame& frame)
 
 bool CLiveSession::DeliverEmpty(int viewMode, int cell)
 {
-    m_core.m_evImageTaken.Wait(CMainViewCore::kImageLockWait);
-    if (!m_core.m_evLiveRun.IsSet() || !m_core.m_semImage.Lock(CMainViewCore::kImageLockWait))
+    if (!LockForNextImage())
         return false;
     CDib& dib = m_core.m_dibField1;
     const CDib& blank = m_core.m_dibBlank;

@@ -71,6 +71,9 @@ public:
 
 private:
     void SetViewMode(int mode);
+    // Waits for the view to take the image posted before, then takes the
+    // image lock; false when the session ends first (the wait ends at once).
+    bool LockForNextImage();
 
     CMainViewCore& m_core;
     CLiveDecoder m_decoder;

@@ -227,6 +227,9 @@ void CMainViewCore::CancelWorkers(bool keepAliveToo)
     m_evFileRun.Reset();
     if (keepAliveToo)
         m_evKeepAliveRun.Reset();
+    // After the run events: a live worker waiting for the view to take its
+    // last image (a closing view takes none) stops waiting and sees its stop.
+    m_evImageTaken.Set();
 }
 
 bool CMainViewCore::AnyWorkerBusy() const

@@ -292,9 +292,10 @@ public:
     CSemaphore m_semDownload{1, 1};
     CSemaphore m_semImage{1, 1};
     // Reset by the live worker when it posts an image, set when the view
-    // composes: before it writes the field images again the worker waits
-    // for it (at most kImageLockWait), so that a posted image is not
-    // replaced by the next one before the view has shown it.
+    // composes (and by CancelWorkers): before it writes the field images
+    // again the worker waits for it (at most kImageLockWait), so that a
+    // posted image is not replaced by the next one before the view has
+    // shown it.
     CManualResetEvent m_evImageTaken{true};
 
     CSystemData* m_pSystem = nullptr;

@@ -1,12 +1,14 @@
 // The live worker on the view's display-free half, against a simulated
 // unit of five cameras: the cells of nine panes in order with every
-// image posted for its cell, and a dropped link ending the worker with the
-// link-lost message.
+// image posted for its cell, a dropped link ending the worker with the
+// link-lost message, and a close that does not wait for a view that takes no
+// more images.
 #include "FakeViewFrame.h"
 
 #include "framework/WindowMessage.h"
 #include "platform/HttpFile.h"
 #include "platform/TcpSocket.h"
+#include "platform/Tick.h"
 #include "site/model/SystemData.h"
 #include "site/comms/UnitComms.h"
 #include "support/FakeUnitDirectory.h"
@@ -19,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -71,7 +75,11 @@ protected:
         m_messages = new CMessageMap(&m_window);
         m_messages->On(DisplayImageMessage(), [this](WPARAM kind, LPARAM) -> LRESULT {
             // What the view would compose: the cell and whether it holds a
-            // camera's picture.
+            // camera's picture. A closing view takes no image.
+            if (!m_taking) {
+                ++m_untaken;
+                return 0;
+            }
             if (m_core.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
                 m_shown.push_back({kind, m_core.m_nCell.load(), m_core.m_dibField1.Camera});
                 m_core.m_evImageTaken.Set();
@@ -110,6 +118,8 @@ protected:
     SiteFrame& m_frame = *m_frameOwner;
     CMainViewCore m_core{&m_window, std::move(m_frameOwner)};
     std::vector<SShown> m_shown;
+    bool m_taking = true;
+    int m_untaken = 0;
     bool m_linkLost = false;
 };
 
@@ -155,4 +165,21 @@ TEST_F(LiveWorkerTest, ADroppedLinkEndsTheWorkerWithTheLinkLostMessage)
     ASSERT_TRUE(WaitUntil([&] { return m_linkLost; }, 30000));
     for (const SShown& shown : m_shown)
         EXPECT_EQ(shown.cell, 0);
+}
+
+// A closing view takes no more images, so the worker's wait for the last one
+// to be taken would run its full second: the close ends it at once.
+TEST_F(LiveWorkerTest, ClosingWhileTheViewTakesNoMoreImagesEndsTheWorkerAtOnce)
+{
+    m_frame.displayMode = 33104;
+    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 3; }, 30000));
+    m_taking = false;
+    ASSERT_TRUE(WaitUntil([&] { return m_untaken >= 1; }, 30000));
+    // The worker has its next image (or empty cell) ready and waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const uint32_t start = GetTickCount();
+    m_core.StopAndJoinWorkers();
+    EXPECT_LT(TicksSince(start), 500u);
+    EXPECT_TRUE(m_core.m_evLiveIdle.IsSet());
 }

@@ -1,7 +1,7 @@
 // The main view's display-free half: its workers' start, Stop, the bounded
-// disconnect wait and the join before anything is freed; the composition of
-// field images into the composite; the time-zone bias and the JPEG quality
-// taken at creation.
+// disconnect wait, the join before anything is freed and an idle view's
+// prompt close; the composition of field images into the composite; the
+// time-zone bias and the JPEG quality taken at creation.
 #include "FakeViewFrame.h"
 
 #include "platform/Tick.h"
@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -199,6 +201,27 @@ TEST(MainViewCoreLifetime, DestroyingTheViewWhileAWorkerRunsJoinsItFirst)
     delete core;
     core = nullptr;
     EXPECT_TRUE(finished.load());
+}
+
+// A view that is not connected closes at once: its keep-alive worker and
+// its uploader's thread pause on their run events, which the close resets,
+// so they end without finishing a pause (250 ms and 50 ms slices before).
+// Six views closed one after the other make the difference plain.
+TEST(MainViewCoreLifetime, AnIdleViewEndsItsKeepAliveAndUploaderAtOnce)
+{
+    QObject window;
+    std::vector<std::unique_ptr<CMainViewCore>> cores;
+    for (int i = 0; i < 6; ++i) {
+        cores.push_back(std::make_unique<CMainViewCore>(&window, std::make_unique<CFakeViewFrame>()));
+        cores.back()->SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
+        cores.back()->FirstUpdate();
+        ASSERT_TRUE(cores.back()->IsWorkerRunning(EViewWorker::KeepAlive));
+    }
+    // Every thread is in its pause.
+    std::this_thread::sleep_for(30ms);
+    const uint32_t start = GetTickCount();
+    cores.clear();
+    EXPECT_LT(TicksSince(start), 500u);
 }
 
 TEST_F(MainViewCoreTest, StillPictureKeepsItsRowsAndFlips)
