@@ -554,4 +554,32 @@ TEST_F(TwoUnitSearchTest, SeveralWordsGoAsTheTracksOwnUnitAllows)
     EXPECT_TRUE(Child<QWidget>(form, "connector1")->isVisibleTo(form));
 }
 
+// At the frame's maximised size off-screen (the demo's window) and at the
+// frame's minimum the calendar shows its whole month and every field, list
+// and button at least its minimum size: the lists take no room the fields
+// need.
+TEST_F(TransactionSearchTest, ASmallWindowKeepsTheCalendarAndTheFieldsWhole)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenRegisterDay(1);
+    ASSERT_NE(form, nullptr);
+    for (const QSize size : {QSize(800, 600), QSize(CMainFrame::kMinimumWidth, CMainFrame::kMinimumHeight)}) {
+        SCOPED_TRACE(size.width());
+        m_frame->resize(size);
+        ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == size; }));
+        QTest::qWait(20);
+        EXPECT_GE(form->Calendar()->height(), form->Calendar()->sizeHint().height());
+        EXPECT_GE(form->Calendar()->width(), form->Calendar()->sizeHint().width());
+        for (const char* name :
+             {"track", "calendar", "camera", "startTime", "endTime", "duration", "frequency", "everyXth", "events",
+              "transactionText", "word1", "connector1", "word2", "connector2", "word3", "updateList", "ok", "cancel"}) {
+            QWidget* field = Child<QWidget>(form, name);
+            EXPECT_GE(field->height(), field->minimumSizeHint().height()) << name;
+            EXPECT_GE(field->width(), field->minimumSizeHint().width()) << name;
+            EXPECT_TRUE(form->rect().contains(QRect(field->mapTo(form, QPoint(0, 0)), field->size()))) << name;
+        }
+        SaveLook(form, size.width() == 800 ? "800" : "minimum");
+    }
+}
+
 } // namespace
