@@ -8,21 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-
 namespace {
-
-struct SDialogCase {
-    const char* name;
-    std::function<std::unique_ptr<QDialog>()> open;
-    SKeyboardExpectations expected;
-};
 
 TEST(DialogKeyboard, EveryDialogIsDrivenFromTheKeyboard)
 {
     TempHome home;
-    const SDialogCase cases[] = {
+    const std::vector<SKeyboardCase> cases = {
         {"address",
          [] {
              auto dialog = std::make_unique<CGetIPAddress>();
@@ -39,11 +30,7 @@ TEST(DialogKeyboard, EveryDialogIsDrivenFromTheKeyboard)
          },
          {}},
     };
-    for (const SDialogCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<QDialog> dialog = c.open();
-        ExpectKeyboardDrivable(*dialog, c.expected);
-    }
+    ExpectKeyboardDrivable(cases);
 }
 
 } // namespace

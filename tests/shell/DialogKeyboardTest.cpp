@@ -12,22 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-
 namespace {
-
-struct SDialogCase {
-    const char* name;
-    std::function<std::unique_ptr<QDialog>()> open;
-    SKeyboardExpectations expected;
-};
 
 TEST(DialogKeyboard, EveryDialogIsDrivenFromTheKeyboard)
 {
     TempHome home;
     CMainFrame frame;
-    std::vector<SDialogCase> cases = {
+    std::vector<SKeyboardCase> cases = {
         {"log-on", [] { return std::make_unique<CPassword>(); }, {}},
         {"first user", [] { return std::make_unique<CPassword>(nullptr, true); }, {}},
         {"about", [] { return std::make_unique<CAboutDlg>(); }, {}},
@@ -50,11 +41,7 @@ TEST(DialogKeyboard, EveryDialogIsDrivenFromTheKeyboard)
                              return sheet;
                          },
                          {}});
-    for (const SDialogCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<QDialog> dialog = c.open();
-        ExpectKeyboardDrivable(*dialog, c.expected);
-    }
+    ExpectKeyboardDrivable(cases);
 }
 
 } // namespace

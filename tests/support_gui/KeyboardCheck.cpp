@@ -203,3 +203,12 @@ void ExpectKeyboardDrivable(QDialog& dialog, const SKeyboardExpectations& expect
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible()) << "Escape leaves the dialog open";
 }
+
+void ExpectKeyboardDrivable(const std::vector<SKeyboardCase>& cases)
+{
+    for (const SKeyboardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> dialog = c.open();
+        ExpectKeyboardDrivable(*dialog, c.expected);
+    }
+}

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 class QDialog;
 
 // What one dialog's keyboard check expects beyond the common rules.
@@ -22,3 +26,13 @@ struct SKeyboardExpectations {
 // mnemonic; Escape closes the dialog. Reports through GoogleTest, naming the
 // dialog and the widgets at fault.
 void ExpectKeyboardDrivable(QDialog& dialog, const SKeyboardExpectations& expected = {});
+
+// One dialog of a table: its name, how to open it, what it expects.
+struct SKeyboardCase {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> open;
+    SKeyboardExpectations expected;
+};
+
+// The check over each dialog of the table in turn.
+void ExpectKeyboardDrivable(const std::vector<SKeyboardCase>& cases);
