@@ -5,6 +5,9 @@
 #include "config/EditAlarmRecord.h"
 #include "config/EditTimedRecord.h"
 #include "config/EditTriggeredRecord.h"
+#include "config/SoftwareVersion.h"
+#include "shell/MainFrame.h"
+#include "support/TempHome.h"
 #include "support_gui/KeyboardCheck.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +16,14 @@ namespace {
 
 TEST(DialogKeyboard, EveryDialogIsDrivenFromTheKeyboard)
 {
+    TempHome home;
+    CMainFrame frame;
     ExpectKeyboardDrivable({
         {"timed record", [] { return std::make_unique<CEditTimedRecord>(nullptr); }, {}},
         {"alarm record", [] { return std::make_unique<CEditAlarmRecord>(nullptr); }, {}},
         {"triggered record", [] { return std::make_unique<CEditTriggeredRecord>(nullptr); }, {}},
         {"access-control card", [] { return std::make_unique<CEditACCard>(); }, {}},
+        {"software version", [&] { return std::make_unique<CSoftwareVersion>(frame); }, {}},
     });
 }
 

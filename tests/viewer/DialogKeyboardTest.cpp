@@ -3,6 +3,7 @@
 // and no mnemonic is shared.
 #include "support_gui/KeyboardCheck.h"
 #include "viewer/SaveAVIFileDlg.h"
+#include "viewer/SearchProgress.h"
 #include "viewer/WaitForTrigger.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ TEST(DialogKeyboard, EveryDialogIsDrivenFromTheKeyboard)
     ExpectKeyboardDrivable({
         {"AVI export", [] { return std::make_unique<CSaveAVIFileDlg>(); }, {}},
         {"wait for trigger", [] { return std::make_unique<CWaitForTrigger>(nullptr); }, {}},
+        {"search progress", [] { return std::make_unique<CSearchProgress>(); }, {QStringLiteral("Cancel"), QString()}},
     });
 }
 
