@@ -31,6 +31,13 @@ CCameraPicker::CCameraPicker(QWidget* parent)
     grid->addWidget(m_available, 1, 0);
     grid->addLayout(buttons, 1, 1);
     grid->addWidget(m_selected, 1, 2);
+    // Tab goes left to right: the available cameras, the buttons, the
+    // selected cameras.
+    QWidget* previous = m_available;
+    for (QWidget* next : std::initializer_list<QWidget*>{m_allRight, m_right, m_left, m_allLeft, m_selected}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 
     connect(m_allRight, &QPushButton::clicked, this, [this] { Move(true, true); });
     connect(m_right, &QPushButton::clicked, this, [this] { Move(true, false); });

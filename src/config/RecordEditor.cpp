@@ -12,6 +12,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <vector>
+
 CRecordEditor::CRecordEditor(CSystemData* system, const QString& caption, QWidget* parent)
     : QDialog(parent)
     , m_system(system)
@@ -58,6 +60,31 @@ int CRecordEditor::DoModal()
     InitDialog();
     UpdateOk();
     return exec();
+}
+
+void CRecordEditor::showEvent(QShowEvent* event)
+{
+    // The record's fields stand above the picker and the buttons but are
+    // made after them: Tab takes the fields first, then the picker, then
+    // the buttons as they stand.
+    std::vector<QWidget*> fields, picker;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() == Qt::NoFocus || w->focusProxy() || w == m_delete || w == m_ok || w == m_cancel)
+            continue;
+        (m_picker->isAncestorOf(w) ? picker : fields).push_back(w);
+    }
+    // (Qt moves the second widget behind the first.) The focus opens on the
+    // first field.
+    picker.insert(picker.end(), {m_delete, m_ok, m_cancel});
+    if (!fields.empty()) {
+        QWidget* last = fields.back();
+        for (QWidget* w : picker) {
+            QWidget::setTabOrder(last, w);
+            last = w;
+        }
+        fields.front()->setFocus(Qt::TabFocusReason);
+    }
+    QDialog::showEvent(event);
 }
 
 bool CRecordEditor::CanAccept() const

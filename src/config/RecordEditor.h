@@ -34,6 +34,7 @@ public:
     QPushButton* DeleteButton() const { return m_delete; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     // The record's own fields above the picker.
     QGridLayout* Fields() const { return m_fields; }
     virtual void InitDialog() = 0;

@@ -4,8 +4,11 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <vector>
 
 CPropertyPage::CPropertyPage(const QString& caption, QWidget* parent)
     : QWidget(parent)
@@ -29,6 +32,27 @@ void CPropertyPage::Initialise()
     OnInitDialog();
 }
 
+namespace {
+
+// A page's fields stand between the tabs and the sheet's buttons, so Tab
+// reaches them right after the tabs. (A page makes its fields when it is
+// first shown, after the buttons; Qt moves one widget at a time, and links
+// none that takes no focus.)
+void PutFieldsAfterTabs(QTabWidget* tabs, CPropertyPage* page)
+{
+    QWidget* last = tabs->tabBar();
+    std::vector<QWidget*> fields;
+    for (QWidget* next = page->nextInFocusChain(); page->isAncestorOf(next); next = next->nextInFocusChain())
+        if (next->focusPolicy() != Qt::NoFocus)
+            fields.push_back(next);
+    for (QWidget* field : fields) {
+        QWidget::setTabOrder(last, field);
+        last = field;
+    }
+}
+
+} // namespace
+
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent, int firstPage)
     : QDialog(parent)
     , m_tabs(new QTabWidget(this))
@@ -42,8 +66,10 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent, int firs
     ApplyButton()->setEnabled(false);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (CPropertyPage* page = GetPage(index))
+        if (CPropertyPage* page = GetPage(index)) {
             page->Initialise();
+            PutFieldsAfterTabs(m_tabs, page);
+        }
     });
     connect(OkButton(), &QPushButton::clicked, this, [this] {
         if (Apply())
@@ -81,6 +107,7 @@ bool CPropertySheet::SetActivePage(int index)
         return false;
     m_tabs->setCurrentIndex(index);
     GetPage(index)->Initialise();
+    PutFieldsAfterTabs(m_tabs, GetPage(index));
     return true;
 }
 

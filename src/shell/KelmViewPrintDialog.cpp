@@ -97,7 +97,7 @@ CKelmViewPrintDialog::CKelmViewPrintDialog(bool printSetupOnly, uint32_t flags, 
     auto* lower = new QHBoxLayout;
     m_rangeGroup = new QGroupBox(tr("Print range"), this);
     auto* range = new QGridLayout(m_rangeGroup);
-    m_currentImage = new QRadioButton(tr("&Current Image"), m_rangeGroup);
+    m_currentImage = new QRadioButton(tr("C&urrent Image"), m_rangeGroup);
     m_images = new QRadioButton(tr("&Images"), m_rangeGroup);
     m_allImages = new QRadioButton(tr("&All Images"), m_rangeGroup);
     m_from = new QSpinBox(m_rangeGroup);

@@ -1,6 +1,7 @@
 #include "shell/PreferencesPellorin.h"
 
 #include "controls/AddressEntryText.h"
+#include "controls/CheckControl.h"
 #include "controls/CheckList.h"
 #include "controls/GetIPAddress.h"
 #include "framework/MessageBox.h"
@@ -55,6 +56,13 @@ CPreferencesPellorin::CPreferencesPellorin(QWidget* parent)
     grid->addLayout(buttons, 2, 2);
     grid->setRowStretch(2, 1);
     grid->setColumnStretch(1, 1);
+    // Tab goes down the fields, then down the buttons beside the list.
+    QWidget* previous = m_userNameEdit;
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{m_passwordEdit, m_list->Control(), m_new, m_delete, m_modify, m_up, m_down}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 
     connect(m_new, &QPushButton::clicked, this, &CPreferencesPellorin::OnNewServer);
     connect(m_modify, &QPushButton::clicked, this, &CPreferencesPellorin::OnModifyServer);

@@ -6,21 +6,24 @@
 #include "viewcore/workers/MainViewMessages.h"
 
 #include <QFont>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
 
 namespace {
 constexpr WPARAM kStopAutoTest = 1;
-}
+// Where a line's message starts, past "dd/mm/yyyy hh:mm:ss ERROR ".
+constexpr int kMessageColumn = 26;
+} // namespace
 
 CAutoTestStatusWnd::CAutoTestStatusWnd(std::string folder, QObject* mainView, QWidget* parent)
     : QDialog(parent)
     , m_folder(std::move(folder))
     , m_mainView(mainView)
-    , m_log(new QPlainTextEdit(this))
+    , m_log(new QTextEdit(this))
     , m_stop(new QPushButton(QStringLiteral("Stop Auto Test"), this))
 {
     setWindowTitle(QStringLiteral("Auto Test Status"));
@@ -28,7 +31,7 @@ CAutoTestStatusWnd::CAutoTestStatusWnd(std::string folder, QObject* mainView, QW
     m_log->setReadOnly(true);
     // Long lines (a unit's failure, the drive list) wrap at the window's
     // width, which the operator may change.
-    m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_log->setLineWrapMode(QTextEdit::WidgetWidth);
     m_log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
@@ -87,8 +90,20 @@ void CAutoTestStatusWnd::TakePendingLines()
     QScrollBar* bar = m_log->verticalScrollBar();
     const int place = bar->value();
     const bool followEnd = place >= bar->maximum();
-    for (const std::string& line : lines)
-        m_log->appendPlainText(FromCore(line));
+    // A wrapped line goes on under its message, clear of the time and error
+    // columns.
+    const qreal columns = m_log->fontMetrics().horizontalAdvance(QString(kMessageColumn, QLatin1Char(' ')));
+    QTextBlockFormat hanging;
+    hanging.setLeftMargin(columns);
+    hanging.setTextIndent(-columns);
+    QTextCursor end(m_log->document());
+    end.movePosition(QTextCursor::End);
+    for (const std::string& line : lines) {
+        if (!m_log->document()->isEmpty())
+            end.insertBlock();
+        end.setBlockFormat(hanging);
+        end.insertText(FromCore(line));
+    }
     bar->setValue(followEnd ? bar->maximum() : place);
 }
 

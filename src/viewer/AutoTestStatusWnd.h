@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 
 // The modeless window "Auto Test Status": the running log of an auto test,
@@ -37,7 +37,7 @@ public:
     // The button reads "OK" and is enabled; the file is closed.
     void SetFinished();
 
-    QPlainTextEdit* LogBox() const { return m_log; }
+    QTextEdit* LogBox() const { return m_log; }
     QPushButton* StopButton() const { return m_stop; }
     const std::string& Folder() const { return m_folder; }
     bool LogFileOpen() const;
@@ -51,7 +51,7 @@ private:
 
     std::string m_folder;
     QObject* m_mainView;
-    QPlainTextEdit* m_log;
+    QTextEdit* m_log;
     QPushButton* m_stop;
     mutable std::mutex m_lock;
     std::ofstream m_file;

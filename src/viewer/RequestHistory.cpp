@@ -156,8 +156,15 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     layout->addWidget(m_frequency, 6, 1);
     layout->addWidget(m_everyXthLabel, 7, 0);
     layout->addWidget(m_everyXth, 7, 1);
-    for (QComboBox* word : m_words)
+    // The form fits the main window's minimum size with the whole month
+    // shown: tight rows, and search words that shrink to a few letters.
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setVerticalSpacing(4);
+    for (QComboBox* word : m_words) {
         word->setEditable(true);
+        word->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        word->setMinimumContentsLength(3);
+    }
     m_text->setReadOnly(true);
     // The lists, the transaction text and the search, in a column of their
     // own; the lists and the text grow with the form.
@@ -168,19 +175,21 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     lists->addWidget(m_showText);
     lists->addWidget(m_text, 2);
     auto* search = new QGridLayout;
-    search->addWidget(m_searchCheck, 0, 0, 1, 5);
+    search->addWidget(m_searchCheck, 0, 0, 1, 3);
+    // The words and their connectors in two rows, so that the column
+    // leaves the fields their room.
     search->addWidget(m_words[0], 1, 0);
     search->addWidget(m_connectors[0], 1, 1);
     search->addWidget(m_words[1], 1, 2);
-    search->addWidget(m_connectors[1], 1, 3);
-    search->addWidget(m_words[2], 1, 4);
-    for (int column : {0, 2, 4})
+    search->addWidget(m_connectors[1], 2, 1);
+    search->addWidget(m_words[2], 2, 2);
+    for (int column : {0, 2})
         search->setColumnStretch(column, 1);
     auto* searchButtons = new QHBoxLayout;
     searchButtons->addWidget(m_ignoreCaseCheck);
     searchButtons->addStretch();
     searchButtons->addWidget(m_updateList);
-    search->addLayout(searchButtons, 2, 0, 1, 5);
+    search->addLayout(searchButtons, 3, 0, 1, 3);
     lists->addLayout(search);
     layout->addLayout(lists, 0, 3, 8, 1);
     auto* buttons = new QHBoxLayout;

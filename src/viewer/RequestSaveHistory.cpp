@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <tuple>
 
 using namespace SaveHistory;
 
@@ -137,49 +138,99 @@ CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
     m_startTime = CDateTime::GetCurrentTime();
     m_endTime = m_startTime;
 
+    // The form fits the main window's minimum size with the whole month
+    // shown: the day and where the files go on the left, the cameras and
+    // the span saved in a column of their own on the right, the session and
+    // incident labels across the form below them.
     auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setVerticalSpacing(4);
+    layout->addWidget(new QLabel(QStringLiteral("Track:"), this), 0, 0);
+    layout->addWidget(m_track, 0, 1);
+    layout->addWidget(m_calendar, 1, 0, 1, 2);
+    layout->setRowStretch(1, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Directory to Store Files:"), this), 2, 0);
+    auto* directory = new QHBoxLayout;
+    directory->addWidget(m_directory, 1);
+    directory->addWidget(m_browse);
+    layout->addLayout(directory, 2, 1);
+    layout->addWidget(m_altNameCheck, 3, 0);
+    layout->addWidget(m_altName, 3, 1);
+    layout->addWidget(m_altCaptionCheck, 4, 0);
+    layout->addWidget(m_altCaption, 4, 1);
+    // The session and incident fields in columns of their own.
+    auto* labels = new QGridLayout;
+    labels->setVerticalSpacing(4);
+    labels->setColumnStretch(3, 1);
     int row = 0;
-    layout->addWidget(new QLabel(QStringLiteral("Track:"), this), row, 0);
-    layout->addWidget(m_track, row++, 1, 1, 3);
-    layout->addWidget(m_calendar, row++, 0, 1, 4);
-    layout->addWidget(m_startLabel, row, 0);
-    layout->addWidget(m_start, row++, 1);
-    layout->addWidget(m_endLabel, row, 0);
-    layout->addWidget(m_end, row++, 1);
-    layout->addWidget(m_frequencyCheck, row, 0);
-    layout->addWidget(m_frequency, row++, 1);
-    layout->addWidget(new QLabel(QStringLiteral("File Duration (mm:ss):"), this), row, 0);
-    layout->addWidget(m_fileDuration, row++, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Display Every Xth Image:"), this), row, 0);
-    layout->addWidget(m_everyXth, row++, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Directory to Store Files:"), this), row, 0);
-    layout->addWidget(m_directory, row, 1, 1, 2);
-    layout->addWidget(m_browse, row++, 3);
-    layout->addWidget(m_altNameCheck, row, 0);
-    layout->addWidget(m_altName, row++, 1, 1, 3);
-    layout->addWidget(m_altCaptionCheck, row, 0);
-    layout->addWidget(m_altCaption, row++, 1, 1, 3);
-    layout->addWidget(m_sessionLabel, row, 0);
-    layout->addWidget(m_sessionKind, row, 1);
-    layout->addWidget(m_sessionNumberField, row, 2);
-    layout->addWidget(m_sessionSpin, row, 3);
-    layout->addWidget(m_sessionOther, row++, 4);
-    layout->addWidget(m_incidentLabel, row, 0);
-    layout->addWidget(m_incidentKind, row, 1);
-    layout->addWidget(m_incidentNumberField, row, 2);
-    layout->addWidget(m_incidentSpin, row, 3);
-    layout->addWidget(m_incidentOther, row++, 4);
-    layout->addWidget(m_cameraLabel, 0, 5);
-    layout->addWidget(m_camera, 0, 6);
-    layout->addWidget(m_addCamera, 1, 5, Qt::AlignTop);
-    layout->addWidget(m_deleteCamera, 2, 5, Qt::AlignTop);
-    layout->addWidget(m_cameraList, 1, 6, row - 1, 1);
+    for (const auto& [label, kind, number, spin, other] :
+         {std::tuple{m_sessionLabel, m_sessionKind, m_sessionNumberField, m_sessionSpin, m_sessionOther},
+          std::tuple{m_incidentLabel, m_incidentKind, m_incidentNumberField, m_incidentSpin, m_incidentOther}}) {
+        layout->addWidget(label, 5 + row, 0);
+        labels->addWidget(kind, row, 0);
+        labels->addWidget(number, row, 1);
+        labels->addWidget(spin, row, 2);
+        labels->addWidget(other, row++, 3);
+    }
+    layout->addLayout(labels, 5, 1, 2, 2);
+    auto* right = new QGridLayout;
+    right->setVerticalSpacing(4);
+    right->addWidget(m_cameraLabel, 0, 0);
+    right->addWidget(m_camera, 0, 1);
+    auto* cameraButtons = new QHBoxLayout;
+    cameraButtons->addWidget(m_addCamera);
+    cameraButtons->addWidget(m_deleteCamera);
+    right->addLayout(cameraButtons, 1, 0, 1, 2);
+    right->addWidget(m_cameraList, 2, 0, 1, 2);
+    right->setRowStretch(2, 1);
+    int line = 3;
+    for (const auto& [label, field] : {std::pair<QWidget*, QWidget*>{m_startLabel, m_start},
+                                       {m_endLabel, m_end},
+                                       {m_frequencyCheck, m_frequency},
+                                       {new QLabel(QStringLiteral("File Duration (mm:ss):"), this), m_fileDuration},
+                                       {new QLabel(QStringLiteral("Display Every Xth Image:"), this), m_everyXth}}) {
+        right->addWidget(label, line, 0);
+        right->addWidget(field, line++, 1);
+    }
+    layout->addLayout(right, 0, 2, 5, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancelButton);
     buttons->addStretch();
-    layout->addLayout(buttons, row, 0, 1, 7);
+    layout->addLayout(buttons, 7, 0, 1, 3);
+    // Tab goes down the left column, then down the right one, then along
+    // the labels' rows to the buttons, as the form reads.
+    QWidget* const order[] = {m_track,
+                              m_calendar,
+                              m_directory,
+                              m_browse,
+                              m_altNameCheck,
+                              m_altName,
+                              m_altCaptionCheck,
+                              m_altCaption,
+                              m_camera,
+                              m_addCamera,
+                              m_deleteCamera,
+                              m_cameraList,
+                              m_start,
+                              m_end,
+                              m_frequencyCheck,
+                              m_frequency,
+                              m_fileDuration,
+                              m_everyXth,
+                              m_sessionKind,
+                              m_sessionNumberField,
+                              m_sessionSpin,
+                              m_sessionOther,
+                              m_incidentKind,
+                              m_incidentNumberField,
+                              m_incidentSpin,
+                              m_incidentOther,
+                              m_ok,
+                              m_cancelButton};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(m_addCamera, &QPushButton::clicked, this, [this] { OnAddCamera(); });
     connect(m_deleteCamera, &QPushButton::clicked, this, [this] { OnDeleteCamera(); });

@@ -11,8 +11,12 @@
 #include "viewer/SearchProgress.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
-#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -139,6 +143,39 @@ TEST(AutoTestStatusWindow, LinesFromSeveralThreadsKeepOneOrderAndTheReadersPlace
     const std::vector<std::string> finished = FileLines(home.File("AutoTestStatus.txt"));
     ASSERT_EQ(finished.size(), file.size() + 1);
     EXPECT_EQ(Message(finished.back()), "late");
+}
+
+// A long line wraps at the window's width and goes on under its message,
+// clear of the time and error columns; the window can be made wider, and the
+// line then takes fewer rows.
+TEST(AutoTestStatusWindow, LongLinesWrapUnderTheirMessageAsTheWindowResizes)
+{
+    TempHome home;
+    CAutoTestStatusWnd window(home.Path(), nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(window.isSizeGripEnabled());
+    window.AddLine(true, false, "Testing site 'Acme - North'");
+    const std::string failure = "Could not connect to site. 'Acme - Gone': Unit 1 (127.0.0.2:40123): The unit refused "
+                                "the connection. Unit 2 (127.0.0.3:40124): No answer.";
+    window.AddLine(true, true, failure);
+    EXPECT_TRUE(BoxLines(window).back().endsWith(QString::fromStdString(failure)));
+    QTest::qWait(20);
+    EXPECT_EQ(window.LogBox()->horizontalScrollBar()->maximum(), 0);
+    QTextDocument* text = window.LogBox()->document();
+    const auto rows = [&] { return text->lastBlock().layout()->lineCount(); };
+    const auto messageX = [&](int row) { return text->lastBlock().layout()->lineAt(row).x(); };
+    const int narrow = rows();
+    EXPECT_GT(narrow, 2);
+    const qreal column = window.LogBox()->fontMetrics().horizontalAdvance(QString(26, QLatin1Char(' ')));
+    for (int row = 1; row < narrow; ++row)
+        EXPECT_NEAR(messageX(row), messageX(0) + column, 1.0) << row;
+    EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("kelmview-autoteststatus.png"))));
+
+    window.resize(1400, 500);
+    ASSERT_TRUE(WaitUntil([&] { return window.width() == 1400; }));
+    ASSERT_TRUE(WaitUntil([&] { return rows() < narrow; })) << narrow;
+    EXPECT_LT(window.minimumWidth(), 680);
 }
 
 // A unit of one card and channel with the cameras given, the commands the

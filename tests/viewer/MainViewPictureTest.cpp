@@ -160,6 +160,29 @@ TEST_F(MainViewPictureTest, TextPanelBesideThePicture)
     const int height = TextPanelFontHeight(panel->contentsRect().width(), m_view->Core().m_dibField1.TextLines, 12);
     EXPECT_EQ(panel->font().pixelSize(), TextFont(kFixedFace, height).pixelSize());
     Save(m_frame.get(), "mainview-text");
+
+    // A narrow picture (as a field image is) at the frame's maximised size
+    // off-screen and at its minimum: the picture gets the room, the panel
+    // no more than the picture's width, to the picture's right.
+    ASSERT_TRUE(m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait));
+    dib.Create(240, 480);
+    std::fill_n(dib.Bits(), dib.BitsSize(), uint8_t(90));
+    dib.ShowTextLines = true;
+    dib.SetTextLines({"DOOR 1  CARD W1000123"});
+    m_view->Core().m_semImage.Unlock();
+    for (const QSize size : {QSize(800, 600), QSize(CMainFrame::kMinimumWidth, CMainFrame::kMinimumHeight)}) {
+        const int before = m_view->Core().m_rcImageArea.Width();
+        m_frame->resize(size);
+        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_rcImageArea.Width() != before; })) << size.width();
+        m_view->Core().m_bImageShown = false;
+        PostWindowMessage(m_view, DisplayImageMessage(), kDisplayLiveImage, 0);
+        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_bImageShown && !m_view->Core().m_bLayoutChanged; }));
+        const QRect picture = m_view->ImageWindow()->geometry();
+        EXPECT_TRUE(panel->isVisible()) << size.width();
+        EXPECT_GE(picture.width(), panel->width()) << size.width();
+        EXPECT_LT(picture.left() + picture.width() / 2, panel->x()) << size.width();
+        Save(m_frame.get(), size.width() == 800 ? "mainview-text-800" : "mainview-text-minimum");
+    }
 }
 
 TEST_F(MainViewPictureTest, AreaFollowsTheViewAndAMinimisedAreaWaits)

@@ -5,7 +5,8 @@
 // Cancel; and a form without a target view. The register and
 // access-control tracks: the day's transactions and their texts, the search
 // of several words with its connectors, a failed search, and the search
-// version of the track's own unit.
+// version of the track's own unit. The layout of this form and of the
+// save-history form in a small window.
 #include "ViewerFixture.h"
 
 #include "controls/HalvekCalendar.h"
@@ -15,6 +16,7 @@
 #include "viewcore/rules/TextMask.h"
 #include "viewer/MainViewHistoryLink.h"
 #include "viewer/RequestHistory.h"
+#include "viewer/RequestSaveHistory.h"
 #include "viewer/SearchProgress.h"
 
 #include <QCheckBox>
@@ -28,6 +30,7 @@
 #include <QTimeEdit>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -68,7 +71,7 @@ protected:
     }
 
     template <typename T>
-    T* Child(CRequestHistory* form, const char* name)
+    T* Child(QWidget* form, const char* name)
     {
         return form->findChild<T*>(QString::fromLatin1(name));
     }
@@ -357,7 +360,7 @@ protected:
     }
 
     // The form as it shows, in the temporary folder to be looked at.
-    void SaveLook(CRequestHistory* form, const char* name)
+    void SaveLook(QWidget* form, const QString& name)
     {
         EXPECT_TRUE(form->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-transactions-%1.png").arg(name))));
     }
@@ -552,6 +555,65 @@ TEST_F(TwoUnitSearchTest, SeveralWordsGoAsTheTracksOwnUnitAllows)
     EXPECT_FALSE(Enabled(form, "connector1"));
     EXPECT_FALSE(Enabled(form, "word2"));
     EXPECT_TRUE(Child<QWidget>(form, "connector1")->isVisibleTo(form));
+}
+
+// At the frame's maximised size off-screen (the demo's window) and at the
+// frame's minimum the history and save-history forms show the calendar's
+// whole month and every field, list and button at least its minimum size:
+// no row or list takes room the fields need.
+TEST_F(TransactionSearchTest, ASmallWindowKeepsTheCalendarAndTheFieldsWhole)
+{
+    CScriptedMessageBoxes boxes;
+    const struct {
+        const char* name;
+        std::function<CKVFormView*()> open;
+        std::vector<const char*> fields;
+    } forms[] = {
+        {"history",
+         [&]() -> CKVFormView* { return OpenRegisterDay(1); },
+         {"track", "calendar", "camera", "startTime", "endTime", "duration", "frequency", "everyXth", "events",
+          "transactionText", "word1", "connector1", "word2", "connector2", "word3", "updateList", "ok", "cancel"}},
+        {"save",
+         [&]() -> CKVFormView* {
+             m_frame->Router().Execute(ID_SAVE_HISTORY_IMAGES);
+             auto* form = qobject_cast<CRequestSaveHistory*>(m_frame->ActiveView());
+             if (!form || !WaitUntil([&] { return form->IsInitialised(); }))
+                 return nullptr;
+             const CDateTime day(2024, 3, 1, 0, 0, 0);
+             SendWindowMessage(form, CHalvekCalendar::DateSelectedMessage(), 1, reinterpret_cast<LPARAM>(&day));
+             return form;
+         },
+         {"track",        "calendar",       "camera",       "addCamera",     "deleteCamera", "cameraList",
+          "startTime",    "endTime",        "frequency",    "fileDuration",  "everyXth",     "directory",
+          "altName",      "altCaption",     "sessionKind",  "sessionNumber", "sessionSpin",  "sessionOther",
+          "incidentKind", "incidentNumber", "incidentSpin", "incidentOther", "ok",           "cancel"}},
+    };
+    for (const auto& [formName, open, fields] : forms) {
+        SCOPED_TRACE(formName);
+        m_frame->resize(800, 600);
+        CKVFormView* form = open();
+        ASSERT_NE(form, nullptr);
+        auto* calendar = Child<QWidget>(form, "calendar");
+        for (const QSize size : {QSize(800, 600), QSize(CMainFrame::kMinimumWidth, CMainFrame::kMinimumHeight)}) {
+            SCOPED_TRACE(size.width());
+            m_frame->resize(size);
+            ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == size; }));
+            QTest::qWait(20);
+            EXPECT_GE(calendar->height(), calendar->sizeHint().height());
+            EXPECT_GE(calendar->width(), calendar->sizeHint().width());
+            for (const char* name : fields) {
+                QWidget* field = Child<QWidget>(form, name);
+                ASSERT_NE(field, nullptr) << name;
+                EXPECT_TRUE(field->isVisible()) << name;
+                EXPECT_GE(field->height(), field->minimumSizeHint().height()) << name;
+                EXPECT_GE(field->width(), field->minimumSizeHint().width()) << name;
+                EXPECT_TRUE(form->rect().contains(QRect(field->mapTo(form, QPoint(0, 0)), field->size()))) << name;
+            }
+            SaveLook(form, QStringLiteral("%1-%2").arg(formName, size.width() == 800 ? "800" : "minimum"));
+        }
+        Child<QPushButton>(form, "cancel")->click();
+        ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+    }
 }
 
 } // namespace

@@ -103,6 +103,17 @@ SCompositionGeometry ComputeComposition(const SCompositionInput& in)
                         r.bottom -= (oldHeight - newHeight) / 2;
                         g.textLeft = in.area.right - minimum;
                     }
+                    // The picture gets the room: the panel is no wider than
+                    // the picture (or its minimum), and the picture stands in
+                    // the middle of what is left of the panel.
+                    const int panel = in.area.right - g.textLeft;
+                    const int wanted = std::max(r.Width(), minimum);
+                    if (panel > wanted) {
+                        const int shift = (panel - wanted) / 2;
+                        r.left += shift;
+                        r.right += shift;
+                        g.textLeft = in.area.right - wanted;
+                    }
                 }
             } else {
                 // Too tall: the picture gets the area's width.

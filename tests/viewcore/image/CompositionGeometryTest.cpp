@@ -174,6 +174,18 @@ TEST(CompositionGeometry, TextPanelTakesTheRoomBesideThePicture)
     EXPECT_EQ(g.textLeft, 400);
     EXPECT_EQ(g.picture, (SEdges{0, 49, 391, 351}));
     EXPECT_EQ(g.area.right - g.textLeft, 400);
+
+    // A narrow picture in a wide area: the panel is as wide as the picture,
+    // which stands in the middle of the room left of the panel.
+    in = Still({0, 0, 900, 300});
+    in.showTextLines = true;
+    g = ComputeComposition(in);
+    EXPECT_EQ(g.picture, (SEdges{47, 0, 447, 300}));
+    EXPECT_EQ(g.textLeft, 500);
+    in.minimumTextWindowWidth = 450;
+    g = ComputeComposition(in);
+    EXPECT_EQ(g.picture, (SEdges{22, 0, 422, 300}));
+    EXPECT_EQ(g.textLeft, 450);
 }
 
 TEST(CompositionGeometry, NothingToComposeWithoutAnAreaOrAPicture)
