@@ -39,7 +39,7 @@ constexpr std::array<uint8_t, kActivityCap + 1> kClassOf = [] {
     return table;
 }();
 
-int SignOf(int32_t v)
+int SignOf(int16_t v)
 {
     return (v > 0) | (v < 0) << 1;
 }
@@ -53,7 +53,7 @@ struct SPaddedBand {
     int width;
     int height;
     int stride;
-    std::vector<int32_t>& samples;
+    std::vector<int16_t>& samples;
 
     SPaddedBand(int w, int h)
         : width(w)
@@ -68,15 +68,15 @@ struct SPaddedBand {
     }
     SPaddedBand(const SPaddedBand&) = delete;
     SPaddedBand& operator=(const SPaddedBand&) = delete;
-    int32_t* Row(int y) { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
-    const int32_t* Row(int y) const { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
+    int16_t* Row(int y) { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
+    const int16_t* Row(int y) const { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
     // Rows begin to end with their frame.
     void ClearRows(int begin, int end) { std::fill(Row(begin) - 1, Row(end) - 1, 0); }
 
 private:
-    static std::vector<int32_t>& Space()
+    static std::vector<int16_t>& Space()
     {
-        thread_local std::vector<int32_t> space;
+        thread_local std::vector<int16_t> space;
         return space;
     }
 };
@@ -108,10 +108,10 @@ private:
 // writes it, the decoder side reads the decisions and returns the value.
 // at points into a padded band.
 template <class Io>
-int32_t CodeValue(Io& io, SBandModels& m, const int32_t* at, int stride, int parent, int32_t value)
+int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int parent, int16_t value)
 {
-    const int32_t left = at[-1];
-    const int32_t up = at[-stride];
+    const int16_t left = at[-1];
+    const int16_t up = at[-stride];
     const int32_t activity =
         2 * (std::abs(left) + std::abs(up)) + std::abs(at[-stride - 1]) + std::abs(at[-stride + 1]);
     const int cls = kClassOf[static_cast<size_t>(std::min(activity, kActivityCap))];
@@ -134,8 +134,10 @@ int32_t CodeValue(Io& io, SBandModels& m, const int32_t* at, int stride, int par
         if (e > 1)
             magnitude = magnitude << (e - 1) | io.Direct(n & ((1u << (e - 1)) - 1), e - 1);
     }
-    const auto result = static_cast<int32_t>(magnitude);
-    return negative ? -result : result;
+    // Damaged data may give magnitudes beyond the samples' range; they stand
+    // at its end, which keeps their contexts.
+    const auto result = static_cast<int16_t>(std::min<uint32_t>(magnitude, INT16_MAX));
+    return negative ? static_cast<int16_t>(-result) : result;
 }
 
 // Rows about to be coded and rows done: the decoder clears the ones and
@@ -178,7 +180,7 @@ void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
 {
     for (int y = 0; y < band.height; ++y) {
         io.Begin(band, y, y + 1);
-        int32_t* row = band.Row(y);
+        int16_t* row = band.Row(y);
         parents.Select(y);
         for (int x = 0; x < band.width; ++x)
             row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
@@ -186,7 +188,7 @@ void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
     }
 }
 
-KV_VECTOR_CLONES void OrInto(int32_t* __restrict to, const int32_t* __restrict from, int count)
+KV_VECTOR_CLONES void OrInto(int16_t* __restrict to, const int16_t* __restrict from, int count)
 {
     for (int x = 0; x < count; ++x)
         to[x] |= from[x];
@@ -220,7 +222,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
     std::vector<uint8_t> parentActive(static_cast<size_t>(blocks), 0);
     std::vector<int> coded;
     coded.reserve(static_cast<size_t>(blocks));
-    std::vector<int32_t> strip(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
+    std::vector<int16_t> strip(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
     for (int y0 = 0; y0 < band.height; y0 += kBlock) {
         coded.clear();
         ParentsActive(parent, y0, parentActive);
@@ -237,7 +239,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
         for (int bx = 0; bx < blocks; ++bx) {
             bool any = false;
             if constexpr (Io::kEncodes) {
-                const int32_t* at = strip.data() + bx * kBlock;
+                const int16_t* at = strip.data() + bx * kBlock;
                 any = (at[0] | at[1] | at[2] | at[3]) != 0;
             }
             const int context =
@@ -248,7 +250,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
                 coded.push_back(bx);
         }
         for (int y = y0; y < y0 + rows; ++y) {
-            int32_t* row = band.Row(y);
+            int16_t* row = band.Row(y);
             parents.Select(y);
             for (const int bx : coded) {
                 const int end = std::min(band.width, (bx + 1) * kBlock);
@@ -291,7 +293,7 @@ int32_t Predict(const SPaddedBand& v, int x, int y)
     return Median(left, up, left + up - corner);
 }
 
-KV_VECTOR_CLONES void ClassesOf(uint8_t* __restrict to, const int32_t* __restrict from, int count)
+KV_VECTOR_CLONES void ClassesOf(uint8_t* __restrict to, const int16_t* __restrict from, int count)
 {
     for (int x = 0; x < count; ++x) {
         const int32_t a = from[x] < 0 ? -from[x] : from[x];
@@ -301,21 +303,21 @@ KV_VECTOR_CLONES void ClassesOf(uint8_t* __restrict to, const int32_t* __restric
 
 // Magnitudes beyond limit / step + 1 come out at the limit whatever they
 // are, so they are cut there first and the product fits.
-KV_VECTOR_CLONES void DequantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int count, int32_t step)
+KV_VECTOR_CLONES void DequantiseRow(int16_t* __restrict to, const int16_t* __restrict from, int count, int32_t step)
 {
     const int32_t cap = kWaveletLimit / step + 1;
     const int32_t bias = (3 * step + 4) >> 3;
     for (int x = 0; x < count; ++x) {
         const int32_t q = from[x];
         const int32_t a = q < 0 ? -q : q;
-        const int32_t magnitude = std::min(std::min(a, cap) * step + bias, kWaveletLimit);
-        to[x] = q == 0 ? 0 : (q < 0 ? -magnitude : magnitude);
+        const int32_t magnitude = std::min<int32_t>(std::min(a, cap) * step + bias, kWaveletLimit);
+        to[x] = static_cast<int16_t>(q == 0 ? 0 : (q < 0 ? -magnitude : magnitude));
     }
 }
 
 // value / step rounded towards zero: the product with the reciprocal is
 // within one of it for magnitudes below 2 to the power 24, and is put right.
-KV_VECTOR_CLONES void QuantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int count, int32_t step)
+KV_VECTOR_CLONES void QuantiseRow(int16_t* __restrict to, const int16_t* __restrict from, int count, int32_t step)
 {
     const float inverse = 1.0f / static_cast<float>(step);
     for (int x = 0; x < count; ++x) {
@@ -324,7 +326,7 @@ KV_VECTOR_CLONES void QuantiseRow(int32_t* __restrict to, const int32_t* __restr
         int32_t q = static_cast<int32_t>(static_cast<float>(a) * inverse);
         q += (q + 1) * step <= a ? 1 : 0;
         q -= q * step > a ? 1 : 0;
-        to[x] = v < 0 ? -q : q;
+        to[x] = static_cast<int16_t>(v < 0 ? -q : q);
     }
 }
 
@@ -341,13 +343,13 @@ void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
 
 } // namespace
 
-void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, int step,
+void EncodeBand(CRangeEncoder& coder, const int16_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height);
     samples.ClearRows(0, band.height);
     for (int y = 0; y < band.height; ++y) {
-        const int32_t* from = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
+        const int16_t* from = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
         if (step > 1)
             QuantiseRow(samples.Row(y), from, band.width, step);
         else
@@ -362,14 +364,14 @@ void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SS
     CodeSamples(io, samples, band, parent, layout);
 }
 
-void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband& band, int step,
+void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height);
     // Runs of blocks that were not coded are zeros.
     auto dequantise = [&](const SPaddedBand& from, int begin, int end, const std::vector<int>* coded) {
         for (int y = begin; y < end; ++y) {
-            int32_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
+            int16_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
             if (!coded) {
                 DequantiseRow(to, from.Row(y), band.width, step);
                 continue;
@@ -398,8 +400,8 @@ void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband
     if (band.kind == kBandLL) {
         for (int y = 0; y < band.height; ++y)
             for (int x = 0; x < band.width; ++x)
-                samples.Row(y)[x] =
-                    std::clamp(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit);
+                samples.Row(y)[x] = static_cast<int16_t>(
+                    std::clamp<int32_t>(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit));
         dequantise(samples, 0, band.height, nullptr);
     }
     KeepClasses(samples, classes);

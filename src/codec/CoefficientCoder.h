@@ -34,13 +34,13 @@ struct SBandClasses {
 // Codes the band of plane, each coefficient divided by step (rounded towards
 // zero). classes, when not null, receives the band's classes for the bands
 // one level finer.
-void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, int step,
+void EncodeBand(CRangeEncoder& coder, const int16_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes);
 
 // Decodes the band into plane, each value dequantised with step: 0 stays 0,
 // a magnitude n becomes n x step + (3 x step + 4) / 8 (a little above the
 // bottom of its interval), held within +-kWaveletLimit.
-void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband& band, int step,
+void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes);
 
 // Magnitudes the coder carries: below 2 to the power 25.
