@@ -47,36 +47,73 @@ int SignOf(int16_t v)
 // The band's samples with a frame of zeros left, right and above, so that
 // the neighbours of every sample can be read without a test; samples
 // outside the band count as 0. The samples live in the calling thread's work
-// space, kept from one band to the next; only the frame's top row is zero
-// to begin with, the rows are cleared as they are reached (ClearRows).
+// space, kept from one band to the next. The encoder writes every sample of
+// its band and zeros the frame as it goes. The decoder writes only the
+// blocks that are coded, so its space is kept all zeros between bands: each
+// block written is marked, and Clean puts the marked ones back to zero,
+// which costs what the coded blocks cost rather than the band's size. A
+// band left unfinished (an allocation failed) has its space cleared whole
+// by the next.
 struct SPaddedBand {
+    struct SSpace {
+        std::vector<int16_t> samples;
+        std::vector<int> written; // strip x blocks + block, of the blocks written
+        bool all = false;         // every sample written
+        bool clean = true;
+    };
+
     int width;
     int height;
     int stride;
-    std::vector<int16_t>& samples;
+    SSpace& space;
 
-    SPaddedBand(int w, int h)
+    SPaddedBand(int w, int h, bool decodes)
         : width(w)
         , height(h)
         , stride(w + 2)
-        , samples(Space())
+        , space(decodes ? Space<true>() : Space<false>())
     {
         const size_t size = static_cast<size_t>(w + 2) * static_cast<size_t>(h + 1);
-        if (samples.size() < size)
-            samples.resize(size);
-        ClearRows(-1, 0);
+        if (decodes) {
+            if (!space.clean)
+                std::fill(space.samples.begin(), space.samples.end(), 0);
+            space.clean = false;
+            space.written.clear();
+            space.all = false;
+        }
+        if (space.samples.size() < size)
+            space.samples.resize(size);
+        if (!decodes)
+            std::fill_n(Row(-1) - 1, stride, 0);
     }
     SPaddedBand(const SPaddedBand&) = delete;
     SPaddedBand& operator=(const SPaddedBand&) = delete;
-    int16_t* Row(int y) { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
-    const int16_t* Row(int y) const { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
-    // Rows begin to end with their frame.
-    void ClearRows(int begin, int end) { std::fill(Row(begin) - 1, Row(end) - 1, 0); }
+    int16_t* Row(int y) { return space.samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
+    const int16_t* Row(int y) const { return space.samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
+    int Blocks() const { return (width + kBlock - 1) / kBlock; }
+    void Written(int y0, int block) { space.written.push_back(y0 / kBlock * Blocks() + block); }
+    void WrittenAll() { space.all = true; }
+    // The decoder's space back to zeros.
+    void Clean()
+    {
+        if (space.all) {
+            std::fill(Row(0), Row(height) - 1, 0);
+        } else {
+            for (const int at : space.written) {
+                const int y0 = at / Blocks() * kBlock;
+                const int x0 = at % Blocks() * kBlock;
+                for (int y = y0; y < std::min(height, y0 + kBlock); ++y)
+                    std::fill(Row(y) + x0, Row(y) + std::min(width, x0 + kBlock), 0);
+            }
+        }
+        space.clean = true;
+    }
 
 private:
-    static std::vector<int16_t>& Space()
+    template <bool decodes>
+    static SSpace& Space()
     {
-        thread_local std::vector<int16_t> space;
+        thread_local SSpace space;
         return space;
     }
 };
@@ -140,12 +177,10 @@ int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int par
     return negative ? static_cast<int16_t>(-result) : result;
 }
 
-// Rows about to be coded and rows done: the decoder clears the ones and
-// hands the others on while they are at hand.
+// Rows done: the decoder hands them on while they are at hand.
 struct SEncodeIo {
     static constexpr bool kEncodes = true;
     CRangeEncoder& coder;
-    void Begin(SPaddedBand&, int, int) {}
     void End(const SPaddedBand&, int, int, const std::vector<int>*) {}
     bool Bit(CBitModel& model, bool bit)
     {
@@ -164,7 +199,6 @@ struct SDecodeIo {
     CRangeDecoder& coder;
     // Takes the rows done and the blocks coded in them, null for all.
     std::function<void(const SPaddedBand&, int, int, const std::vector<int>*)> done;
-    void Begin(SPaddedBand& band, int begin, int end) { band.ClearRows(begin, end); }
     void End(const SPaddedBand& band, int begin, int end, const std::vector<int>* coded)
     {
         if (done)
@@ -178,8 +212,8 @@ struct SDecodeIo {
 template <class Io>
 void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
 {
+    band.WrittenAll();
     for (int y = 0; y < band.height; ++y) {
-        io.Begin(band, y, y + 1);
         int16_t* row = band.Row(y);
         parents.Select(y);
         for (int x = 0; x < band.width; ++x)
@@ -227,7 +261,6 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
         coded.clear();
         ParentsActive(parent, y0, parentActive);
         const int rows = std::min(kBlock, band.height - y0);
-        io.Begin(band, y0, y0 + rows);
         // The encoder finds its blocks' contents from the strip's rows taken
         // together; the columns past the band's width count as 0.
         if constexpr (Io::kEncodes) {
@@ -246,8 +279,11 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
                 (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
             left = io.Bit(m.block[static_cast<size_t>(context)], any) ? 1 : 0;
             active[static_cast<size_t>(bx)] = static_cast<uint8_t>(left);
-            if (left)
+            if (left) {
                 coded.push_back(bx);
+                if constexpr (!Io::kEncodes)
+                    band.Written(y0, bx);
+            }
         }
         for (int y = y0; y < y0 + rows; ++y) {
             int16_t* row = band.Row(y);
@@ -346,14 +382,16 @@ void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
 void EncodeBand(CRangeEncoder& coder, const int16_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
-    SPaddedBand samples(band.width, band.height);
-    samples.ClearRows(0, band.height);
+    SPaddedBand samples(band.width, band.height, false);
     for (int y = 0; y < band.height; ++y) {
         const int16_t* from = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
+        int16_t* to = samples.Row(y);
         if (step > 1)
-            QuantiseRow(samples.Row(y), from, band.width, step);
+            QuantiseRow(to, from, band.width, step);
         else
-            std::copy_n(from, band.width, samples.Row(y));
+            std::copy_n(from, band.width, to);
+        to[-1] = 0;
+        to[band.width] = 0;
     }
     KeepClasses(samples, classes);
     if (band.kind == kBandLL)
@@ -367,7 +405,7 @@ void EncodeBand(CRangeEncoder& coder, const int16_t* plane, int stride, const SS
 void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
-    SPaddedBand samples(band.width, band.height);
+    SPaddedBand samples(band.width, band.height, true);
     // Runs of blocks that were not coded are zeros.
     auto dequantise = [&](const SPaddedBand& from, int begin, int end, const std::vector<int>* coded) {
         for (int y = begin; y < end; ++y) {
@@ -405,4 +443,5 @@ void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband
         dequantise(samples, 0, band.height, nullptr);
     }
     KeepClasses(samples, classes);
+    samples.Clean();
 }

@@ -73,6 +73,16 @@ std::array<std::vector<int16_t>, kPlanes>& Planes(size_t count)
     return planes;
 }
 
+// The calling thread's parent classes, kept likewise; each band's are
+// written whole before a finer band reads them.
+std::vector<SBandClasses>& Classes(size_t count)
+{
+    thread_local std::vector<SBandClasses> classes;
+    if (classes.size() < count)
+        classes.resize(count);
+    return classes;
+}
+
 uint8_t Clamp8(int32_t v)
 {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
@@ -138,7 +148,7 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     const size_t payloadStart = out.size();
 
     const std::vector<bool> parents = Parents(bands);
-    std::vector<SBandClasses> classes(bands.size());
+    std::vector<SBandClasses>& classes = Classes(bands.size());
     CRangeEncoder coder(out);
     for (int p = 0; p < kPlanes; ++p) {
         int16_t* plane = planes[static_cast<size_t>(p)].data();
@@ -187,7 +197,7 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
     // The bands tile each plane, so every sample is written.
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     const std::vector<bool> parents = Parents(bands);
-    std::vector<SBandClasses> classes(bands.size());
+    std::vector<SBandClasses>& classes = Classes(bands.size());
     std::array<std::vector<int16_t>, kPlanes>& planes = Planes(count);
     CRangeDecoder coder(data + kStreamHeaderSize + stepsSize, payload);
     for (int p = 0; p < kPlanes; ++p) {
