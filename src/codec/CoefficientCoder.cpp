@@ -15,6 +15,8 @@ constexpr int kClasses = 8;
 constexpr int kLengthContexts = kMaxMagnitudeBits + 1;
 constexpr int kBlock = 4;
 constexpr int kBlockContexts = 6;
+constexpr int kGroup = 4; // blocks
+constexpr int kStripContexts = 4;
 
 struct SBandModels {
     std::array<std::array<CBitModel, 3>, kClasses> zero;
@@ -22,6 +24,8 @@ struct SBandModels {
     std::array<std::array<CBitModel, kLengthContexts>, kClasses> length;
     std::array<CBitModel, kLengthContexts> mantissa;
     std::array<CBitModel, kBlockContexts> block;
+    std::array<CBitModel, kBlockContexts> group;
+    std::array<CBitModel, kStripContexts> strip;
 };
 
 // The neighbours' activity class: the number of the bounds
@@ -247,16 +251,33 @@ void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& act
     }
 }
 
+// The decisions of a strip's blocks, each in the context of the block to
+// its left, the block above and the parent samples under it; grouped, they
+// are preceded by one decision for the strip and, in a strip with coded
+// blocks, one for each group of kGroup blocks, in like contexts, and only
+// the blocks of the groups that have coded blocks are decided.
 template <class Io>
-void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, const SBandClasses* parent)
+void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, const SBandClasses* parent,
+                bool grouped)
 {
     const int blocks = (band.width + kBlock - 1) / kBlock;
+    const int groups = grouped ? (blocks + kGroup - 1) / kGroup : 1;
+    const int groupBlocks = grouped ? kGroup : blocks;
     std::vector<uint8_t> above(static_cast<size_t>(blocks), 0);
     std::vector<uint8_t> active(static_cast<size_t>(blocks), 0);
     std::vector<uint8_t> parentActive(static_cast<size_t>(blocks), 0);
+    std::vector<uint8_t> groupAbove(static_cast<size_t>(groups), 0);
+    std::vector<uint8_t> groupActive(static_cast<size_t>(groups), 0);
+    std::vector<uint8_t> any(Io::kEncodes ? static_cast<size_t>(blocks) : 0);
     std::vector<int> coded;
     coded.reserve(static_cast<size_t>(blocks));
     std::vector<int16_t> strip(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
+    // Whether any of the flags [begin, end) is set, within the band's blocks.
+    auto anyOf = [blocks](const std::vector<uint8_t>& flags, int begin, int end) {
+        end = std::min(end, blocks);
+        return std::any_of(flags.begin() + begin, flags.begin() + end, [](uint8_t f) { return f != 0; });
+    };
+    int stripAbove = 0;
     for (int y0 = 0; y0 < band.height; y0 += kBlock) {
         coded.clear();
         ParentsActive(parent, y0, parentActive);
@@ -267,22 +288,46 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             std::fill(strip.begin(), strip.end(), 0);
             for (int y = y0; y < y0 + rows; ++y)
                 OrInto(strip.data(), band.Row(y), band.width);
+            for (int bx = 0; bx < blocks; ++bx) {
+                const int16_t* at = strip.data() + bx * kBlock;
+                any[static_cast<size_t>(bx)] = (at[0] | at[1] | at[2] | at[3]) != 0;
+            }
+        }
+        bool stripOn = true;
+        if (grouped) {
+            const int context = stripAbove * 2 + (anyOf(parentActive, 0, blocks) ? 1 : 0);
+            stripOn = io.Bit(m.strip[static_cast<size_t>(context)], Io::kEncodes && anyOf(any, 0, blocks));
+            stripAbove = stripOn ? 1 : 0;
         }
         int left = 0;
-        for (int bx = 0; bx < blocks; ++bx) {
-            bool any = false;
-            if constexpr (Io::kEncodes) {
-                const int16_t* at = strip.data() + bx * kBlock;
-                any = (at[0] | at[1] | at[2] | at[3]) != 0;
+        int groupLeft = 0;
+        for (int g = 0; g < groups; ++g) {
+            const int first = g * groupBlocks;
+            const int end = std::min(blocks, first + groupBlocks);
+            bool groupOn = stripOn;
+            if (grouped && stripOn) {
+                const int context =
+                    (groupLeft + groupAbove[static_cast<size_t>(g)]) * 2 + (anyOf(parentActive, first, end) ? 1 : 0);
+                groupOn = io.Bit(m.group[static_cast<size_t>(context)], Io::kEncodes && anyOf(any, first, end));
+                groupLeft = groupOn ? 1 : 0;
             }
-            const int context =
-                (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
-            left = io.Bit(m.block[static_cast<size_t>(context)], any) ? 1 : 0;
-            active[static_cast<size_t>(bx)] = static_cast<uint8_t>(left);
-            if (left) {
-                coded.push_back(bx);
-                if constexpr (!Io::kEncodes)
-                    band.Written(y0, bx);
+            groupActive[static_cast<size_t>(g)] = groupOn ? 1 : 0;
+            if (!groupOn) {
+                std::fill(active.begin() + first, active.begin() + end, 0);
+                left = 0;
+                continue;
+            }
+            for (int bx = first; bx < end; ++bx) {
+                const int context =
+                    (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
+                left =
+                    io.Bit(m.block[static_cast<size_t>(context)], Io::kEncodes && any[static_cast<size_t>(bx)]) ? 1 : 0;
+                active[static_cast<size_t>(bx)] = static_cast<uint8_t>(left);
+                if (left) {
+                    coded.push_back(bx);
+                    if constexpr (!Io::kEncodes)
+                        band.Written(y0, bx);
+                }
             }
         }
         for (int y = y0; y < y0 + rows; ++y) {
@@ -296,6 +341,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
         }
         io.End(band, y0, y0 + rows, &coded);
         above.swap(active);
+        groupAbove.swap(groupActive);
     }
 }
 
@@ -304,8 +350,8 @@ void CodeSamples(Io& io, SPaddedBand& band, const SSubband& where, const SBandCl
 {
     auto models = std::make_unique<SBandModels>();
     CParentRow parents(parent);
-    if (layout == EBandLayout::kZeroBlocks && where.kind != kBandLL)
-        CodeBlocks(io, *models, band, parents, parent);
+    if (layout != EBandLayout::kEveryCoefficient && where.kind != kBandLL)
+        CodeBlocks(io, *models, band, parents, parent, layout == EBandLayout::kZeroGroups);
     else
         CodeEvery(io, *models, band, parents);
 }

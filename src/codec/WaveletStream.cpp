@@ -16,9 +16,21 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {'K', 'V', 'W', '5'};
 // Version 1 codes every coefficient of the detail bands, version 2 skips
-// their empty blocks (CoefficientCoder.h); both are read.
+// their empty blocks, version 3 their empty strips and groups of blocks as
+// well (CoefficientCoder.h); all are read.
 constexpr uint8_t kFirstVersion = 1;
-constexpr uint8_t kVersion = 2;
+constexpr uint8_t kVersion = 3;
+
+// The layout of the detail bands in a version; false for one not known.
+bool LayoutOf(uint8_t version, EBandLayout& layout)
+{
+    constexpr EBandLayout layouts[] = {EBandLayout::kEveryCoefficient, EBandLayout::kZeroBlocks,
+                                       EBandLayout::kZeroGroups};
+    if (version < kFirstVersion || version > kVersion)
+        return false;
+    layout = layouts[version - kFirstVersion];
+    return true;
+}
 constexpr int kPlanes = 3;
 constexpr int kMaxStep = 65535;
 
@@ -158,7 +170,7 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
                   static_cast<uint32_t>(step));
             const size_t parent = Parent(bands, b);
             EncodeBand(coder, plane, w, bands[b], step, parent < bands.size() ? &classes[parent] : nullptr,
-                       EBandLayout::kZeroBlocks, parents[b] ? &classes[b] : nullptr);
+                       EBandLayout::kZeroGroups, parents[b] ? &classes[b] : nullptr);
         }
     }
     coder.Finish();
@@ -169,10 +181,9 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
 
 bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
 {
-    if (!data || size < kStreamHeaderSize || std::memcmp(data, kMagic, 4) != 0 ||
-        (data[4] != kFirstVersion && data[4] != kVersion))
+    EBandLayout layout = EBandLayout::kZeroGroups;
+    if (!data || size < kStreamHeaderSize || std::memcmp(data, kMagic, 4) != 0 || !LayoutOf(data[4], layout))
         return false;
-    const EBandLayout layout = data[4] == kFirstVersion ? EBandLayout::kEveryCoefficient : EBandLayout::kZeroBlocks;
     const int w = static_cast<int>(Get16(data + 6));
     const int h = static_cast<int>(Get16(data + 8));
     const int levels = data[10];
