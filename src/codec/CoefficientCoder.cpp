@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -97,18 +97,38 @@ struct SPaddedBand {
     int Blocks() const { return (width + kBlock - 1) / kBlock; }
     void Written(int y0, int block) { space.written.push_back(y0 / kBlock * Blocks() + block); }
     void WrittenAll() { space.all = true; }
-    // The decoder's space back to zeros.
+    // The decoder's space back to zeros: strip by strip, a strip with many
+    // blocks written row by row, one with few block by block.
     void Clean()
     {
         if (space.all) {
             std::fill(Row(0), Row(height) - 1, 0);
-        } else {
-            for (const int at : space.written) {
-                const int y0 = at / Blocks() * kBlock;
-                const int x0 = at % Blocks() * kBlock;
-                for (int y = y0; y < std::min(height, y0 + kBlock); ++y)
-                    std::fill(Row(y) + x0, Row(y) + std::min(width, x0 + kBlock), 0);
+            space.clean = true;
+            return;
+        }
+        const int blocks = Blocks();
+        for (size_t i = 0; i < space.written.size();) {
+            const int strip = space.written[i] / blocks;
+            size_t end = i;
+            while (end < space.written.size() && space.written[end] / blocks == strip)
+                ++end;
+            const int y0 = strip * kBlock;
+            const int y1 = std::min(height, y0 + kBlock);
+            if (end - i > static_cast<size_t>(blocks) / 8) {
+                for (int y = y0; y < y1; ++y)
+                    std::fill_n(Row(y), width, 0);
+            } else {
+                for (; i < end; ++i) {
+                    const int x0 = space.written[i] % blocks * kBlock;
+                    for (int y = y0; y < y1; ++y) {
+                        if (x0 + kBlock <= width)
+                            std::memset(Row(y) + x0, 0, kBlock * sizeof(int16_t));
+                        else
+                            std::fill(Row(y) + x0, Row(y) + width, 0);
+                    }
+                }
             }
+            i = end;
         }
         space.clean = true;
     }
@@ -198,15 +218,15 @@ struct SEncodeIo {
     }
 };
 
+// Done takes the rows done and the blocks coded in them, null for all.
+template <class Done>
 struct SDecodeIo {
     static constexpr bool kEncodes = false;
     CRangeDecoder& coder;
-    // Takes the rows done and the blocks coded in them, null for all.
-    std::function<void(const SPaddedBand&, int, int, const std::vector<int>*)> done;
+    Done& done;
     void End(const SPaddedBand& band, int begin, int end, const std::vector<int>* coded)
     {
-        if (done)
-            done(band, begin, end, coded);
+        done(band, begin, end, coded);
     }
     bool Bit(CBitModel& model, bool) { return coder.Decode(model) != 0; }
     uint32_t Direct(uint32_t, int bits) { return coder.DecodeDirect(bits); }
@@ -232,6 +252,16 @@ KV_VECTOR_CLONES void OrInto(int16_t* __restrict to, const int16_t* __restrict f
         to[x] |= from[x];
 }
 
+// The two classes at pair as one number, for a test of both at once.
+KV_VECTOR_CLONES void PairsActive(uint8_t* __restrict active, const uint8_t* __restrict pairs, int count)
+{
+    for (int bx = 0; bx < count; ++bx) {
+        uint16_t pair;
+        std::memcpy(&pair, pairs + 2 * bx, sizeof pair);
+        active[bx] |= pair != 0 ? 1 : 0;
+    }
+}
+
 // For each block of the strip at row y0, whether any parent sample under it
 // is non-zero.
 void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& active)
@@ -244,8 +274,7 @@ void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& act
     const int inside = std::min(static_cast<int>(active.size()), width / 2);
     for (int py = y0 / 2; py <= y0 / 2 + 1; ++py) {
         const uint8_t* row = parent->classes.data() + static_cast<ptrdiff_t>(std::min(py, parent->height - 1)) * width;
-        for (int bx = 0; bx < inside; ++bx)
-            active[static_cast<size_t>(bx)] |= row[2 * bx] | row[2 * bx + 1];
+        PairsActive(active.data(), row, inside);
         for (int bx = inside; bx < static_cast<int>(active.size()); ++bx)
             active[static_cast<size_t>(bx)] |= row[std::min(2 * bx, width - 1)] | row[std::min(2 * bx + 1, width - 1)];
     }
@@ -475,13 +504,15 @@ void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband
             std::fill(to + x, to + band.width, 0);
         }
     };
-    SDecodeIo io{coder, {}};
     // The detail bands are dequantised as their rows are done; the low-pass
     // band once its predictions are added back.
-    if (band.kind != kBandLL)
-        io.done = dequantise;
-    CodeSamples(io, samples, band, parent, layout);
-    if (band.kind == kBandLL) {
+    if (band.kind != kBandLL) {
+        SDecodeIo<decltype(dequantise)> io{coder, dequantise};
+        CodeSamples(io, samples, band, parent, layout);
+    } else {
+        auto later = [](const SPaddedBand&, int, int, const std::vector<int>*) {};
+        SDecodeIo<decltype(later)> io{coder, later};
+        CodeSamples(io, samples, band, parent, layout);
         for (int y = 0; y < band.height; ++y)
             for (int x = 0; x < band.width; ++x)
                 samples.Row(y)[x] = static_cast<int16_t>(
