@@ -426,17 +426,31 @@ KV_VECTOR_CLONES void DequantiseRow(int16_t* __restrict to, const int16_t* __res
     }
 }
 
-// value / step rounded towards zero: the product with the reciprocal is
-// within one of it for magnitudes below 2 to the power 24, and is put right.
-KV_VECTOR_CLONES void QuantiseRow(int16_t* __restrict to, const int16_t* __restrict from, int count, int32_t step)
+// value / step rounded towards zero, for steps from 2 to 65535, as the
+// product with the reciprocal rounded up, m = ceil(2^(15 + l) / step) where
+// 2^l is the first power of two not below the step, shifted down by 15 + l:
+// that is exact for every magnitude up to 2^15, and the product fits 32
+// bits.
+struct SReciprocal {
+    uint32_t multiplier;
+    int shift;
+};
+
+SReciprocal ReciprocalOf(uint32_t step)
 {
-    const float inverse = 1.0f / static_cast<float>(step);
+    int l = 0;
+    while ((1u << l) < step)
+        ++l;
+    const int shift = 15 + l;
+    return {static_cast<uint32_t>(((uint64_t{1} << shift) + step - 1) / step), shift};
+}
+
+KV_VECTOR_CLONES void QuantiseRow(int16_t* __restrict to, const int16_t* __restrict from, int count, SReciprocal by)
+{
     for (int x = 0; x < count; ++x) {
         const int32_t v = from[x];
-        const int32_t a = v < 0 ? -v : v;
-        int32_t q = static_cast<int32_t>(static_cast<float>(a) * inverse);
-        q += (q + 1) * step <= a ? 1 : 0;
-        q -= q * step > a ? 1 : 0;
+        const auto a = static_cast<uint32_t>(v < 0 ? -v : v);
+        const auto q = static_cast<int32_t>((a * by.multiplier) >> by.shift);
         to[x] = static_cast<int16_t>(v < 0 ? -q : q);
     }
 }
@@ -458,11 +472,12 @@ void EncodeBand(CRangeEncoder& coder, const int16_t* plane, int stride, const SS
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height, false);
+    const SReciprocal by = ReciprocalOf(static_cast<uint32_t>(step));
     for (int y = 0; y < band.height; ++y) {
         const int16_t* from = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
         int16_t* to = samples.Row(y);
         if (step > 1)
-            QuantiseRow(to, from, band.width, step);
+            QuantiseRow(to, from, band.width, by);
         else
             std::copy_n(from, band.width, to);
         to[-1] = 0;
