@@ -1,5 +1,5 @@
 // The wavelet codec against libjpeg-turbo in the same run, on photographs
-// at 720 x 576 and 1920 x 1080 and at three qualities of ours. For each
+// scaled down to 720 x 576 and 1920 x 1080 and at three qualities of ours. For each
 // picture and quality the JPEG quality (4:2:0 or 4:4:4, whichever is
 // smaller) whose PSNR comes within 0.2 dB of ours is found; where our
 // quality's PSNR falls between two of JPEG's, our quality is moved by a
@@ -15,17 +15,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// Camera photographs of the desktop wallpapers package.
+// The camera photographs of the desktop wallpapers package: every JPEG file
+// of the folder.
 constexpr const char* kDefaultFolder = "/usr/share/backgrounds/mate/nature";
-constexpr const char* kPictures[] = {"Blinds.jpg", "Dune.jpg", "Storm.jpg", "Wood.jpg"};
 constexpr int kQualities[] = {35, 50, 65};
 constexpr double kMatch = 0.2;
 constexpr int kRounds = 3;
@@ -68,52 +71,69 @@ std::optional<SRgbImage> LoadJpeg(tjhandle decoder, const std::string& path)
     return image;
 }
 
-// The middle of the picture at the size asked for, scaled to cover it:
-// pixels averaged over their footprint when shrinking, interpolated when
-// growing.
-SRgbImage Fit(const SRgbImage& source, SSize size)
+// The picture scaled down to cover the size asked for, each pixel the
+// average of its footprint (pixels cut by its edges counted by the part
+// inside), then cropped to its middle; none when covering the size would
+// not shrink the picture, so that no picture is grown or only cropped.
+std::optional<SRgbImage> Fit(const SRgbImage& source, SSize size)
 {
     const double scale =
         std::min(static_cast<double>(source.width) / size.width, static_cast<double>(source.height) / size.height);
-    const double left = (source.width - size.width * scale) / 2;
-    const double top = (source.height - size.height * scale) / 2;
+    if (scale <= 1)
+        return std::nullopt;
+    // The weights of the source samples [first, first + weights.size()) for
+    // each output sample of a line of count, taken from the middle of a line
+    // of length.
+    struct SFootprint {
+        int first;
+        std::vector<double> weights;
+    };
+    auto footprints = [&](int count, int length) {
+        std::vector<SFootprint> out(static_cast<size_t>(count));
+        const double start = (length - count * scale) / 2;
+        for (int i = 0; i < count; ++i) {
+            const double from = start + i * scale;
+            const double to = from + scale;
+            SFootprint& f = out[static_cast<size_t>(i)];
+            f.first = static_cast<int>(std::floor(from));
+            for (int s = f.first; s < to; ++s)
+                f.weights.push_back((std::min<double>(s + 1, to) - std::max<double>(s, from)) / scale);
+        }
+        return out;
+    };
+    const std::vector<SFootprint> columns = footprints(size.width, source.width);
+    const std::vector<SFootprint> rows = footprints(size.height, source.height);
+    // Across first, for every source row, then down.
+    std::vector<double> across(static_cast<size_t>(source.height) * static_cast<size_t>(size.width) * 3);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const SFootprint& f = columns[static_cast<size_t>(x)];
+            for (int c = 0; c < 3; ++c) {
+                double value = 0;
+                for (size_t k = 0; k < f.weights.size(); ++k)
+                    value += f.weights[k] * source.pixels[(static_cast<size_t>(y) * static_cast<size_t>(source.width) +
+                                                           static_cast<size_t>(f.first) + k) *
+                                                              3 +
+                                                          static_cast<size_t>(c)];
+                across[(static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(x)) * 3 +
+                       static_cast<size_t>(c)] = value;
+            }
+        }
     SRgbImage out;
     out.width = size.width;
     out.height = size.height;
     out.pixels.resize(out.RowBytes() * static_cast<size_t>(size.height));
-    auto at = [&](int x, int y, int c) {
-        x = std::clamp(x, 0, source.width - 1);
-        y = std::clamp(y, 0, source.height - 1);
-        return static_cast<double>(
-            source.pixels[(static_cast<size_t>(y) * static_cast<size_t>(source.width) + static_cast<size_t>(x)) * 3 +
-                          static_cast<size_t>(c)]);
-    };
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                double value = 0;
-                if (scale >= 1) {
-                    const int x0 = static_cast<int>(left + x * scale);
-                    const int x1 = std::max(x0 + 1, static_cast<int>(left + (x + 1) * scale));
-                    const int y0 = static_cast<int>(top + y * scale);
-                    const int y1 = std::max(y0 + 1, static_cast<int>(top + (y + 1) * scale));
-                    for (int sy = y0; sy < y1; ++sy)
-                        for (int sx = x0; sx < x1; ++sx)
-                            value += at(sx, sy, c);
-                    value /= static_cast<double>((x1 - x0) * (y1 - y0));
-                } else {
-                    const double sx = left + (x + 0.5) * scale - 0.5;
-                    const double sy = top + (y + 0.5) * scale - 0.5;
-                    const int ix = static_cast<int>(std::floor(sx));
-                    const int iy = static_cast<int>(std::floor(sy));
-                    const double fx = sx - ix;
-                    const double fy = sy - iy;
-                    value = (1 - fy) * ((1 - fx) * at(ix, iy, c) + fx * at(ix + 1, iy, c)) +
-                            fy * ((1 - fx) * at(ix, iy + 1, c) + fx * at(ix + 1, iy + 1, c));
-                }
-                out.pixels[(static_cast<size_t>(y) * static_cast<size_t>(size.width) + static_cast<size_t>(x)) * 3 +
-                           static_cast<size_t>(c)] = static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
-            }
+    const size_t rowValues = static_cast<size_t>(size.width) * 3;
+    for (int y = 0; y < size.height; ++y) {
+        const SFootprint& f = rows[static_cast<size_t>(y)];
+        for (size_t i = 0; i < rowValues; ++i) {
+            double value = 0;
+            for (size_t k = 0; k < f.weights.size(); ++k)
+                value += f.weights[k] * across[(static_cast<size_t>(f.first) + k) * rowValues + i];
+            out.pixels[static_cast<size_t>(y) * rowValues + i] =
+                static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
+        }
+    }
     return out;
 }
 
@@ -234,6 +254,29 @@ std::pair<SOurs, SJpeg> Match(const SRgbImage& image, int quality, const std::ve
     return *closest;
 }
 
+// The bytes the heap has handed out and not taken back.
+size_t Allocated()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What a fresh thread keeps after decoding the frame: the decoder state
+// each thread holds from one picture to the next.
+size_t DecoderMemory(const Bytes& frame)
+{
+    size_t held = 0;
+    std::thread([&] {
+        const size_t start = Allocated();
+        {
+            SRgbImage decoded;
+            DecodeWaveletFrame(frame.data(), frame.size(), decoded);
+        }
+        held = Allocated() - start;
+    }).join();
+    return held;
+}
+
 struct STotals {
     double pixels = 0;
     double oursDecode = 0;
@@ -252,25 +295,42 @@ int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : kDefaultFolder;
     CJpeg jpeg;
-    std::vector<SRgbImage> photographs;
-    for (const char* name : kPictures) {
-        std::optional<SRgbImage> image = LoadJpeg(jpeg.Decoder(), folder + "/" + name);
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".jpg")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::pair<std::string, SRgbImage>> photographs;
+    for (const std::filesystem::path& file : files) {
+        std::optional<SRgbImage> image = LoadJpeg(jpeg.Decoder(), file.string());
         if (!image) {
-            std::fprintf(stderr, "cannot read %s/%s (scripts/install-deps.sh installs the photographs)\n",
-                         folder.c_str(), name);
+            std::fprintf(stderr, "cannot read %s\n", file.c_str());
             return 1;
         }
-        photographs.push_back(std::move(*image));
+        photographs.emplace_back(file.stem().string(), std::move(*image));
+    }
+    if (photographs.empty()) {
+        std::fprintf(stderr, "no photographs in %s (scripts/install-deps.sh installs them)\n", folder.c_str());
+        return 1;
     }
 
-    std::printf("%-10s %-11s %4s %7s %4s %4s %7s %9s %9s %6s | %7s %7s %7s %7s\n", "size", "picture", "q", "dB", "jpgq",
+    std::printf("%-10s %-12s %4s %7s %4s %4s %7s %9s %9s %6s | %7s %7s %7s %7s\n", "size", "picture", "q", "dB", "jpgq",
                 "samp", "jpg dB", "bytes", "jpg bytes", "ratio", "dec", "jpg dec", "enc", "jpg enc");
     constexpr size_t kLevels = std::size(kQualities);
     std::vector<STotals> totals(std::size(kSizes) * kLevels);
+    Bytes largest;
     for (size_t s = 0; s < std::size(kSizes); ++s) {
         const SSize size = kSizes[s];
         for (size_t p = 0; p < photographs.size(); ++p) {
-            const SRgbImage image = Fit(photographs[p], size);
+            const auto& [name, photograph] = photographs[p];
+            const std::optional<SRgbImage> fitted = Fit(photograph, size);
+            if (!fitted) {
+                std::printf("%4dx%-5d %-12s skipped: %dx%d does not cover the size scaled down\n", size.width,
+                            size.height, name.c_str(), photograph.width, photograph.height);
+                continue;
+            }
+            const SRgbImage& image = *fitted;
             const std::vector<SJpeg> ladder = jpeg.Ladder(image);
             for (size_t l = 0; l < kLevels; ++l) {
                 const auto [ours, match] = Match(image, kQualities[l], ladder);
@@ -293,13 +353,15 @@ int main(int argc, char** argv)
                 const double pixels = static_cast<double>(size.width) * size.height;
                 const double byteRatio =
                     static_cast<double>(ours.frame.size()) / static_cast<double>(match.bytes.size());
-                std::printf("%4dx%-5d %-11s %4d %7.2f %4d %4s %7.2f %9zu %9zu %6.3f | %7.1f %7.1f %7.1f %7.1f%s\n",
-                            size.width, size.height, kPictures[p], ours.quality, ours.psnr, match.quality,
+                std::printf("%4dx%-5d %-12s %4d %7.2f %4d %4s %7.2f %9zu %9zu %6.3f | %7.1f %7.1f %7.1f %7.1f%s\n",
+                            size.width, size.height, name.c_str(), ours.quality, ours.psnr, match.quality,
                             match.subsampling == TJSAMP_420 ? "420" : "444", match.psnr, ours.frame.size(),
                             match.bytes.size(), byteRatio, pixels / oursDecode / 1e6, pixels / jpegDecode / 1e6,
                             pixels / oursEncode / 1e6, pixels / jpegEncode / 1e6,
                             std::abs(ours.psnr - match.psnr) > kMatch ? "  (no JPEG within 0.2 dB)" : "");
                 std::fflush(stdout);
+                if (ours.frame.size() > largest.size() && size.width == kSizes[std::size(kSizes) - 1].width)
+                    largest = ours.frame;
                 STotals& t = totals[s * kLevels + l];
                 t.pixels += pixels;
                 t.oursDecode += oursDecode;
@@ -342,5 +404,9 @@ int main(int argc, char** argv)
                 all.pixels / all.oursDecode / 1e6, all.pixels / all.jpegDecode / 1e6, all.jpegDecode / all.oursDecode,
                 all.pixels / all.oursEncode / 1e6, all.pixels / all.jpegEncode / 1e6, all.jpegEncode / all.oursEncode,
                 all.oursBytes / all.jpegBytes, all.lowestByteRatio, all.highestByteRatio);
+    if (!largest.empty())
+        std::printf("\ndecoder memory per thread at %dx%d: %.1f MB (the largest frame)\n",
+                    kSizes[std::size(kSizes) - 1].width, kSizes[std::size(kSizes) - 1].height,
+                    static_cast<double>(DecoderMemory(largest)) / 1e6);
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -15,6 +15,8 @@ constexpr int kClasses = 8;
 constexpr int kLengthContexts = kMaxMagnitudeBits + 1;
 constexpr int kBlock = 4;
 constexpr int kBlockContexts = 6;
+constexpr int kGroup = 4; // blocks
+constexpr int kStripContexts = 4;
 
 struct SBandModels {
     std::array<std::array<CBitModel, 3>, kClasses> zero;
@@ -22,6 +24,8 @@ struct SBandModels {
     std::array<std::array<CBitModel, kLengthContexts>, kClasses> length;
     std::array<CBitModel, kLengthContexts> mantissa;
     std::array<CBitModel, kBlockContexts> block;
+    std::array<CBitModel, kBlockContexts> group;
+    std::array<CBitModel, kStripContexts> strip;
 };
 
 // The neighbours' activity class: the number of the bounds
@@ -39,7 +43,7 @@ constexpr std::array<uint8_t, kActivityCap + 1> kClassOf = [] {
     return table;
 }();
 
-int SignOf(int32_t v)
+int SignOf(int16_t v)
 {
     return (v > 0) | (v < 0) << 1;
 }
@@ -47,36 +51,93 @@ int SignOf(int32_t v)
 // The band's samples with a frame of zeros left, right and above, so that
 // the neighbours of every sample can be read without a test; samples
 // outside the band count as 0. The samples live in the calling thread's work
-// space, kept from one band to the next; only the frame's top row is zero
-// to begin with, the rows are cleared as they are reached (ClearRows).
+// space, kept from one band to the next. The encoder writes every sample of
+// its band and zeros the frame as it goes. The decoder writes only the
+// blocks that are coded, so its space is kept all zeros between bands: each
+// block written is marked, and Clean puts the marked ones back to zero,
+// which costs what the coded blocks cost rather than the band's size. A
+// band left unfinished (an allocation failed) has its space cleared whole
+// by the next.
 struct SPaddedBand {
+    struct SSpace {
+        std::vector<int16_t> samples;
+        std::vector<int> written; // strip x blocks + block, of the blocks written
+        bool all = false;         // every sample written
+        bool clean = true;
+    };
+
     int width;
     int height;
     int stride;
-    std::vector<int32_t>& samples;
+    SSpace& space;
 
-    SPaddedBand(int w, int h)
+    SPaddedBand(int w, int h, bool decodes)
         : width(w)
         , height(h)
         , stride(w + 2)
-        , samples(Space())
+        , space(decodes ? Space<true>() : Space<false>())
     {
         const size_t size = static_cast<size_t>(w + 2) * static_cast<size_t>(h + 1);
-        if (samples.size() < size)
-            samples.resize(size);
-        ClearRows(-1, 0);
+        if (decodes) {
+            if (!space.clean)
+                std::fill(space.samples.begin(), space.samples.end(), 0);
+            space.clean = false;
+            space.written.clear();
+            space.all = false;
+        }
+        if (space.samples.size() < size)
+            space.samples.resize(size);
+        if (!decodes)
+            std::fill_n(Row(-1) - 1, stride, 0);
     }
     SPaddedBand(const SPaddedBand&) = delete;
     SPaddedBand& operator=(const SPaddedBand&) = delete;
-    int32_t* Row(int y) { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
-    const int32_t* Row(int y) const { return samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
-    // Rows begin to end with their frame.
-    void ClearRows(int begin, int end) { std::fill(Row(begin) - 1, Row(end) - 1, 0); }
+    int16_t* Row(int y) { return space.samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
+    const int16_t* Row(int y) const { return space.samples.data() + static_cast<ptrdiff_t>(y + 1) * stride + 1; }
+    int Blocks() const { return (width + kBlock - 1) / kBlock; }
+    void Written(int y0, int block) { space.written.push_back(y0 / kBlock * Blocks() + block); }
+    void WrittenAll() { space.all = true; }
+    // The decoder's space back to zeros: strip by strip, a strip with many
+    // blocks written row by row, one with few block by block.
+    void Clean()
+    {
+        if (space.all) {
+            std::fill(Row(0), Row(height) - 1, 0);
+            space.clean = true;
+            return;
+        }
+        const int blocks = Blocks();
+        for (size_t i = 0; i < space.written.size();) {
+            const int strip = space.written[i] / blocks;
+            size_t end = i;
+            while (end < space.written.size() && space.written[end] / blocks == strip)
+                ++end;
+            const int y0 = strip * kBlock;
+            const int y1 = std::min(height, y0 + kBlock);
+            if (end - i > static_cast<size_t>(blocks) / 8) {
+                for (int y = y0; y < y1; ++y)
+                    std::fill_n(Row(y), width, 0);
+            } else {
+                for (; i < end; ++i) {
+                    const int x0 = space.written[i] % blocks * kBlock;
+                    for (int y = y0; y < y1; ++y) {
+                        if (x0 + kBlock <= width)
+                            std::memset(Row(y) + x0, 0, kBlock * sizeof(int16_t));
+                        else
+                            std::fill(Row(y) + x0, Row(y) + width, 0);
+                    }
+                }
+            }
+            i = end;
+        }
+        space.clean = true;
+    }
 
 private:
-    static std::vector<int32_t>& Space()
+    template <bool decodes>
+    static SSpace& Space()
     {
-        thread_local std::vector<int32_t> space;
+        thread_local SSpace space;
         return space;
     }
 };
@@ -108,10 +169,10 @@ private:
 // writes it, the decoder side reads the decisions and returns the value.
 // at points into a padded band.
 template <class Io>
-int32_t CodeValue(Io& io, SBandModels& m, const int32_t* at, int stride, int parent, int32_t value)
+int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int parent, int16_t value)
 {
-    const int32_t left = at[-1];
-    const int32_t up = at[-stride];
+    const int16_t left = at[-1];
+    const int16_t up = at[-stride];
     const int32_t activity =
         2 * (std::abs(left) + std::abs(up)) + std::abs(at[-stride - 1]) + std::abs(at[-stride + 1]);
     const int cls = kClassOf[static_cast<size_t>(std::min(activity, kActivityCap))];
@@ -134,16 +195,16 @@ int32_t CodeValue(Io& io, SBandModels& m, const int32_t* at, int stride, int par
         if (e > 1)
             magnitude = magnitude << (e - 1) | io.Direct(n & ((1u << (e - 1)) - 1), e - 1);
     }
-    const auto result = static_cast<int32_t>(magnitude);
-    return negative ? -result : result;
+    // Damaged data may give magnitudes beyond the samples' range; they stand
+    // at its end, which keeps their contexts.
+    const auto result = static_cast<int16_t>(std::min<uint32_t>(magnitude, INT16_MAX));
+    return negative ? static_cast<int16_t>(-result) : result;
 }
 
-// Rows about to be coded and rows done: the decoder clears the ones and
-// hands the others on while they are at hand.
+// Rows done: the decoder hands them on while they are at hand.
 struct SEncodeIo {
     static constexpr bool kEncodes = true;
     CRangeEncoder& coder;
-    void Begin(SPaddedBand&, int, int) {}
     void End(const SPaddedBand&, int, int, const std::vector<int>*) {}
     bool Bit(CBitModel& model, bool bit)
     {
@@ -157,16 +218,15 @@ struct SEncodeIo {
     }
 };
 
+// Done takes the rows done and the blocks coded in them, null for all.
+template <class Done>
 struct SDecodeIo {
     static constexpr bool kEncodes = false;
     CRangeDecoder& coder;
-    // Takes the rows done and the blocks coded in them, null for all.
-    std::function<void(const SPaddedBand&, int, int, const std::vector<int>*)> done;
-    void Begin(SPaddedBand& band, int begin, int end) { band.ClearRows(begin, end); }
+    Done& done;
     void End(const SPaddedBand& band, int begin, int end, const std::vector<int>* coded)
     {
-        if (done)
-            done(band, begin, end, coded);
+        done(band, begin, end, coded);
     }
     bool Bit(CBitModel& model, bool) { return coder.Decode(model) != 0; }
     uint32_t Direct(uint32_t, int bits) { return coder.DecodeDirect(bits); }
@@ -176,9 +236,9 @@ struct SDecodeIo {
 template <class Io>
 void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
 {
+    band.WrittenAll();
     for (int y = 0; y < band.height; ++y) {
-        io.Begin(band, y, y + 1);
-        int32_t* row = band.Row(y);
+        int16_t* row = band.Row(y);
         parents.Select(y);
         for (int x = 0; x < band.width; ++x)
             row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
@@ -186,10 +246,20 @@ void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
     }
 }
 
-KV_VECTOR_CLONES void OrInto(int32_t* __restrict to, const int32_t* __restrict from, int count)
+KV_VECTOR_CLONES void OrInto(int16_t* __restrict to, const int16_t* __restrict from, int count)
 {
     for (int x = 0; x < count; ++x)
         to[x] |= from[x];
+}
+
+// The two classes at pair as one number, for a test of both at once.
+KV_VECTOR_CLONES void PairsActive(uint8_t* __restrict active, const uint8_t* __restrict pairs, int count)
+{
+    for (int bx = 0; bx < count; ++bx) {
+        uint16_t pair;
+        std::memcpy(&pair, pairs + 2 * bx, sizeof pair);
+        active[bx] |= pair != 0 ? 1 : 0;
+    }
 }
 
 // For each block of the strip at row y0, whether any parent sample under it
@@ -204,51 +274,93 @@ void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& act
     const int inside = std::min(static_cast<int>(active.size()), width / 2);
     for (int py = y0 / 2; py <= y0 / 2 + 1; ++py) {
         const uint8_t* row = parent->classes.data() + static_cast<ptrdiff_t>(std::min(py, parent->height - 1)) * width;
-        for (int bx = 0; bx < inside; ++bx)
-            active[static_cast<size_t>(bx)] |= row[2 * bx] | row[2 * bx + 1];
+        PairsActive(active.data(), row, inside);
         for (int bx = inside; bx < static_cast<int>(active.size()); ++bx)
             active[static_cast<size_t>(bx)] |= row[std::min(2 * bx, width - 1)] | row[std::min(2 * bx + 1, width - 1)];
     }
 }
 
+// The decisions of a strip's blocks, each in the context of the block to
+// its left, the block above and the parent samples under it; grouped, they
+// are preceded by one decision for the strip and, in a strip with coded
+// blocks, one for each group of kGroup blocks, in like contexts, and only
+// the blocks of the groups that have coded blocks are decided.
 template <class Io>
-void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, const SBandClasses* parent)
+void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, const SBandClasses* parent,
+                bool grouped)
 {
     const int blocks = (band.width + kBlock - 1) / kBlock;
+    const int groups = grouped ? (blocks + kGroup - 1) / kGroup : 1;
+    const int groupBlocks = grouped ? kGroup : blocks;
     std::vector<uint8_t> above(static_cast<size_t>(blocks), 0);
     std::vector<uint8_t> active(static_cast<size_t>(blocks), 0);
     std::vector<uint8_t> parentActive(static_cast<size_t>(blocks), 0);
+    std::vector<uint8_t> groupAbove(static_cast<size_t>(groups), 0);
+    std::vector<uint8_t> groupActive(static_cast<size_t>(groups), 0);
+    std::vector<uint8_t> any(Io::kEncodes ? static_cast<size_t>(blocks) : 0);
     std::vector<int> coded;
     coded.reserve(static_cast<size_t>(blocks));
-    std::vector<int32_t> strip(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
+    std::vector<int16_t> strip(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
+    // Whether any of the flags [begin, end) is set, within the band's blocks.
+    auto anyOf = [blocks](const std::vector<uint8_t>& flags, int begin, int end) {
+        end = std::min(end, blocks);
+        return std::any_of(flags.begin() + begin, flags.begin() + end, [](uint8_t f) { return f != 0; });
+    };
+    int stripAbove = 0;
     for (int y0 = 0; y0 < band.height; y0 += kBlock) {
         coded.clear();
         ParentsActive(parent, y0, parentActive);
         const int rows = std::min(kBlock, band.height - y0);
-        io.Begin(band, y0, y0 + rows);
         // The encoder finds its blocks' contents from the strip's rows taken
         // together; the columns past the band's width count as 0.
         if constexpr (Io::kEncodes) {
             std::fill(strip.begin(), strip.end(), 0);
             for (int y = y0; y < y0 + rows; ++y)
                 OrInto(strip.data(), band.Row(y), band.width);
+            for (int bx = 0; bx < blocks; ++bx) {
+                const int16_t* at = strip.data() + bx * kBlock;
+                any[static_cast<size_t>(bx)] = (at[0] | at[1] | at[2] | at[3]) != 0;
+            }
+        }
+        bool stripOn = true;
+        if (grouped) {
+            const int context = stripAbove * 2 + (anyOf(parentActive, 0, blocks) ? 1 : 0);
+            stripOn = io.Bit(m.strip[static_cast<size_t>(context)], Io::kEncodes && anyOf(any, 0, blocks));
+            stripAbove = stripOn ? 1 : 0;
         }
         int left = 0;
-        for (int bx = 0; bx < blocks; ++bx) {
-            bool any = false;
-            if constexpr (Io::kEncodes) {
-                const int32_t* at = strip.data() + bx * kBlock;
-                any = (at[0] | at[1] | at[2] | at[3]) != 0;
+        int groupLeft = 0;
+        for (int g = 0; g < groups; ++g) {
+            const int first = g * groupBlocks;
+            const int end = std::min(blocks, first + groupBlocks);
+            bool groupOn = stripOn;
+            if (grouped && stripOn) {
+                const int context =
+                    (groupLeft + groupAbove[static_cast<size_t>(g)]) * 2 + (anyOf(parentActive, first, end) ? 1 : 0);
+                groupOn = io.Bit(m.group[static_cast<size_t>(context)], Io::kEncodes && anyOf(any, first, end));
+                groupLeft = groupOn ? 1 : 0;
             }
-            const int context =
-                (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
-            left = io.Bit(m.block[static_cast<size_t>(context)], any) ? 1 : 0;
-            active[static_cast<size_t>(bx)] = static_cast<uint8_t>(left);
-            if (left)
-                coded.push_back(bx);
+            groupActive[static_cast<size_t>(g)] = groupOn ? 1 : 0;
+            if (!groupOn) {
+                std::fill(active.begin() + first, active.begin() + end, 0);
+                left = 0;
+                continue;
+            }
+            for (int bx = first; bx < end; ++bx) {
+                const int context =
+                    (left + above[static_cast<size_t>(bx)]) * 2 + (parentActive[static_cast<size_t>(bx)] ? 1 : 0);
+                left =
+                    io.Bit(m.block[static_cast<size_t>(context)], Io::kEncodes && any[static_cast<size_t>(bx)]) ? 1 : 0;
+                active[static_cast<size_t>(bx)] = static_cast<uint8_t>(left);
+                if (left) {
+                    coded.push_back(bx);
+                    if constexpr (!Io::kEncodes)
+                        band.Written(y0, bx);
+                }
+            }
         }
         for (int y = y0; y < y0 + rows; ++y) {
-            int32_t* row = band.Row(y);
+            int16_t* row = band.Row(y);
             parents.Select(y);
             for (const int bx : coded) {
                 const int end = std::min(band.width, (bx + 1) * kBlock);
@@ -258,6 +370,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
         }
         io.End(band, y0, y0 + rows, &coded);
         above.swap(active);
+        groupAbove.swap(groupActive);
     }
 }
 
@@ -266,8 +379,8 @@ void CodeSamples(Io& io, SPaddedBand& band, const SSubband& where, const SBandCl
 {
     auto models = std::make_unique<SBandModels>();
     CParentRow parents(parent);
-    if (layout == EBandLayout::kZeroBlocks && where.kind != kBandLL)
-        CodeBlocks(io, *models, band, parents, parent);
+    if (layout != EBandLayout::kEveryCoefficient && where.kind != kBandLL)
+        CodeBlocks(io, *models, band, parents, parent, layout == EBandLayout::kZeroGroups);
     else
         CodeEvery(io, *models, band, parents);
 }
@@ -291,7 +404,7 @@ int32_t Predict(const SPaddedBand& v, int x, int y)
     return Median(left, up, left + up - corner);
 }
 
-KV_VECTOR_CLONES void ClassesOf(uint8_t* __restrict to, const int32_t* __restrict from, int count)
+KV_VECTOR_CLONES void ClassesOf(uint8_t* __restrict to, const int16_t* __restrict from, int count)
 {
     for (int x = 0; x < count; ++x) {
         const int32_t a = from[x] < 0 ? -from[x] : from[x];
@@ -301,30 +414,44 @@ KV_VECTOR_CLONES void ClassesOf(uint8_t* __restrict to, const int32_t* __restric
 
 // Magnitudes beyond limit / step + 1 come out at the limit whatever they
 // are, so they are cut there first and the product fits.
-KV_VECTOR_CLONES void DequantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int count, int32_t step)
+KV_VECTOR_CLONES void DequantiseRow(int16_t* __restrict to, const int16_t* __restrict from, int count, int32_t step)
 {
     const int32_t cap = kWaveletLimit / step + 1;
     const int32_t bias = (3 * step + 4) >> 3;
     for (int x = 0; x < count; ++x) {
         const int32_t q = from[x];
         const int32_t a = q < 0 ? -q : q;
-        const int32_t magnitude = std::min(std::min(a, cap) * step + bias, kWaveletLimit);
-        to[x] = q == 0 ? 0 : (q < 0 ? -magnitude : magnitude);
+        const int32_t magnitude = std::min<int32_t>(std::min(a, cap) * step + bias, kWaveletLimit);
+        to[x] = static_cast<int16_t>(q == 0 ? 0 : (q < 0 ? -magnitude : magnitude));
     }
 }
 
-// value / step rounded towards zero: the product with the reciprocal is
-// within one of it for magnitudes below 2 to the power 24, and is put right.
-KV_VECTOR_CLONES void QuantiseRow(int32_t* __restrict to, const int32_t* __restrict from, int count, int32_t step)
+// value / step rounded towards zero, for steps from 2 to 65535, as the
+// product with the reciprocal rounded up, m = ceil(2^(15 + l) / step) where
+// 2^l is the first power of two not below the step, shifted down by 15 + l:
+// that is exact for every magnitude up to 2^15, and the product fits 32
+// bits.
+struct SReciprocal {
+    uint32_t multiplier;
+    int shift;
+};
+
+SReciprocal ReciprocalOf(uint32_t step)
 {
-    const float inverse = 1.0f / static_cast<float>(step);
+    int l = 0;
+    while ((1u << l) < step)
+        ++l;
+    const int shift = 15 + l;
+    return {static_cast<uint32_t>(((uint64_t{1} << shift) + step - 1) / step), shift};
+}
+
+KV_VECTOR_CLONES void QuantiseRow(int16_t* __restrict to, const int16_t* __restrict from, int count, SReciprocal by)
+{
     for (int x = 0; x < count; ++x) {
         const int32_t v = from[x];
-        const int32_t a = v < 0 ? -v : v;
-        int32_t q = static_cast<int32_t>(static_cast<float>(a) * inverse);
-        q += (q + 1) * step <= a ? 1 : 0;
-        q -= q * step > a ? 1 : 0;
-        to[x] = v < 0 ? -q : q;
+        const auto a = static_cast<uint32_t>(v < 0 ? -v : v);
+        const auto q = static_cast<int32_t>((a * by.multiplier) >> by.shift);
+        to[x] = static_cast<int16_t>(v < 0 ? -q : q);
     }
 }
 
@@ -341,17 +468,20 @@ void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
 
 } // namespace
 
-void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, int step,
+void EncodeBand(CRangeEncoder& coder, const int16_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
-    SPaddedBand samples(band.width, band.height);
-    samples.ClearRows(0, band.height);
+    SPaddedBand samples(band.width, band.height, false);
+    const SReciprocal by = ReciprocalOf(static_cast<uint32_t>(step));
     for (int y = 0; y < band.height; ++y) {
-        const int32_t* from = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
+        const int16_t* from = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
+        int16_t* to = samples.Row(y);
         if (step > 1)
-            QuantiseRow(samples.Row(y), from, band.width, step);
+            QuantiseRow(to, from, band.width, by);
         else
-            std::copy_n(from, band.width, samples.Row(y));
+            std::copy_n(from, band.width, to);
+        to[-1] = 0;
+        to[band.width] = 0;
     }
     KeepClasses(samples, classes);
     if (band.kind == kBandLL)
@@ -362,14 +492,14 @@ void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SS
     CodeSamples(io, samples, band, parent, layout);
 }
 
-void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband& band, int step,
+void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
-    SPaddedBand samples(band.width, band.height);
+    SPaddedBand samples(band.width, band.height, true);
     // Runs of blocks that were not coded are zeros.
     auto dequantise = [&](const SPaddedBand& from, int begin, int end, const std::vector<int>* coded) {
         for (int y = begin; y < end; ++y) {
-            int32_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
+            int16_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
             if (!coded) {
                 DequantiseRow(to, from.Row(y), band.width, step);
                 continue;
@@ -389,18 +519,21 @@ void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband
             std::fill(to + x, to + band.width, 0);
         }
     };
-    SDecodeIo io{coder, {}};
     // The detail bands are dequantised as their rows are done; the low-pass
     // band once its predictions are added back.
-    if (band.kind != kBandLL)
-        io.done = dequantise;
-    CodeSamples(io, samples, band, parent, layout);
-    if (band.kind == kBandLL) {
+    if (band.kind != kBandLL) {
+        SDecodeIo<decltype(dequantise)> io{coder, dequantise};
+        CodeSamples(io, samples, band, parent, layout);
+    } else {
+        auto later = [](const SPaddedBand&, int, int, const std::vector<int>*) {};
+        SDecodeIo<decltype(later)> io{coder, later};
+        CodeSamples(io, samples, band, parent, layout);
         for (int y = 0; y < band.height; ++y)
             for (int x = 0; x < band.width; ++x)
-                samples.Row(y)[x] =
-                    std::clamp(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit);
+                samples.Row(y)[x] = static_cast<int16_t>(
+                    std::clamp<int32_t>(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit));
         dequantise(samples, 0, band.height, nullptr);
     }
     KeepClasses(samples, classes);
+    samples.Clean();
 }

@@ -19,9 +19,13 @@
 // each of its blocks tells whether the block holds any non-zero
 // coefficient, and only the coefficients of those that do are coded. Most
 // of a photograph's finest bands are empty blocks, which then cost one
-// decision for sixteen coefficients. kEveryCoefficient codes them all, as
-// the first version of the stream does.
-enum class EBandLayout { kEveryCoefficient, kZeroBlocks };
+// decision for sixteen coefficients. kZeroGroups decides first whether the
+// strip holds any non-zero coefficient, then, in a strip that does, the
+// same for each group of four blocks, and decides the blocks of the groups
+// that do only: an empty strip of the finest band costs one decision
+// instead of a few hundred. kEveryCoefficient codes them all, as the first
+// version of the stream does.
+enum class EBandLayout { kEveryCoefficient, kZeroBlocks, kZeroGroups };
 
 // The parents' side of the context: for each sample of a coded band, 0, 1 or
 // 2 for a quantised magnitude of 0, 1 or more.
@@ -34,13 +38,13 @@ struct SBandClasses {
 // Codes the band of plane, each coefficient divided by step (rounded towards
 // zero). classes, when not null, receives the band's classes for the bands
 // one level finer.
-void EncodeBand(CRangeEncoder& coder, const int32_t* plane, int stride, const SSubband& band, int step,
+void EncodeBand(CRangeEncoder& coder, const int16_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes);
 
 // Decodes the band into plane, each value dequantised with step: 0 stays 0,
 // a magnitude n becomes n x step + (3 x step + 4) / 8 (a little above the
 // bottom of its interval), held within +-kWaveletLimit.
-void DecodeBand(CRangeDecoder& coder, int32_t* plane, int stride, const SSubband& band, int step,
+void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband& band, int step,
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes);
 
 // Magnitudes the coder carries: below 2 to the power 25.

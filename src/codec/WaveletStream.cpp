@@ -16,9 +16,21 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {'K', 'V', 'W', '5'};
 // Version 1 codes every coefficient of the detail bands, version 2 skips
-// their empty blocks (CoefficientCoder.h); both are read.
+// their empty blocks, version 3 their empty strips and groups of blocks as
+// well (CoefficientCoder.h); all are read.
 constexpr uint8_t kFirstVersion = 1;
-constexpr uint8_t kVersion = 2;
+constexpr uint8_t kVersion = 3;
+
+// The layout of the detail bands in a version; false for one not known.
+bool LayoutOf(uint8_t version, EBandLayout& layout)
+{
+    constexpr EBandLayout layouts[] = {EBandLayout::kEveryCoefficient, EBandLayout::kZeroBlocks,
+                                       EBandLayout::kZeroGroups};
+    if (version < kFirstVersion || version > kVersion)
+        return false;
+    layout = layouts[version - kFirstVersion];
+    return true;
+}
 constexpr int kPlanes = 3;
 constexpr int kMaxStep = 65535;
 
@@ -64,13 +76,23 @@ std::vector<bool> Parents(const std::vector<SSubband>& bands)
 }
 
 // The calling thread's planes, kept from one picture to the next.
-std::array<std::vector<int32_t>, kPlanes>& Planes(size_t count)
+std::array<std::vector<int16_t>, kPlanes>& Planes(size_t count)
 {
-    thread_local std::array<std::vector<int32_t>, kPlanes> planes;
-    for (std::vector<int32_t>& plane : planes)
+    thread_local std::array<std::vector<int16_t>, kPlanes> planes;
+    for (std::vector<int16_t>& plane : planes)
         if (plane.size() < count)
             plane.resize(count);
     return planes;
+}
+
+// The calling thread's parent classes, kept likewise; each band's are
+// written whole before a finer band reads them.
+std::vector<SBandClasses>& Classes(size_t count)
+{
+    thread_local std::vector<SBandClasses> classes;
+    if (classes.size() < count)
+        classes.resize(count);
+    return classes;
 }
 
 uint8_t Clamp8(int32_t v)
@@ -79,20 +101,20 @@ uint8_t Clamp8(int32_t v)
 }
 
 // The colour transform of a row of pixels and its inverse.
-KV_VECTOR_CLONES void FromRgb(const uint8_t* __restrict in, int32_t* __restrict ys, int32_t* __restrict us,
-                              int32_t* __restrict vs, int count)
+KV_VECTOR_CLONES void FromRgb(const uint8_t* __restrict in, int16_t* __restrict ys, int16_t* __restrict us,
+                              int16_t* __restrict vs, int count)
 {
     for (int x = 0; x < count; ++x) {
         const int32_t r = in[3 * x];
         const int32_t g = in[3 * x + 1];
         const int32_t b = in[3 * x + 2];
-        ys[x] = (r + 2 * g + b) >> 2;
-        us[x] = b - g;
-        vs[x] = r - g;
+        ys[x] = static_cast<int16_t>((r + 2 * g + b) >> 2);
+        us[x] = static_cast<int16_t>(b - g);
+        vs[x] = static_cast<int16_t>(r - g);
     }
 }
 
-KV_VECTOR_CLONES void ToRgb(const int32_t* __restrict ys, const int32_t* __restrict us, const int32_t* __restrict vs,
+KV_VECTOR_CLONES void ToRgb(const int16_t* __restrict ys, const int16_t* __restrict us, const int16_t* __restrict vs,
                             uint8_t* __restrict out, int count)
 {
     for (int x = 0; x < count; ++x) {
@@ -119,10 +141,10 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     const int w = image.width;
     const int h = image.height;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    std::array<std::vector<int32_t>, kPlanes>& planes = Planes(count);
+    std::array<std::vector<int16_t>, kPlanes>& planes = Planes(count);
     const int levels = WaveletLevels(w, h);
-    int32_t* const planeData[kPlanes] = {planes[0].data(), planes[1].data(), planes[2].data()};
-    ForwardWaveletRows(planeData, kPlanes, w, h, levels, [&](int y, int32_t* const* rows) {
+    int16_t* const planeData[kPlanes] = {planes[0].data(), planes[1].data(), planes[2].data()};
+    ForwardWaveletRows(planeData, kPlanes, w, h, levels, [&](int y, int16_t* const* rows) {
         FromRgb(image.pixels.data() + static_cast<size_t>(y) * image.RowBytes(), rows[0], rows[1], rows[2], w);
     });
     const std::vector<SSubband> bands = Subbands(w, h, levels);
@@ -138,17 +160,17 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     const size_t payloadStart = out.size();
 
     const std::vector<bool> parents = Parents(bands);
-    std::vector<SBandClasses> classes(bands.size());
+    std::vector<SBandClasses>& classes = Classes(bands.size());
     CRangeEncoder coder(out);
     for (int p = 0; p < kPlanes; ++p) {
-        int32_t* plane = planes[static_cast<size_t>(p)].data();
+        int16_t* plane = planes[static_cast<size_t>(p)].data();
         for (size_t b = 0; b < bands.size(); ++b) {
             const int step = QuantiserStep(quality, p, bands[b]);
             Put16(&out[kStreamHeaderSize + (static_cast<size_t>(p) * bands.size() + b) * 2],
                   static_cast<uint32_t>(step));
             const size_t parent = Parent(bands, b);
             EncodeBand(coder, plane, w, bands[b], step, parent < bands.size() ? &classes[parent] : nullptr,
-                       EBandLayout::kZeroBlocks, parents[b] ? &classes[b] : nullptr);
+                       EBandLayout::kZeroGroups, parents[b] ? &classes[b] : nullptr);
         }
     }
     coder.Finish();
@@ -159,10 +181,9 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
 
 bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
 {
-    if (!data || size < kStreamHeaderSize || std::memcmp(data, kMagic, 4) != 0 ||
-        (data[4] != kFirstVersion && data[4] != kVersion))
+    EBandLayout layout = EBandLayout::kZeroGroups;
+    if (!data || size < kStreamHeaderSize || std::memcmp(data, kMagic, 4) != 0 || !LayoutOf(data[4], layout))
         return false;
-    const EBandLayout layout = data[4] == kFirstVersion ? EBandLayout::kEveryCoefficient : EBandLayout::kZeroBlocks;
     const int w = static_cast<int>(Get16(data + 6));
     const int h = static_cast<int>(Get16(data + 8));
     const int levels = data[10];
@@ -187,11 +208,11 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
     // The bands tile each plane, so every sample is written.
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     const std::vector<bool> parents = Parents(bands);
-    std::vector<SBandClasses> classes(bands.size());
-    std::array<std::vector<int32_t>, kPlanes>& planes = Planes(count);
+    std::vector<SBandClasses>& classes = Classes(bands.size());
+    std::array<std::vector<int16_t>, kPlanes>& planes = Planes(count);
     CRangeDecoder coder(data + kStreamHeaderSize + stepsSize, payload);
     for (int p = 0; p < kPlanes; ++p) {
-        int32_t* plane = planes[static_cast<size_t>(p)].data();
+        int16_t* plane = planes[static_cast<size_t>(p)].data();
         for (size_t b = 0; b < bands.size(); ++b) {
             const size_t parent = Parent(bands, b);
             DecodeBand(coder, plane, w, bands[b], stepOf(p, b), parent < bands.size() ? &classes[parent] : nullptr,
@@ -203,8 +224,8 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image)
     image.width = w;
     image.height = h;
     image.pixels.resize(count * 3);
-    int32_t* const planeData[kPlanes] = {planes[0].data(), planes[1].data(), planes[2].data()};
-    InverseWaveletRows(planeData, kPlanes, w, h, levels, [&](int y, const int32_t* const* rows) {
+    int16_t* const planeData[kPlanes] = {planes[0].data(), planes[1].data(), planes[2].data()};
+    InverseWaveletRows(planeData, kPlanes, w, h, levels, [&](int y, const int16_t* const* rows) {
         ToRgb(rows[0], rows[1], rows[2], image.pixels.data() + static_cast<size_t>(y) * image.RowBytes(), w);
     });
     return true;

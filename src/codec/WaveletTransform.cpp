@@ -15,46 +15,54 @@ constexpr int kMinLowPass = 8;
 // The lifting steps work on whole lines: a row's even or odd samples once
 // they are split apart, or whole rows when the transform runs down the
 // columns. The edges take the symmetric extension: the neighbour beyond the
-// last sample is the one before it.
+// last sample is the one before it. Their sums are taken in 16 bits, which
+// lets the vectoriser work on 16 lanes: with every input of a level within
+// +-kWaveletLimit no sum of the level leaves the 16-bit range (the largest,
+// in the odd samples of a row's inverse step, reaches 7.5 times the limit),
+// so they are those of wider arithmetic.
+int16_t Sum(int16_t a, int16_t b)
+{
+    return static_cast<int16_t>(a + b);
+}
 
 // out[k] = odd[k] - ((even[k] + even[k + 1]) >> 1), the predict step.
-KV_VECTOR_CLONES void Predict(int32_t* __restrict out, const int32_t* __restrict odd, const int32_t* __restrict even,
-                              const int32_t* __restrict nextEven, int count)
+KV_VECTOR_CLONES void Predict(int16_t* __restrict out, const int16_t* __restrict odd, const int16_t* __restrict even,
+                              const int16_t* __restrict nextEven, int count)
 {
     for (int k = 0; k < count; ++k)
-        out[k] = odd[k] - ((even[k] + nextEven[k]) >> 1);
+        out[k] = static_cast<int16_t>(odd[k] - (Sum(even[k], nextEven[k]) >> 1));
 }
 
 // out[k] = even[k] + ((high[k - 1] + high[k] + 2) >> 2), the update step.
-KV_VECTOR_CLONES void Update(int32_t* __restrict out, const int32_t* __restrict even, const int32_t* __restrict before,
-                             const int32_t* __restrict after, int count)
+KV_VECTOR_CLONES void Update(int16_t* __restrict out, const int16_t* __restrict even, const int16_t* __restrict before,
+                             const int16_t* __restrict after, int count)
 {
     for (int k = 0; k < count; ++k)
-        out[k] = even[k] + ((before[k] + after[k] + 2) >> 2);
+        out[k] = static_cast<int16_t>(even[k] + (Sum(Sum(before[k], after[k]), 2) >> 2));
 }
 
 // The inverse steps.
-KV_VECTOR_CLONES void Unupdate(int32_t* __restrict out, const int32_t* __restrict low, const int32_t* __restrict before,
-                               const int32_t* __restrict after, int count)
+KV_VECTOR_CLONES void Unupdate(int16_t* __restrict out, const int16_t* __restrict low, const int16_t* __restrict before,
+                               const int16_t* __restrict after, int count)
 {
     for (int k = 0; k < count; ++k)
-        out[k] = low[k] - ((before[k] + after[k] + 2) >> 2);
+        out[k] = static_cast<int16_t>(low[k] - (Sum(Sum(before[k], after[k]), 2) >> 2));
 }
 
-KV_VECTOR_CLONES void Unpredict(int32_t* __restrict out, const int32_t* __restrict high, const int32_t* __restrict even,
-                                const int32_t* __restrict nextEven, int count)
+KV_VECTOR_CLONES void Unpredict(int16_t* __restrict out, const int16_t* __restrict high, const int16_t* __restrict even,
+                                const int16_t* __restrict nextEven, int count)
 {
     for (int k = 0; k < count; ++k)
-        out[k] = high[k] + ((even[k] + nextEven[k]) >> 1);
+        out[k] = static_cast<int16_t>(high[k] + (Sum(even[k], nextEven[k]) >> 1));
 }
 
-KV_VECTOR_CLONES void ClampTo(int32_t* samples, int count)
+KV_VECTOR_CLONES void ClampTo(int16_t* samples, int count)
 {
     for (int k = 0; k < count; ++k)
-        samples[k] = std::clamp(samples[k], -kWaveletLimit, kWaveletLimit);
+        samples[k] = std::clamp<int16_t>(samples[k], -kWaveletLimit, kWaveletLimit);
 }
 
-KV_VECTOR_CLONES void Split(const int32_t* __restrict row, int32_t* __restrict even, int32_t* __restrict odd, int pairs)
+KV_VECTOR_CLONES void Split(const int16_t* __restrict row, int16_t* __restrict even, int16_t* __restrict odd, int pairs)
 {
     for (int i = 0; i < pairs; ++i) {
         even[i] = row[2 * i];
@@ -62,7 +70,7 @@ KV_VECTOR_CLONES void Split(const int32_t* __restrict row, int32_t* __restrict e
     }
 }
 
-KV_VECTOR_CLONES void Join(int32_t* __restrict row, const int32_t* __restrict even, const int32_t* __restrict odd,
+KV_VECTOR_CLONES void Join(int16_t* __restrict row, const int16_t* __restrict even, const int16_t* __restrict odd,
                            int pairs)
 {
     for (int i = 0; i < pairs; ++i) {
@@ -73,14 +81,14 @@ KV_VECTOR_CLONES void Join(int32_t* __restrict row, const int32_t* __restrict ev
 
 // One level across a row of n samples; work takes 2 x n samples. The
 // low-pass half ends up in front of the high-pass half.
-void ForwardRow(int32_t* row, int n, int32_t* work)
+void ForwardRow(int16_t* row, int n, int16_t* work)
 {
     if (n < 2)
         return;
     const int nl = (n + 1) / 2;
     const int nh = n / 2;
-    int32_t* even = work;
-    int32_t* odd = work + nl;
+    int16_t* even = work;
+    int16_t* odd = work + nl;
     Split(row, even, odd, nh);
     if (nl > nh)
         even[nh] = row[n - 1];
@@ -90,7 +98,7 @@ void ForwardRow(int32_t* row, int n, int32_t* work)
     Predict(row + nl, odd, even, even + 1, inner);
     if (inner < nh)
         row[nl + nh - 1] = odd[nh - 1] - even[nh - 1];
-    const int32_t* high = row + nl;
+    const int16_t* high = row + nl;
     row[0] = even[0] + ((2 * high[0] + 2) >> 2);
     const int both = std::min(nl, nh);
     if (both > 1)
@@ -102,19 +110,19 @@ void ForwardRow(int32_t* row, int n, int32_t* work)
 // Undoes ForwardRow: from holds the halves, to receives the row, each
 // sample held within +-kWaveletLimit when clamp is set; work takes n
 // samples.
-void InverseRow(const int32_t* from, int32_t* to, int n, bool clamp, int32_t* work)
+void InverseRow(const int16_t* from, int16_t* to, int n, bool clamp, int16_t* work)
 {
     if (n < 2) {
         if (n == 1)
-            to[0] = clamp ? std::clamp(from[0], -kWaveletLimit, kWaveletLimit) : from[0];
+            to[0] = clamp ? std::clamp<int16_t>(from[0], -kWaveletLimit, kWaveletLimit) : from[0];
         return;
     }
     const int nl = (n + 1) / 2;
     const int nh = n / 2;
-    const int32_t* low = from;
-    const int32_t* high = from + nl;
-    int32_t* even = work;
-    int32_t* odd = work + nl;
+    const int16_t* low = from;
+    const int16_t* high = from + nl;
+    int16_t* even = work;
+    int16_t* odd = work + nl;
     even[0] = low[0] - ((2 * high[0] + 2) >> 2);
     const int both = std::min(nl, nh);
     if (both > 1)
@@ -136,7 +144,7 @@ void InverseRow(const int32_t* from, int32_t* to, int n, bool clamp, int32_t* wo
 // One level down the columns of a region, on whole rows: the rows are
 // lifted from the plane into work in the order of the bands, then copied
 // back. work takes width x height samples.
-void ForwardColumns(int32_t* plane, ptrdiff_t stride, int width, int height, int32_t* work)
+void ForwardColumns(int16_t* plane, ptrdiff_t stride, int width, int height, int16_t* work)
 {
     if (height < 2)
         return;
@@ -156,9 +164,9 @@ void ForwardColumns(int32_t* plane, ptrdiff_t stride, int width, int height, int
 // each row the columns give is taken across at once, while it is at hand,
 // into work; then the region is copied back. work takes width x (height + 2)
 // samples.
-void InverseLevel(int32_t* plane, ptrdiff_t stride, int width, int height, bool clamp, int32_t* work)
+void InverseLevel(int16_t* plane, ptrdiff_t stride, int width, int height, bool clamp, int16_t* work)
 {
-    int32_t* line = work + static_cast<ptrdiff_t>(width) * height;
+    int16_t* line = work + static_cast<ptrdiff_t>(width) * height;
     auto in = [&](int i) { return plane + i * stride; };
     auto out = [&](int i) { return work + static_cast<ptrdiff_t>(i) * width; };
     if (height < 2) {
@@ -188,9 +196,9 @@ void InverseLevel(int32_t* plane, ptrdiff_t stride, int width, int height, bool 
 }
 
 // The calling thread's work space, kept from one picture to the next.
-std::vector<int32_t>& Scratch(size_t size)
+std::vector<int16_t>& Scratch(size_t size)
 {
-    thread_local std::vector<int32_t> work;
+    thread_local std::vector<int16_t> work;
     if (work.size() < size)
         work.resize(size);
     return work;
@@ -211,6 +219,16 @@ SRegion RegionAt(int width, int height, int level)
     return {width, height};
 }
 
+// The work space the levels past the finest and the finest level's rows
+// take: the region of the second level with three rows more, or two rows of
+// the plane.
+size_t WorkSize(int width, int height, int levels)
+{
+    const SRegion r = RegionAt(width, height, levels > 1 ? 1 : 0);
+    return std::max(2 * static_cast<size_t>(width),
+                    levels > 1 ? static_cast<size_t>(r.width) * static_cast<size_t>(r.height + 3) : 0);
+}
+
 } // namespace
 
 int WaveletLevels(int width, int height)
@@ -224,28 +242,28 @@ int WaveletLevels(int width, int height)
     return levels;
 }
 
-void ForwardWaveletRows(int32_t* const* planes, int count, int width, int height, int levels,
-                        const std::function<void(int y, int32_t* const* rows)>& give)
+void ForwardWaveletRows(int16_t* const* planes, int count, int width, int height, int levels,
+                        const std::function<void(int y, int16_t* const* rows)>& give)
 {
     // Five rows a plane: the even row, the odd row and the even row after
     // it, each taken across as it comes, and the last two high-pass rows.
     const size_t rowSize = static_cast<size_t>(width);
-    std::vector<int32_t> rows(5 * rowSize * static_cast<size_t>(count));
-    std::vector<int32_t> line(rowSize);
-    std::vector<int32_t*> even(static_cast<size_t>(count));
-    std::vector<int32_t*> odd(static_cast<size_t>(count));
-    std::vector<int32_t*> next(static_cast<size_t>(count));
-    std::vector<int32_t*> high(static_cast<size_t>(count));
-    std::vector<int32_t*> highBefore(static_cast<size_t>(count));
+    std::vector<int16_t> rows(5 * rowSize * static_cast<size_t>(count));
+    std::vector<int16_t> line(rowSize);
+    std::vector<int16_t*> even(static_cast<size_t>(count));
+    std::vector<int16_t*> odd(static_cast<size_t>(count));
+    std::vector<int16_t*> next(static_cast<size_t>(count));
+    std::vector<int16_t*> high(static_cast<size_t>(count));
+    std::vector<int16_t*> highBefore(static_cast<size_t>(count));
     for (size_t p = 0; p < static_cast<size_t>(count); ++p) {
-        int32_t* base = rows.data() + 5 * rowSize * p;
+        int16_t* base = rows.data() + 5 * rowSize * p;
         even[p] = base;
         odd[p] = base + rowSize;
         next[p] = base + 2 * rowSize;
         high[p] = base + 3 * rowSize;
         highBefore[p] = base + 4 * rowSize;
     }
-    auto fetch = [&](int y, std::vector<int32_t*>& into) {
+    auto fetch = [&](int y, std::vector<int16_t*>& into) {
         give(y, into.data());
         if (levels > 0)
             for (size_t p = 0; p < into.size(); ++p)
@@ -276,13 +294,13 @@ void ForwardWaveletRows(int32_t* const* planes, int count, int width, int height
             }
             for (size_t p = 0; p < even.size(); ++p) {
                 // high holds H(min(i, nh - 1)), highBefore H(i - 1) once i > 0.
-                const int32_t* before = i > 0 && i < nh ? highBefore[p] : high[p];
+                const int16_t* before = i > 0 && i < nh ? highBefore[p] : high[p];
                 Update(planeRow(p, i), even[p], before, high[p], width);
             }
             even.swap(next);
         }
     }
-    std::vector<int32_t>& work = Scratch(static_cast<size_t>(width) * static_cast<size_t>(height + 3));
+    std::vector<int16_t>& work = Scratch(WorkSize(width, height, levels));
     for (size_t p = 0; p < static_cast<size_t>(count); ++p)
         for (int level = 1; level < levels; ++level) {
             const SRegion r = RegionAt(width, height, level);
@@ -292,20 +310,20 @@ void ForwardWaveletRows(int32_t* const* planes, int count, int width, int height
         }
 }
 
-void InverseWaveletRows(int32_t* const* planes, int count, int width, int height, int levels,
-                        const std::function<void(int y, const int32_t* const* rows)>& take)
+void InverseWaveletRows(int16_t* const* planes, int count, int width, int height, int levels,
+                        const std::function<void(int y, const int16_t* const* rows)>& take)
 {
     // The samples of each level come from the dequantiser or from the level
     // before, both held within the limit already; the last level's are not
     // held.
-    std::vector<int32_t>& work = Scratch(static_cast<size_t>(width) * static_cast<size_t>(height + 3));
+    std::vector<int16_t>& work = Scratch(WorkSize(width, height, levels));
     for (size_t p = 0; p < static_cast<size_t>(count); ++p)
         for (int level = levels - 1; level >= 1; --level) {
             const SRegion r = RegionAt(width, height, level);
             InverseLevel(planes[p], width, r.width, r.height, true, work.data());
         }
     auto planeRow = [&](size_t p, int y) { return planes[p] + static_cast<ptrdiff_t>(y) * width; };
-    std::vector<const int32_t*> out(static_cast<size_t>(count));
+    std::vector<const int16_t*> out(static_cast<size_t>(count));
     if (levels == 0) {
         for (int y = 0; y < height; ++y) {
             for (size_t p = 0; p < out.size(); ++p)
@@ -318,16 +336,16 @@ void InverseWaveletRows(int32_t* const* planes, int count, int width, int height
     // row, the next even row, the odd row between them and the two rows
     // taken across, a plane.
     const size_t rowSize = static_cast<size_t>(width);
-    std::vector<int32_t> rows(6 * rowSize * static_cast<size_t>(count));
+    std::vector<int16_t> rows(6 * rowSize * static_cast<size_t>(count));
     auto buffer = [&](size_t p, int k) { return rows.data() + (6 * p + static_cast<size_t>(k)) * rowSize; };
-    int32_t* line = work.data();
-    std::vector<int32_t*> even(out.size());
-    std::vector<int32_t*> next(out.size());
+    int16_t* line = work.data();
+    std::vector<int16_t*> even(out.size());
+    std::vector<int16_t*> next(out.size());
     for (size_t p = 0; p < out.size(); ++p) {
         even[p] = buffer(p, 0);
         next[p] = buffer(p, 1);
     }
-    auto takeRow = [&](int y, int k, const std::vector<int32_t*>& from) {
+    auto takeRow = [&](int y, int k, const std::vector<int16_t*>& from) {
         for (size_t p = 0; p < out.size(); ++p) {
             InverseRow(from[p], buffer(p, 3 + k), width, false, line);
             out[p] = buffer(p, 3 + k);
@@ -342,12 +360,12 @@ void InverseWaveletRows(int32_t* const* planes, int count, int width, int height
     }
     const int nl = (height + 1) / 2;
     const int nh = height / 2;
-    auto unupdate = [&](int i, const std::vector<int32_t*>& into) {
+    auto unupdate = [&](int i, const std::vector<int16_t*>& into) {
         for (size_t p = 0; p < out.size(); ++p)
             Unupdate(into[p], planeRow(p, i), planeRow(p, nl + (i > 0 ? i - 1 : 0)),
                      planeRow(p, nl + (i < nh ? i : nh - 1)), width);
     };
-    std::vector<int32_t*> odd(out.size());
+    std::vector<int16_t*> odd(out.size());
     for (size_t p = 0; p < out.size(); ++p)
         odd[p] = buffer(p, 2);
     unupdate(0, even);
@@ -396,9 +414,9 @@ double SubbandWeight(const SSubband& band)
     static const SGains gains = [] {
         SGains g;
         constexpr int n = 1024;
-        constexpr int32_t unit = 1 << 14;
-        std::vector<int32_t> line(n);
-        std::vector<int32_t> work(2 * n);
+        constexpr int16_t unit = 1 << 11;
+        std::vector<int16_t> line(n);
+        std::vector<int16_t> work(2 * n);
         for (int level = 1; level <= kMaxLevels; ++level) {
             for (int high = 0; high < 2; ++high) {
                 std::fill(line.begin(), line.end(), 0);
@@ -408,7 +426,7 @@ double SubbandWeight(const SSubband& band)
                 for (int l = level - 1; l >= 0; --l)
                     InverseRow(line.data(), line.data(), RegionAt(n, n, l).width, false, work.data());
                 double energy = 0;
-                for (int32_t v : line)
+                for (int16_t v : line)
                     energy += static_cast<double>(v) * v;
                 (high ? g.high : g.low)[static_cast<size_t>(level)] = energy / (static_cast<double>(unit) * unit);
             }

@@ -16,17 +16,19 @@
 // plane) and leaves the coefficients in planes; the inverse hands the rows
 // of the undone planes to take, top down, and leaves planes holding
 // coefficients of the finest level only.
-void ForwardWaveletRows(int32_t* const* planes, int count, int width, int height, int levels,
-                        const std::function<void(int y, int32_t* const* rows)>& give);
+void ForwardWaveletRows(int16_t* const* planes, int count, int width, int height, int levels,
+                        const std::function<void(int y, int16_t* const* rows)>& give);
 
 // The coefficients must lie within +-kWaveletLimit (the dequantiser holds
 // them there); the samples of every level but the last are held there too,
-// so that coefficients from damaged data cannot overflow. The coefficients
-// of any 8-bit image stay far inside that bound.
-void InverseWaveletRows(int32_t* const* planes, int count, int width, int height, int levels,
-                        const std::function<void(int y, const int32_t* const* rows)>& take);
+// so that coefficients from damaged data cannot overflow the 16-bit
+// samples. The coefficients of an 8-bit image stay below half that bound:
+// the largest, of the coarsest diagonal band of a colour difference, is
+// less than 8 times the difference's 255.
+void InverseWaveletRows(int16_t* const* planes, int count, int width, int height, int levels,
+                        const std::function<void(int y, const int16_t* const* rows)>& take);
 
-constexpr int32_t kWaveletLimit = 1 << 20;
+constexpr int16_t kWaveletLimit = 1 << 12;
 constexpr int kMaxWaveletLevels = 5;
 
 // The number of levels used for a plane of this size.

@@ -188,11 +188,14 @@ TEST(WaveletCodec, ExtraDataChainFollowsThePicture)
     EXPECT_EQ(decoded, image);
 }
 
-TEST(WaveletCodec, FramesOfTheFirstVersionStillDecodeAsBefore)
+TEST(WaveletCodec, StoredFramesOfEveryVersionDecodeAsBefore)
 {
-    // Frames the first version of the stream wrote, with the pictures it
-    // decoded them to: odd sizes, one to five levels, lossless to coarse.
-    for (const char* name : {"v1-37x23-q100", "v1-64x48-q70", "v1-101x77-q20", "v1-160x120-q45"}) {
+    // Frames each version of the stream wrote, with the pictures they
+    // decoded them to: odd sizes, one to five levels, lossless to coarse;
+    // full-scale noise for the largest coefficients and steps.
+    for (const char* name : {"v1-37x23-q100", "v1-64x48-q70", "v1-101x77-q20", "v1-160x120-q45", "v2-37x23-q100",
+                             "v2-101x77-q20", "v2-160x120-q45", "v2-128x128-q100-noise", "v2-128x128-q1-noise",
+                             "v3-37x23-q100", "v3-101x77-q20", "v3-160x120-q45"}) {
         const std::vector<uint8_t> frame = ReadData(std::string(name) + ".frame");
         const std::vector<uint8_t> expected = ReadData(std::string(name) + ".rgb");
         ASSERT_FALSE(frame.empty()) << name;
