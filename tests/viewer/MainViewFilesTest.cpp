@@ -228,6 +228,8 @@ TEST_F(MainViewFilesTest, FailedSaveIsReportedAndLeavesNoFile)
     const std::string full = PathOf("full");
     fs::create_directories(locked);
     fs::create_directories(full);
+    // Less room than the movie itself needs: flat pictures code to a few bytes.
+    const auto room = static_cast<rlim_t>(fs::file_size(PathOf("two.mwf")) / 2);
     for (const char* name : {"x.mwf", "x.jpg", "x.bmp"}) {
         m_boxes.Answer(IDYES);
         {
@@ -236,7 +238,7 @@ TEST_F(MainViewFilesTest, FailedSaveIsReportedAndLeavesNoFile)
         }
         m_boxes.Answer(IDYES);
         {
-            FileSizeLimit limit(1000);
+            FileSizeLimit limit(room);
             EXPECT_FALSE(SaveAs(std::string("full/") + name)) << name;
         }
     }
