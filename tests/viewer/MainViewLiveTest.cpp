@@ -19,6 +19,7 @@
 #include <QPushButton>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -166,6 +167,8 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
         ASSERT_EQ(four[i], "1234"[i % 4]) << four;
     ASSERT_TRUE(WaitUntil([&] { return CellsLit(WindowPicture(), 4, 2); }, kLoadWait));
     Save("four");
+    const QImage fourPicture = WindowPicture();
+    const double cellAspect = double(fourPicture.width()) / fourPicture.height();
 
     // Twelve cells (four across, three down), then one camera; the
     // pictures move.
@@ -174,7 +177,14 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
     ASSERT_NE(twelveButton, nullptr);
     EXPECT_TRUE(twelveButton->isEnabled());
     m_frame->SetDisplayMode(kTwelvePanes);
-    ASSERT_TRUE(WaitUntil([&] { return CellsLit(WindowPicture(), 12, 4, 3); }, kLoadWait));
+    // Four lit cells light every part of a 4 x 3 grid too: the picture must
+    // also have taken the twelve-cell shape (cells of the four-cell aspect).
+    const auto twelveShown = [&] {
+        const QImage picture = WindowPicture();
+        const double aspect = 3.0 * picture.width() / (4.0 * picture.height());
+        return std::abs(aspect - cellAspect) < 0.05 * cellAspect && CellsLit(picture, 12, 4, 3);
+    };
+    ASSERT_TRUE(WaitUntil(twelveShown, kLoadWait));
     Save("twelve");
     m_frame->SetDisplayMode(kSingle);
     ASSERT_TRUE(WaitUntil([&] { return Requested(LogPath()).back() == '1'; }, kLoadWait));
