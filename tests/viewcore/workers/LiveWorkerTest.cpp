@@ -52,9 +52,15 @@ private:
 
 class LiveWorkerTest : public testing::Test {
 protected:
-    // The time-outs stay as they are: the unit encodes its first pictures
-    // slowly under the sanitizers, and nothing here waits one out.
-    static void SetUpTestSuite() { setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1); }
+    // The time-outs stay whole (the test main shortens them): the unit
+    // encodes its pictures slowly under the sanitizers and a loaded machine,
+    // a shortened fetch then times out pass after pass, and nothing here
+    // waits one out.
+    static void SetUpTestSuite()
+    {
+        setenv("KELMVIEW_TIMEOUT_PERCENT", "100", 1);
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
+    }
 
     void SetUp() override
     {
