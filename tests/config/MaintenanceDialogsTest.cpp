@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -325,18 +326,42 @@ TEST_F(MaintenanceDialogsTest, ImageSettingsChangeTheLivePictureAndShowItsSize)
     EXPECT_EQ(m_frame->DisplayMode(), static_cast<unsigned>(ID_QUAD_CAM));
 }
 
+namespace {
+
+// When the watched widget was first shown.
+class ShowClock : public QObject {
+public:
+    std::optional<std::chrono::steady_clock::time_point> shown;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !shown)
+            shown = std::chrono::steady_clock::now();
+        return false;
+    }
+};
+
+} // namespace
+
 TEST_F(MaintenanceDialogsTest, ImageSettingARefusedIsShownAndTriedLessOften)
 {
     ASSERT_NO_FATAL_FAILURE(Connect({PictureUnit(R"(, "rawReplies": {"13": ["1301"]})")}));
     CImageSettingsDlg dialog(*m_frame);
     dialog.show();
+    // The refusal's own moment: the dialog goes on to ask the unit for its
+    // image sizes before the test sees the note, which under load takes a
+    // good part of the wait measured below.
+    ShowClock refusedClock;
+    dialog.RefusalNote()->installEventFilter(&refusedClock);
     const size_t before = Requests(0, "13").size();
     Release(dialog, ESetting::Contrast, 40);
     ASSERT_TRUE(WaitUntil([&] { return dialog.RefusalNote()->isVisible(); }));
     EXPECT_TRUE(dialog.RefusalNote()->text().contains("refused the contrast of Gate"))
         << dialog.RefusalNote()->text().toStdString();
     EXPECT_TRUE(dialog.HasPending());
-    const auto refused = std::chrono::steady_clock::now();
+    ASSERT_TRUE(refusedClock.shown);
+    const auto refused = *refusedClock.shown;
     // The attempts of one send (the client's own retries) before the next.
     const size_t attempts = Requests(0, "13").size() - before;
     ASSERT_GE(attempts, 1u);

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include <string>
@@ -52,9 +53,15 @@ private:
 
 class LiveWorkerTest : public testing::Test {
 protected:
-    // The time-outs stay as they are: the unit encodes its first pictures
-    // slowly under the sanitizers, and nothing here waits one out.
-    static void SetUpTestSuite() { setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1); }
+    // The time-outs stay whole (the test main shortens them): the unit
+    // encodes its pictures slowly under the sanitizers and a loaded machine,
+    // a shortened fetch then times out pass after pass, and nothing here
+    // waits one out.
+    static void SetUpTestSuite()
+    {
+        setenv("KELMVIEW_TIMEOUT_PERCENT", "100", 1);
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
+    }
 
     void SetUp() override
     {
@@ -85,6 +92,7 @@ protected:
                 m_core.m_evImageTaken.Set();
                 m_core.m_semImage.Unlock();
             }
+            m_taking = !(m_closeAfterCell && m_shown.size() > 3 && m_shown.back().cell == *m_closeAfterCell);
             return 0;
         });
         m_messages->On(UpdateButtonsMessage(), [this](WPARAM reason, LPARAM) -> LRESULT {
@@ -119,6 +127,8 @@ protected:
     CMainViewCore m_core{&m_window, std::move(m_frameOwner)};
     std::vector<SShown> m_shown;
     bool m_taking = true;
+    // The cell after whose image the view takes no more.
+    std::optional<int> m_closeAfterCell;
     int m_untaken = 0;
     bool m_linkLost = false;
 };
@@ -171,12 +181,15 @@ TEST_F(LiveWorkerTest, ADroppedLinkEndsTheWorkerWithTheLinkLostMessage)
 // to be taken would run its full second: the close ends it at once.
 TEST_F(LiveWorkerTest, ClosingWhileTheViewTakesNoMoreImagesEndsTheWorkerAtOnce)
 {
+    // The view stops taking after cell 4, the last camera's: cells 5 and 6
+    // are empty, so after posting cell 5 the worker fetches nothing (a fetch
+    // stopped midway waits for the unit's answer to its abort) and goes
+    // straight to waiting for cell 5 to be taken.
     m_frame.displayMode = 33104;
+    m_closeAfterCell = 4;
     ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
-    ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 3; }, 30000));
-    m_taking = false;
     ASSERT_TRUE(WaitUntil([&] { return m_untaken >= 1; }, 30000));
-    // The worker has its next image (or empty cell) ready and waits.
+    // The worker has its empty cell 6 ready and waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const uint32_t start = GetTickCount();
     m_core.StopAndJoinWorkers();
