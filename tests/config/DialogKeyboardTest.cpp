@@ -4,6 +4,7 @@
 #include "ConfigSite.h"
 
 #include "config/BatteryLevel.h"
+#include "config/ConfigCamera.h"
 #include "config/EditACCard.h"
 #include "config/EditAlarmRecord.h"
 #include "config/EditTimedRecord.h"
@@ -12,9 +13,14 @@
 #include "config/ImageSettingsDlg.h"
 #include "config/InputHistoryDialog.h"
 #include "config/SoftwareVersion.h"
+#include "controls/SECMaskEditHex.h"
 #include "shell/MainFrame.h"
 #include "support/TempHome.h"
 #include "support_gui/KeyboardCheck.h"
+
+#include <QApplication>
+#include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +53,32 @@ TEST_F(UnitDialogKeyboard, EveryDialogIsDrivenFromTheKeyboard)
         {"image settings", [&] { return std::make_unique<CImageSettingsDlg>(frame); }, {}},
         {"battery level", [&] { return std::make_unique<CBatteryLevel>(frame); }, {}},
     });
+}
+
+// Tab from the tabs walks the camera page as it is laid out (the right
+// column of its lower block after the left one), then Save and Cancel.
+TEST_F(UnitDialogKeyboard, TheEditorsCameraPageThenItsButtons)
+{
+    CConfigMain* editor = nullptr;
+    CConfigCamera* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenPage(editor, page));
+    editor->Tabs()->setCurrentWidget(page);
+    editor->SetModified(true);
+    editor->Tabs()->tabBar()->setFocus();
+    std::vector<QWidget*> order;
+    for (QWidget* now = editor->Tabs()->tabBar(); order.size() < 100;) {
+        order.push_back(now);
+        QTest::keyClick(now, Qt::Key_Tab);
+        now = QApplication::focusWidget();
+        if (now == order.front())
+            break;
+    }
+    const auto at = [&](const QWidget* widget) {
+        return std::find(order.begin(), order.end(), widget) - order.begin();
+    };
+    EXPECT_EQ(at(page->TimingCombo()), at(page->SoftwareDropEdit()) + 1);
+    EXPECT_EQ(at(editor->SaveButton()), static_cast<ptrdiff_t>(order.size()) - 2);
+    EXPECT_EQ(at(editor->CancelButton()), static_cast<ptrdiff_t>(order.size()) - 1);
 }
 
 } // namespace
