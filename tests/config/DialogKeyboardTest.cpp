@@ -5,6 +5,8 @@
 
 #include "config/BatteryLevel.h"
 #include "config/ConfigCamera.h"
+#include "config/ConfigRegister.h"
+#include "config/ConfigTime.h"
 #include "config/EditACCard.h"
 #include "config/EditAlarmRecord.h"
 #include "config/EditTimedRecord.h"
@@ -14,6 +16,7 @@
 #include "config/InputHistoryDialog.h"
 #include "config/SoftwareVersion.h"
 #include "controls/SECMaskEditHex.h"
+#include "controls/TumbixListCtrl.h"
 #include "shell/MainFrame.h"
 #include "support/TempHome.h"
 #include "support_gui/KeyboardCheck.h"
@@ -55,30 +58,53 @@ TEST_F(UnitDialogKeyboard, EveryDialogIsDrivenFromTheKeyboard)
     });
 }
 
-// Tab from the tabs walks the camera page as it is laid out (the right
-// column of its lower block after the left one), then Save and Cancel.
-TEST_F(UnitDialogKeyboard, TheEditorsCameraPageThenItsButtons)
+// Each focus Tab gives from the start until it comes round.
+std::vector<QWidget*> TabWalk(QWidget* start)
 {
-    CConfigMain* editor = nullptr;
-    CConfigCamera* page = nullptr;
-    ASSERT_NO_FATAL_FAILURE(OpenPage(editor, page));
-    editor->Tabs()->setCurrentWidget(page);
-    editor->SetModified(true);
-    editor->Tabs()->tabBar()->setFocus();
+    start->setFocus();
     std::vector<QWidget*> order;
-    for (QWidget* now = editor->Tabs()->tabBar(); order.size() < 100;) {
+    for (QWidget* now = start; order.size() < 200;) {
         order.push_back(now);
         QTest::keyClick(now, Qt::Key_Tab);
         now = QApplication::focusWidget();
-        if (now == order.front())
+        if (now == start)
             break;
     }
-    const auto at = [&](const QWidget* widget) {
-        return std::find(order.begin(), order.end(), widget) - order.begin();
+    return order;
+}
+
+// Tab from the tabs walks a page as it is laid out, read-only fields
+// included, then Save and Cancel; each row's fields follow one another.
+TEST_F(UnitDialogKeyboard, EditorPagesFollowTheirLayoutThenSaveAndCancel)
+{
+    CConfigMain* editor = nullptr;
+    CConfigCamera* camera = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenPage(editor, camera));
+    CConfigTime* time = PageOf<CConfigTime>(editor);
+    CConfigRegister* registers = PageOf<CConfigRegister>(editor);
+    ASSERT_TRUE(time && registers);
+    editor->SetModified(true);
+    struct Case {
+        CConfigBase* page;
+        std::vector<QWidget*> run; // consecutive in the Tab order
     };
-    EXPECT_EQ(at(page->TimingCombo()), at(page->SoftwareDropEdit()) + 1);
-    EXPECT_EQ(at(editor->SaveButton()), static_cast<ptrdiff_t>(order.size()) - 2);
-    EXPECT_EQ(at(editor->CancelButton()), static_cast<ptrdiff_t>(order.size()) - 1);
+    for (const Case& c : {
+             // The right column of the lower block after the left one.
+             Case{camera, {camera->SoftwareDropEdit(), camera->TimingCombo(), camera->RateEdit()}},
+             Case{time, {time->UnitCombo(), time->UnitTimeEdit(), time->PcTimeEdit(), time->SetFromPcButton()}},
+             Case{registers, {registers->UnitCombo(), registers->MaximumEdit(), registers->List()}},
+         }) {
+        SCOPED_TRACE(c.page->Title().toStdString());
+        editor->Tabs()->setCurrentWidget(c.page);
+        const std::vector<QWidget*> order = TabWalk(editor->Tabs()->tabBar());
+        const auto at = [&](const QWidget* widget) {
+            return std::find(order.begin(), order.end(), widget) - order.begin();
+        };
+        for (size_t i = 1; i < c.run.size(); ++i)
+            EXPECT_EQ(at(c.run[i]), at(c.run[i - 1]) + 1) << i;
+        EXPECT_EQ(at(editor->SaveButton()), static_cast<ptrdiff_t>(order.size()) - 2);
+        EXPECT_EQ(at(editor->CancelButton()), static_cast<ptrdiff_t>(order.size()) - 1);
+    }
 }
 
 } // namespace
