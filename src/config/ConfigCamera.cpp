@@ -93,7 +93,7 @@ void CConfigCamera::LayOut()
     SetTabOrder({m_unit,         m_card,        m_channel,  m_cameraCount, m_names[0],  m_captions[0],
                  m_names[1],     m_captions[1], m_names[2], m_captions[2], m_names[3],  m_captions[3],
                  m_names[4],     m_captions[4], m_names[5], m_captions[5], m_videoMode, m_hardwareDrop,
-                 m_softwareDrop, m_rate,        m_duration});
+                 m_softwareDrop, m_timing,      m_rate,     m_duration});
 }
 
 void CConfigCamera::Connect()

@@ -78,6 +78,10 @@ void CConfigMain::OnInitialUpdate()
     layout->setContentsMargins(5, 5, 5, 5);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
+    // Cancel was made first; Tab reaches the buttons after the pages, as
+    // they stand.
+    setTabOrder(m_tabs, m_saveButton);
+    setTabOrder(m_saveButton, m_cancelButton);
 
     UpdateButtons();
     for (int i = m_tabs->count() - 1; i >= 0; --i)

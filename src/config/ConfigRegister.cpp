@@ -132,8 +132,9 @@ void CConfigRegister::LayOut()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(body, 1);
-    SetTabOrder({m_unit, m_list, m_enabled, m_name, m_camera, m_port, m_speed, m_setting, m_type, m_start, m_end,
-                 m_prestore, m_minimum, m_maximumDuration, m_saveRecord});
+    SetTabOrder({m_unit,    m_maximum,         m_list,       m_register, m_enabled,        m_name,      m_camera,
+                 m_port,    m_speed,           m_setting,    m_type,     m_start,          m_end,       m_prestore,
+                 m_minimum, m_maximumDuration, m_outputCard, m_output,   m_outputDuration, m_saveRecord});
 }
 
 void CConfigRegister::Connect()

@@ -102,7 +102,7 @@ void CConfigTime::OnInitialUpdate()
     grid->addWidget(clocks, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(1, 1);
-    SetTabOrder({m_zone, m_unit, m_setFromPc, m_timeToSet, m_setTime});
+    SetTabOrder({m_zone, m_unit, m_unitTime, m_pcTime, m_setFromPc, m_timeToSet, m_setTime});
 
     m_timeToSet->setDisplayFormat(QStringLiteral("dd MMM yyyy HH:mm:ss"));
     m_timeToSet->setDateTimeRange(kEarliestTimeToSet, kLatestTimeToSet);

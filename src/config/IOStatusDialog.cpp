@@ -171,6 +171,10 @@ CIOStatusDialog::CIOStatusDialog(IFrameServices& frame, QWidget* parent)
         connect(toggle, &QPushButton::clicked, this, [this, n] { ToggleOutput(n); });
     }
     grid->addWidget(m_ok, kInputs + 2, 4);
+    // OK was made first; Tab reaches it last. Return presses OK, not the
+    // first toggle.
+    setTabOrder(m_toggles.back(), m_ok);
+    m_ok->setDefault(true);
     connect(m_unitList, &QComboBox::activated, this, [this] { OnUnitChange(); });
     connect(m_cardList, &QComboBox::activated, this, [this] { OnCardChange(); });
     connect(m_ok, &QPushButton::clicked, this, &CIOStatusDialog::OnOK);

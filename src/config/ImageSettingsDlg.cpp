@@ -144,6 +144,9 @@ CImageSettingsDlg::CImageSettingsDlg(CMainFrame& frame, QWidget* parent)
     layout->addWidget(m_refusal);
     layout->addLayout(buttons);
     m_ok->setDefault(true);
+    // The buttons were made first; Tab reaches them after the sliders.
+    setTabOrder(m_boxes.back(), m_commit);
+    setTabOrder(m_commit, m_ok);
 
     connect(m_unitList, &QComboBox::activated, this, [this] { OnUnitChange(); });
     connect(m_cardList, &QComboBox::activated, this, [this] { OnCardChange(); });

@@ -54,6 +54,8 @@ CInputHistoryDialog::CInputHistoryDialog(IFrameServices& frame, QWidget* parent)
     grid->addWidget(m_changes, 3, 0, 1, 3);
     grid->addWidget(m_ok, 4, 2);
     m_changes->setMinimumSize(360, 200);
+    // Return closes; Update answers its own button or Space.
+    m_ok->setDefault(true);
     connect(m_unitList, &QComboBox::activated, this, [this] { OnUnitChange(); });
     connect(m_cardList, &QComboBox::activated, this, [this] { OnCardChange(); });
     connect(m_inputList, &QComboBox::activated, this, [this] { OnInputChange(); });
