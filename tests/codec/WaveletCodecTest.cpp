@@ -1,3 +1,4 @@
+#include "codec/Crc32.h"
 #include "codec/LittleEndian.h"
 #include "codec/WaveletFrame.h"
 #include "codec/WaveletStream.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace {
@@ -202,5 +204,51 @@ TEST(WaveletCodec, StoredFramesOfEveryVersionDecodeAsBefore)
         SRgbImage decoded;
         ASSERT_TRUE(DecodeWaveletFrame(frame.data(), frame.size(), decoded)) << name;
         EXPECT_EQ(decoded.pixels, expected) << name;
+    }
+}
+
+TEST(WaveletCodec, EncoderWritesTheBytesItAlwaysWrote)
+{
+    // The CRC-32 of the stream the encoder writes, and of the picture decoded
+    // from it, for pictures of odd sizes from a single pixel to a strip of
+    // full width, with zero to five levels, at qualities from coarse to
+    // lossless; full-scale noise for the largest coefficients. A faster
+    // transform or colour conversion must not change one byte.
+    auto noise = [](int width, int height) {
+        SRgbImage image;
+        image.width = width;
+        image.height = height;
+        std::mt19937 random(7);
+        for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height) * 3; ++i)
+            image.pixels.push_back(static_cast<uint8_t>(random() >> 24));
+        return image;
+    };
+    struct Case {
+        SRgbImage image;
+        int quality;
+        uint32_t crc;
+        uint32_t pictureCrc; // of the picture decoded
+    };
+    const Case cases[] = {
+        {TestPicture(1, 1), 50, 0xA9010003u, 0x6DB7DD44u},
+        {TestPicture(2, 3), 100, 0xE84566CDu, 0x945544F0u},
+        {TestPicture(17, 33), 30, 0xC8929513u, 0x0A1757EEu},
+        {TestPicture(333, 101, 4), 1, 0x4CAFC4BBu, 0xAD77165Au},
+        {TestPicture(333, 101, 4), 35, 0x89EC3EBBu, 0x0790872Fu},
+        {TestPicture(333, 101, 4), 65, 0x0F6EBA41u, 0x38FB797Eu},
+        {TestPicture(333, 101, 4), 100, 0x7695C301u, 0x87C4CE33u},
+        {TestPicture(1921, 67, 2), 50, 0x1101E65Eu, 0x2AEDDD30u},
+        {noise(129, 65), 1, 0x748E6B48u, 0x090F63D8u},
+        {noise(129, 65), 100, 0x3A3758BDu, 0xF45E03DBu},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> stream = EncodeWaveletStream(c.image, c.quality);
+        ASSERT_FALSE(stream.empty());
+        EXPECT_EQ(Crc32(stream.data(), stream.size()), c.crc)
+            << c.image.width << " x " << c.image.height << " at " << c.quality;
+        SRgbImage decoded;
+        ASSERT_TRUE(DecodeWaveletStream(stream.data(), stream.size(), decoded));
+        EXPECT_EQ(Crc32(decoded.pixels.data(), decoded.pixels.size()), c.pictureCrc)
+            << c.image.width << " x " << c.image.height << " at " << c.quality;
     }
 }
