@@ -22,3 +22,22 @@
 #ifndef KV_VECTOR_CLONES
 #define KV_VECTOR_CLONES
 #endif
+
+// The loops written out in AVX2 instructions, where the compiler has them:
+// functions marked KV_AVX2 run only once HasAvx2() said so, and each has a
+// portable form beside it that the tests hold it to.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KV_HAVE_AVX2 1
+#define KV_AVX2 __attribute__((target("avx2")))
+
+inline bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#else
+inline bool HasAvx2()
+{
+    return false;
+}
+#endif

@@ -1,10 +1,10 @@
 #include "codec/WaveletStream.h"
 
+#include "codec/ColourTransform.h"
 #include "codec/CoefficientCoder.h"
 #include "codec/Crc32.h"
 #include "codec/LittleEndian.h"
 #include "codec/RangeCoder.h"
-#include "codec/VectorClones.h"
 #include "codec/WaveletTransform.h"
 
 #include <algorithm>
@@ -93,36 +93,6 @@ std::vector<SBandClasses>& Classes(size_t count)
     if (classes.size() < count)
         classes.resize(count);
     return classes;
-}
-
-uint8_t Clamp8(int32_t v)
-{
-    return static_cast<uint8_t>(std::clamp(v, 0, 255));
-}
-
-// The colour transform of a row of pixels and its inverse.
-KV_VECTOR_CLONES void FromRgb(const uint8_t* __restrict in, int16_t* __restrict ys, int16_t* __restrict us,
-                              int16_t* __restrict vs, int count)
-{
-    for (int x = 0; x < count; ++x) {
-        const int32_t r = in[3 * x];
-        const int32_t g = in[3 * x + 1];
-        const int32_t b = in[3 * x + 2];
-        ys[x] = static_cast<int16_t>((r + 2 * g + b) >> 2);
-        us[x] = static_cast<int16_t>(b - g);
-        vs[x] = static_cast<int16_t>(r - g);
-    }
-}
-
-KV_VECTOR_CLONES void ToRgb(const int16_t* __restrict ys, const int16_t* __restrict us, const int16_t* __restrict vs,
-                            uint8_t* __restrict out, int count)
-{
-    for (int x = 0; x < count; ++x) {
-        const int32_t g = ys[x] - ((us[x] + vs[x]) >> 2);
-        out[3 * x] = Clamp8(vs[x] + g);
-        out[3 * x + 1] = Clamp8(g);
-        out[3 * x + 2] = Clamp8(us[x] + g);
-    }
 }
 
 } // namespace
