@@ -1,6 +1,6 @@
 #include "codec/WaveletTransform.h"
 
-#include "codec/VectorClones.h"
+#include "codec/WaveletLifting.h"
 
 #include <algorithm>
 #include <array>
@@ -9,187 +9,77 @@
 
 namespace {
 
+// The high-pass rows (or columns) either side of low-pass one i of a level
+// with nh high-pass ones: the one there is at the ends.
+int HighBefore(int i, int nh)
+{
+    return std::max(std::min(i, nh) - 1, 0);
+}
+
+int HighAfter(int i, int nh)
+{
+    return std::min(i, nh - 1);
+}
+
 constexpr int kMaxLevels = kMaxWaveletLevels;
 constexpr int kMinLowPass = 8;
 
-// The lifting steps work on whole lines: a row's even or odd samples once
-// they are split apart, or whole rows when the transform runs down the
-// columns. The edges take the symmetric extension: the neighbour beyond the
-// last sample is the one before it. Their sums are taken in 16 bits, which
-// lets the vectoriser work on 16 lanes: with every input of a level within
-// +-kWaveletLimit no sum of the level leaves the 16-bit range (the largest,
-// in the odd samples of a row's inverse step, reaches 7.5 times the limit),
-// so they are those of wider arithmetic.
-int16_t Sum(int16_t a, int16_t b)
-{
-    return static_cast<int16_t>(a + b);
-}
-
-// out[k] = odd[k] - ((even[k] + even[k + 1]) >> 1), the predict step.
-KV_VECTOR_CLONES void Predict(int16_t* __restrict out, const int16_t* __restrict odd, const int16_t* __restrict even,
-                              const int16_t* __restrict nextEven, int count)
-{
-    for (int k = 0; k < count; ++k)
-        out[k] = static_cast<int16_t>(odd[k] - (Sum(even[k], nextEven[k]) >> 1));
-}
-
-// out[k] = even[k] + ((high[k - 1] + high[k] + 2) >> 2), the update step.
-KV_VECTOR_CLONES void Update(int16_t* __restrict out, const int16_t* __restrict even, const int16_t* __restrict before,
-                             const int16_t* __restrict after, int count)
-{
-    for (int k = 0; k < count; ++k)
-        out[k] = static_cast<int16_t>(even[k] + (Sum(Sum(before[k], after[k]), 2) >> 2));
-}
-
-// The inverse steps.
-KV_VECTOR_CLONES void Unupdate(int16_t* __restrict out, const int16_t* __restrict low, const int16_t* __restrict before,
-                               const int16_t* __restrict after, int count)
-{
-    for (int k = 0; k < count; ++k)
-        out[k] = static_cast<int16_t>(low[k] - (Sum(Sum(before[k], after[k]), 2) >> 2));
-}
-
-KV_VECTOR_CLONES void Unpredict(int16_t* __restrict out, const int16_t* __restrict high, const int16_t* __restrict even,
-                                const int16_t* __restrict nextEven, int count)
-{
-    for (int k = 0; k < count; ++k)
-        out[k] = static_cast<int16_t>(high[k] + (Sum(even[k], nextEven[k]) >> 1));
-}
-
-KV_VECTOR_CLONES void ClampTo(int16_t* samples, int count)
-{
-    for (int k = 0; k < count; ++k)
-        samples[k] = std::clamp<int16_t>(samples[k], -kWaveletLimit, kWaveletLimit);
-}
-
-KV_VECTOR_CLONES void Split(const int16_t* __restrict row, int16_t* __restrict even, int16_t* __restrict odd, int pairs)
-{
-    for (int i = 0; i < pairs; ++i) {
-        even[i] = row[2 * i];
-        odd[i] = row[2 * i + 1];
-    }
-}
-
-KV_VECTOR_CLONES void Join(int16_t* __restrict row, const int16_t* __restrict even, const int16_t* __restrict odd,
-                           int pairs)
-{
-    for (int i = 0; i < pairs; ++i) {
-        row[2 * i] = even[i];
-        row[2 * i + 1] = odd[i];
-    }
-}
-
-// One level across a row of n samples; work takes 2 x n samples. The
-// low-pass half ends up in front of the high-pass half.
-void ForwardRow(int16_t* row, int n, int16_t* work)
-{
-    if (n < 2)
-        return;
-    const int nl = (n + 1) / 2;
-    const int nh = n / 2;
-    int16_t* even = work;
-    int16_t* odd = work + nl;
-    Split(row, even, odd, nh);
-    if (nl > nh)
-        even[nh] = row[n - 1];
-    // Every odd sample but an even-length row's last has a right even
-    // neighbour.
-    const int inner = nl > nh ? nh : nh - 1;
-    Predict(row + nl, odd, even, even + 1, inner);
-    if (inner < nh)
-        row[nl + nh - 1] = odd[nh - 1] - even[nh - 1];
-    const int16_t* high = row + nl;
-    row[0] = even[0] + ((2 * high[0] + 2) >> 2);
-    const int both = std::min(nl, nh);
-    if (both > 1)
-        Update(row + 1, even + 1, high, high + 1, both - 1);
-    if (nl > nh)
-        row[nl - 1] = even[nl - 1] + ((2 * high[nh - 1] + 2) >> 2);
-}
-
-// Undoes ForwardRow: from holds the halves, to receives the row, each
-// sample held within +-kWaveletLimit when clamp is set; work takes n
+// One level of a region: across the rows into work, then down the columns,
+// on whole rows, back into the plane. work takes width x (height + 1)
 // samples.
-void InverseRow(const int16_t* from, int16_t* to, int n, bool clamp, int16_t* work)
+void ForwardLevel(int16_t* plane, ptrdiff_t stride, int width, int height, int16_t* work)
 {
-    if (n < 2) {
-        if (n == 1)
-            to[0] = clamp ? std::clamp<int16_t>(from[0], -kWaveletLimit, kWaveletLimit) : from[0];
+    auto in = [&](int i) { return plane + i * stride; };
+    auto across = [&](int i) { return work + static_cast<ptrdiff_t>(i) * width; };
+    int16_t* line = across(height);
+    for (int y = 0; y < height; ++y)
+        ForwardRow(in(y), across(y), width, line);
+    if (height < 2) {
+        std::copy_n(across(0), width, in(0));
         return;
     }
-    const int nl = (n + 1) / 2;
-    const int nh = n / 2;
-    const int16_t* low = from;
-    const int16_t* high = from + nl;
-    int16_t* even = work;
-    int16_t* odd = work + nl;
-    even[0] = low[0] - ((2 * high[0] + 2) >> 2);
-    const int both = std::min(nl, nh);
-    if (both > 1)
-        Unupdate(even + 1, low + 1, high, high + 1, both - 1);
-    if (nl > nh)
-        even[nl - 1] = low[nl - 1] - ((2 * high[nh - 1] + 2) >> 2);
-    const int inner = nl > nh ? nh : nh - 1;
-    Unpredict(odd, high, even, even + 1, inner);
-    if (inner < nh)
-        odd[nh - 1] = high[nh - 1] + even[nh - 1];
-    if (clamp) {
-        ClampTo(work, n);
-    }
-    Join(to, even, odd, nh);
-    if (nl > nh)
-        to[n - 1] = even[nh];
-}
-
-// One level down the columns of a region, on whole rows: the rows are
-// lifted from the plane into work in the order of the bands, then copied
-// back. work takes width x height samples.
-void ForwardColumns(int16_t* plane, ptrdiff_t stride, int width, int height, int16_t* work)
-{
-    if (height < 2)
-        return;
     const int nl = (height + 1) / 2;
     const int nh = height / 2;
-    auto in = [&](int i) { return plane + i * stride; };
-    auto out = [&](int i) { return work + static_cast<ptrdiff_t>(i) * width; };
     for (int i = 0; i < nh; ++i)
-        Predict(out(nl + i), in(2 * i + 1), in(2 * i), in(2 * i + 2 < height ? 2 * i + 2 : 2 * i), width);
+        Predict(in(nl + i), across(2 * i + 1), across(2 * i), across(2 * i + 2 < height ? 2 * i + 2 : 2 * i), width);
     for (int i = 0; i < nl; ++i)
-        Update(out(i), in(2 * i), out(nl + (i > 0 ? i - 1 : 0)), out(nl + (i < nh ? i : nh - 1)), width);
-    for (int i = 0; i < height; ++i)
-        std::copy_n(out(i), width, in(i));
+        Update(in(i), across(2 * i), in(nl + HighBefore(i, nh)), in(nl + HighAfter(i, nh)), width);
 }
 
 // Undoes a level down the columns and then across the rows of a region:
 // each row the columns give is taken across at once, while it is at hand,
-// into work; then the region is copied back. work takes width x (height + 2)
-// samples.
+// into work; then the region is copied back. work takes width x (height +
+// 4) samples.
 void InverseLevel(int16_t* plane, ptrdiff_t stride, int width, int height, bool clamp, int16_t* work)
 {
-    int16_t* line = work + static_cast<ptrdiff_t>(width) * height;
     auto in = [&](int i) { return plane + i * stride; };
     auto out = [&](int i) { return work + static_cast<ptrdiff_t>(i) * width; };
+    // The even row, the next even row and the odd row between them, as the
+    // columns give them, and the rows' own work space.
+    int16_t* even = out(height);
+    int16_t* next = out(height + 1);
+    int16_t* odd = out(height + 2);
+    int16_t* line = out(height + 3);
     if (height < 2) {
         InverseRow(in(0), out(0), width, clamp, line);
     } else {
         const int nl = (height + 1) / 2;
         const int nh = height / 2;
-        // Even rows are lifted into their own places of work first and
-        // taken across once the odd row after them is done.
-        auto even = [&](int i) {
-            Unupdate(out(2 * i), in(i), in(nl + (i > 0 ? i - 1 : 0)), in(nl + (i < nh ? i : nh - 1)), width);
+        auto unupdate = [&](int i, int16_t* into) {
+            Unupdate(into, in(i), in(nl + HighBefore(i, nh)), in(nl + HighAfter(i, nh)), width);
         };
-        even(0);
+        unupdate(0, even);
         for (int i = 0; i < nh; ++i) {
-            const bool next = 2 * i + 2 < height;
-            if (next)
-                even(i + 1);
-            Unpredict(line, in(nl + i), out(2 * i), out(next ? 2 * i + 2 : 2 * i), width);
-            InverseRow(out(2 * i), out(2 * i), width, clamp, line + width);
-            InverseRow(line, out(2 * i + 1), width, clamp, line + width);
+            const bool more = 2 * i + 2 < height;
+            if (more)
+                unupdate(i + 1, next);
+            Unpredict(odd, in(nl + i), even, more ? next : even, width);
+            InverseRow(even, out(2 * i), width, clamp, line);
+            InverseRow(odd, out(2 * i + 1), width, clamp, line);
+            std::swap(even, next);
         }
         if (nl > nh)
-            InverseRow(out(height - 1), out(height - 1), width, clamp, line);
+            InverseRow(even, out(height - 1), width, clamp, line);
     }
     for (int i = 0; i < height; ++i)
         std::copy_n(out(i), width, in(i));
@@ -220,13 +110,13 @@ SRegion RegionAt(int width, int height, int level)
 }
 
 // The work space the levels past the finest and the finest level's rows
-// take: the region of the second level with three rows more, or two rows of
+// take: the region of the second level with four rows more, or two rows of
 // the plane.
 size_t WorkSize(int width, int height, int levels)
 {
     const SRegion r = RegionAt(width, height, levels > 1 ? 1 : 0);
     return std::max(2 * static_cast<size_t>(width),
-                    levels > 1 ? static_cast<size_t>(r.width) * static_cast<size_t>(r.height + 3) : 0);
+                    levels > 1 ? static_cast<size_t>(r.width) * static_cast<size_t>(r.height + 4) : 0);
 }
 
 } // namespace
@@ -245,29 +135,34 @@ int WaveletLevels(int width, int height)
 void ForwardWaveletRows(int16_t* const* planes, int count, int width, int height, int levels,
                         const std::function<void(int y, int16_t* const* rows)>& give)
 {
-    // Five rows a plane: the even row, the odd row and the even row after
-    // it, each taken across as it comes, and the last two high-pass rows.
+    // Three rows a plane: the even row, the odd row and the even row after
+    // it, each taken across as it comes; the high-pass rows are lifted
+    // into their places in the planes, where the update step reads them.
     const size_t rowSize = static_cast<size_t>(width);
-    std::vector<int16_t> rows(5 * rowSize * static_cast<size_t>(count));
+    std::vector<int16_t> rows(3 * rowSize * static_cast<size_t>(count));
     std::vector<int16_t> line(rowSize);
     std::vector<int16_t*> even(static_cast<size_t>(count));
     std::vector<int16_t*> odd(static_cast<size_t>(count));
     std::vector<int16_t*> next(static_cast<size_t>(count));
-    std::vector<int16_t*> high(static_cast<size_t>(count));
-    std::vector<int16_t*> highBefore(static_cast<size_t>(count));
     for (size_t p = 0; p < static_cast<size_t>(count); ++p) {
-        int16_t* base = rows.data() + 5 * rowSize * p;
+        int16_t* base = rows.data() + 3 * rowSize * p;
         even[p] = base;
         odd[p] = base + rowSize;
         next[p] = base + 2 * rowSize;
-        high[p] = base + 3 * rowSize;
-        highBefore[p] = base + 4 * rowSize;
     }
+    // The rows as given, a plane, then taken across into their places.
+    std::vector<int16_t> given(rowSize * static_cast<size_t>(count));
+    std::vector<int16_t*> givenRows(static_cast<size_t>(count));
+    for (size_t p = 0; p < givenRows.size(); ++p)
+        givenRows[p] = given.data() + rowSize * p;
     auto fetch = [&](int y, std::vector<int16_t*>& into) {
-        give(y, into.data());
-        if (levels > 0)
-            for (size_t p = 0; p < into.size(); ++p)
-                ForwardRow(into[p], width, line.data());
+        if (levels == 0) {
+            give(y, into.data());
+            return;
+        }
+        give(y, givenRows.data());
+        for (size_t p = 0; p < into.size(); ++p)
+            ForwardRow(givenRows[p], into[p], width, line.data());
     };
     auto planeRow = [&](size_t p, int y) { return planes[p] + static_cast<ptrdiff_t>(y) * width; };
     if (levels == 0 || height < 2) {
@@ -286,17 +181,12 @@ void ForwardWaveletRows(int16_t* const* planes, int count, int width, int height
                 const bool more = 2 * i + 2 < height;
                 if (more)
                     fetch(2 * i + 2, next);
-                for (size_t p = 0; p < even.size(); ++p) {
-                    std::swap(high[p], highBefore[p]);
-                    Predict(high[p], odd[p], even[p], more ? next[p] : even[p], width);
-                    std::copy_n(high[p], width, planeRow(p, nl + i));
-                }
+                for (size_t p = 0; p < even.size(); ++p)
+                    Predict(planeRow(p, nl + i), odd[p], even[p], more ? next[p] : even[p], width);
             }
-            for (size_t p = 0; p < even.size(); ++p) {
-                // high holds H(min(i, nh - 1)), highBefore H(i - 1) once i > 0.
-                const int16_t* before = i > 0 && i < nh ? highBefore[p] : high[p];
-                Update(planeRow(p, i), even[p], before, high[p], width);
-            }
+            for (size_t p = 0; p < even.size(); ++p)
+                Update(planeRow(p, i), even[p], planeRow(p, nl + HighBefore(i, nh)), planeRow(p, nl + HighAfter(i, nh)),
+                       width);
             even.swap(next);
         }
     }
@@ -304,9 +194,7 @@ void ForwardWaveletRows(int16_t* const* planes, int count, int width, int height
     for (size_t p = 0; p < static_cast<size_t>(count); ++p)
         for (int level = 1; level < levels; ++level) {
             const SRegion r = RegionAt(width, height, level);
-            for (int y = 0; y < r.height; ++y)
-                ForwardRow(planes[p] + static_cast<ptrdiff_t>(y) * width, r.width, work.data());
-            ForwardColumns(planes[p], width, r.width, r.height, work.data());
+            ForwardLevel(planes[p], width, r.width, r.height, work.data());
         }
 }
 
@@ -362,8 +250,8 @@ void InverseWaveletRows(int16_t* const* planes, int count, int width, int height
     const int nh = height / 2;
     auto unupdate = [&](int i, const std::vector<int16_t*>& into) {
         for (size_t p = 0; p < out.size(); ++p)
-            Unupdate(into[p], planeRow(p, i), planeRow(p, nl + (i > 0 ? i - 1 : 0)),
-                     planeRow(p, nl + (i < nh ? i : nh - 1)), width);
+            Unupdate(into[p], planeRow(p, i), planeRow(p, nl + HighBefore(i, nh)), planeRow(p, nl + HighAfter(i, nh)),
+                     width);
     };
     std::vector<int16_t*> odd(out.size());
     for (size_t p = 0; p < out.size(); ++p)
