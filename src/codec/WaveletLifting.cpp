@@ -106,8 +106,8 @@ struct SHalves {
 
 // Sixteen samples a step across a row, the predict and update steps in one
 // sweep: the even and odd samples split apart (or joined) by shuffles, the
-// even ones a sample further on loaded again instead of shifted in, and the
-// high-pass sample before each taken from the step before.
+// neighbours a sample further on or before shifted in from the next sample
+// or the step before, or (going back) loaded again.
 KV_AVX2 __m256i Load(const int16_t* at)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -129,14 +129,34 @@ KV_AVX2 void Deinterleave(const int16_t* at, __m256i& even, __m256i& odd)
     odd = _mm256_permute2x128_si256(first, second, 0x31);
 }
 
-// Where the vector steps end: the last high-pass sample they read must be
-// one of the row and have a right even neighbour.
-int VectorEnd(const SHalves& h)
+// Where the last vector step starts: the last high-pass sample a step
+// reads must be one of the row and have a right even neighbour. A row's
+// steps go sixteen samples on each, then the last goes back to end there,
+// doing again what the one before did; below 1 the row is too short.
+int LastStep(const SHalves& h)
 {
-    int k = 1;
-    while (k + 16 < h.nh)
-        k += 16;
-    return k;
+    return h.nh - 17;
+}
+
+// Sixteen low-pass and high-pass samples from k on, given a vector of which
+// the last is high-pass sample k - 1; returns the high-pass ones.
+[[gnu::always_inline]] KV_AVX2 inline __m256i ForwardStep(const int16_t* row, int16_t* low, int16_t* high, int k,
+                                                          __m256i before)
+{
+    __m256i even;
+    __m256i odd;
+    Deinterleave(row + 2 * k, even, odd);
+    // even[k + 1 ...]: all but the first of these, then the one after.
+    const __m256i following = _mm256_set1_epi16(row[2 * k + 32]);
+    const __m256i nextEven = _mm256_alignr_epi8(_mm256_permute2x128_si256(even, following, 0x21), even, 2);
+    const __m256i highs = _mm256_sub_epi16(odd, _mm256_srai_epi16(_mm256_add_epi16(even, nextEven), 1));
+    // high[k - 1 ...]: the last of before, then all but the last of these.
+    const __m256i shifted = _mm256_alignr_epi8(highs, _mm256_permute2x128_si256(before, highs, 0x21), 14);
+    const __m256i lows = _mm256_add_epi16(
+        even, _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(shifted, highs), _mm256_set1_epi16(2)), 2));
+    Store(high + k, highs);
+    Store(low + k, lows);
+    return highs;
 }
 
 KV_AVX2 void ForwardRowAvx2(const int16_t* row, int16_t* to, int n)
@@ -146,30 +166,44 @@ KV_AVX2 void ForwardRowAvx2(const int16_t* row, int16_t* to, int n)
     int16_t* high = to + h.nl;
     high[0] = ForwardHigh(row, h, 0);
     low[0] = ForwardLow(row, high, h, 0);
-    const int end = VectorEnd(h);
-    const __m256i two = _mm256_set1_epi16(2);
-    __m256i before = _mm256_set1_epi16(high[0]);
-    for (int k = 1; k < end; k += 16) {
-        __m256i even;
-        __m256i odd;
-        __m256i nextEven;
-        __m256i unused;
-        Deinterleave(row + 2 * k, even, odd);
-        Deinterleave(row + 2 * k + 2, nextEven, unused);
-        const __m256i highs = _mm256_sub_epi16(odd, _mm256_srai_epi16(_mm256_add_epi16(even, nextEven), 1));
-        // high[k - 1 ...]: the last of the step before, then all but the
-        // last of these.
-        const __m256i shifted = _mm256_alignr_epi8(highs, _mm256_permute2x128_si256(before, highs, 0x21), 14);
-        const __m256i lows =
-            _mm256_add_epi16(even, _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(shifted, highs), two), 2));
-        Store(high + k, highs);
-        Store(low + k, lows);
-        before = highs;
+    const int last = LastStep(h);
+    int rest = 1;
+    if (last >= 1) {
+        __m256i before = _mm256_set1_epi16(high[0]);
+        for (int k = 1; k < last; k += 16)
+            before = ForwardStep(row, low, high, k, before);
+        ForwardStep(row, low, high, last, _mm256_set1_epi16(high[last - 1]));
+        rest = last + 16;
     }
-    for (int k = end; k < h.nh; ++k)
+    for (int k = rest; k < h.nh; ++k)
         high[k] = ForwardHigh(row, h, k);
-    for (int k = end; k < h.nl; ++k)
+    for (int k = rest; k < h.nl; ++k)
         low[k] = ForwardLow(row, high, h, k);
+}
+
+// Sixteen even and odd samples from k on.
+[[gnu::always_inline]] KV_AVX2 inline void InverseStep(const int16_t* low, const int16_t* high, int16_t* to, int k,
+                                                       bool clamp)
+{
+    const __m256i two = _mm256_set1_epi16(2);
+    const __m256i before = Load(high + k - 1);
+    const __m256i highs = Load(high + k);
+    const __m256i after = Load(high + k + 1);
+    __m256i even =
+        _mm256_sub_epi16(Load(low + k), _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(before, highs), two), 2));
+    const __m256i nextEven = _mm256_sub_epi16(
+        Load(low + k + 1), _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(highs, after), two), 2));
+    __m256i odd = _mm256_add_epi16(highs, _mm256_srai_epi16(_mm256_add_epi16(even, nextEven), 1));
+    if (clamp) {
+        const __m256i top = _mm256_set1_epi16(kWaveletLimit);
+        const __m256i bottom = _mm256_set1_epi16(-kWaveletLimit);
+        even = _mm256_max_epi16(_mm256_min_epi16(even, top), bottom);
+        odd = _mm256_max_epi16(_mm256_min_epi16(odd, top), bottom);
+    }
+    const __m256i front = _mm256_unpacklo_epi16(even, odd);
+    const __m256i back = _mm256_unpackhi_epi16(even, odd);
+    Store(to + 2 * k, _mm256_permute2x128_si256(front, back, 0x20));
+    Store(to + 2 * k + 16, _mm256_permute2x128_si256(front, back, 0x31));
 }
 
 KV_AVX2 void InverseRowAvx2(const int16_t* from, int16_t* to, int n, bool clamp)
@@ -180,29 +214,15 @@ KV_AVX2 void InverseRowAvx2(const int16_t* from, int16_t* to, int n, bool clamp)
     const int16_t first = InverseEven(low, high, h, 0);
     to[0] = Held(first, clamp);
     to[1] = Held(InverseOdd(low, high, h, 0, first), clamp);
-    const int end = VectorEnd(h);
-    const __m256i two = _mm256_set1_epi16(2);
-    const __m256i top = _mm256_set1_epi16(kWaveletLimit);
-    const __m256i bottom = _mm256_set1_epi16(-kWaveletLimit);
-    for (int k = 1; k < end; k += 16) {
-        const __m256i before = Load(high + k - 1);
-        const __m256i highs = Load(high + k);
-        const __m256i after = Load(high + k + 1);
-        __m256i even = _mm256_sub_epi16(Load(low + k),
-                                        _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(before, highs), two), 2));
-        const __m256i nextEven = _mm256_sub_epi16(
-            Load(low + k + 1), _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(highs, after), two), 2));
-        __m256i odd = _mm256_add_epi16(highs, _mm256_srai_epi16(_mm256_add_epi16(even, nextEven), 1));
-        if (clamp) {
-            even = _mm256_max_epi16(_mm256_min_epi16(even, top), bottom);
-            odd = _mm256_max_epi16(_mm256_min_epi16(odd, top), bottom);
-        }
-        const __m256i front = _mm256_unpacklo_epi16(even, odd);
-        const __m256i back = _mm256_unpackhi_epi16(even, odd);
-        Store(to + 2 * k, _mm256_permute2x128_si256(front, back, 0x20));
-        Store(to + 2 * k + 16, _mm256_permute2x128_si256(front, back, 0x31));
+    const int last = LastStep(h);
+    int rest = 1;
+    if (last >= 1) {
+        for (int k = 1; k < last; k += 16)
+            InverseStep(low, high, to, k, clamp);
+        InverseStep(low, high, to, last, clamp);
+        rest = last + 16;
     }
-    for (int k = end; k < h.nl; ++k) {
+    for (int k = rest; k < h.nl; ++k) {
         const int16_t even = InverseEven(low, high, h, k);
         to[2 * k] = Held(even, clamp);
         if (k < h.nh)

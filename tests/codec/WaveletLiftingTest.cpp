@@ -12,7 +12,7 @@ using Samples = std::vector<int16_t>;
 
 // Lengths around the sixteen samples of a vector step in either half, odd
 // and even.
-constexpr int kLengths[] = {1, 2, 3, 4, 5, 17, 31, 33, 34, 35, 36, 37, 65, 66, 67, 68, 100, 1921, 1922};
+constexpr int kLengths[] = {1, 2, 3, 4, 5, 17, 31, 33, 34, 35, 36, 37, 38, 65, 66, 67, 68, 70, 71, 99, 100, 1921, 1922};
 
 // Samples of a kind: anywhere in 16 bits, within the limit, or only its
 // ends, which give the largest sums.
