@@ -11,7 +11,7 @@
 TEST(ColourTransform, VectorFormsMatchThePortableOnes)
 {
     std::mt19937 random(11);
-    for (const int count : {1, 2, 3, 15, 16, 17, 31, 33, 48, 100, 1921}) {
+    for (const int count : {1, 2, 3, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 100, 1921}) {
         std::vector<uint8_t> pixels(static_cast<size_t>(count) * 3);
         for (uint8_t& byte : pixels)
             byte = static_cast<uint8_t>(random());
