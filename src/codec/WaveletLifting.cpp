@@ -45,10 +45,8 @@ int16_t Held(int16_t sample, bool clamp)
 }
 
 #ifdef KV_HAVE_AVX2
-// The samples of a row's halves one at a time, as the lines of the steps
-// above take them, for the ends of a row the vector forms leave: nl
-// low-pass and nh high-pass samples, of which the first inner high-pass
-// ones have an even neighbour on either side.
+// A row's halves: nl low-pass and nh high-pass samples, of which the first
+// inner high-pass ones have an even neighbour on either side.
 struct SHalves {
     int nl;
     int nh;
@@ -62,8 +60,9 @@ struct SHalves {
     }
 };
 
-// The forward step's high-pass sample k and low-pass sample k of a row
-// whose high-pass samples before k are in high.
+// The samples the vector steps leave at the ends of a row, one at a time in
+// the portable steps' arithmetic: the forward step's high-pass sample k,
+// and its low-pass sample k once the high-pass samples up to k are in high.
 [[gnu::always_inline]] KV_AVX2 inline int16_t ForwardHigh(const int16_t* row, const SHalves& h, int k)
 {
     const int16_t even = row[2 * k];
@@ -84,8 +83,7 @@ struct SHalves {
     return static_cast<int16_t>(even + ((2 * high[h.nh - 1] + 2) >> 2));
 }
 
-// The inverse step's even sample k and odd sample k, given even samples k
-// and (where there is one) k + 1.
+// The inverse step's even sample k, and its odd sample k given the even one.
 [[gnu::always_inline]] KV_AVX2 inline int16_t InverseEven(const int16_t* low, const int16_t* high, const SHalves& h,
                                                           int k)
 {
