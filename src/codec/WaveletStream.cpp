@@ -314,8 +314,7 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
     out[11] = static_cast<uint8_t>(full.bands.size());
     for (size_t i = 0; i < full.steps.size(); ++i)
         Put16(&out[kStreamHeaderSize + 2 * i], static_cast<uint32_t>(full.steps[i]));
-    const size_t payloadStart = out.size();
-    const size_t table = payloadStart;
+    const size_t table = out.size();
     out.resize(table + 4 * static_cast<size_t>(stripes - 1));
     for (int s = 0; s < stripes; ++s) {
         const size_t start = out.size();
@@ -323,7 +322,7 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
         if (s + 1 < stripes)
             Put32(&out[table + 4 * static_cast<size_t>(s)], static_cast<uint32_t>(out.size() - start));
     }
-    Put32(&out[12], static_cast<uint32_t>(out.size() - payloadStart));
+    Put32(&out[12], static_cast<uint32_t>(out.size() - table));
     Put32(&out[kStreamCrcOffset], Crc32(out.data() + kStreamHeaderSize, out.size() - kStreamHeaderSize));
     return out;
 }
@@ -373,9 +372,9 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image, int
     image.width = w;
     image.height = h;
     image.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    const int64_t helpers = std::min<int64_t>(
+    const int64_t running = std::min<int64_t>(
         {threads, stripes, int64_t{w} * h / kPixelsPerThread, std::max(1u, std::thread::hardware_concurrency())});
-    ForEachStripe(stripes, static_cast<int>(std::max<int64_t>(helpers, 1)), [&](int s) {
+    ForEachStripe(stripes, static_cast<int>(std::max<int64_t>(running, 1)), [&](int s) {
         const auto at = static_cast<size_t>(s);
         DecodeStripe(coded + starts[at], starts[at + 1] - starts[at], s + 1 < stripes ? full : last, levels, layout,
                      s * rows, image);
