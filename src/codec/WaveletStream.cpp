@@ -372,8 +372,9 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image, int
     image.width = w;
     image.height = h;
     image.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    const int64_t running = std::min<int64_t>(
-        {threads, stripes, int64_t{w} * h / kPixelsPerThread, std::max(1u, std::thread::hardware_concurrency())});
+    // Asked once: the count is read from a file each time.
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t running = std::min<int64_t>({threads, stripes, int64_t{w} * h / kPixelsPerThread, cores});
     ForEachStripe(stripes, static_cast<int>(std::max<int64_t>(running, 1)), [&](int s) {
         const auto at = static_cast<size_t>(s);
         DecodeStripe(coded + starts[at], starts[at + 1] - starts[at], s + 1 < stripes ? full : last, levels, layout,
