@@ -4,7 +4,9 @@
 // smaller) whose PSNR comes within 0.2 dB of ours is found; where our
 // quality's PSNR falls between two of JPEG's, our quality is moved by a
 // point or two until a pair matches. Both are then timed on one core and
-// the table gives the speeds, their ratios and the byte ratio.
+// the table gives the speeds, their ratios and the byte ratio. Then the
+// decoder memory a thread keeps, and the decode of the 1920 x 1080 frames
+// on kDecodeThreads threads against one (on the cores the run may use).
 //
 // Usage: bench_CodecJpegBench [folder of photographs]
 #include "codec/WaveletFrame.h"
@@ -20,6 +22,7 @@
 #include <iterator>
 #include <malloc.h>
 #include <optional>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -261,8 +264,8 @@ size_t Allocated()
     return info.uordblks + info.hblkhd;
 }
 
-// What a fresh thread keeps after decoding the frame: the decoder state
-// each thread holds from one picture to the next.
+// What a fresh thread keeps after decoding the frame alone: the decoder
+// state each thread holds from one picture to the next.
 size_t DecoderMemory(const Bytes& frame)
 {
     size_t held = 0;
@@ -270,7 +273,7 @@ size_t DecoderMemory(const Bytes& frame)
         const size_t start = Allocated();
         {
             SRgbImage decoded;
-            DecodeWaveletFrame(frame.data(), frame.size(), decoded);
+            DecodeWaveletFrame(frame.data(), frame.size(), decoded, 1);
         }
         held = Allocated() - start;
     }).join();
@@ -320,6 +323,7 @@ int main(int argc, char** argv)
     constexpr size_t kLevels = std::size(kQualities);
     std::vector<STotals> totals(std::size(kSizes) * kLevels);
     Bytes largest;
+    std::vector<Bytes> largeFrames;
     for (size_t s = 0; s < std::size(kSizes); ++s) {
         const SSize size = kSizes[s];
         for (size_t p = 0; p < photographs.size(); ++p) {
@@ -342,9 +346,9 @@ int main(int argc, char** argv)
                 double jpegDecode = 1e9;
                 double jpegEncode = 1e9;
                 for (int round = 0; round < kRounds; ++round) {
-                    oursDecode =
-                        std::min(oursDecode,
-                                 Seconds([&] { DecodeWaveletFrame(ours.frame.data(), ours.frame.size(), decoded); }));
+                    oursDecode = std::min(oursDecode, Seconds([&] {
+                                              DecodeWaveletFrame(ours.frame.data(), ours.frame.size(), decoded, 1);
+                                          }));
                     jpegDecode = std::min(jpegDecode, Seconds([&] { jpeg.Decode(match.bytes, decoded); }));
                     oursEncode = std::min(oursEncode, Seconds([&] { EncodeWaveletFrame(image, ours.quality); }));
                     jpegEncode =
@@ -360,8 +364,11 @@ int main(int argc, char** argv)
                             pixels / oursEncode / 1e6, pixels / jpegEncode / 1e6,
                             std::abs(ours.psnr - match.psnr) > kMatch ? "  (no JPEG within 0.2 dB)" : "");
                 std::fflush(stdout);
-                if (ours.frame.size() > largest.size() && size.width == kSizes[std::size(kSizes) - 1].width)
-                    largest = ours.frame;
+                if (size.width == kSizes[std::size(kSizes) - 1].width) {
+                    if (ours.frame.size() > largest.size())
+                        largest = ours.frame;
+                    largeFrames.push_back(ours.frame);
+                }
                 STotals& t = totals[s * kLevels + l];
                 t.pixels += pixels;
                 t.oursDecode += oursDecode;
@@ -408,5 +415,29 @@ int main(int argc, char** argv)
         std::printf("\ndecoder memory per thread at %dx%d: %.1f MB (the largest frame)\n",
                     kSizes[std::size(kSizes) - 1].width, kSizes[std::size(kSizes) - 1].height,
                     static_cast<double>(DecoderMemory(largest)) / 1e6);
+    if (!largeFrames.empty()) {
+        // Every frame of the size decoded in turn, one thread against several.
+        auto decodeAll = [&](int threads) {
+            SRgbImage decoded;
+            return Seconds([&] {
+                for (const Bytes& frame : largeFrames)
+                    DecodeWaveletFrame(frame.data(), frame.size(), decoded, threads);
+            });
+        };
+        double one = 1e9;
+        double several = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            one = std::min(one, decodeAll(1));
+            several = std::min(several, decodeAll(kDecodeThreads));
+        }
+        const SSize size = kSizes[std::size(kSizes) - 1];
+        const double pixels = static_cast<double>(size.width) * size.height * static_cast<double>(largeFrames.size());
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+        std::printf("decode at %dx%d on %d threads: %.1f Mpx/s, on one: %.1f Mpx/s, ratio %.2f (%d cores usable)\n",
+                    size.width, size.height, kDecodeThreads, pixels / several / 1e6, pixels / one / 1e6, one / several,
+                    usable);
+    }
     return 0;
 }

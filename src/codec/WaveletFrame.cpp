@@ -47,15 +47,15 @@ std::vector<uint8_t> EncodeWaveletFrame(const SRgbImage& image, int quality, con
     return frame;
 }
 
-bool DecodeWaveletField(const uint8_t* field, size_t size, SRgbImage& image)
+bool DecodeWaveletField(const uint8_t* field, size_t size, SRgbImage& image, int threads)
 {
     // The prefix is the unit's; only the picture behind it is checked.
     return field && size > kFieldPrefixSize &&
-           DecodeWaveletStream(field + kFieldPrefixSize, size - kFieldPrefixSize, image);
+           DecodeWaveletStream(field + kFieldPrefixSize, size - kFieldPrefixSize, image, threads);
 }
 
-bool DecodeWaveletFrame(const uint8_t* frame, size_t size, SRgbImage& image)
+bool DecodeWaveletFrame(const uint8_t* frame, size_t size, SRgbImage& image, int threads)
 {
     size_t offset = 0;
-    return FindFrameField(frame, size, offset) && DecodeWaveletField(frame + offset, size - offset, image);
+    return FindFrameField(frame, size, offset) && DecodeWaveletField(frame + offset, size - offset, image, threads);
 }

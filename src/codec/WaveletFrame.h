@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codec/RgbImage.h"
+#include "codec/WaveletStream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,7 @@ std::vector<uint8_t> EncodeWaveletField(const SRgbImage& image, int quality, con
 // (BitmapHeaders.h) of the picture's size, then the field.
 std::vector<uint8_t> EncodeWaveletFrame(const SRgbImage& image, int quality, const SFieldInfo& info = {});
 
-// The picture of a field or of a frame; false for anything else.
-bool DecodeWaveletField(const uint8_t* field, size_t size, SRgbImage& image);
-bool DecodeWaveletFrame(const uint8_t* frame, size_t size, SRgbImage& image);
+// The picture of a field or of a frame; false for anything else. threads
+// as DecodeWaveletStream takes them.
+bool DecodeWaveletField(const uint8_t* field, size_t size, SRgbImage& image, int threads = kDecodeThreads);
+bool DecodeWaveletFrame(const uint8_t* frame, size_t size, SRgbImage& image, int threads = kDecodeThreads);

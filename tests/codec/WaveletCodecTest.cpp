@@ -39,8 +39,12 @@ TEST(WaveletCodec, TopQualityIsLosslessAtEverySize)
         int width;
         int height;
     };
+    // Heights about the stripes' too: a last stripe of one row, of one row
+    // short of a stripe, none.
+    constexpr int r = kStripeRows;
     for (const Size s : {Size{1, 1}, Size{2, 1}, Size{1, 7}, Size{3, 3}, Size{7, 5}, Size{8, 8}, Size{9, 17},
-                         Size{33, 1}, Size{1, 40}, Size{101, 77}, Size{720, 288}, Size{721, 243}}) {
+                         Size{33, 1}, Size{1, 40}, Size{101, 77}, Size{720, 288}, Size{721, 243}, Size{17, r - 1},
+                         Size{17, r}, Size{17, r + 1}, Size{1, 2 * r + 1}, Size{40, 3 * r - 1}, Size{9, 2 * r}}) {
         const SRgbImage image = TestPicture(s.width, s.height, static_cast<unsigned>(s.width * 31 + s.height));
         const SRgbImage decoded = RoundTrip(image, kMaxQuality);
         EXPECT_EQ(decoded, image) << s.width << " x " << s.height;
@@ -73,15 +77,18 @@ TEST(WaveletCodec, LowerQualityGivesSmallerFramesWithBoundedError)
 TEST(WaveletCodec, LossySizesThatCutBlocksAndStripsShort)
 {
     // Band sizes that are not multiples of the 4 x 4 blocks, one-row and
-    // one-column bands, and the finest level alone.
+    // one-column bands, the finest level alone, and last stripes of one or
+    // two rows.
     struct Case {
         int width;
         int height;
         int quality;
         double minPsnr;
     };
-    for (const Case c : {Case{1, 1, 30, 30}, Case{5, 3, 40, 30}, Case{9, 1, 50, 30}, Case{1, 13, 50, 30},
-                         Case{13, 9, 60, 30}, Case{97, 61, 45, 28}, Case{333, 101, 30, 24}, Case{250, 7, 70, 33}}) {
+    for (const Case c :
+         {Case{1, 1, 30, 30}, Case{5, 3, 40, 30}, Case{9, 1, 50, 30}, Case{1, 13, 50, 30}, Case{13, 9, 60, 30},
+          Case{97, 61, 45, 28}, Case{333, 101, 30, 24}, Case{250, 7, 70, 33}, Case{50, kStripeRows + 1, 50, 30},
+          Case{97, 2 * kStripeRows - 1, 40, 28}, Case{6, 3 * kStripeRows + 2, 60, 30}}) {
         const SRgbImage image = TestPicture(c.width, c.height, static_cast<unsigned>(c.width + c.height));
         const SRgbImage decoded = RoundTrip(image, c.quality);
         ASSERT_EQ(decoded.pixels.size(), image.pixels.size()) << c.width << " x " << c.height;
@@ -194,10 +201,12 @@ TEST(WaveletCodec, StoredFramesOfEveryVersionDecodeAsBefore)
 {
     // Frames each version of the stream wrote, with the pictures they
     // decoded them to: odd sizes, one to five levels, lossless to coarse;
-    // full-scale noise for the largest coefficients and steps.
-    for (const char* name : {"v1-37x23-q100", "v1-64x48-q70", "v1-101x77-q20", "v1-160x120-q45", "v2-37x23-q100",
-                             "v2-101x77-q20", "v2-160x120-q45", "v2-128x128-q100-noise", "v2-128x128-q1-noise",
-                             "v3-37x23-q100", "v3-101x77-q20", "v3-160x120-q45"}) {
+    // full-scale noise for the largest coefficients and steps; of version
+    // 4, one to three stripes, the last of 24, 8 or 1 rows.
+    for (const char* name :
+         {"v1-37x23-q100", "v1-64x48-q70", "v1-101x77-q20", "v1-160x120-q45", "v2-37x23-q100", "v2-101x77-q20",
+          "v2-160x120-q45", "v2-128x128-q100-noise", "v2-128x128-q1-noise", "v3-37x23-q100", "v3-101x77-q20",
+          "v3-160x120-q45", "v4-37x23-q100", "v4-101x77-q20", "v4-160x120-q45", "v4-61x200-q45", "v4-17x193-q100"}) {
         const std::vector<uint8_t> frame = ReadData(std::string(name) + ".frame");
         const std::vector<uint8_t> expected = ReadData(std::string(name) + ".rgb");
         ASSERT_FALSE(frame.empty()) << name;

@@ -32,6 +32,13 @@ const Bytes& GoodFrame()
     return frame;
 }
 
+// Three stripes, the last of a few rows.
+const Bytes& StripedFrame()
+{
+    static const Bytes frame = EncodeWaveletFrame(TestPicture(40, 2 * kStripeRows + 5), 70);
+    return frame;
+}
+
 constexpr size_t kStream = kFrameHeadersSize + kFieldPrefixSize;
 
 void Put16(Bytes& b, size_t at, uint32_t v)
@@ -75,7 +82,7 @@ TEST(WaveletFaults, DamagedFramesAreRefused)
         {"field prefix only", [](Bytes& b) { b.resize(kStream); }},
         {"stream header cut", [](Bytes& b) { b.resize(kStream + kStreamHeaderSize - 1); }},
         {"other magic", [](Bytes& b) { b[kStream] = 'Q'; }},
-        {"unknown version", [](Bytes& b) { b[kStream + 4] = 4; }},
+        {"unknown version", [](Bytes& b) { b[kStream + 4] = 5; }},
         {"version 0", [](Bytes& b) { b[kStream + 4] = 0; }},
         {"zero width",
          [](Bytes& b) {
@@ -126,16 +133,79 @@ TEST(WaveletFaults, DamagedFramesAreRefused)
     }
 }
 
+TEST(WaveletFaults, StripeTableThatLiesIsRefused)
+{
+    ASSERT_TRUE(Decodes(StripedFrame()));
+    const size_t table = kStream + kStreamHeaderSize + 3 * 2 * StripedFrame()[kStream + 11];
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"first stripe beyond the payload", [&](Bytes& b) { Put32(b, table, 0xFFFFFFFF); }},
+        {"stripes add up beyond the payload",
+         [&](Bytes& b) {
+             Put32(b, table, Get32(&b[kStream + 12]) - 8);
+             Put32(b, table + 4, 1);
+         }},
+        {"second stripe beyond the payload",
+         [&](Bytes& b) { Put32(b, table + 4, Get32(&b[kStream + 12]) - 8 - Get32(&b[table]) + 1); }},
+        {"payload shorter than the table", [&](Bytes& b) { Put32(b, kStream + 12, 7); }},
+        {"no payload", [&](Bytes& b) { Put32(b, kStream + 12, 0); }},
+    };
+    for (const Case& c : cases) {
+        Bytes frame = StripedFrame();
+        c.damage(frame);
+        Recheck(frame);
+        EXPECT_FALSE(Decodes(frame)) << c.what;
+    }
+    // Sizes that fit but do not match the stripes move the stripes' bytes
+    // about, down to none: the picture is wrong, but within bounds.
+    const Bytes& good = StripedFrame();
+    const uint32_t first = Get32(&good[table]);
+    const uint32_t second = Get32(&good[table + 4]);
+    const uint32_t stripes = Get32(&good[kStream + 12]) - 8;
+    struct Sizes {
+        uint32_t first;
+        uint32_t second;
+    };
+    for (const Sizes sizes :
+         {Sizes{0, 0}, Sizes{first - 1, second}, Sizes{first, second + 1}, Sizes{stripes, 0}, Sizes{0, stripes}}) {
+        Bytes frame = good;
+        Put32(frame, table, sizes.first);
+        Put32(frame, table + 4, sizes.second);
+        Recheck(frame);
+        SRgbImage image;
+        ASSERT_TRUE(DecodeWaveletFrame(frame.data(), frame.size(), image)) << sizes.first << " " << sizes.second;
+        EXPECT_EQ(image.pixels.size(), 40u * (2 * kStripeRows + 5) * 3);
+    }
+}
+
+TEST(WaveletFaults, LargeFrameWithALyingStripeLeavesThePictureAlone)
+{
+    // Decoded on several threads, a frame refused leaves what the caller
+    // held as it was.
+    Bytes frame = EncodeWaveletFrame(TestPicture(1920, 1080, 4), 50);
+    const size_t table = kStream + kStreamHeaderSize + 3 * 2 * frame[kStream + 11];
+    Put32(frame, table + 4 * 9, Get32(&frame[kStream + 12]));
+    Recheck(frame);
+    SRgbImage image = TestPicture(16, 9);
+    const SRgbImage before = image;
+    EXPECT_FALSE(DecodeWaveletFrame(frame.data(), frame.size(), image, kDecodeThreads));
+    EXPECT_EQ(image, before);
+}
+
 TEST(WaveletFaults, EveryTruncationIsRefused)
 {
-    const Bytes& good = GoodFrame();
-    // The field ends on a word, so its last bytes may be padding.
-    size_t end = good.size();
-    while (end > kStream && good[end - 1] == 0)
-        --end;
-    for (size_t length = 0; length + 1 < end; ++length) {
-        const Bytes cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(length));
-        EXPECT_FALSE(Decodes(cut)) << length;
+    for (const Bytes* good : {&GoodFrame(), &StripedFrame()}) {
+        // The field ends on a word, so its last bytes may be padding.
+        size_t end = good->size();
+        while (end > kStream && (*good)[end - 1] == 0)
+            --end;
+        for (size_t length = 0; length + 1 < end; ++length) {
+            const Bytes cut(good->begin(), good->begin() + static_cast<ptrdiff_t>(length));
+            EXPECT_FALSE(Decodes(cut)) << length;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "codec/WaveletFrame.h"
 #include "codec/WaveletLibrary.h"
+#include "codec/WaveletStream.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
@@ -68,4 +69,27 @@ TEST(WaveletThreads, WorkSpaceKeptBetweenPicturesLeavesNoTrace)
         EncodeWaveletFrame(TestPicture(300, 400, 10), 80);
         EXPECT_EQ(decode(small), freshSmall);
     }).join();
+}
+
+TEST(WaveletThreads, StripesOnSeveralThreadsDecodeAsOnOne)
+{
+    // Large frames, lossless and lossy, a last stripe of one row; any
+    // number of threads, more than the stripes too.
+    struct Case {
+        int width;
+        int height;
+        int quality;
+    };
+    for (const Case c :
+         {Case{1920, 1080, 60}, Case{1920, 1080, 100}, Case{1200, 8 * kStripeRows + 1, 30}, Case{2048, 2048, 45}}) {
+        const std::vector<uint8_t> frame =
+            EncodeWaveletFrame(TestPicture(c.width, c.height, static_cast<unsigned>(c.height)), c.quality);
+        SRgbImage alone;
+        ASSERT_TRUE(DecodeWaveletFrame(frame.data(), frame.size(), alone, 1));
+        for (const int threads : {2, kDecodeThreads, 64}) {
+            SRgbImage several;
+            ASSERT_TRUE(DecodeWaveletFrame(frame.data(), frame.size(), several, threads));
+            EXPECT_EQ(several, alone) << c.width << " x " << c.height << " on " << threads;
+        }
+    }
 }
