@@ -2,13 +2,13 @@
 
 #include "platform/MessagePump.h"
 #include "protocol/UserWarning.h"
+#include "site/model/WorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -16,69 +16,6 @@ namespace {
 
 // How long the calling thread waits between pumps of its messages.
 constexpr auto kPumpSlice = std::chrono::milliseconds(10);
-
-// The stack of each worker. A unit's connect and load need a small part of
-// it; the default of 8 MB made a batch of 16 overflow the C library's cache
-// of stacks, so that every batch mapped and unmapped them afresh, which cost
-// more processor time than the units' exchanges. The sanitizers' frames are
-// larger.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t kWorkerStack = 8u << 20;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr size_t kWorkerStack = 8u << 20;
-#else
-constexpr size_t kWorkerStack = 2u << 20;
-#endif
-#else
-constexpr size_t kWorkerStack = 2u << 20;
-#endif
-
-// Up to a number of threads running one piece of work, started with
-// kWorkerStack and joined when the set ends.
-class CWorkers {
-public:
-    CWorkers(const std::function<void()>& work, size_t most)
-        : m_work(work)
-    {
-        m_threads.reserve(most);
-    }
-    ~CWorkers()
-    {
-        for (pthread_t thread : m_threads)
-            pthread_join(thread, nullptr);
-    }
-    CWorkers(const CWorkers&) = delete;
-    CWorkers& operator=(const CWorkers&) = delete;
-
-    // False when no more thread could be started.
-    bool Start()
-    {
-        if (m_threads.size() == m_threads.capacity())
-            return false;
-        pthread_attr_t attributes;
-        if (pthread_attr_init(&attributes) != 0)
-            return false;
-        pthread_attr_setstacksize(&attributes, kWorkerStack);
-        pthread_t thread;
-        const bool started = pthread_create(&thread, &attributes, &CWorkers::Body, this) == 0;
-        pthread_attr_destroy(&attributes);
-        if (started)
-            m_threads.push_back(thread);
-        return started;
-    }
-    size_t Count() const { return m_threads.size(); }
-
-private:
-    static void* Body(void* workers)
-    {
-        static_cast<CWorkers*>(workers)->m_work();
-        return nullptr;
-    }
-
-    const std::function<void()>& m_work;
-    std::vector<pthread_t> m_threads;
-};
 
 // What the workers hand to the calling thread, under the lock.
 struct SBatchState {
@@ -113,12 +50,10 @@ void CUnitBatch::Run(int count, int threads, const std::function<void(int unit)>
     };
 
     const std::function<void()> run = work;
-    CWorkers workers(run, static_cast<size_t>(std::clamp(threads, 1, count)));
+    CWorkerPool::CShare share(run);
     // Fewer threads than wanted do the same work, only later; none at all
     // leaves it to this thread.
-    while (workers.Start()) {
-    }
-    if (workers.Count() == 0)
+    if (CWorkerPool::Get().Hand(share, static_cast<size_t>(std::clamp(threads, 1, count))) == 0)
         run();
 
     for (size_t shown = 0; shown < state.done.size();) {
@@ -134,5 +69,7 @@ void CUnitBatch::Run(int count, int threads, const std::function<void(int unit)>
             ShowWarning(text);
         PumpMessages();
     }
-    // The workers join here; every job has ended.
+    // Every job has ended; the workers may still be on their way out of the
+    // work, which refers to this call's state.
+    share.Wait();
 }
