@@ -63,7 +63,9 @@ size_t CWorkerPool::Hand(CShare& share, size_t count)
         missing = m_queue.size() > serving ? m_queue.size() - serving : 0;
         m_starting += missing;
     }
-    m_handed.notify_all();
+    // One waking per entry: a batch of one does not wake every idle thread.
+    for (size_t i = 0; i < count; ++i)
+        m_handed.notify_one();
 
     size_t failed = 0;
     for (size_t i = 0; i < missing; ++i) {
