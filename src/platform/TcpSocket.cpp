@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -60,6 +61,8 @@ CTcpSocket::CTcpSocket(CTcpSocket&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_lastError(other.m_lastError)
     , m_lastErrno(other.m_lastErrno)
+    , m_waitsInRead(std::exchange(other.m_waitsInRead, false))
+    , m_readTimeout(std::exchange(other.m_readTimeout, 0))
 {
 }
 
@@ -70,6 +73,8 @@ CTcpSocket& CTcpSocket::operator=(CTcpSocket&& other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_lastError = other.m_lastError;
         m_lastErrno = other.m_lastErrno;
+        m_waitsInRead = std::exchange(other.m_waitsInRead, false);
+        m_readTimeout = std::exchange(other.m_readTimeout, 0);
     }
     return *this;
 }
@@ -126,6 +131,8 @@ void CTcpSocket::Close()
         ::close(m_fd);
         m_fd = -1;
     }
+    m_waitsInRead = false;
+    m_readTimeout = 0;
 }
 
 int CTcpSocket::Connect(const std::string& host, uint16_t port)
@@ -207,7 +214,7 @@ int CTcpSocket::Send(const void* data, size_t length, uint32_t milliseconds)
     const char* bytes = static_cast<const char*>(data);
     size_t sent = 0;
     while (sent < length) {
-        const ssize_t n = ::send(m_fd, bytes + sent, length - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(m_fd, bytes + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -230,13 +237,42 @@ int CTcpSocket::Send(const void* data, size_t length, uint32_t milliseconds)
 
 int CTcpSocket::Receive(void* buffer, size_t length)
 {
+    return ReceiveWith(buffer, length, MSG_DONTWAIT);
+}
+
+int CTcpSocket::ReceiveWaiting(void* buffer, size_t length, uint32_t milliseconds)
+{
+    if (m_fd < 0 || milliseconds == 0)
+        return Receive(buffer, length);
+    if (!m_waitsInRead) {
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            SetError(errno);
+            return -1;
+        }
+        m_waitsInRead = true;
+    }
+    if (milliseconds != m_readTimeout) {
+        const timeval limit{static_cast<time_t>(milliseconds / 1000),
+                            static_cast<suseconds_t>(milliseconds % 1000 * 1000)};
+        if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+            SetError(errno);
+            return -1;
+        }
+        m_readTimeout = milliseconds;
+    }
+    return ReceiveWith(buffer, length, 0);
+}
+
+int CTcpSocket::ReceiveWith(void* buffer, size_t length, int flags)
+{
     if (m_fd < 0) {
         SetError(EBADF);
         return -1;
     }
     ssize_t n;
     do {
-        n = ::recv(m_fd, buffer, length, 0);
+        n = ::recv(m_fd, buffer, length, flags);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         SetError(errno);

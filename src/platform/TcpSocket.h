@@ -13,7 +13,9 @@ enum SocketError : int {
     kSocketFailed = -1, // any other failure; LastErrno tells which
 };
 
-// A non-blocking IPv4 stream socket waited on with poll.
+// An IPv4 stream socket that never blocks past a bound: its calls return at
+// once, waited on with poll, except ReceiveWaiting, which sleeps in the read
+// itself up to its time.
 class CTcpSocket {
 public:
     CTcpSocket() = default;
@@ -54,6 +56,12 @@ public:
     // connection, -1 with LastError() kSocketWouldBlock when nothing waits,
     // or -1 on a failure.
     int Receive(void* buffer, size_t length);
+    // Waits up to the time for data (or a close) and reads it in the same
+    // call, where Receive after WaitReadable takes two: as Receive, with
+    // kSocketWouldBlock when nothing came in time. The first such wait puts
+    // the socket in blocking mode with a read time-out; every other call still
+    // returns at once.
+    int ReceiveWaiting(void* buffer, size_t length, uint32_t milliseconds);
     // Waits up to the time for data (or a close) to read.
     bool WaitReadable(uint32_t milliseconds);
 
@@ -67,8 +75,13 @@ public:
 
 private:
     void SetError(int error);
+    int ReceiveWith(void* buffer, size_t length, int flags);
 
     int m_fd = -1;
     int m_lastError = kSocketOk;
     int m_lastErrno = 0;
+    // Set once ReceiveWaiting took the socket out of non-blocking mode; the
+    // read time-out it set last, so that an unchanged one is not set again.
+    bool m_waitsInRead = false;
+    uint32_t m_readTimeout = 0;
 };

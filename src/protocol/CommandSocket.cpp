@@ -429,16 +429,15 @@ int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
     if (!buffer || length <= 0)
         return -1;
     std::memset(buffer, 0x55, static_cast<size_t>(length));
-    CTcpSocket& socket = Active();
     const uint64_t scaled = static_cast<uint64_t>(timeoutMs) * static_cast<uint64_t>(m_multiplier);
     const uint32_t limit = scaled > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(scaled);
     const uint32_t start = GetTickCount();
-    for (;;) {
-        const int n = socket.Receive(buffer, static_cast<size_t>(length));
+    for (uint32_t wait = 0;;) {
+        const int n = ReadLink(buffer, static_cast<size_t>(length), wait);
         if (n > 0)
             return n;
         // A closed link is reported at once, not taken as silence.
-        if (n == 0 || socket.LastError() != kSocketWouldBlock) {
+        if (n == 0 || Active().LastError() != kSocketWouldBlock) {
             m_broken = true;
             return -1;
         }
@@ -446,8 +445,16 @@ int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
         if (left == 0 || Cancelled())
             return 0;
         PumpMessages();
-        WaitReadable(std::min(kWaitSlice, left));
+        wait = std::min(kWaitSlice, left);
     }
+}
+
+int CCommandSocket::ReadLink(uint8_t* buffer, size_t length, uint32_t waitMs)
+{
+    if (waitMs == 0)
+        return Active().Receive(buffer, length);
+    const CReplyWait wait(m_replyWait);
+    return Active().ReceiveWaiting(buffer, length, waitMs);
 }
 
 void CCommandSocket::Flush()
@@ -471,7 +478,7 @@ bool CCommandSocket::WaitForData(uint32_t timeoutMs)
     return WaitReadable(timeoutMs);
 }
 
-int CCommandSocket::ReadReceived()
+int CCommandSocket::ReadReceived(uint32_t waitMs)
 {
     if (m_begin == m_end)
         DropReceived();
@@ -495,8 +502,7 @@ int CCommandSocket::ReadReceived()
             m_receivedSize = size;
         }
     }
-    CTcpSocket& socket = Active();
-    const int n = socket.Receive(m_received.get() + m_end, m_receivedSize - m_end);
+    const int n = ReadLink(m_received.get() + m_end, m_receivedSize - m_end, waitMs);
     if (n > 0) {
         // An abort reply on its own ends whatever was being gathered.
         const uint8_t* chunk = m_received.get() + m_end;
@@ -506,7 +512,7 @@ int CCommandSocket::ReadReceived()
         return n;
     }
     // A closed link is reported at once, not taken as silence.
-    if (n == 0 || socket.LastError() != kSocketWouldBlock) {
+    if (n == 0 || Active().LastError() != kSocketWouldBlock) {
         m_broken = true;
         return -1;
     }
@@ -558,20 +564,19 @@ int CCommandSocket::ReceiveFrameInPlace(const uint8_t*& payload, int capacity, u
     const uint64_t scaled = static_cast<uint64_t>(timeoutMs) * static_cast<uint64_t>(m_multiplier);
     const uint32_t limit = scaled > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(scaled);
     const uint32_t start = GetTickCount();
-    // With a time-out the link is waited on before it is read: a reply is
-    // seldom there the moment its request has gone, and a read that finds
-    // nothing costs a call for nothing. Once bytes came, the next read
-    // follows at once.
+    // With a time-out the first read waits for the link: a reply is seldom
+    // there the moment its request has gone, and a read that finds nothing
+    // costs a call for nothing. The read sleeps until bytes come, so that a
+    // reply takes one call, not a poll and a read. Once bytes came, the next
+    // read follows at once.
     bool readAtOnce = timeoutMs == 0;
     for (;;) {
         const int taken = TakeReceivedFrame(payload, capacity);
         if (taken > 0)
             return taken;
-        if (!readAtOnce) {
+        if (!readAtOnce)
             PumpMessages();
-            WaitReadable(std::min(kWaitSlice, Remaining(start, limit)));
-        }
-        const int n = ReadReceived();
+        const int n = ReadReceived(readAtOnce ? 0 : std::min(kWaitSlice, Remaining(start, limit)));
         if (n < 0)
             return -2;
         readAtOnce = n > 0;

@@ -96,9 +96,13 @@ private:
     // Notes why the log-on attempt failed; false.
     bool FailLogOn(ELogOnFailure why);
     ELogOnFailure ConnectFailure() const;
-    // One read, without waiting, into the free end of the received bytes:
-    // the count, 0 when nothing waits, -1 on a socket error or a closed link.
-    int ReadReceived();
+    // One read into the free end of the received bytes, waiting up to the
+    // time for them: the count, 0 when nothing came, -1 on a socket error or
+    // a closed link.
+    int ReadReceived(uint32_t waitMs);
+    // One read of the active link, waiting up to the time (0: none) and
+    // counting the wait as reply wait: as CTcpSocket::Receive.
+    int ReadLink(uint8_t* buffer, size_t length, uint32_t waitMs);
     // Waits up to the time for the link to become readable, counting the
     // time as reply wait.
     bool WaitReadable(uint32_t timeoutMs);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -87,6 +88,57 @@ TEST_F(TcpSocketTest, ReceiveWithNothingWaitingWouldBlock)
     EXPECT_EQ(client.Receive(buffer, sizeof buffer), -1);
     EXPECT_EQ(client.LastError(), kSocketWouldBlock);
     EXPECT_FALSE(client.WaitReadable(20));
+}
+
+// A read that waits sleeps up to its time and wakes for bytes or a close;
+// the socket it leaves in blocking mode still never blocks a send or a read
+// that does not wait.
+TEST_F(TcpSocketTest, ReceiveWaitingWakesForBytesAndLeavesTheOtherCallsAtOnce)
+{
+    CTcpSocket client, peer;
+    Connect(client, peer);
+    char buffer[16];
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.ReceiveWaiting(buffer, sizeof buffer, 30), -1);
+    EXPECT_EQ(client.LastError(), kSocketWouldBlock);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(25));
+    EXPECT_LT(waited, std::chrono::milliseconds(2000));
+
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        peer.Send("login: ", 7);
+    });
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.ReceiveWaiting(buffer, sizeof buffer, 5000), 7);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    sender.join();
+    EXPECT_EQ(std::string(buffer, 7), "login: ");
+
+    // Nothing waits: the plain read returns at once; a send into a full link
+    // gives up at its own time-out.
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.Receive(buffer, sizeof buffer), -1);
+    EXPECT_EQ(client.LastError(), kSocketWouldBlock);
+    const std::string block(1 << 20, 'x');
+    int sent = 0;
+    for (int i = 0; i < 64 && sent >= 0; ++i)
+        sent = client.Send(block.data(), block.size(), 50);
+    EXPECT_EQ(sent, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
+
+    // A close during the wait ends it at once.
+    CTcpSocket other, otherPeer;
+    Connect(other, otherPeer);
+    EXPECT_EQ(other.ReceiveWaiting(buffer, sizeof buffer, 1), -1);
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        otherPeer.Close();
+    });
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(other.ReceiveWaiting(buffer, sizeof buffer, 5000), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    closer.join();
 }
 
 TEST_F(TcpSocketTest, PeerCloseReadsAsZeroAndSendsFail)

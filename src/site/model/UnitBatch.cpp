@@ -2,6 +2,7 @@
 
 #include "platform/MessagePump.h"
 #include "protocol/UserWarning.h"
+#include "site/model/WorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +10,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -50,17 +49,12 @@ void CUnitBatch::Run(int count, int threads, const std::function<void(int unit)>
         }
     };
 
-    std::vector<std::jthread> workers;
-    const int wanted = std::clamp(threads, 1, count);
-    try {
-        while (static_cast<int>(workers.size()) < wanted)
-            workers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads than wanted do the same work, only later; none at
-        // all leaves it to this thread.
-        if (workers.empty())
-            work();
-    }
+    const std::function<void()> run = work;
+    CWorkerPool::CShare share(run);
+    // Fewer threads than wanted do the same work, only later; none at all
+    // leaves it to this thread.
+    if (CWorkerPool::Get().Hand(share, static_cast<size_t>(std::clamp(threads, 1, count))) == 0)
+        run();
 
     for (size_t shown = 0; shown < state.done.size();) {
         std::vector<std::string> warnings;
@@ -75,5 +69,7 @@ void CUnitBatch::Run(int count, int threads, const std::function<void(int unit)>
             ShowWarning(text);
         PumpMessages();
     }
-    // The jthreads join here; every job has ended.
+    // Every job has ended; the workers may still be on their way out of the
+    // work, which refers to this call's state.
+    share.Wait();
 }

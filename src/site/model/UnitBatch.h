@@ -9,15 +9,16 @@
 //
 // The warnings a job shows are held on its thread and shown on the calling
 // thread in unit order: a unit's as soon as it and every unit before it have
-// finished. The threads are owned and joined before Run returns; the job
-// runs on them and must touch only its own unit's state.
+// finished. Every job has ended before Run returns; the jobs run on threads
+// that a pool keeps for later batches, and must touch only their own unit's
+// state.
 class CUnitBatch {
 public:
     // Units that work at the same time, at most.
     static constexpr int kMostAtOnce = 16;
 
     // job(unit) for every unit from 0 to count - 1, at most threads at once
-    // (1: one after the other, in order). When no thread can be started the
-    // jobs run on the calling thread.
+    // (1: one after the other, in order). When no thread can be had the jobs
+    // run on the calling thread.
     static void Run(int count, int threads, const std::function<void(int unit)>& job);
 };

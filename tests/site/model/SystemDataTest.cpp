@@ -124,6 +124,31 @@ TEST_F(SystemData, ConnectsAndLoadsASiteInOrder)
     }
 }
 
+// Replies that come in pieces (headers split across reads) or all frames of
+// an exchange in one write load the same site as whole replies one by one.
+TEST_F(SystemData, RepliesInPiecesOrJoinedLoadTheSameSite)
+{
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("Plain")));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("Pieces"), {"--fault", "split=5"}));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("Joined"), {"--fault", "join"}));
+    m_system.SetComms(&m_comms);
+    ASSERT_TRUE(m_system.CreateUnits(3, false, true, 1));
+    ASSERT_TRUE(m_system.LoadAll());
+    EXPECT_EQ(m_system.GetTotalCameraCount(), 12);
+    ASSERT_GT(LoadOrder(0).size(), 20u);
+    for (size_t u = 1; u < 3; ++u)
+        EXPECT_EQ(LoadOrder(u), LoadOrder(0)) << "unit " << u;
+    for (int u = 1; u < 3; ++u) {
+        for (int camera = 1; camera <= 4; ++camera) {
+            std::string name;
+            std::string expected;
+            m_system.GetCameraName(0, 1, 1, camera, expected);
+            m_system.GetCameraName(u, 1, 1, camera, name);
+            EXPECT_EQ(name, expected) << "unit " << u << " camera " << camera;
+        }
+    }
+}
+
 TEST_F(SystemData, HiddenCamerasAndTheCameraLimit)
 {
     ASSERT_TRUE(CRegistry().WriteHiddenCameras("Acme", "Depot", {112}));

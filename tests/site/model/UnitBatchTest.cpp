@@ -82,4 +82,39 @@ TEST_F(UnitBatch, RunsEveryUnitBoundedAndShowsTheirWarningsInUnitOrder)
     }
 }
 
+// The threads outlive a batch and serve the next: batches run at the same
+// time from several threads, and a job that runs a batch of its own, still
+// each finish every job of theirs, none waiting for threads the others hold.
+TEST_F(UnitBatch, BatchesAtOnceAndWithinAJobAllFinish)
+{
+    constexpr int kUnits = 24;
+    std::atomic<int> inner{0};
+    const auto batch = [&](std::atomic<int>& runs) {
+        CUnitBatch::Run(kUnits, CUnitBatch::kMostAtOnce, [&](int unit) {
+            if (unit % 8 == 0)
+                CUnitBatch::Run(kUnits, CUnitBatch::kMostAtOnce, [&](int) { ++inner; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++runs;
+        });
+    };
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    {
+        std::jthread other([&] { batch(second); });
+        batch(first);
+    }
+    EXPECT_EQ(first.load(), kUnits);
+    EXPECT_EQ(second.load(), kUnits);
+    EXPECT_EQ(inner.load(), 2 * 3 * kUnits);
+    // Once the batches are over, a new one still gets threads of its own.
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+    CUnitBatch::Run(kUnits, CUnitBatch::kMostAtOnce, [&](int) {
+        std::lock_guard guard(lock);
+        threads.push_back(std::this_thread::get_id());
+    });
+    ASSERT_EQ(threads.size(), static_cast<size_t>(kUnits));
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0);
+}
+
 } // namespace
