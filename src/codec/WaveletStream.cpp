@@ -17,15 +17,16 @@ namespace {
 constexpr uint8_t kMagic[4] = {'K', 'V', 'W', '5'};
 // Version 1 codes every coefficient of the detail bands, version 2 skips
 // their empty blocks, version 3 their empty strips and groups of blocks as
-// well (CoefficientCoder.h); all are read.
+// well, version 4 takes signs and the bits below the leading ones as bits of
+// even chance (CoefficientCoder.h); all are read.
 constexpr uint8_t kFirstVersion = 1;
-constexpr uint8_t kVersion = 3;
+constexpr uint8_t kVersion = 4;
 
 // The layout of the detail bands in a version; false for one not known.
 bool LayoutOf(uint8_t version, EBandLayout& layout)
 {
     constexpr EBandLayout layouts[] = {EBandLayout::kEveryCoefficient, EBandLayout::kZeroBlocks,
-                                       EBandLayout::kZeroGroups};
+                                       EBandLayout::kZeroGroups, EBandLayout::kEvenBits};
     if (version < kFirstVersion || version > kVersion)
         return false;
     layout = layouts[version - kFirstVersion];
@@ -170,7 +171,7 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
                   static_cast<uint32_t>(step));
             const size_t parent = Parent(bands, b);
             EncodeBand(coder, plane, w, bands[b], step, parent < bands.size() ? &classes[parent] : nullptr,
-                       EBandLayout::kZeroGroups, parents[b] ? &classes[b] : nullptr);
+                       EBandLayout::kEvenBits, parents[b] ? &classes[b] : nullptr);
         }
     }
     coder.Finish();

@@ -75,7 +75,7 @@ TEST(WaveletFaults, DamagedFramesAreRefused)
         {"field prefix only", [](Bytes& b) { b.resize(kStream); }},
         {"stream header cut", [](Bytes& b) { b.resize(kStream + kStreamHeaderSize - 1); }},
         {"other magic", [](Bytes& b) { b[kStream] = 'Q'; }},
-        {"unknown version", [](Bytes& b) { b[kStream + 4] = 4; }},
+        {"unknown version", [](Bytes& b) { b[kStream + 4] = 5; }},
         {"version 0", [](Bytes& b) { b[kStream + 4] = 0; }},
         {"zero width",
          [](Bytes& b) {
