@@ -171,7 +171,8 @@ private:
 // at points into a padded band. With even, the sign and the bits below the
 // leading one go as one group of bits of even chance.
 template <bool even, class Io>
-int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int parent, int16_t value)
+[[gnu::always_inline]] inline int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int parent,
+                                                int16_t value)
 {
     const int16_t left = at[-1];
     const int16_t up = at[-stride];
@@ -386,9 +387,21 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             int16_t* row = band.Row(y);
             parents.Select(y);
             for (const int bx : coded) {
-                const int end = std::min(band.width, (bx + 1) * kBlock);
-                for (int x = bx * kBlock; x < end; ++x)
+                const int x0 = bx * kBlock;
+                auto code = [&](int x) {
                     row[x] = CodeValue<even>(io, m, row + x, band.stride, parents.At(x), row[x]);
+                };
+                // A whole block without a loop: the loop's end, among the
+                // decisions' branches, was mispredicted more often than not.
+                if (x0 + kBlock <= band.width) {
+                    code(x0);
+                    code(x0 + 1);
+                    code(x0 + 2);
+                    code(x0 + 3);
+                } else {
+                    for (int x = x0; x < band.width; ++x)
+                        code(x);
+                }
             }
         }
         io.End(band, y0, y0 + rows, &coded);

@@ -1,10 +1,16 @@
 #include "codec/RangeCoder.h"
 
-// One bit at a time, each followed by its renormalisation.
 void CRangeEncoder::EncodeDirect(uint32_t value, int bits)
 {
-    for (int i = bits - 1; i >= 0; --i)
-        EncodeEven((value >> i) & 1, 1);
+    for (int i = bits - 1; i >= 0; --i) {
+        m_range >>= 1;
+        if ((value >> i) & 1)
+            m_low += m_range;
+        while (m_range < kRangeTop) {
+            m_range <<= 8;
+            ShiftLow();
+        }
+    }
 }
 
 void CRangeEncoder::Finish()
@@ -41,7 +47,12 @@ CRangeDecoder::CRangeDecoder(const uint8_t* data, size_t size)
 uint32_t CRangeDecoder::DecodeDirect(int bits)
 {
     uint32_t value = 0;
-    for (int i = 0; i < bits; ++i)
-        value = value << 1 | DecodeEven(1);
+    for (int i = 0; i < bits; ++i) {
+        m_range >>= 1;
+        const uint32_t bit = m_code >= m_range ? 1 : 0;
+        m_code -= m_range & (0u - bit);
+        value = value << 1 | bit;
+        Normalise();
+    }
     return value;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -48,14 +49,13 @@ public:
     }
     // Bits of even chance, the most significant first.
     void EncodeDirect(uint32_t value, int bits);
-    // The same, up to 16 bits with one renormalisation after them all
-    // instead of one after each; a different code from EncodeDirect's.
+    // The same, up to 16 bits together: the range divided by 2 to the power
+    // bits once, and one renormalisation; a different code from
+    // EncodeDirect's.
     void EncodeEven(uint32_t value, int bits)
     {
-        for (int i = bits - 1; i >= 0; --i) {
-            m_range >>= 1;
-            m_low += m_range & (0u - ((value >> i) & 1));
-        }
+        m_range >>= bits;
+        m_low += static_cast<uint64_t>(value) * m_range;
         while (m_range < kRangeTop) {
             m_range <<= 8;
             ShiftLow();
@@ -89,16 +89,13 @@ public:
         return static_cast<int>(bit);
     }
     uint32_t DecodeDirect(int bits);
-    // What EncodeEven wrote.
+    // What EncodeEven wrote. Damaged data may give a quotient beyond the
+    // bits; it is held to them.
     uint32_t DecodeEven(int bits)
     {
-        uint32_t value = 0;
-        for (int i = 0; i < bits; ++i) {
-            m_range >>= 1;
-            const uint32_t bit = m_code >= m_range ? 1 : 0;
-            m_code -= m_range & (0u - bit);
-            value = value << 1 | bit;
-        }
+        m_range >>= bits;
+        const uint32_t value = std::min(m_code / m_range, (1u << bits) - 1);
+        m_code -= value * m_range;
         Normalise();
         return value;
     }
