@@ -342,8 +342,9 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             for (int y = y0; y < y0 + rows; ++y)
                 OrInto(strip.data(), band.Row(y), band.width);
             for (int bx = 0; bx < blocks; ++bx) {
-                const int16_t* at = strip.data() + bx * kBlock;
-                any[static_cast<size_t>(bx)] = (at[0] | at[1] | at[2] | at[3]) != 0;
+                uint64_t block;
+                std::memcpy(&block, strip.data() + bx * kBlock, sizeof block);
+                any[static_cast<size_t>(bx)] = block != 0;
             }
         }
         bool stripOn = true;
@@ -539,27 +540,16 @@ void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height, true);
-    // Runs of blocks that were not coded are zeros.
+    // A strip without coded blocks is zeros; in one with, the blocks that
+    // were not coded are zeros in the work space too, so its rows are
+    // dequantised whole, without a test for each run of blocks.
     auto dequantise = [&](const SPaddedBand& from, int begin, int end, const std::vector<int>* coded) {
         for (int y = begin; y < end; ++y) {
             int16_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
-            if (!coded) {
+            if (coded && coded->empty())
+                std::fill_n(to, band.width, 0);
+            else
                 DequantiseRow(to, from.Row(y), band.width, step);
-                continue;
-            }
-            int x = 0;
-            for (size_t i = 0; i < coded->size();) {
-                const int start = (*coded)[i] * kBlock;
-                size_t last = i;
-                while (last + 1 < coded->size() && (*coded)[last + 1] == (*coded)[last] + 1)
-                    ++last;
-                const int stop = std::min(band.width, ((*coded)[last] + 1) * kBlock);
-                std::fill(to + x, to + start, 0);
-                DequantiseRow(to + start, from.Row(y) + start, stop - start, step);
-                x = stop;
-                i = last + 1;
-            }
-            std::fill(to + x, to + band.width, 0);
         }
     };
     // The detail bands are dequantised as their rows are done; the low-pass
