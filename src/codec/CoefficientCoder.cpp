@@ -389,19 +389,22 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             parents.Select(y);
             for (const int bx : coded) {
                 const int x0 = bx * kBlock;
-                auto code = [&](int x) {
-                    row[x] = CodeValue<even>(io, m, row + x, band.stride, parents.At(x), row[x]);
+                auto code = [&](int x, int parent) {
+                    row[x] = CodeValue<even>(io, m, row + x, band.stride, parent, row[x]);
                 };
                 // A whole block without a loop: the loop's end, among the
                 // decisions' branches, was mispredicted more often than not.
+                // Its pairs of columns share their parents.
                 if (x0 + kBlock <= band.width) {
-                    code(x0);
-                    code(x0 + 1);
-                    code(x0 + 2);
-                    code(x0 + 3);
+                    const int first = parents.At(x0);
+                    const int second = parents.At(x0 + 2);
+                    code(x0, first);
+                    code(x0 + 1, first);
+                    code(x0 + 2, second);
+                    code(x0 + 3, second);
                 } else {
                     for (int x = x0; x < band.width; ++x)
-                        code(x);
+                        code(x, parents.At(x));
                 }
             }
         }
