@@ -389,8 +389,8 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             parents.Select(y);
             for (const int bx : coded) {
                 const int x0 = bx * kBlock;
-                auto code = [&](int x, int parent) {
-                    row[x] = CodeValue<even>(io, m, row + x, band.stride, parent, row[x]);
+                auto code = [&](int x, int parentClass) {
+                    row[x] = CodeValue<even>(io, m, row + x, band.stride, parentClass, row[x]);
                 };
                 // A whole block without a loop: the loop's end, among the
                 // decisions' branches, was mispredicted more often than not.
