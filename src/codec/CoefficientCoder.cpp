@@ -286,6 +286,16 @@ KV_VECTOR_CLONES void PairsActive(uint8_t* __restrict active, const uint8_t* __r
     }
 }
 
+// For each block, whether any of the strip's samples summed in strip is
+// non-zero.
+KV_VECTOR_CLONES void BlocksActive(uint8_t* __restrict active, const int16_t* __restrict strip, int blocks)
+{
+    for (int bx = 0; bx < blocks; ++bx) {
+        const int16_t* at = strip + bx * kBlock;
+        active[bx] = (at[0] | at[1] | at[2] | at[3]) != 0 ? 1 : 0;
+    }
+}
+
 // For each block of the strip at row y0, whether any parent sample under it
 // is non-zero.
 void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& active)
@@ -341,11 +351,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             std::fill(strip.begin(), strip.end(), 0);
             for (int y = y0; y < y0 + rows; ++y)
                 OrInto(strip.data(), band.Row(y), band.width);
-            for (int bx = 0; bx < blocks; ++bx) {
-                uint64_t block;
-                std::memcpy(&block, strip.data() + bx * kBlock, sizeof block);
-                any[static_cast<size_t>(bx)] = block != 0;
-            }
+            BlocksActive(any.data(), strip.data(), blocks);
         }
         bool stripOn = true;
         if (grouped) {
