@@ -25,9 +25,9 @@
 // that do only: an empty strip of the finest band costs one decision
 // instead of a few hundred. kEvenBits is kZeroGroups with the sign and the
 // bits below the leading one of each non-zero coefficient, in the low-pass
-// band too, taken together as bits of even chance: two decisions fewer for
-// each and one renormalisation for the group, for two or three per cent
-// more bytes. kEveryCoefficient codes them all, as the first version of the
+// band too, taken together as bits of even chance: a decision or two fewer
+// for each and one division of the range for the group, for two or three
+// per cent more bytes. kEveryCoefficient codes them all, as the first version of the
 // stream does.
 enum class EBandLayout { kEveryCoefficient, kZeroBlocks, kZeroGroups, kEvenBits };
 
