@@ -17,6 +17,7 @@ constexpr int kBlock = 4;
 constexpr int kBlockContexts = 6;
 constexpr int kGroup = 4; // blocks
 constexpr int kStripContexts = 4;
+constexpr int kEvenPiece = 16; // bits the coder takes at once
 
 struct SBandModels {
     std::array<std::array<CBitModel, 3>, kClasses> zero;
@@ -167,9 +168,11 @@ private:
 
 // One coder for both directions: the encoder side hands in the value and
 // writes it, the decoder side reads the decisions and returns the value.
-// at points into a padded band.
-template <class Io>
-int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int parent, int16_t value)
+// at points into a padded band. With even, the sign and the bits below the
+// leading one go as one group of bits of even chance.
+template <bool even, class Io>
+[[gnu::always_inline]] inline int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int parent,
+                                                int16_t value)
 {
     const int16_t left = at[-1];
     const int16_t up = at[-stride];
@@ -178,8 +181,9 @@ int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int par
     const int cls = kClassOf[static_cast<size_t>(std::min(activity, kActivityCap))];
     if (!io.Bit(m.zero[static_cast<size_t>(cls)][static_cast<size_t>(parent)], value != 0))
         return 0;
-    const bool negative =
-        io.Bit(m.sign[static_cast<size_t>(SignOf(left)) * 3 + static_cast<size_t>(SignOf(up))], value < 0);
+    bool negative = false;
+    if constexpr (!even)
+        negative = io.Bit(m.sign[static_cast<size_t>(SignOf(left)) * 3 + static_cast<size_t>(SignOf(up))], value < 0);
     // The magnitude is coded as n = |value|, n >= 1: first the position e of
     // its leading one, then the e bits below it.
     const uint32_t n = static_cast<uint32_t>(
@@ -190,7 +194,12 @@ int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int par
     while (e < kMaxMagnitudeBits && io.Bit(lengths[static_cast<size_t>(e)], e < bits))
         ++e;
     uint32_t magnitude = 1;
-    if (e > 0) {
+    if constexpr (even) {
+        const uint32_t below = (1u << e) - 1;
+        const uint32_t group = io.Even((value < 0 ? 1u << e : 0u) | (n & below), e + 1);
+        negative = (group >> e) != 0;
+        magnitude = 1u << e | (group & below);
+    } else if (e > 0) {
         magnitude = 2 | static_cast<uint32_t>(io.Bit(m.mantissa[static_cast<size_t>(e)], (n >> (e - 1)) & 1));
         if (e > 1)
             magnitude = magnitude << (e - 1) | io.Direct(n & ((1u << (e - 1)) - 1), e - 1);
@@ -216,6 +225,14 @@ struct SEncodeIo {
         coder.EncodeDirect(value, bits);
         return value;
     }
+    // Up to 32 bits, in pieces the coder takes.
+    uint32_t Even(uint32_t value, int bits)
+    {
+        if (bits > kEvenPiece)
+            coder.EncodeEven(value >> kEvenPiece, bits - kEvenPiece);
+        coder.EncodeEven(value & ((1u << std::min(bits, kEvenPiece)) - 1), std::min(bits, kEvenPiece));
+        return value;
+    }
 };
 
 // Done takes the rows done and the blocks coded in them, null for all.
@@ -230,10 +247,17 @@ struct SDecodeIo {
     }
     bool Bit(CBitModel& model, bool) { return coder.Decode(model) != 0; }
     uint32_t Direct(uint32_t, int bits) { return coder.DecodeDirect(bits); }
+    uint32_t Even(uint32_t, int bits)
+    {
+        uint32_t value = 0;
+        if (bits > kEvenPiece)
+            value = coder.DecodeEven(bits - kEvenPiece) << kEvenPiece;
+        return value | coder.DecodeEven(std::min(bits, kEvenPiece));
+    }
 };
 
 // The encoder hands in the band's values, the decoder fills them in.
-template <class Io>
+template <bool even, class Io>
 void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
 {
     band.WrittenAll();
@@ -241,7 +265,7 @@ void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
         int16_t* row = band.Row(y);
         parents.Select(y);
         for (int x = 0; x < band.width; ++x)
-            row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
+            row[x] = CodeValue<even>(io, m, row + x, band.stride, parents.At(x), row[x]);
         io.End(band, y, y + 1, nullptr);
     }
 }
@@ -259,6 +283,16 @@ KV_VECTOR_CLONES void PairsActive(uint8_t* __restrict active, const uint8_t* __r
         uint16_t pair;
         std::memcpy(&pair, pairs + 2 * bx, sizeof pair);
         active[bx] |= pair != 0 ? 1 : 0;
+    }
+}
+
+// For each block, whether any of the strip's samples summed in strip is
+// non-zero.
+KV_VECTOR_CLONES void BlocksActive(uint8_t* __restrict active, const int16_t* __restrict strip, int blocks)
+{
+    for (int bx = 0; bx < blocks; ++bx) {
+        const int16_t* at = strip + bx * kBlock;
+        active[bx] = (at[0] | at[1] | at[2] | at[3]) != 0 ? 1 : 0;
     }
 }
 
@@ -285,7 +319,7 @@ void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& act
 // are preceded by one decision for the strip and, in a strip with coded
 // blocks, one for each group of kGroup blocks, in like contexts, and only
 // the blocks of the groups that have coded blocks are decided.
-template <class Io>
+template <bool even, class Io>
 void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, const SBandClasses* parent,
                 bool grouped)
 {
@@ -317,10 +351,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             std::fill(strip.begin(), strip.end(), 0);
             for (int y = y0; y < y0 + rows; ++y)
                 OrInto(strip.data(), band.Row(y), band.width);
-            for (int bx = 0; bx < blocks; ++bx) {
-                const int16_t* at = strip.data() + bx * kBlock;
-                any[static_cast<size_t>(bx)] = (at[0] | at[1] | at[2] | at[3]) != 0;
-            }
+            BlocksActive(any.data(), strip.data(), blocks);
         }
         bool stripOn = true;
         if (grouped) {
@@ -363,9 +394,24 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             int16_t* row = band.Row(y);
             parents.Select(y);
             for (const int bx : coded) {
-                const int end = std::min(band.width, (bx + 1) * kBlock);
-                for (int x = bx * kBlock; x < end; ++x)
-                    row[x] = CodeValue(io, m, row + x, band.stride, parents.At(x), row[x]);
+                const int x0 = bx * kBlock;
+                auto code = [&](int x, int parentClass) {
+                    row[x] = CodeValue<even>(io, m, row + x, band.stride, parentClass, row[x]);
+                };
+                // A whole block without a loop: the loop's end, among the
+                // decisions' branches, was mispredicted more often than not.
+                // Its pairs of columns share their parents.
+                if (x0 + kBlock <= band.width) {
+                    const int first = parents.At(x0);
+                    const int second = parents.At(x0 + 2);
+                    code(x0, first);
+                    code(x0 + 1, first);
+                    code(x0 + 2, second);
+                    code(x0 + 3, second);
+                } else {
+                    for (int x = x0; x < band.width; ++x)
+                        code(x, parents.At(x));
+                }
             }
         }
         io.End(band, y0, y0 + rows, &coded);
@@ -379,10 +425,17 @@ void CodeSamples(Io& io, SPaddedBand& band, const SSubband& where, const SBandCl
 {
     auto models = std::make_unique<SBandModels>();
     CParentRow parents(parent);
-    if (layout != EBandLayout::kEveryCoefficient && where.kind != kBandLL)
-        CodeBlocks(io, *models, band, parents, parent, layout == EBandLayout::kZeroGroups);
-    else
-        CodeEvery(io, *models, band, parents);
+    const bool even = layout == EBandLayout::kEvenBits;
+    if (layout == EBandLayout::kEveryCoefficient || where.kind == kBandLL) {
+        if (even)
+            CodeEvery<true>(io, *models, band, parents);
+        else
+            CodeEvery<false>(io, *models, band, parents);
+    } else if (even) {
+        CodeBlocks<true>(io, *models, band, parents, parent, true);
+    } else {
+        CodeBlocks<false>(io, *models, band, parents, parent, layout == EBandLayout::kZeroGroups);
+    }
 }
 
 int32_t Median(int32_t a, int32_t b, int32_t c)
@@ -496,27 +549,16 @@ void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height, true);
-    // Runs of blocks that were not coded are zeros.
+    // A strip without coded blocks is zeros; in one with, the blocks that
+    // were not coded are zeros in the work space too, so its rows are
+    // dequantised whole, without a test for each run of blocks.
     auto dequantise = [&](const SPaddedBand& from, int begin, int end, const std::vector<int>* coded) {
         for (int y = begin; y < end; ++y) {
             int16_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
-            if (!coded) {
+            if (coded && coded->empty())
+                std::fill_n(to, band.width, 0);
+            else
                 DequantiseRow(to, from.Row(y), band.width, step);
-                continue;
-            }
-            int x = 0;
-            for (size_t i = 0; i < coded->size();) {
-                const int start = (*coded)[i] * kBlock;
-                size_t last = i;
-                while (last + 1 < coded->size() && (*coded)[last + 1] == (*coded)[last] + 1)
-                    ++last;
-                const int stop = std::min(band.width, ((*coded)[last] + 1) * kBlock);
-                std::fill(to + x, to + start, 0);
-                DequantiseRow(to + start, from.Row(y) + start, stop - start, step);
-                x = stop;
-                i = last + 1;
-            }
-            std::fill(to + x, to + band.width, 0);
         }
     };
     // The detail bands are dequantised as their rows are done; the low-pass

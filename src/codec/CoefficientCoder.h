@@ -23,9 +23,13 @@
 // strip holds any non-zero coefficient, then, in a strip that does, the
 // same for each group of four blocks, and decides the blocks of the groups
 // that do only: an empty strip of the finest band costs one decision
-// instead of a few hundred. kEveryCoefficient codes them all, as the first
-// version of the stream does.
-enum class EBandLayout { kEveryCoefficient, kZeroBlocks, kZeroGroups };
+// instead of a few hundred. kEvenBits is kZeroGroups with the sign and the
+// bits below the leading one of each non-zero coefficient, in the low-pass
+// band too, taken together as bits of even chance: a decision or two fewer
+// for each and one division of the range for the group, for two or three
+// per cent more bytes. kEveryCoefficient codes them all, as the first version of the
+// stream does.
+enum class EBandLayout { kEveryCoefficient, kZeroBlocks, kZeroGroups, kEvenBits };
 
 // The parents' side of the context: for each sample of a coded band, 0, 1 or
 // 2 for a quantised magnitude of 0, 1 or more.

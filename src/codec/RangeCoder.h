@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,12 +13,13 @@ public:
     static constexpr uint32_t kOne = 1u << kBits;
 
     uint32_t Zero() const { return m_zero; }
-    void Update(int bit)
+    // Written as a choice of two values, not a branch: the decisions are
+    // not predictable.
+    void Update(uint32_t bit)
     {
-        if (bit)
-            m_zero -= m_zero >> kShift;
-        else
-            m_zero += (kOne - m_zero) >> kShift;
+        const uint32_t down = m_zero - (m_zero >> kShift);
+        const uint32_t up = m_zero + ((kOne - m_zero) >> kShift);
+        m_zero = bit ? down : up;
     }
 
 private:
@@ -37,13 +39,9 @@ public:
     void Encode(CBitModel& model, int bit)
     {
         const uint32_t bound = (m_range >> CBitModel::kBits) * model.Zero();
-        if (bit) {
-            m_low += bound;
-            m_range -= bound;
-        } else {
-            m_range = bound;
-        }
-        model.Update(bit);
+        m_low += bound & (0u - static_cast<uint32_t>(bit));
+        m_range = bit ? m_range - bound : bound;
+        model.Update(static_cast<uint32_t>(bit));
         while (m_range < kRangeTop) {
             m_range <<= 8;
             ShiftLow();
@@ -51,6 +49,18 @@ public:
     }
     // Bits of even chance, the most significant first.
     void EncodeDirect(uint32_t value, int bits);
+    // The same, up to 16 bits together: the range divided by 2 to the power
+    // bits once, and one renormalisation; a different code from
+    // EncodeDirect's.
+    void EncodeEven(uint32_t value, int bits)
+    {
+        m_range >>= bits;
+        m_low += static_cast<uint64_t>(value) * m_range;
+        while (m_range < kRangeTop) {
+            m_range <<= 8;
+            ShiftLow();
+        }
+    }
     void Finish();
 
 private:
@@ -71,18 +81,24 @@ public:
     int Decode(CBitModel& model)
     {
         const uint32_t bound = (m_range >> CBitModel::kBits) * model.Zero();
-        const int bit = m_code >= bound ? 1 : 0;
-        if (bit) {
-            m_code -= bound;
-            m_range -= bound;
-        } else {
-            m_range = bound;
-        }
+        const uint32_t bit = m_code >= bound ? 1 : 0;
+        m_code -= bound & (0u - bit);
+        m_range = bit ? m_range - bound : bound;
         model.Update(bit);
         Normalise();
-        return bit;
+        return static_cast<int>(bit);
     }
     uint32_t DecodeDirect(int bits);
+    // What EncodeEven wrote. Damaged data may give a quotient beyond the
+    // bits; it is held to them.
+    uint32_t DecodeEven(int bits)
+    {
+        m_range >>= bits;
+        const uint32_t value = std::min(m_code / m_range, (1u << bits) - 1);
+        m_code -= value * m_range;
+        Normalise();
+        return value;
+    }
 
 private:
     uint8_t NextByte() { return m_next < m_end ? *m_next++ : 0; }

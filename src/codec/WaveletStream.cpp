@@ -22,8 +22,9 @@ namespace {
 constexpr uint8_t kMagic[4] = {'K', 'V', 'W', '5'};
 // Version 1 codes every coefficient of the detail bands, version 2 skips
 // their empty blocks, version 3 their empty strips and groups of blocks as
-// well (CoefficientCoder.h); version 4 codes them as version 3 does, in
-// stripes (WaveletStream.h). All are read.
+// well (CoefficientCoder.h); version 4 codes the picture in stripes
+// (WaveletStream.h) and takes signs and the bits below the leading ones as
+// bits of even chance (CoefficientCoder.h). All are read.
 constexpr uint8_t kFirstVersion = 1;
 constexpr uint8_t kStripedVersion = 4;
 constexpr uint8_t kVersion = 4;
@@ -32,7 +33,7 @@ constexpr uint8_t kVersion = 4;
 bool LayoutOf(uint8_t version, EBandLayout& layout)
 {
     constexpr EBandLayout layouts[] = {EBandLayout::kEveryCoefficient, EBandLayout::kZeroBlocks,
-                                       EBandLayout::kZeroGroups, EBandLayout::kZeroGroups};
+                                       EBandLayout::kZeroGroups, EBandLayout::kEvenBits};
     if (version < kFirstVersion || version > kVersion)
         return false;
     layout = layouts[version - kFirstVersion];

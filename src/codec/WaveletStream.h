@@ -26,9 +26,11 @@
 // The planes are the reversible colour transform of the picture
 // (Y = (R + 2G + B) / 4, U = B - G, V = R - G), each taken through the 5/3
 // wavelet, quantised band by band and coded as CoefficientCoder describes:
-// versions 4 and 3 skip the empty strips, groups of blocks and blocks of the
-// detail bands, version 2 (still read) their empty blocks, version 1 (still
-// read) codes every coefficient.
+// version 4 skips the empty strips, groups of blocks and blocks of the
+// detail bands and takes signs and the bits below the leading ones as bits
+// of even chance, version 3 (still read) codes those by their contexts,
+// version 2 (still read) skips only the empty blocks, version 1 (still read)
+// codes every coefficient.
 // Quality 100 uses step 1 everywhere and is lossless.
 
 constexpr int kMinQuality = 1;

@@ -206,7 +206,8 @@ TEST(WaveletCodec, StoredFramesOfEveryVersionDecodeAsBefore)
     for (const char* name :
          {"v1-37x23-q100", "v1-64x48-q70", "v1-101x77-q20", "v1-160x120-q45", "v2-37x23-q100", "v2-101x77-q20",
           "v2-160x120-q45", "v2-128x128-q100-noise", "v2-128x128-q1-noise", "v3-37x23-q100", "v3-101x77-q20",
-          "v3-160x120-q45", "v4-37x23-q100", "v4-101x77-q20", "v4-160x120-q45", "v4-61x200-q45", "v4-17x193-q100"}) {
+          "v3-160x120-q45", "v4-37x23-q100", "v4-101x77-q20", "v4-160x120-q45", "v4-61x200-q45", "v4-17x193-q100",
+          "v4-48x48-q100-noise", "v4-48x48-q1-noise"}) {
         const std::vector<uint8_t> frame = ReadData(std::string(name) + ".frame");
         const std::vector<uint8_t> expected = ReadData(std::string(name) + ".rgb");
         ASSERT_FALSE(frame.empty()) << name;
