@@ -39,12 +39,12 @@ constexpr int kMaxQuality = 100;
 constexpr int kMaxDimension = 4096;
 constexpr int64_t kMaxPixels = int64_t{1} << 22;
 constexpr size_t kStreamHeaderSize = 20;
-// Stripes of 96 rows keep a stripe's plane and the coder's state within a
-// core's second-level cache while they are decoded, and what a thread keeps
-// at 1920 columns near 1.4 MB; lower ones cost bytes, as every stripe's
-// bands learn their contexts afresh (the benchmark's frames grow by 19% at
-// 64 rows against one piece, 14% at 96, 12% at 128).
-constexpr int kStripeRows = 96;
+// Stripes of 128 rows keep a stripe's planes near a core's second-level
+// cache while they are decoded, and what a thread keeps at 1920 columns
+// near 1.8 MB; lower ones cost bytes, as every stripe's bands learn their
+// contexts afresh (the benchmark's frames grow by 19% at 64 rows against
+// one piece, 14% at 96, 12% at 128), and were no faster.
+constexpr int kStripeRows = 128;
 // The threads that decode a large picture unless the caller asks for fewer.
 constexpr int kDecodeThreads = 4;
 

@@ -204,10 +204,10 @@ TEST(WaveletCodec, StoredFramesOfEveryVersionDecodeAsBefore)
     // full-scale noise for the largest coefficients and steps; of version
     // 4, one to three stripes, the last of 24, 8 or 1 rows.
     for (const char* name :
-         {"v1-37x23-q100", "v1-64x48-q70", "v1-101x77-q20", "v1-160x120-q45", "v2-37x23-q100", "v2-101x77-q20",
-          "v2-160x120-q45", "v2-128x128-q100-noise", "v2-128x128-q1-noise", "v3-37x23-q100", "v3-101x77-q20",
-          "v3-160x120-q45", "v4-37x23-q100", "v4-101x77-q20", "v4-160x120-q45", "v4-61x200-q45", "v4-17x193-q100",
-          "v4-48x48-q100-noise", "v4-48x48-q1-noise"}) {
+         {"v1-37x23-q100", "v1-64x48-q70",   "v1-101x77-q20",         "v1-160x120-q45",      "v2-37x23-q100",
+          "v2-101x77-q20", "v2-160x120-q45", "v2-128x128-q100-noise", "v2-128x128-q1-noise", "v3-37x23-q100",
+          "v3-101x77-q20", "v3-160x120-q45", "v4-37x23-q100",         "v4-101x77-q20",       "v4-160x120-q45",
+          "v4-61x280-q45", "v4-40x264-q70",  "v4-17x257-q100",        "v4-48x48-q100-noise", "v4-48x48-q1-noise"}) {
         const std::vector<uint8_t> frame = ReadData(std::string(name) + ".frame");
         const std::vector<uint8_t> expected = ReadData(std::string(name) + ".rgb");
         ASSERT_FALSE(frame.empty()) << name;
@@ -240,16 +240,17 @@ TEST(WaveletCodec, EncoderWritesTheBytesItAlwaysWrote)
         uint32_t pictureCrc; // of the picture decoded
     };
     const Case cases[] = {
-        {TestPicture(1, 1), 50, 0xA9010003u, 0x6DB7DD44u},
-        {TestPicture(2, 3), 100, 0xE84566CDu, 0x945544F0u},
-        {TestPicture(17, 33), 30, 0xC8929513u, 0x0A1757EEu},
-        {TestPicture(333, 101, 4), 1, 0x4CAFC4BBu, 0xAD77165Au},
-        {TestPicture(333, 101, 4), 35, 0x89EC3EBBu, 0x0790872Fu},
-        {TestPicture(333, 101, 4), 65, 0x0F6EBA41u, 0x38FB797Eu},
-        {TestPicture(333, 101, 4), 100, 0x7695C301u, 0x87C4CE33u},
-        {TestPicture(1921, 67, 2), 50, 0x1101E65Eu, 0x2AEDDD30u},
-        {noise(129, 65), 1, 0x748E6B48u, 0x090F63D8u},
-        {noise(129, 65), 100, 0x3A3758BDu, 0xF45E03DBu},
+        {TestPicture(1, 1), 50, 0xEDFD969Fu, 0x6DB7DD44u},
+        {TestPicture(2, 3), 100, 0x2B73CF5Bu, 0x945544F0u},
+        {TestPicture(17, 33), 30, 0x751EE9B6u, 0x0A1757EEu},
+        {TestPicture(333, 101, 4), 1, 0xB86DA306u, 0xAD77165Au},
+        {TestPicture(333, 101, 4), 35, 0x8FD4C3BBu, 0x0790872Fu},
+        {TestPicture(333, 101, 4), 65, 0x1671BB65u, 0x38FB797Eu},
+        {TestPicture(333, 101, 4), 100, 0x973A46A3u, 0x87C4CE33u},
+        {TestPicture(1921, 67, 2), 50, 0x32E71B1Eu, 0x2AEDDD30u},
+        {TestPicture(301, 2 * kStripeRows + 9, 3), 40, 0x3F79BFEAu, 0x4F088197u},
+        {noise(129, 65), 1, 0x066976C4u, 0x090F63D8u},
+        {noise(129, 65), 100, 0x6768ECDFu, 0xF45E03DBu},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> stream = EncodeWaveletStream(c.image, c.quality);

@@ -187,7 +187,9 @@ TEST(WaveletFaults, LargeFrameWithALyingStripeLeavesThePictureAlone)
     // held as it was.
     Bytes frame = EncodeWaveletFrame(TestPicture(1920, 1080, 4), 50);
     const size_t table = kStream + kStreamHeaderSize + 3 * 2 * frame[kStream + 11];
-    Put32(frame, table + 4 * 9, Get32(&frame[kStream + 12]));
+    // The last entry of the table: the last stripe but one claims the whole payload.
+    const size_t last = (1080 + kStripeRows - 1) / kStripeRows - 2;
+    Put32(frame, table + 4 * last, Get32(&frame[kStream + 12]));
     Recheck(frame);
     SRgbImage image = TestPicture(16, 9);
     const SRgbImage before = image;
