@@ -27,6 +27,11 @@ constexpr size_t kMaxPasswordLength = 9999;
 constexpr unsigned kFileMode = 0600;
 // Every version's line has at least this many fields before its units.
 constexpr size_t kLeastSeparators = 9;
+// Reading the lines in list order: how many lines ahead, and how much of
+// each, is fetched early.
+constexpr size_t kLookAhead = 8;
+constexpr size_t kLookAheadBytes = 512;
+constexpr size_t kCacheLine = 64;
 // What a unit's port may be.
 constexpr int32_t kLowestPort = 1;
 constexpr int32_t kHighestPort = 65535;
@@ -283,8 +288,17 @@ bool CSiteListData::ReadList(std::string bytes)
         m_text.reserve(bytes.size());
         m_sites.reserve(lines.size());
         m_units.reserve(units);
-        for (const uint32_t i : sorted) {
-            const SLine& entry = lines[i];
+        for (size_t k = 0; k < sorted.size(); ++k) {
+            // The lines are taken from all over the file: those a few turns
+            // ahead are asked for now, so that they are at hand in time.
+            if (k + 2 * kLookAhead < sorted.size())
+                __builtin_prefetch(&lines[sorted[k + 2 * kLookAhead]]);
+            if (k + kLookAhead < sorted.size()) {
+                const SLine& ahead = lines[sorted[k + kLookAhead]];
+                for (size_t at = 0; at < std::min<size_t>(ahead.length, kLookAheadBytes); at += kCacheLine)
+                    __builtin_prefetch(bytes.data() + ahead.start + at);
+            }
+            const SLine& entry = lines[sorted[k]];
             m_sites.emplace_back();
             const LineResult result =
                 ReadLine(std::string_view(bytes.data() + entry.start, entry.length), '\t', m_sites.back(), &reason);
