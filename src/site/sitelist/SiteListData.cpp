@@ -281,8 +281,11 @@ bool CSiteListData::ReadList(std::string bytes)
             order.Add(text.substr(0, ends[0]), text.substr(ends[0] + 1, ends[1] - ends[0] - 1));
             lines.push_back({static_cast<size_t>(text.data() - bytes.data()), static_cast<uint32_t>(length),
                              static_cast<uint32_t>(number)});
+            // The units are reserved once; a unit takes at least two bytes
+            // of the line, which bounds what a false count reserves.
             const int32_t count = LeadingDecimal(text.substr(ends[unitsField - 1] + 1));
-            units += static_cast<size_t>(std::clamp<int32_t>(count, 0, kMaxUnits));
+            if (count > 0 && count <= static_cast<int32_t>(kMaxUnits))
+                units += std::min<size_t>(static_cast<size_t>(count), (length - ends[kLeastSeparators - 1]) / 2);
         }
         const std::vector<uint32_t> sorted = order.Sorted();
         m_text.reserve(bytes.size());
