@@ -27,8 +27,8 @@ constexpr size_t kMaxPasswordLength = 9999;
 constexpr unsigned kFileMode = 0600;
 // Every version's line has at least this many fields before its units.
 constexpr size_t kLeastSeparators = 9;
-// Reading the lines in list order: how many lines ahead, and how much of
-// each, is fetched early.
+// The lines are read and written in list order, from all over the file: how
+// many records ahead, and how much of each line, is fetched early.
 constexpr size_t kLookAhead = 8;
 constexpr size_t kLookAheadBytes = 512;
 constexpr size_t kCacheLine = 64;
@@ -233,11 +233,10 @@ bool CSiteListData::ReadList(std::string bytes)
 
     // The lines are ordered stably by customer and site (their first two
     // fields) before they are read, which gives the order that inserting
-    // each record after all equal keys gives, in n log n. Each line is then
-    // copied into the text store in list order and read there while it is at
-    // hand, so the store, the records and the units all lie in list order
-    // and saving walks them from front to back. A line that is not read is
-    // named; the reason of the first in the file is kept.
+    // each record after all equal keys gives, in n log n; each record is then
+    // built once, in its place, around its texts where they lie in the file.
+    // A line that is not read is named; the reason of the first in the file
+    // is kept.
     bool whole = true;
     size_t refused = 0;
     size_t firstRefused = 0;
@@ -251,6 +250,7 @@ bool CSiteListData::ReadList(std::string bytes)
     try {
         if (bytes.size() > UINT32_MAX)
             throw std::bad_alloc();
+        m_text = std::move(bytes);
         struct SLine {
             size_t start;
             uint32_t length;
@@ -258,29 +258,29 @@ bool CSiteListData::ReadList(std::string bytes)
         };
         std::vector<SLine> lines;
         // A line of the file takes well over 64 bytes.
-        lines.reserve(bytes.size() / 64);
+        lines.reserve(m_text.size() / 64);
         CSiteOrder order;
-        order.Reserve(bytes.size() / 64);
+        order.Reserve(m_text.size() / 64);
         size_t units = 0;
         const size_t unitsField = m_fileVersion >= 102 ? 7 : 6;
-        for (size_t at = start, number = 2; at < bytes.size(); ++number) {
-            const size_t end = std::min(bytes.find('\n', at), bytes.size());
+        for (size_t at = start, number = 2; at < m_text.size(); ++number) {
+            const size_t end = std::min(m_text.find('\n', at), m_text.size());
             size_t length = end - at;
-            if (length > 0 && bytes[at + length - 1] == '\r')
+            if (length > 0 && m_text[at + length - 1] == '\r')
                 --length;
-            const std::string_view text(bytes.data() + at, length);
+            const std::string_view text(m_text.data() + at, length);
+            const size_t lineStart = at;
             at = end + 1;
             // A line past the bound, or with fewer fields than any version
             // has, cannot be read; it is told at once.
             size_t ends[kLeastSeparators];
             if (length > kMaxLineLength || !FindLeastSeparators(text, ends)) {
                 SSiteData scratch;
-                notRead(number, ReadLine(text, '\t', scratch, &reason));
+                notRead(number, ReadRecord(lineStart, length, '\t', scratch, &reason));
                 continue;
             }
             order.Add(text.substr(0, ends[0]), text.substr(ends[0] + 1, ends[1] - ends[0] - 1));
-            lines.push_back({static_cast<size_t>(text.data() - bytes.data()), static_cast<uint32_t>(length),
-                             static_cast<uint32_t>(number)});
+            lines.push_back({lineStart, static_cast<uint32_t>(length), static_cast<uint32_t>(number)});
             // The units are reserved once; a unit takes at least two bytes
             // of the line, which bounds what a false count reserves.
             const int32_t count = LeadingDecimal(text.substr(ends[unitsField - 1] + 1));
@@ -288,7 +288,6 @@ bool CSiteListData::ReadList(std::string bytes)
                 units += std::min<size_t>(static_cast<size_t>(count), (length - ends[kLeastSeparators - 1]) / 2);
         }
         const std::vector<uint32_t> sorted = order.Sorted();
-        m_text.reserve(bytes.size());
         m_sites.reserve(lines.size());
         m_units.reserve(units);
         for (size_t k = 0; k < sorted.size(); ++k) {
@@ -299,12 +298,11 @@ bool CSiteListData::ReadList(std::string bytes)
             if (k + kLookAhead < sorted.size()) {
                 const SLine& ahead = lines[sorted[k + kLookAhead]];
                 for (size_t at = 0; at < std::min<size_t>(ahead.length, kLookAheadBytes); at += kCacheLine)
-                    __builtin_prefetch(bytes.data() + ahead.start + at);
+                    __builtin_prefetch(m_text.data() + ahead.start + at);
             }
             const SLine& entry = lines[sorted[k]];
             m_sites.emplace_back();
-            const LineResult result =
-                ReadLine(std::string_view(bytes.data() + entry.start, entry.length), '\t', m_sites.back(), &reason);
+            const LineResult result = ReadRecord(entry.start, entry.length, '\t', m_sites.back(), &reason);
             if (result == LineResult::read)
                 continue;
             m_sites.pop_back();
@@ -372,6 +370,12 @@ bool CSiteListData::Save()
     try {
         block.reserve(kBlock + 4096);
         for (size_t i = 0; written && i < m_sites.size(); ++i) {
+            // A loaded record's texts lie in its line, somewhere in the file.
+            if (i + kLookAhead < m_sites.size()) {
+                const char* ahead = m_text.data() + m_sites[i + kLookAhead].customer.start;
+                for (size_t at = 0; at < kLookAheadBytes; at += kCacheLine)
+                    __builtin_prefetch(ahead + at);
+            }
             AppendLine(m_sites[i], block);
             if (block.size() >= kBlock) {
                 written = file.Write(block.data(), block.size());
@@ -434,21 +438,28 @@ bool CSiteListData::ParseLine(const std::string& line, char separator)
 CSiteListData::LineResult CSiteListData::ReadLine(std::string_view line, char separator, SSiteData& record,
                                                   std::string* reason)
 {
-    if (line.size() > kMaxLineLength) {
+    const size_t textSize = m_text.size();
+    SText where;
+    if (!Store(line, where))
+        throw std::bad_alloc();
+    const LineResult result = ReadRecord(where.start, where.length, separator, record, reason);
+    if (result != LineResult::read)
+        m_text.resize(textSize);
+    return result;
+}
+
+CSiteListData::LineResult CSiteListData::ReadRecord(size_t start, size_t length, char separator, SSiteData& record,
+                                                    std::string* reason)
+{
+    if (length > kMaxLineLength) {
         if (reason)
             *reason = "is longer than a line may be (at most " + std::to_string(kMaxLineLength) + " bytes)";
         return LineResult::refused;
     }
-    const size_t textSize = m_text.size();
     const size_t unitCount = m_units.size();
-    SText where;
-    if (!Store(line, where))
-        throw std::bad_alloc();
-    const LineResult result = ParseRecord(where.start, where.length, separator, record, reason);
-    if (result != LineResult::read) {
-        m_text.resize(textSize);
+    const LineResult result = ParseRecord(start, length, separator, record, reason);
+    if (result != LineResult::read)
         m_units.resize(unitCount);
-    }
     return result;
 }
 

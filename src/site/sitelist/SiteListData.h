@@ -84,7 +84,8 @@ public:
     // 1 to 65535, or memory runs out (the list is then empty).
     bool Load();
     // Replaces the list with the sites of a site list file's bytes, as Load
-    // does once it has read them (Load's result and problem).
+    // does once it has read them (Load's result and problem) The bytes
+    // become the list's text store.
     bool ReadList(std::string bytes);
     // Why the file last loaded was not read whole; empty when it was, or
     // when there was no file.
@@ -192,12 +193,15 @@ private:
     // A line is read, damaged (a field missing: left out as the format has
     // it) or refused (past a bound, or a value the file cannot mean).
     enum class LineResult { read, damaged, refused };
-    // Appends the line to the text store and reads it there into record;
-    // the text and units of a line that is not read are taken out again.
-    // reason, when given, says why the line was not read. Throws bad_alloc.
+    // Appends the line to the text store and reads it there (ReadRecord); the
+    // text of a line that is not read is taken out again. Throws bad_alloc.
     LineResult ReadLine(std::string_view line, char separator, SSiteData& record, std::string* reason);
     // Reads the line that lies in the text store at start: its texts stay
     // where they are (an address's "\\n" becomes CR LF in place, as long).
+    // reason, when given, says why the line was not read; the units of a
+    // line that is not read are taken out again.
+    LineResult ReadRecord(size_t start, size_t length, char separator, SSiteData& record, std::string* reason);
+    // ReadRecord's fields, once the line is within the bound.
     LineResult ParseRecord(size_t start, size_t length, char separator, SSiteData& record, std::string* reason);
     bool LoadFile();
     bool KeepUnreadableFile(const std::string& path);
@@ -207,9 +211,9 @@ private:
     void AppendLine(const SSiteData& record, std::string& out) const;
 
     std::vector<SSiteData> m_sites;
-    // The texts of every site: the lines read, in list order, followed by
-    // the texts set since. A setter appends the new text; what it replaced
-    // stays unused until the next load.
+    // The texts of every site. A setter appends the new text; what it
+    // replaced stays unused until the next load, as do the lines that were
+    // not read.
     std::string m_text;
     std::vector<SUnit> m_units;
     // Known to be in order: set by Load and Sort, cleared by what may break
