@@ -84,7 +84,7 @@ public:
     // 1 to 65535, or memory runs out (the list is then empty).
     bool Load();
     // Replaces the list with the sites of a site list file's bytes, as Load
-    // does once it has read them (Load's result and problem) The bytes
+    // does once it has read them (Load's result and problem). The bytes
     // become the list's text store.
     bool ReadList(std::string bytes);
     // Why the file last loaded was not read whole; empty when it was, or

@@ -53,9 +53,8 @@ std::vector<uint32_t> CSiteOrder::Sorted() const
     for (uint32_t s = 1; s < m_sites.size() && common > 0; ++s) {
         const std::string_view first = SiteKey(0).substr(0, common);
         const std::string_view key = SiteKey(s);
-        common = static_cast<size_t>(
-            std::mismatch(first.begin(), first.end(), key.begin(), key.begin() + std::min(common, key.size())).first -
-            first.begin());
+        common = static_cast<size_t>(std::mismatch(first.begin(), first.end(), key.begin(), key.end()).first -
+                                     first.begin());
     }
 
     // The rank in the high bits, the site key's next bytes below it; a key
