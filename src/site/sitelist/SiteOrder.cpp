@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <utility>
 
 void CSiteOrder::Reserve(size_t sites)
 {
@@ -73,14 +74,38 @@ std::vector<uint32_t> CSiteOrder::Sorted() const
         const uint64_t customer = rankBits == 0 ? 0 : uint64_t(rank[m_sites[s].customer]) << (64 - rankBits);
         entries[s] = {customer | (rankBits == 0 ? bytes : bytes >> rankBits), s};
     }
-    // Equal integers mean one customer: the whole site keys decide, and then
-    // the order of adding, which makes the sort stable.
-    std::sort(entries.begin(), entries.end(), [this, common](const SEntry& a, const SEntry& b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        const int site = SiteKey(a.site).substr(common).compare(SiteKey(b.site).substr(common));
-        return site != 0 ? site < 0 : a.site < b.site;
-    });
+    // Sorted by the integers, stably, in linear time: a pass for each digit
+    // from the lowest, skipping a digit that every key shares.
+    constexpr int kDigitBits = 11;
+    constexpr size_t kDigits = size_t{1} << kDigitBits;
+    std::vector<SEntry> moved(entries.size());
+    std::vector<size_t> start(kDigits);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const SEntry& entry : entries)
+            ++start[(entry.key >> shift) & (kDigits - 1)];
+        if (std::find(start.begin(), start.end(), entries.size()) != start.end())
+            continue;
+        size_t at = 0;
+        for (size_t& digit : start)
+            at += std::exchange(digit, at);
+        for (const SEntry& entry : entries)
+            moved[start[(entry.key >> shift) & (kDigits - 1)]++] = entry;
+        entries.swap(moved);
+    }
+    // Equal integers mean one customer: the whole site keys decide, and
+    // sites with equal keys stay in the order of adding.
+    for (size_t first = 0; first < entries.size();) {
+        size_t end = first + 1;
+        while (end < entries.size() && entries[end].key == entries[first].key)
+            ++end;
+        if (end - first > 1)
+            std::stable_sort(entries.begin() + first, entries.begin() + end,
+                             [this, common](const SEntry& a, const SEntry& b) {
+                                 return SiteKey(a.site).substr(common) < SiteKey(b.site).substr(common);
+                             });
+        first = end;
+    }
     std::vector<uint32_t> order(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         order[i] = entries[i].site;

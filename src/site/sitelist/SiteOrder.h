@@ -11,8 +11,8 @@
 // sites with equal keys in the order they were added. Each site gets one
 // 64-bit key, made once: the rank of its customer among the distinct
 // customers, then as many leading bytes of its site's natural-sort key as
-// fit. Nearly every comparison is then one integer comparison, and only
-// sites of one customer whose names agree that far compare their whole keys.
+// fit. The keys are sorted as integers, and only sites of one customer whose
+// names agree that far compare their whole keys.
 // The texts added must stay where they are until Sorted is called.
 class CSiteOrder {
 public:
