@@ -7,6 +7,7 @@
 #include "site/common/IPv4Text.h"
 #include "site/settings/Registry.h"
 #include "site/settings/StoredPassword.h"
+#include "site/sitelist/SiteOrder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,6 +27,11 @@ constexpr size_t kMaxPasswordLength = 9999;
 constexpr unsigned kFileMode = 0600;
 // Every version's line has at least this many fields before its units.
 constexpr size_t kLeastSeparators = 9;
+// The lines are read and written in list order, from all over the file: how
+// many records ahead, and how much of each line, is fetched early.
+constexpr size_t kLookAhead = 8;
+constexpr size_t kLookAheadBytes = 512;
+constexpr size_t kCacheLine = 64;
 // What a unit's port may be.
 constexpr int32_t kLowestPort = 1;
 constexpr int32_t kHighestPort = 65535;
@@ -39,13 +45,15 @@ int CompareKeys(std::string_view customerA, std::string_view siteA, std::string_
     return customer != 0 ? customer : NaturalCompare(std::string(siteA), std::string(siteB));
 }
 
-// Whether text holds at least count TABs.
-bool HasSeparators(std::string_view text, size_t count)
+// Where the first kLeastSeparators fields of a line end; false when it has
+// fewer.
+bool FindLeastSeparators(std::string_view text, size_t (&ends)[kLeastSeparators])
 {
-    for (size_t at = 0; count > 0; --count, ++at) {
+    for (size_t field = 0, at = 0; field < kLeastSeparators; ++field, ++at) {
         at = text.find('\t', at);
         if (at == std::string_view::npos)
             return false;
+        ends[field] = at;
     }
     return true;
 }
@@ -65,41 +73,6 @@ std::string ReplaceAll(const std::string& text, std::string_view from, std::stri
     AppendReplaced(out, text, from, to);
     return out;
 }
-
-// The natural-sort keys of many records, each made once, held in one text:
-// a record's key is its customer's key followed by its site's.
-class CSortKeys {
-public:
-    struct SKey {
-        size_t start;
-        size_t customerLength;
-        size_t length;
-    };
-
-    explicit CSortKeys(size_t expectedBytes) { m_text.reserve(expectedBytes); }
-
-    SKey Add(std::string_view customer, std::string_view site)
-    {
-        SKey key{m_text.size(), 0, 0};
-        AppendNaturalSortKey(customer, m_text);
-        key.customerLength = m_text.size() - key.start;
-        AppendNaturalSortKey(site, m_text);
-        key.length = m_text.size() - key.start;
-        return key;
-    }
-
-    // Customer first, then site, each as NaturalCompare orders them.
-    bool Less(const SKey& a, const SKey& b) const
-    {
-        const std::string_view ka(m_text.data() + a.start, a.length);
-        const std::string_view kb(m_text.data() + b.start, b.length);
-        const int customer = ka.substr(0, a.customerLength).compare(kb.substr(0, b.customerLength));
-        return customer != 0 ? customer < 0 : ka.substr(a.customerLength) < kb.substr(b.customerLength);
-    }
-
-private:
-    std::string m_text;
-};
 
 void AppendNumber(std::string& out, int64_t value)
 {
@@ -258,7 +231,7 @@ bool CSiteListData::ReadList(std::string bytes)
     }
     m_fileVersion = HeaderVersion(line);
 
-    // The lines are sorted stably by customer and site (their first two
+    // The lines are ordered stably by customer and site (their first two
     // fields) before they are read, which gives the order that inserting
     // each record after all equal keys gives, in n log n; each record is then
     // built once, in its place, around its texts where they lie in the file.
@@ -279,49 +252,60 @@ bool CSiteListData::ReadList(std::string bytes)
             throw std::bad_alloc();
         m_text = std::move(bytes);
         struct SLine {
-            uint32_t start;
+            size_t start;
             uint32_t length;
             uint32_t number;
-            CSortKeys::SKey key;
         };
         std::vector<SLine> lines;
         // A line of the file takes well over 64 bytes.
         lines.reserve(m_text.size() / 64);
-        // The first two fields take about a fifth of a line, and their keys
-        // about twice their length.
-        CSortKeys keys(m_text.size() / 2);
+        CSiteOrder order;
+        order.Reserve(m_text.size() / 64);
+        size_t units = 0;
+        const size_t unitsField = m_fileVersion >= 102 ? 7 : 6;
         for (size_t at = start, number = 2; at < m_text.size(); ++number) {
             const size_t end = std::min(m_text.find('\n', at), m_text.size());
             size_t length = end - at;
             if (length > 0 && m_text[at + length - 1] == '\r')
                 --length;
             const std::string_view text(m_text.data() + at, length);
-            const size_t at0 = at;
+            const size_t lineStart = at;
             at = end + 1;
             // A line past the bound, or with fewer fields than any version
             // has, cannot be read; it is told at once.
-            if (length > kMaxLineLength || !HasSeparators(text, kLeastSeparators)) {
+            size_t ends[kLeastSeparators];
+            if (length > kMaxLineLength || !FindLeastSeparators(text, ends)) {
                 SSiteData scratch;
-                notRead(number, ParseRecord(at0, length, '\t', scratch, &reason));
+                notRead(number, ReadRecord(lineStart, length, '\t', scratch, &reason));
                 continue;
             }
-            const size_t tab = text.find('\t');
-            const std::string_view rest = text.substr(tab + 1);
-            lines.push_back({static_cast<uint32_t>(at0), static_cast<uint32_t>(length), static_cast<uint32_t>(number),
-                             keys.Add(text.substr(0, tab), rest.substr(0, rest.find('\t')))});
+            order.Add(text.substr(0, ends[0]), text.substr(ends[0] + 1, ends[1] - ends[0] - 1));
+            lines.push_back({lineStart, static_cast<uint32_t>(length), static_cast<uint32_t>(number)});
+            // The units are reserved once; a unit takes at least two bytes
+            // of the line, which bounds what a false count reserves.
+            const int32_t count = LeadingDecimal(text.substr(ends[unitsField - 1] + 1));
+            if (count > 0 && count <= static_cast<int32_t>(kMaxUnits))
+                units += std::min<size_t>(static_cast<size_t>(count), (length - ends[kLeastSeparators - 1]) / 2);
         }
-        std::stable_sort(lines.begin(), lines.end(),
-                         [&keys](const SLine& a, const SLine& b) { return keys.Less(a.key, b.key); });
+        const std::vector<uint32_t> sorted = order.Sorted();
         m_sites.reserve(lines.size());
-        m_units.reserve(lines.size() * 2);
-        for (const SLine& entry : lines) {
-            const size_t unitCount = m_units.size();
+        m_units.reserve(units);
+        for (size_t k = 0; k < sorted.size(); ++k) {
+            // The lines are taken from all over the file: those a few turns
+            // ahead are asked for now, so that they are at hand in time.
+            if (k + 2 * kLookAhead < sorted.size())
+                __builtin_prefetch(&lines[sorted[k + 2 * kLookAhead]]);
+            if (k + kLookAhead < sorted.size()) {
+                const SLine& ahead = lines[sorted[k + kLookAhead]];
+                for (size_t at = 0; at < std::min<size_t>(ahead.length, kLookAheadBytes); at += kCacheLine)
+                    __builtin_prefetch(m_text.data() + ahead.start + at);
+            }
+            const SLine& entry = lines[sorted[k]];
             m_sites.emplace_back();
-            const LineResult result = ParseRecord(entry.start, entry.length, '\t', m_sites.back(), &reason);
+            const LineResult result = ReadRecord(entry.start, entry.length, '\t', m_sites.back(), &reason);
             if (result == LineResult::read)
                 continue;
             m_sites.pop_back();
-            m_units.resize(unitCount);
             notRead(entry.number, result);
         }
         if (refused > 1)
@@ -386,6 +370,12 @@ bool CSiteListData::Save()
     try {
         block.reserve(kBlock + 4096);
         for (size_t i = 0; written && i < m_sites.size(); ++i) {
+            // A loaded record's texts lie in its line, somewhere in the file.
+            if (i + kLookAhead < m_sites.size()) {
+                const char* ahead = m_text.data() + m_sites[i + kLookAhead].customer.start;
+                for (size_t at = 0; at < kLookAheadBytes; at += kCacheLine)
+                    __builtin_prefetch(ahead + at);
+            }
             AppendLine(m_sites[i], block);
             if (block.size() >= kBlock) {
                 written = file.Write(block.data(), block.size());
@@ -411,49 +401,66 @@ void CSiteListData::ReloadIfChanged()
 
 bool CSiteListData::Sort()
 {
-    // Each record's key is made once, in one compact array: comparing two is
-    // a plain byte comparison that orders as NaturalCompare does.
     if (m_sorted)
         return false;
     m_sorted = true;
-    struct SIndexedKey {
-        CSortKeys::SKey key;
-        size_t index;
-    };
-    CSortKeys keys(m_sites.size() * 64);
-    std::vector<SIndexedKey> order;
-    order.reserve(m_sites.size());
-    for (size_t i = 0; i < m_sites.size(); ++i)
-        order.push_back({keys.Add(View(m_sites[i].customer), View(m_sites[i].site)), i});
-    const auto less = [&keys](const SIndexedKey& a, const SIndexedKey& b) { return keys.Less(a.key, b.key); };
-    if (std::is_sorted(order.begin(), order.end(), less))
+    CSiteOrder order;
+    order.Reserve(m_sites.size());
+    for (const SSiteData& record : m_sites)
+        order.Add(View(record.customer), View(record.site));
+    const std::vector<uint32_t> sorted = order.Sorted();
+    size_t first = 0;
+    while (first < sorted.size() && sorted[first] == first)
+        ++first;
+    if (first == sorted.size())
         return false;
-    std::stable_sort(order.begin(), order.end(), less);
-    std::vector<SSiteData> sorted;
-    sorted.reserve(m_sites.size());
-    for (const SIndexedKey& entry : order)
-        sorted.push_back(std::move(m_sites[entry.index]));
-    m_sites = std::move(sorted);
+    std::vector<SSiteData> records;
+    records.reserve(m_sites.size());
+    for (const uint32_t i : sorted)
+        records.push_back(std::move(m_sites[i]));
+    m_sites = std::move(records);
     return true;
 }
 
 bool CSiteListData::ParseLine(const std::string& line, char separator)
 {
-    const size_t textSize = m_text.size();
-    const size_t unitCount = m_units.size();
     try {
         SSiteData record;
-        SText where;
-        if (Store(line, where) &&
-            ParseRecord(where.start, where.length, separator, record, nullptr) == LineResult::read) {
-            InsertSorted(std::move(record));
-            return true;
-        }
+        if (ReadLine(line, separator, record, nullptr) != LineResult::read)
+            return false;
+        InsertSorted(std::move(record));
+        return true;
     } catch (const std::bad_alloc&) {
+        return false;
     }
-    m_text.resize(textSize);
-    m_units.resize(unitCount);
-    return false;
+}
+
+CSiteListData::LineResult CSiteListData::ReadLine(std::string_view line, char separator, SSiteData& record,
+                                                  std::string* reason)
+{
+    const size_t textSize = m_text.size();
+    SText where;
+    if (!Store(line, where))
+        throw std::bad_alloc();
+    const LineResult result = ReadRecord(where.start, where.length, separator, record, reason);
+    if (result != LineResult::read)
+        m_text.resize(textSize);
+    return result;
+}
+
+CSiteListData::LineResult CSiteListData::ReadRecord(size_t start, size_t length, char separator, SSiteData& record,
+                                                    std::string* reason)
+{
+    if (length > kMaxLineLength) {
+        if (reason)
+            *reason = "is longer than a line may be (at most " + std::to_string(kMaxLineLength) + " bytes)";
+        return LineResult::refused;
+    }
+    const size_t unitCount = m_units.size();
+    const LineResult result = ParseRecord(start, length, separator, record, reason);
+    if (result != LineResult::read)
+        m_units.resize(unitCount);
+    return result;
 }
 
 bool CSiteListData::Store(std::string_view text, SText& where)
@@ -470,11 +477,6 @@ CSiteListData::LineResult CSiteListData::ParseRecord(size_t start, size_t length
 {
     if (reason)
         *reason = "lacks a field";
-    if (length > kMaxLineLength) {
-        if (reason)
-            *reason = "is longer than a line may be (at most " + std::to_string(kMaxLineLength) + " bytes)";
-        return LineResult::refused;
-    }
     const int32_t version = m_fileVersion;
     const std::string_view line(m_text.data() + start, length);
     CFieldReader fields(line, separator);

@@ -193,10 +193,15 @@ private:
     // A line is read, damaged (a field missing: left out as the format has
     // it) or refused (past a bound, or a value the file cannot mean).
     enum class LineResult { read, damaged, refused };
+    // Appends the line to the text store and reads it there (ReadRecord); the
+    // text of a line that is not read is taken out again. Throws bad_alloc.
+    LineResult ReadLine(std::string_view line, char separator, SSiteData& record, std::string* reason);
     // Reads the line that lies in the text store at start: its texts stay
     // where they are (an address's "\\n" becomes CR LF in place, as long).
-    // reason, when given, says why the line was not read. Units of a line
-    // that is not read stay in the unit array, unused, until the next load.
+    // reason, when given, says why the line was not read; the units of a
+    // line that is not read are taken out again.
+    LineResult ReadRecord(size_t start, size_t length, char separator, SSiteData& record, std::string* reason);
+    // ReadRecord's fields, once the line is within the bound.
     LineResult ParseRecord(size_t start, size_t length, char separator, SSiteData& record, std::string* reason);
     bool LoadFile();
     bool KeepUnreadableFile(const std::string& path);
