@@ -235,16 +235,12 @@ struct SEncodeIo {
     }
 };
 
-// Done takes the rows done and the blocks coded in them, null for all.
-template <class Done>
-struct SDecodeIo {
+// The decoder's decisions, from coder, a reference to the band's decoder
+// or a copy of it of its own.
+template <class Coder>
+struct SDecisions {
     static constexpr bool kEncodes = false;
-    CRangeDecoder& coder;
-    Done& done;
-    void End(const SPaddedBand& band, int begin, int end, const std::vector<int>* coded)
-    {
-        done(band, begin, end, coded);
-    }
+    Coder coder;
     bool Bit(CBitModel& model, bool) { return coder.Decode(model) != 0; }
     uint32_t Direct(uint32_t, int bits) { return coder.DecodeDirect(bits); }
     uint32_t Even(uint32_t, int bits)
@@ -253,6 +249,16 @@ struct SDecodeIo {
         if (bits > kEvenPiece)
             value = coder.DecodeEven(bits - kEvenPiece) << kEvenPiece;
         return value | coder.DecodeEven(std::min(bits, kEvenPiece));
+    }
+};
+
+// Done takes the rows done and the blocks coded in them, null for all.
+template <class Done>
+struct SDecodeIo : SDecisions<CRangeDecoder&> {
+    Done& done;
+    void End(const SPaddedBand& band, int begin, int end, const std::vector<int>* coded)
+    {
+        done(band, begin, end, coded);
     }
 };
 
@@ -311,6 +317,34 @@ void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& act
         PairsActive(active.data(), row, inside);
         for (int bx = inside; bx < static_cast<int>(active.size()); ++bx)
             active[static_cast<size_t>(bx)] |= row[std::min(2 * bx, width - 1)] | row[std::min(2 * bx + 1, width - 1)];
+    }
+}
+
+// The coefficients of a strip's coded blocks, row by row.
+template <bool even, class Io>
+[[gnu::always_inline]] inline void CodeStrip(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, int y0,
+                                             int rows, const std::vector<int>& coded)
+{
+    for (int y = y0; y < y0 + rows; ++y) {
+        int16_t* row = band.Row(y);
+        parents.Select(y);
+        for (const int bx : coded) {
+            const int x0 = bx * kBlock;
+            // A whole block without a loop: the loop's end, among the
+            // decisions' branches, was mispredicted more often than not.
+            // Its pairs of columns share their parents.
+            if (x0 + kBlock <= band.width) {
+                const int first = parents.At(x0);
+                const int second = parents.At(x0 + 2);
+                row[x0] = CodeValue<even>(io, m, row + x0, band.stride, first, row[x0]);
+                row[x0 + 1] = CodeValue<even>(io, m, row + x0 + 1, band.stride, first, row[x0 + 1]);
+                row[x0 + 2] = CodeValue<even>(io, m, row + x0 + 2, band.stride, second, row[x0 + 2]);
+                row[x0 + 3] = CodeValue<even>(io, m, row + x0 + 3, band.stride, second, row[x0 + 3]);
+            } else {
+                for (int x = x0; x < band.width; ++x)
+                    row[x] = CodeValue<even>(io, m, row + x, band.stride, parents.At(x), row[x]);
+            }
+        }
     }
 }
 
@@ -390,29 +424,16 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
                 }
             }
         }
-        for (int y = y0; y < y0 + rows; ++y) {
-            int16_t* row = band.Row(y);
-            parents.Select(y);
-            for (const int bx : coded) {
-                const int x0 = bx * kBlock;
-                auto code = [&](int x, int parentClass) {
-                    row[x] = CodeValue<even>(io, m, row + x, band.stride, parentClass, row[x]);
-                };
-                // A whole block without a loop: the loop's end, among the
-                // decisions' branches, was mispredicted more often than not.
-                // Its pairs of columns share their parents.
-                if (x0 + kBlock <= band.width) {
-                    const int first = parents.At(x0);
-                    const int second = parents.At(x0 + 2);
-                    code(x0, first);
-                    code(x0 + 1, first);
-                    code(x0 + 2, second);
-                    code(x0 + 3, second);
-                } else {
-                    for (int x = x0; x < band.width; ++x)
-                        code(x, parents.At(x));
-                }
-            }
+        if constexpr (Io::kEncodes) {
+            CodeStrip<even>(io, m, band, parents, y0, rows, coded);
+        } else {
+            // Through the strip's coefficients the decoder works on a copy of
+            // its own, whose state stays in registers: the models' stores
+            // would otherwise make the compiler keep it in memory, and
+            // reload it at every decision.
+            SDecisions<CRangeDecoder> local{io.coder};
+            CodeStrip<even>(local, m, band, parents, y0, rows, coded);
+            io.coder = local.coder;
         }
         io.End(band, y0, y0 + rows, &coded);
         above.swap(active);
@@ -564,11 +585,11 @@ void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband
     // The detail bands are dequantised as their rows are done; the low-pass
     // band once its predictions are added back.
     if (band.kind != kBandLL) {
-        SDecodeIo<decltype(dequantise)> io{coder, dequantise};
+        SDecodeIo<decltype(dequantise)> io{{coder}, dequantise};
         CodeSamples(io, samples, band, parent, layout);
     } else {
         auto later = [](const SPaddedBand&, int, int, const std::vector<int>*) {};
-        SDecodeIo<decltype(later)> io{coder, later};
+        SDecodeIo<decltype(later)> io{{coder}, later};
         CodeSamples(io, samples, band, parent, layout);
         for (int y = 0; y < band.height; ++y)
             for (int x = 0; x < band.width; ++x)
