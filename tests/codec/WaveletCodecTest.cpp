@@ -263,3 +263,27 @@ TEST(WaveletCodec, EncoderWritesTheBytesItAlwaysWrote)
             << c.image.width << " x " << c.image.height << " at " << c.quality;
     }
 }
+
+// The CRC taken eight bytes at a time against the check value of the
+// polynomial and a bit-by-bit one, at every alignment and length of tail.
+TEST(WaveletCodec, Crc32MatchesTheBitwiseOne)
+{
+    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(Crc32(check, sizeof check), 0xCBF43926u);
+    auto bitwise = [](const uint8_t* data, size_t size) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t i = 0; i < size; ++i) {
+            crc ^= data[i];
+            for (int k = 0; k < 8; ++k)
+                crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return crc ^ 0xFFFFFFFFu;
+    };
+    std::mt19937 random(7);
+    std::vector<uint8_t> bytes(64);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(random());
+    for (size_t start = 0; start < 8; ++start)
+        for (size_t size = 0; start + size <= bytes.size(); ++size)
+            ASSERT_EQ(Crc32(bytes.data() + start, size), bitwise(bytes.data() + start, size)) << start << " " << size;
+}
