@@ -11,6 +11,12 @@ class CBitModel {
 public:
     static constexpr int kBits = 12;
     static constexpr uint32_t kOne = 1u << kBits;
+    // How fast a chance follows the decisions: by 1 / 2 to the power kShift
+    // of the way to its end each time.
+    static constexpr int kShift = 5;
+    // The least chance, in kOne parts, either decision keeps: once below
+    // 2 to the power kShift, a chance no longer moves towards its end.
+    static constexpr uint32_t kLeast = (1u << kShift) - 1;
 
     uint32_t Zero() const { return m_zero; }
     // Written as a choice of two values, not a branch: the decisions are
@@ -23,7 +29,6 @@ public:
     }
 
 private:
-    static constexpr int kShift = 5;
     uint32_t m_zero = kOne / 2; // the chance of a 0, in kOne parts
 };
 
@@ -85,7 +90,13 @@ public:
         m_code -= bound & (0u - bit);
         m_range = bit ? m_range - bound : bound;
         model.Update(bit);
-        Normalise();
+        // One byte is always enough here: either decision keeps at least
+        // kLeast parts of the range, which was kRangeTop or more.
+        static_assert(((kRangeTop >> CBitModel::kBits) * CBitModel::kLeast << 8) >= kRangeTop);
+        if (m_range < kRangeTop) {
+            m_range <<= 8;
+            m_code = m_code << 8 | NextByte();
+        }
         return static_cast<int>(bit);
     }
     uint32_t DecodeDirect(int bits);
