@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -254,6 +258,77 @@ TEST(RegistryStore, ConcurrentSessionsLoseNoUpdate)
     uint32_t count = 0;
     EXPECT_TRUE(store.ReadNumber(key, "Count", count));
     EXPECT_EQ(count, 100u);
+}
+
+// Writers in two processes and readers on four threads at once: a reader
+// never finds the file half-written or a commit half applied (a count and
+// its long copy are written together), and no writer's update is lost.
+TEST(RegistryStore, ReadersAndWritersOfTwoProcessesAtOnce)
+{
+    TempHome home;
+    const RegistryKeyPath key{"Counter"};
+    WriteOne(key, "Start", "");
+    const auto copyOf = [](uint32_t count) { return std::string(4000, 'x') + std::to_string(count); };
+    const auto increment = [&](const std::string& name, int times) {
+        for (int i = 0; i < times; ++i) {
+            CRegistryStore store;
+            uint32_t count = 0;
+            store.ReadNumber(key, name, count);
+            if (!store.WriteNumber(key, name, count + 1) || !store.WriteText(key, name + " copy", copyOf(count + 1)) ||
+                !store.Commit())
+                return false;
+        }
+        return true;
+    };
+    constexpr int kChildWrites = 40;
+    constexpr int kParentWrites = 20;
+    const pid_t child = ::fork(); // before any thread is started
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(increment("Child", kChildWrites) ? 0 : 1);
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> faults{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r)
+        readers.emplace_back([&] {
+            uint32_t lastChild = 0;
+            while (writing) {
+                CRegistryStore store;
+                bool whole = store.IsOpen();
+                for (const std::string name : {"Child", "Parent"}) {
+                    uint32_t count = 0;
+                    std::string copy;
+                    if (store.ReadNumber(key, name, count))
+                        whole = whole && store.ReadText(key, name + " copy", copy) && copy == copyOf(count);
+                    if (name == "Child") {
+                        whole = whole && count >= lastChild;
+                        lastChild = count;
+                    }
+                }
+                faults += whole ? 0 : 1;
+                ++reads;
+            }
+        });
+    const bool parentWrote = increment("Parent", kParentWrites);
+    int status = 0;
+    const bool childEnded = ::waitpid(child, &status, 0) == child;
+    writing = false;
+    for (auto& thread : readers)
+        thread.join();
+    EXPECT_TRUE(parentWrote);
+    ASSERT_TRUE(childEnded);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(faults.load(), 0);
+    CRegistryStore store;
+    uint32_t childCount = 0;
+    uint32_t parentCount = 0;
+    EXPECT_TRUE(store.ReadNumber(key, "Child", childCount));
+    EXPECT_TRUE(store.ReadNumber(key, "Parent", parentCount));
+    EXPECT_EQ(childCount, static_cast<uint32_t>(kChildWrites));
+    EXPECT_EQ(parentCount, static_cast<uint32_t>(kParentWrites));
 }
 
 // Keys nest at most 512 deep: a file with a deeper key is damaged (however

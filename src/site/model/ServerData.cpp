@@ -11,7 +11,6 @@
 #include "site/records/MotionData.h"
 #include "site/records/RecordPoliceData.h"
 #include "site/records/RegisterData.h"
-#include "site/settings/Registry.h"
 #include "site/model/SiteClock.h"
 #include "site/model/TimeData.h"
 #include "site/records/TimedRecordingData.h"
@@ -97,9 +96,7 @@ bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeout
     processor->SetServerIndex(unitIndex);
     processor->SetTimeoutMultiplier(m_timeoutMultiplier);
     processor->SetCancelFlag(m_cancel);
-    int liveImageLimit = 0;
-    CRegistry().ReadLiveImageLimit(liveImageLimit);
-    processor->SetLiveImageLimit(static_cast<unsigned>(std::max(liveImageLimit, 0)));
+    processor->SetLiveImageLimit(static_cast<unsigned>(std::max(m_liveImageLimit, 0)));
     CCommandProcessor* relay = m_comms ? m_comms->GetRelayClient() : nullptr;
     if (!processor->Connect(checkPing, false, quiet, relay)) {
         m_problem = processor->LastConnectError();

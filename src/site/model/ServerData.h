@@ -55,6 +55,10 @@ public:
     // The site's flag that stops the clients' waits (null: none); given to
     // every client the unit makes from now on.
     void SetCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+    // The most bytes one live image may bring to the clients the unit makes
+    // from now on (0: the client's default), the "LiveImageLimit" setting
+    // that the site reads once for all its units.
+    void SetLiveImageLimit(int bytes) { m_liveImageLimit = bytes; }
     bool Connect(int unitIndex, bool checkPing, bool quiet, int timeoutMultiplier);
     bool OpenSettingsProcessor();
     void Disconnect();
@@ -287,6 +291,7 @@ private:
     std::vector<std::unique_ptr<CRecordPoliceData>> m_policeData;
     std::unique_ptr<CAccessControlData> m_accessControl;
     int m_timeoutMultiplier = 1;
+    int m_liveImageLimit = 0;
     bool m_quiet = false;
     std::string m_problem;
     bool m_logOnRefused = false;

@@ -83,12 +83,16 @@ int CSystemData::BatchThreads() const
 bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeoutMultiplier)
 {
     DeleteUnits();
+    // Read once for the whole site, before its units connect side by side.
+    int liveImageLimit = 0;
+    CRegistry().ReadLiveImageLimit(liveImageLimit);
     bool allMade = true;
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<CServerData> unit = MakeOrNull<CServerData>();
         if (unit) {
             unit->SetComms(m_comms);
             unit->SetCancelFlag(&m_cancelled);
+            unit->SetLiveImageLimit(liveImageLimit);
         } else {
             allMade = false;
         }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -417,6 +418,38 @@ TEST(Registry, ReadingAGroupCreatesItsKey)
     bool useName = true, useCaption = true;
     CRegistry().ReadSaveHistorySettings(folder, duration, xth, useName, altName, useCaption, altCaption);
     EXPECT_TRUE(CRegistryStore().KeyExists({"Recent"}));
+}
+
+// A reader whose key is missing creates it; readers doing so side by side
+// with a writer lose neither a key nor a written value.
+TEST(Registry, ReadersCreatingKeysAtOnceLoseNothing)
+{
+    TempHome home;
+    constexpr int kReaders = 4;
+    constexpr int kViewsEach = 8;
+    const std::string customer = "Acme", site = "North";
+    std::vector<std::thread> threads;
+    for (int r = 0; r < kReaders; ++r)
+        threads.emplace_back([&, r] {
+            Codes cameras;
+            for (int v = 0; v < kViewsEach; ++v) {
+                CRegistry().ReadMultiCamView(&customer, &site, r * kViewsEach + v + 1, cameras);
+                int size = 0;
+                CRegistry().ReadMinimumTextSize(size);
+            }
+        });
+    bool written = true;
+    for (int size = 1; size <= kReaders * kViewsEach; ++size)
+        written = CRegistry().WriteMinimumTextSize(size) && written;
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_TRUE(written);
+    int size = 0;
+    EXPECT_TRUE(CRegistry().ReadMinimumTextSize(size));
+    EXPECT_EQ(size, kReaders * kViewsEach);
+    CRegistryStore store;
+    for (int panes = 1; panes <= kReaders * kViewsEach; ++panes)
+        EXPECT_TRUE(store.KeyExists({"Sites", customer, site, "MultiCam", "View" + std::to_string(panes)})) << panes;
 }
 
 TEST(Registry, NamesDifferingInCaseAddressOneValue)
