@@ -27,8 +27,8 @@
 // bits below the leading one of each non-zero coefficient, in the low-pass
 // band too, taken together as bits of even chance: a decision or two fewer
 // for each and one division of the range for the group, for two or three
-// per cent more bytes. kEveryCoefficient codes them all, as the first version of the
-// stream does.
+// per cent more bytes. kEveryCoefficient codes them all, as the first
+// version of the stream does.
 enum class EBandLayout { kEveryCoefficient, kZeroBlocks, kZeroGroups, kEvenBits };
 
 // The parents' side of the context: for each sample of a coded band, 0, 1 or

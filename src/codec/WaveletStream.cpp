@@ -144,16 +144,6 @@ std::vector<SBandClasses>& Classes(size_t count)
     return classes;
 }
 
-} // namespace
-
-bool ValidImageSize(int width, int height)
-{
-    return width >= 1 && height >= 1 && width <= kMaxDimension && height <= kMaxDimension &&
-           static_cast<int64_t>(width) * height <= kMaxPixels;
-}
-
-namespace {
-
 // The rows of every stripe but the last; before version 4 the picture is
 // one stripe.
 int StripeRows(uint8_t version, int height)
@@ -255,6 +245,12 @@ void ForEachStripe(int count, int threads, const std::function<void(int)>& strip
 }
 
 } // namespace
+
+bool ValidImageSize(int width, int height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxDimension && height <= kMaxDimension &&
+           static_cast<int64_t>(width) * height <= kMaxPixels;
+}
 
 std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
 {
