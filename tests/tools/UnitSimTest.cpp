@@ -105,6 +105,7 @@ public:
     }
 
     const std::vector<size_t>& ReadSizes() const { return m_readSizes; }
+    void ClearReadSizes() { m_readSizes.clear(); }
 
 private:
     bool Receive(uint32_t milliseconds)
@@ -315,11 +316,19 @@ TEST_F(UnitSimTest, SplitRepliesArriveInPiecesAndWhole)
     ASSERT_TRUE(StartUnit({"--fault", "split=3"}));
     RawLink link;
     ASSERT_TRUE(ConnectAndLogOn(link));
-    ASSERT_TRUE(link.SendFrame({0x01, 0x00, 0x00, 0x42}));
-    EXPECT_EQ(link.ReadFrame(), (Bytes{0x01, 0x00, 0x00, 0x00, 0x42}));
-    ASSERT_FALSE(link.ReadSizes().empty());
-    EXPECT_GT(link.ReadSizes().size(), 1u);
-    EXPECT_LE(link.ReadSizes().front(), 3u);
+    // A reader held off the processor for longer than the unit's pause
+    // finds pieces joined, so a busy machine may need a few exchanges to
+    // see them apart; every one of them must still come out whole.
+    bool seenInPieces = false;
+    for (uint8_t sequence = 1; sequence <= 20 && !seenInPieces; ++sequence) {
+        link.ClearReadSizes();
+        ASSERT_TRUE(link.SendFrame({0x01, 0x00, 0x00, sequence}));
+        ASSERT_EQ(link.ReadFrame(), (Bytes{0x01, 0x00, 0x00, 0x00, sequence}));
+        const std::vector<size_t>& sizes = link.ReadSizes();
+        ASSERT_FALSE(sizes.empty());
+        seenInPieces = sizes.size() > 1 && sizes.front() <= 3u;
+    }
+    EXPECT_TRUE(seenInPieces);
 }
 
 TEST_F(UnitSimTest, NumberedFaultStrikesOnceAndIsLogged)
