@@ -418,6 +418,7 @@ CCommandProcessor::PingOutcome CCommandProcessor::TryPing(bool checkPing, uint32
                 const int n = Receive(reply, 20, checkPing ? 20000 : 2000);
                 elapsedMs = TicksSince(tick);
                 if (n >= 2 && reply[0] == 0x01 && (reply[1] == 0 || reply[1] == 3)) {
+                    m_socket->ReplyTaken();
                     m_lastPingTime = elapsedMs;
                     return PingOutcome::answered;
                 }

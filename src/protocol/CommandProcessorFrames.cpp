@@ -28,7 +28,12 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
         FrameVerdict verdict = FrameVerdict::more;
         while (verdict == FrameVerdict::more) {
             const int n = Receive(reply, capacity, timeoutMs);
-            verdict = n > 1 && reply[0] == request[0] ? judge(reply.data(), n) : FrameVerdict::retry;
+            const bool own = n > 1 && reply[0] == request[0];
+            verdict = own ? judge(reply.data(), n) : FrameVerdict::retry;
+            // A frame of the request's own with no more to follow (status 8)
+            // ends its reply, whatever the judge makes of it.
+            if (own && reply[1] != 8 && verdict != FrameVerdict::more)
+                m_socket->ReplyTaken();
         }
         if (verdict == FrameVerdict::done)
             return true;

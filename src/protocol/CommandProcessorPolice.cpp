@@ -65,13 +65,17 @@ bool CCommandProcessor::ExchangeFirstFrame(const std::vector<uint8_t>& request, 
         if (!SendRequest(request))
             continue;
         int n = Receive(reply, capacity, timeoutMs);
-        if (n > 1 && reply[0] == request[0] && (reply[1] == 0 || reply[1] == 8) && read(reply.data(), n)) {
-            // The frames behind the first may still be on their way, too late
-            // for the flush of the next request.
-            while (n > 1 && reply[0] == request[0] && reply[1] == 8)
-                n = Receive(reply, capacity, timeoutMs);
+        const bool accepted =
+            n > 1 && reply[0] == request[0] && (reply[1] == 0 || reply[1] == 8) && read(reply.data(), n);
+        // The frames behind the first may still be on their way, too late
+        // for the flush of the next request.
+        while (accepted && n > 1 && reply[0] == request[0] && reply[1] == 8)
+            n = Receive(reply, capacity, timeoutMs);
+        // A frame of the request's own with no more to follow ends its reply.
+        if (n > 1 && reply[0] == request[0] && reply[1] != 8)
+            m_socket->ReplyTaken();
+        if (accepted)
             return true;
-        }
         if (!m_socket->IsConnected())
             break;
     }

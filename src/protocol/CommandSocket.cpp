@@ -138,6 +138,7 @@ int CCommandSocket::GetFrameLength(const uint8_t* data, int length)
 void CCommandSocket::Close()
 {
     m_broken = false;
+    m_replyState = EReplyState::unknown;
     m_accepted.Close();
     m_acceptedInUse = false;
     m_socket.Close();
@@ -412,10 +413,17 @@ int CCommandSocket::SendFrames(const std::vector<uint8_t>& frames)
 {
     if (frames.empty())
         return 0;
+    m_replyState = m_replyState == EReplyState::settled ? EReplyState::owed : EReplyState::unsure;
     const int sent = Active().Send(frames.data(), frames.size());
     if (sent < 0)
         m_broken = true;
     return sent;
+}
+
+void CCommandSocket::ReplyTaken()
+{
+    if (m_replyState == EReplyState::owed)
+        m_replyState = EReplyState::settled;
 }
 
 bool CCommandSocket::WaitReadable(uint32_t timeoutMs)
@@ -459,13 +467,21 @@ int CCommandSocket::ReadLink(uint8_t* buffer, size_t length, uint32_t waitMs)
 
 void CCommandSocket::Flush()
 {
+    // Bytes held beyond the last reply are not what a settled link brings:
+    // the link is read then as well.
+    const bool settled = m_replyState == EReplyState::settled && m_begin == m_end;
+    DropReceived();
+    if (settled)
+        return;
     // What has arrived is dropped; a unit that never stops sending is read
     // for a bounded amount only, and what follows is skipped as no frame.
     uint8_t discard[1024];
     CTcpSocket& socket = Active();
     for (int reads = 0; reads < kMaxFlushReads && socket.Receive(discard, sizeof discard) > 0; ++reads) {
     }
-    DropReceived();
+    // Before the link's first request, what the log-on left is all there is.
+    if (m_replyState == EReplyState::unknown)
+        m_replyState = EReplyState::settled;
 }
 
 bool CCommandSocket::WaitForData(uint32_t timeoutMs)

@@ -54,8 +54,16 @@ public:
     // time, -1 on a socket error or a closed link.
     int ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs);
     // Drops everything received and not yet taken, so a new request starts
-    // from a clean receive state.
+    // from a clean receive state. The link is read only when something can
+    // be waiting there: not while every request sent on it has had its whole
+    // reply taken (see ReplyTaken).
     void Flush();
+    // The caller has taken the whole reply to the request it sent last: the
+    // unit owes nothing more for it. Only then may the next Flush skip its
+    // read; once a request went out while the one before was still owed (a
+    // time-out, a retry), a late reply can come at any time, and every Flush
+    // of the link reads.
+    void ReplyTaken();
     // Waits up to the time, pumping messages, until bytes are waiting to be
     // taken; true when some are.
     bool WaitForData(uint32_t timeoutMs);
@@ -108,11 +116,18 @@ private:
     bool WaitReadable(uint32_t timeoutMs);
     void DropReceived() { m_begin = m_end = 0; }
 
+    // What the link can still bring before the next request: unknown on a new
+    // link (what the log-on left), nothing (settled), the reply to the last
+    // request (owed), or, once a request went out while one was owed, late
+    // replies at any time (unsure, for the rest of the link's life).
+    enum class EReplyState { unknown, settled, owed, unsure };
+
     CTcpSocket m_socket;
     CTcpSocket m_accepted;
     bool m_acceptedInUse = false;
     // Set once a read or write found the link closed or failed.
     bool m_broken = false;
+    EReplyState m_replyState = EReplyState::unknown;
     int m_eventError = 0;
     ELogOnFailure m_logOnFailure = ELogOnFailure::None;
     int m_multiplier = 1;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -226,6 +228,18 @@ TEST_F(CommandProcessorTest, PingIsSkippedWhileAStreamHoldsTheLock)
     EXPECT_TRUE(done);
     EXPECT_EQ(Requests("02"), 1u);
     EXPECT_EQ(m_processor.TryPing(false, elapsed), CCommandProcessor::PingOutcome::answered);
+}
+
+TEST_F(CommandProcessorTest, ALateReplyIsNeverTakenForALaterRequest)
+{
+    // Every reply comes 600 ms late, past the 400 ms of a version query: the
+    // first attempt gives up, the second takes the first one's reply, and
+    // the second one's reply reaches the link after its exchange has ended.
+    StartUnit(R"("versions": {"05": 3, "06": 2})", {"--fault", "delay=600"});
+    for (const auto& [code, version] : {std::pair{0x05, 3}, std::pair{0x06, 2}}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        EXPECT_EQ(m_processor.GetCommandVersion(code), version) << code;
+    }
 }
 
 TEST_F(CommandProcessorTest, SlowLinkCheckRefusesASlowUnit)
