@@ -108,6 +108,8 @@ int UnitSim::Stop()
     m_connected = false;
     if (m_pid <= 0)
         return -1;
+    // A halted unit takes the request to stop only once it runs again.
+    ::kill(m_pid, SIGCONT);
     ::kill(m_pid, SIGTERM);
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + kStopWait;
@@ -134,6 +136,18 @@ void UnitSim::Kill()
         m_pid = -1;
     }
     Stop();
+}
+
+void UnitSim::Freeze()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGSTOP);
+}
+
+void UnitSim::Thaw()
+{
+    if (m_pid > 0)
+        ::kill(m_pid, SIGCONT);
 }
 
 uint16_t FreePort(const std::string& address)

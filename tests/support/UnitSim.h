@@ -27,6 +27,10 @@ public:
     // Kills it at once with SIGKILL, as a unit that loses its power, and
     // reaps it.
     void Kill();
+    // Halts it with SIGSTOP, as a unit that hangs while connected: its links
+    // stay open and take what is sent, and nothing is answered until Thaw.
+    void Freeze();
+    void Thaw();
 
     static const char* ProgramPath();
 

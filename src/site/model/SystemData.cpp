@@ -142,9 +142,13 @@ bool CSystemData::RefreshAll(int maximumAgeSeconds)
 
 void CSystemData::DisconnectAll()
 {
-    for (const std::unique_ptr<CServerData>& unit : m_units)
-        if (unit)
+    // Side by side, as the units connect: a unit that stopped answering holds
+    // up its own log-off only, so the site is left once the slowest unit has
+    // given up, not after every silent unit's attempts in turn.
+    CUnitBatch::Run(static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
+        if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
             unit->Disconnect();
+    });
 }
 
 bool CSystemData::CommitToFlash()

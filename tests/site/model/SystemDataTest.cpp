@@ -285,6 +285,38 @@ TEST_F(SystemData, StalledAndRefusingUnitsLeaveTheOthersLoaded)
     EXPECT_EQ(m_warnings, 0);
 }
 
+// Units that hang while connected: the site is left once the slowest one
+// has given up its log-off, not after each one's attempts in turn.
+TEST_F(SystemData, DisconnectWaitsForTheSlowestFrozenUnitOnly)
+{
+    for (const char* name : {"North", "Frozen", "Frozen too"})
+        ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit(name)));
+    m_system.SetComms(&m_comms);
+    const auto disconnect = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        m_system.DisconnectAll();
+        return std::chrono::steady_clock::now() - start;
+    };
+
+    // One frozen unit: its give-up time.
+    ASSERT_TRUE(m_system.CreateUnits(2, false, true, 1));
+    m_site.Sim(1).Freeze();
+    const auto giveUp = disconnect();
+    m_site.Sim(1).Thaw();
+
+    ASSERT_TRUE(m_system.CreateUnits(3, false, true, 1));
+    for (size_t u : {1u, 2u})
+        m_site.Sim(u).Freeze();
+    // In turn the two frozen units would take twice as long.
+    EXPECT_LT(disconnect(), giveUp * 3 / 2);
+    for (int u = 0; u < 3; ++u)
+        EXPECT_EQ(m_system.GetCommandProcessor(u), nullptr) << "unit " << u;
+    // The unit that answers was logged off.
+    EXPECT_EQ(FrameLogLines(m_site.LogPath(0), "RX 2 04").size(), 1u);
+    for (size_t u : {1u, 2u})
+        m_site.Sim(u).Thaw();
+}
+
 // A cancel ends the connects of every unit under way at once, and those to
 // come fail at once, until the connect is allowed again.
 TEST_F(SystemData, CancelStopsEveryUnitsConnectAtOnce)
