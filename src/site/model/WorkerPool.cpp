@@ -5,20 +5,21 @@
 
 namespace {
 
-// The stack of each thread. A unit's connect and load need a small part of
-// it (they run in a quarter of it); the sanitizers' frames are larger. Small
-// stacks share their page tables, where one of 2 MB takes tables of its
-// own: the larger stack made each thread's start cost twice as much.
+// The stack of each thread: eight times what a unit's connect and load were
+// seen to need, as a margin for the other unit operations the batches run;
+// the sanitizers' frames are larger. Stacks below 2 MB share their page
+// tables, where one of 2 MB takes tables of its own: that made each
+// thread's start cost twice as much.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr size_t kStack = 8u << 20;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr size_t kStack = 8u << 20;
 #else
-constexpr size_t kStack = 256u << 10;
+constexpr size_t kStack = 512u << 10;
 #endif
 #else
-constexpr size_t kStack = 256u << 10;
+constexpr size_t kStack = 512u << 10;
 #endif
 
 } // namespace
