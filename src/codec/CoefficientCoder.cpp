@@ -166,24 +166,39 @@ private:
     const uint8_t* m_row = nullptr;
 };
 
+// The part of the neighbours' activity the row above gives, 2 |up| +
+// |above-left| + |above-right|, held at kActivityCap, for count samples
+// whose upper neighbours start at up.
+KV_VECTOR_CLONES void ActivityAbove(uint8_t* __restrict to, const int16_t* __restrict up, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const int32_t a = 2 * std::abs(static_cast<int32_t>(up[x])) + std::abs(static_cast<int32_t>(up[x - 1])) +
+                          std::abs(static_cast<int32_t>(up[x + 1]));
+        to[x] = static_cast<uint8_t>(std::min(a, kActivityCap));
+    }
+}
+
 // One coder for both directions: the encoder side hands in the value and
 // writes it, the decoder side reads the decisions and returns the value.
-// at points into a padded band. With even, the sign and the bits below the
-// leading one go as one group of bits of even chance.
+// at points into a padded band; above is the sample's ActivityAbove and
+// left the magnitude of its left neighbour, which the call before returned
+// in left: carried from one call to the next, the neighbour never waits on
+// a store and a load. With even, the sign and the bits below the leading
+// one go as one group of bits of even chance.
 template <bool even, class Io>
-[[gnu::always_inline]] inline int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int parent,
-                                                int16_t value)
+[[gnu::always_inline]] inline int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int above,
+                                                uint32_t& left, int parent, int16_t value)
 {
-    const int16_t left = at[-1];
-    const int16_t up = at[-stride];
-    const int32_t activity =
-        2 * (std::abs(left) + std::abs(up)) + std::abs(at[-stride - 1]) + std::abs(at[-stride + 1]);
-    const int cls = kClassOf[static_cast<size_t>(std::min(activity, kActivityCap))];
-    if (!io.Bit(m.zero[static_cast<size_t>(cls)][static_cast<size_t>(parent)], value != 0))
+    const auto activity = std::min<uint32_t>(static_cast<uint32_t>(above) + 2 * left, kActivityCap);
+    const int cls = kClassOf[activity];
+    if (!io.Bit(m.zero[static_cast<size_t>(cls)][static_cast<size_t>(parent)], value != 0)) {
+        left = 0;
         return 0;
+    }
     bool negative = false;
     if constexpr (!even)
-        negative = io.Bit(m.sign[static_cast<size_t>(SignOf(left)) * 3 + static_cast<size_t>(SignOf(up))], value < 0);
+        negative = io.Bit(m.sign[static_cast<size_t>(SignOf(at[-1])) * 3 + static_cast<size_t>(SignOf(at[-stride]))],
+                          value < 0);
     // The magnitude is coded as n = |value|, n >= 1: first the position e of
     // its leading one, then the e bits below it.
     const uint32_t n = static_cast<uint32_t>(
@@ -207,6 +222,7 @@ template <bool even, class Io>
     // Damaged data may give magnitudes beyond the samples' range; they stand
     // at its end, which keeps their contexts.
     const auto result = static_cast<int16_t>(std::min<uint32_t>(magnitude, INT16_MAX));
+    left = static_cast<uint32_t>(result);
     return negative ? static_cast<int16_t>(-result) : result;
 }
 
@@ -267,11 +283,15 @@ template <bool even, class Io>
 void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
 {
     band.WrittenAll();
+    std::vector<uint8_t> above(static_cast<size_t>(band.width));
     for (int y = 0; y < band.height; ++y) {
         int16_t* row = band.Row(y);
         parents.Select(y);
+        ActivityAbove(above.data(), band.Row(y - 1), band.width);
+        uint32_t left = 0;
         for (int x = 0; x < band.width; ++x)
-            row[x] = CodeValue<even>(io, m, row + x, band.stride, parents.At(x), row[x]);
+            row[x] = CodeValue<even>(io, m, row + x, band.stride, above[static_cast<size_t>(x)], left, parents.At(x),
+                                     row[x]);
         io.End(band, y, y + 1, nullptr);
     }
 }
@@ -320,29 +340,41 @@ void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& act
     }
 }
 
-// The coefficients of a strip's coded blocks, row by row.
+// The coefficients of a strip's coded blocks, row by row. A block's left
+// neighbour that is not coded holds zeros. above takes the band's width.
 template <bool even, class Io>
 [[gnu::always_inline]] inline void CodeStrip(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, int y0,
-                                             int rows, const std::vector<int>& coded)
+                                             int rows, const std::vector<int>& coded, uint8_t* above)
 {
+    if (coded.empty())
+        return;
+    const int begin = coded.front() * kBlock;
+    const int end = std::min(band.width, (coded.back() + 1) * kBlock);
     for (int y = y0; y < y0 + rows; ++y) {
         int16_t* row = band.Row(y);
         parents.Select(y);
+        ActivityAbove(above + begin, band.Row(y - 1) + begin, end - begin);
+        uint32_t left = 0;
+        int after = -1; // the column after the block coded last
         for (const int bx : coded) {
             const int x0 = bx * kBlock;
+            if (x0 != after)
+                left = 0;
+            after = x0 + kBlock;
             // A whole block without a loop: the loop's end, among the
             // decisions' branches, was mispredicted more often than not.
             // Its pairs of columns share their parents.
             if (x0 + kBlock <= band.width) {
                 const int first = parents.At(x0);
                 const int second = parents.At(x0 + 2);
-                row[x0] = CodeValue<even>(io, m, row + x0, band.stride, first, row[x0]);
-                row[x0 + 1] = CodeValue<even>(io, m, row + x0 + 1, band.stride, first, row[x0 + 1]);
-                row[x0 + 2] = CodeValue<even>(io, m, row + x0 + 2, band.stride, second, row[x0 + 2]);
-                row[x0 + 3] = CodeValue<even>(io, m, row + x0 + 3, band.stride, second, row[x0 + 3]);
+                const int s = band.stride;
+                row[x0] = CodeValue<even>(io, m, row + x0, s, above[x0], left, first, row[x0]);
+                row[x0 + 1] = CodeValue<even>(io, m, row + x0 + 1, s, above[x0 + 1], left, first, row[x0 + 1]);
+                row[x0 + 2] = CodeValue<even>(io, m, row + x0 + 2, s, above[x0 + 2], left, second, row[x0 + 2]);
+                row[x0 + 3] = CodeValue<even>(io, m, row + x0 + 3, s, above[x0 + 3], left, second, row[x0 + 3]);
             } else {
                 for (int x = x0; x < band.width; ++x)
-                    row[x] = CodeValue<even>(io, m, row + x, band.stride, parents.At(x), row[x]);
+                    row[x] = CodeValue<even>(io, m, row + x, band.stride, above[x], left, parents.At(x), row[x]);
             }
         }
     }
@@ -366,6 +398,7 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
     std::vector<uint8_t> groupAbove(static_cast<size_t>(groups), 0);
     std::vector<uint8_t> groupActive(static_cast<size_t>(groups), 0);
     std::vector<uint8_t> any(Io::kEncodes ? static_cast<size_t>(blocks) : 0);
+    std::vector<uint8_t> activity(static_cast<size_t>(band.width));
     std::vector<int> coded;
     coded.reserve(static_cast<size_t>(blocks));
     std::vector<int16_t> strip(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
@@ -407,7 +440,11 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             }
             groupActive[static_cast<size_t>(g)] = groupOn ? 1 : 0;
             if (!groupOn) {
-                std::fill(active.begin() + first, active.begin() + end, 0);
+                // A whole group's flags as one store rather than a call.
+                if (end - first == kGroup)
+                    std::memset(&active[static_cast<size_t>(first)], 0, kGroup);
+                else
+                    std::fill(active.begin() + first, active.begin() + end, 0);
                 left = 0;
                 continue;
             }
@@ -425,14 +462,14 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             }
         }
         if constexpr (Io::kEncodes) {
-            CodeStrip<even>(io, m, band, parents, y0, rows, coded);
+            CodeStrip<even>(io, m, band, parents, y0, rows, coded, activity.data());
         } else {
             // Through the strip's coefficients the decoder works on a copy of
             // its own, whose state stays in registers: the models' stores
             // would otherwise make the compiler keep it in memory, and
             // reload it at every decision.
             SDecisions<CRangeDecoder> local{io.coder};
-            CodeStrip<even>(local, m, band, parents, y0, rows, coded);
+            CodeStrip<even>(local, m, band, parents, y0, rows, coded, activity.data());
             io.coder = local.coder;
         }
         io.End(band, y0, y0 + rows, &coded);
