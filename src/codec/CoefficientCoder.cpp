@@ -169,12 +169,16 @@ private:
 // The part of the neighbours' activity the row above gives, 2 |up| +
 // |above-left| + |above-right|, held at kActivityCap, for count samples
 // whose upper neighbours start at up.
+// Each magnitude is held at the cap first, so that the sums stay in 16
+// bits, where the vectors take twice as many.
 KV_VECTOR_CLONES void ActivityAbove(uint8_t* __restrict to, const int16_t* __restrict up, int count)
 {
+    auto held = [](int16_t v) {
+        return std::min(static_cast<uint16_t>(v < 0 ? -v : v), static_cast<uint16_t>(kActivityCap));
+    };
     for (int x = 0; x < count; ++x) {
-        const int32_t a = 2 * std::abs(static_cast<int32_t>(up[x])) + std::abs(static_cast<int32_t>(up[x - 1])) +
-                          std::abs(static_cast<int32_t>(up[x + 1]));
-        to[x] = static_cast<uint8_t>(std::min(a, kActivityCap));
+        const auto a = static_cast<uint16_t>(2 * held(up[x]) + held(up[x - 1]) + held(up[x + 1]));
+        to[x] = static_cast<uint8_t>(std::min(a, static_cast<uint16_t>(kActivityCap)));
     }
 }
 
@@ -518,21 +522,25 @@ int32_t Predict(const SPaddedBand& v, int x, int y)
 KV_VECTOR_CLONES void ClassesOf(uint8_t* __restrict to, const int16_t* __restrict from, int count)
 {
     for (int x = 0; x < count; ++x) {
-        const int32_t a = from[x] < 0 ? -from[x] : from[x];
-        to[x] = static_cast<uint8_t>(a > 1 ? 2 : a);
+        const int16_t v = from[x];
+        to[x] = static_cast<uint8_t>(std::min(static_cast<uint16_t>(v < 0 ? -v : v), uint16_t{2}));
     }
 }
 
 // Magnitudes beyond limit / step + 1 come out at the limit whatever they
-// are, so they are cut there first and the product fits.
+// are, so they are cut there first, and the product, at most the limit and
+// a step more, fits 16 bits, where the vectors take twice as many. Any step
+// beyond the limit puts every magnitude at the limit, as one step more does.
 KV_VECTOR_CLONES void DequantiseRow(int16_t* __restrict to, const int16_t* __restrict from, int count, int32_t step)
 {
-    const int32_t cap = kWaveletLimit / step + 1;
-    const int32_t bias = (3 * step + 4) >> 3;
+    const auto held = static_cast<uint16_t>(std::min<int32_t>(step, kWaveletLimit + 1));
+    const auto cap = static_cast<uint16_t>(kWaveletLimit / held + 1);
+    const auto bias = static_cast<uint16_t>((3 * held + 4) >> 3);
     for (int x = 0; x < count; ++x) {
-        const int32_t q = from[x];
-        const int32_t a = q < 0 ? -q : q;
-        const int32_t magnitude = std::min<int32_t>(std::min(a, cap) * step + bias, kWaveletLimit);
+        const int16_t q = from[x];
+        const auto a = static_cast<uint16_t>(q < 0 ? -q : q);
+        const auto product = static_cast<uint16_t>(std::min(a, cap) * held + bias);
+        const auto magnitude = static_cast<int16_t>(std::min(product, static_cast<uint16_t>(kWaveletLimit)));
         to[x] = static_cast<int16_t>(q == 0 ? 0 : (q < 0 ? -magnitude : magnitude));
     }
 }
