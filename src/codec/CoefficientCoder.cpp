@@ -574,15 +574,22 @@ KV_VECTOR_CLONES void QuantiseRow(int16_t* __restrict to, const int16_t* __restr
     }
 }
 
-void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
+// The rows of classes, sized for a band; null without classes.
+uint8_t* ClassRows(SBandClasses* classes, int width, int height)
 {
     if (!classes)
-        return;
-    classes->width = band.width;
-    classes->height = band.height;
-    classes->classes.resize(static_cast<size_t>(band.width) * static_cast<size_t>(band.height));
-    for (int y = 0; y < band.height; ++y)
-        ClassesOf(classes->classes.data() + static_cast<ptrdiff_t>(y) * band.width, band.Row(y), band.width);
+        return nullptr;
+    classes->width = width;
+    classes->height = height;
+    classes->classes.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    return classes->classes.data();
+}
+
+void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
+{
+    if (uint8_t* rows = ClassRows(classes, band.width, band.height))
+        for (int y = 0; y < band.height; ++y)
+            ClassesOf(rows + static_cast<ptrdiff_t>(y) * band.width, band.Row(y), band.width);
 }
 
 } // namespace
@@ -615,16 +622,25 @@ void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height, true);
+    uint8_t* kept = ClassRows(classes, band.width, band.height);
     // A strip without coded blocks is zeros; in one with, the blocks that
     // were not coded are zeros in the work space too, so its rows are
-    // dequantised whole, without a test for each run of blocks.
+    // dequantised whole, without a test for each run of blocks. Their
+    // classes are kept while the rows are at hand.
     auto dequantise = [&](const SPaddedBand& from, int begin, int end, const std::vector<int>* coded) {
+        const bool zeros = coded && coded->empty();
         for (int y = begin; y < end; ++y) {
             int16_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
-            if (coded && coded->empty())
+            uint8_t* row = kept ? kept + static_cast<ptrdiff_t>(y) * band.width : nullptr;
+            if (zeros) {
                 std::fill_n(to, band.width, 0);
-            else
+                if (row)
+                    std::fill_n(row, band.width, 0);
+            } else {
                 DequantiseRow(to, from.Row(y), band.width, step);
+                if (row)
+                    ClassesOf(row, from.Row(y), band.width);
+            }
         }
     };
     // The detail bands are dequantised as their rows are done; the low-pass
@@ -642,6 +658,5 @@ void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband
                     std::clamp<int32_t>(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit));
         dequantise(samples, 0, band.height, nullptr);
     }
-    KeepClasses(samples, classes);
     samples.Clean();
 }

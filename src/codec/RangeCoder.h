@@ -87,21 +87,24 @@ public:
     {
         const uint32_t bound = (m_range >> CBitModel::kBits) * model.Zero();
         const uint32_t bit = m_code >= bound ? 1 : 0;
-        const uint32_t code = m_code - (bound & (0u - bit));
-        const uint32_t range = bit ? m_range - bound : bound;
         model.Update(bit);
         // One byte is always enough here: either decision keeps at least
         // kLeast parts of the range, which was kRangeTop or more. Whether
         // it is taken is as hard to foretell as the decision, so it is
-        // taken or not by choices of values rather than by a branch.
+        // taken or not by choices of values rather than by a branch, and
+        // the range either decision leaves is renormalised while the
+        // decision is taken.
         static_assert(((kRangeTop >> CBitModel::kBits) * CBitModel::kLeast << 8) >= kRangeTop);
-        const uint32_t takes = range < kRangeTop ? 1 : 0;
+        const uint32_t zero = bound;
+        const uint32_t one = m_range - bound;
+        const uint32_t zeroShift = zero < kRangeTop ? 8 : 0;
+        const uint32_t oneShift = one < kRangeTop ? 8 : 0;
+        const uint32_t shift = bit ? oneShift : zeroShift;
         const uint32_t more = m_next < m_end ? 1 : 0;
         const uint32_t byte = *(more ? m_next : &kNoByte);
-        const uint32_t shift = takes << 3;
-        m_range = range << shift;
-        m_code = code << shift | (byte & (0u - takes));
-        m_next += takes & more;
+        m_range = bit ? one << oneShift : zero << zeroShift;
+        m_code = (m_code - (bound & (0u - bit))) << shift | (byte & (0u - (shift >> 3)));
+        m_next += (shift >> 3) & more;
         return static_cast<int>(bit);
     }
     uint32_t DecodeDirect(int bits);
