@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -282,12 +281,33 @@ struct SDecodeIo : SDecisions<CRangeDecoder&> {
     }
 };
 
+// The flags and rows CodeBlocks works with, kept by the calling thread from
+// one band to the next rather than allocated for each.
+struct SBlockSpace {
+    std::vector<uint8_t> above;
+    std::vector<uint8_t> active;
+    std::vector<uint8_t> parentActive;
+    std::vector<uint8_t> groupAbove;
+    std::vector<uint8_t> groupActive;
+    std::vector<uint8_t> any;
+    std::vector<uint8_t> activity;
+    std::vector<int> coded;
+    std::vector<int16_t> strip;
+};
+
+SBlockSpace& BlockSpace()
+{
+    thread_local SBlockSpace space;
+    return space;
+}
+
 // The encoder hands in the band's values, the decoder fills them in.
 template <bool even, class Io>
 void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
 {
     band.WrittenAll();
-    std::vector<uint8_t> above(static_cast<size_t>(band.width));
+    std::vector<uint8_t>& above = BlockSpace().activity;
+    above.resize(static_cast<size_t>(band.width));
     for (int y = 0; y < band.height; ++y) {
         int16_t* row = band.Row(y);
         parents.Select(y);
@@ -396,16 +416,25 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
     const int blocks = (band.width + kBlock - 1) / kBlock;
     const int groups = grouped ? (blocks + kGroup - 1) / kGroup : 1;
     const int groupBlocks = grouped ? kGroup : blocks;
-    std::vector<uint8_t> above(static_cast<size_t>(blocks), 0);
-    std::vector<uint8_t> active(static_cast<size_t>(blocks), 0);
-    std::vector<uint8_t> parentActive(static_cast<size_t>(blocks), 0);
-    std::vector<uint8_t> groupAbove(static_cast<size_t>(groups), 0);
-    std::vector<uint8_t> groupActive(static_cast<size_t>(groups), 0);
-    std::vector<uint8_t> any(Io::kEncodes ? static_cast<size_t>(blocks) : 0);
-    std::vector<uint8_t> activity(static_cast<size_t>(band.width));
-    std::vector<int> coded;
+    SBlockSpace& space = BlockSpace();
+    std::vector<uint8_t>& above = space.above;
+    std::vector<uint8_t>& active = space.active;
+    std::vector<uint8_t>& parentActive = space.parentActive;
+    std::vector<uint8_t>& groupAbove = space.groupAbove;
+    std::vector<uint8_t>& groupActive = space.groupActive;
+    std::vector<uint8_t>& any = space.any;
+    std::vector<uint8_t>& activity = space.activity;
+    std::vector<int>& coded = space.coded;
+    std::vector<int16_t>& strip = space.strip;
+    above.assign(static_cast<size_t>(blocks), 0);
+    active.assign(static_cast<size_t>(blocks), 0);
+    parentActive.assign(static_cast<size_t>(blocks), 0);
+    groupAbove.assign(static_cast<size_t>(groups), 0);
+    groupActive.assign(static_cast<size_t>(groups), 0);
+    any.assign(Io::kEncodes ? static_cast<size_t>(blocks) : 0, 0);
+    activity.resize(static_cast<size_t>(band.width));
     coded.reserve(static_cast<size_t>(blocks));
-    std::vector<int16_t> strip(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
+    strip.resize(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
     // Whether any of the flags [begin, end) is set, within the band's blocks.
     auto anyOf = [blocks](const std::vector<uint8_t>& flags, int begin, int end) {
         end = std::min(end, blocks);
@@ -482,21 +511,29 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
     }
 }
 
+// The calling thread's models, back at their start.
+SBandModels& FreshModels()
+{
+    thread_local SBandModels models;
+    models = SBandModels{};
+    return models;
+}
+
 template <class Io>
 void CodeSamples(Io& io, SPaddedBand& band, const SSubband& where, const SBandClasses* parent, EBandLayout layout)
 {
-    auto models = std::make_unique<SBandModels>();
+    SBandModels& models = FreshModels();
     CParentRow parents(parent);
     const bool even = layout == EBandLayout::kEvenBits;
     if (layout == EBandLayout::kEveryCoefficient || where.kind == kBandLL) {
         if (even)
-            CodeEvery<true>(io, *models, band, parents);
+            CodeEvery<true>(io, models, band, parents);
         else
-            CodeEvery<false>(io, *models, band, parents);
+            CodeEvery<false>(io, models, band, parents);
     } else if (even) {
-        CodeBlocks<true>(io, *models, band, parents, parent, true);
+        CodeBlocks<true>(io, models, band, parents, parent, true);
     } else {
-        CodeBlocks<false>(io, *models, band, parents, parent, layout == EBandLayout::kZeroGroups);
+        CodeBlocks<false>(io, models, band, parents, parent, layout == EBandLayout::kZeroGroups);
     }
 }
 
