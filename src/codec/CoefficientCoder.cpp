@@ -336,6 +336,15 @@ KV_VECTOR_CLONES void PairsActive(uint8_t* __restrict active, const uint8_t* __r
     }
 }
 
+// The flags or-ed together.
+KV_VECTOR_CLONES uint8_t OrOf(const uint8_t* flags, int count)
+{
+    uint8_t any = 0;
+    for (int i = 0; i < count; ++i)
+        any |= flags[i];
+    return any;
+}
+
 // For each block, whether any of the strip's samples summed in strip is
 // non-zero.
 KV_VECTOR_CLONES void BlocksActive(uint8_t* __restrict active, const int16_t* __restrict strip, int blocks)
@@ -435,10 +444,17 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
     activity.resize(static_cast<size_t>(band.width));
     coded.reserve(static_cast<size_t>(blocks));
     strip.resize(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
-    // Whether any of the flags [begin, end) is set, within the band's blocks.
+    // Whether any of the flags [begin, end) is set, within the band's blocks:
+    // a whole group's as one word, a strip's in one vector pass.
     auto anyOf = [blocks](const std::vector<uint8_t>& flags, int begin, int end) {
         end = std::min(end, blocks);
-        return std::any_of(flags.begin() + begin, flags.begin() + end, [](uint8_t f) { return f != 0; });
+        if (end - begin == kGroup) {
+            uint32_t word;
+            static_assert(sizeof word == kGroup);
+            std::memcpy(&word, flags.data() + begin, sizeof word);
+            return word != 0;
+        }
+        return OrOf(flags.data() + begin, end - begin) != 0;
     };
     int stripAbove = 0;
     for (int y0 = 0; y0 < band.height; y0 += kBlock) {
