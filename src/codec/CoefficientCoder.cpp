@@ -167,9 +167,9 @@ private:
 
 // The part of the neighbours' activity the row above gives, 2 |up| +
 // |above-left| + |above-right|, held at kActivityCap, for count samples
-// whose upper neighbours start at up.
-// Each magnitude is held at the cap first, so that the sums stay in 16
-// bits, where the vectors take twice as many.
+// whose upper neighbours start at up. Each magnitude is held at the cap
+// first, so that the sums stay in 16 bits, where the vectors take twice as
+// many.
 KV_VECTOR_CLONES void ActivityAbove(uint8_t* __restrict to, const int16_t* __restrict up, int count)
 {
     auto held = [](int16_t v) {
