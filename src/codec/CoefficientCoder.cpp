@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -166,24 +165,43 @@ private:
     const uint8_t* m_row = nullptr;
 };
 
+// The part of the neighbours' activity the row above gives, 2 |up| +
+// |above-left| + |above-right|, held at kActivityCap, for count samples
+// whose upper neighbours start at up. Each magnitude is held at the cap
+// first, so that the sums stay in 16 bits, where the vectors take twice as
+// many.
+KV_VECTOR_CLONES void ActivityAbove(uint8_t* __restrict to, const int16_t* __restrict up, int count)
+{
+    auto held = [](int16_t v) {
+        return std::min(static_cast<uint16_t>(v < 0 ? -v : v), static_cast<uint16_t>(kActivityCap));
+    };
+    for (int x = 0; x < count; ++x) {
+        const auto a = static_cast<uint16_t>(2 * held(up[x]) + held(up[x - 1]) + held(up[x + 1]));
+        to[x] = static_cast<uint8_t>(std::min(a, static_cast<uint16_t>(kActivityCap)));
+    }
+}
+
 // One coder for both directions: the encoder side hands in the value and
 // writes it, the decoder side reads the decisions and returns the value.
-// at points into a padded band. With even, the sign and the bits below the
-// leading one go as one group of bits of even chance.
+// at points into a padded band; above is the sample's ActivityAbove and
+// left the magnitude of its left neighbour, which the call before returned
+// in left: carried from one call to the next, the neighbour never waits on
+// a store and a load. With even, the sign and the bits below the leading
+// one go as one group of bits of even chance.
 template <bool even, class Io>
-[[gnu::always_inline]] inline int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int parent,
-                                                int16_t value)
+[[gnu::always_inline]] inline int16_t CodeValue(Io& io, SBandModels& m, const int16_t* at, int stride, int above,
+                                                uint32_t& left, int parent, int16_t value)
 {
-    const int16_t left = at[-1];
-    const int16_t up = at[-stride];
-    const int32_t activity =
-        2 * (std::abs(left) + std::abs(up)) + std::abs(at[-stride - 1]) + std::abs(at[-stride + 1]);
-    const int cls = kClassOf[static_cast<size_t>(std::min(activity, kActivityCap))];
-    if (!io.Bit(m.zero[static_cast<size_t>(cls)][static_cast<size_t>(parent)], value != 0))
+    const auto activity = std::min<uint32_t>(static_cast<uint32_t>(above) + 2 * left, kActivityCap);
+    const int cls = kClassOf[activity];
+    if (!io.Bit(m.zero[static_cast<size_t>(cls)][static_cast<size_t>(parent)], value != 0)) {
+        left = 0;
         return 0;
+    }
     bool negative = false;
     if constexpr (!even)
-        negative = io.Bit(m.sign[static_cast<size_t>(SignOf(left)) * 3 + static_cast<size_t>(SignOf(up))], value < 0);
+        negative = io.Bit(m.sign[static_cast<size_t>(SignOf(at[-1])) * 3 + static_cast<size_t>(SignOf(at[-stride]))],
+                          value < 0);
     // The magnitude is coded as n = |value|, n >= 1: first the position e of
     // its leading one, then the e bits below it.
     const uint32_t n = static_cast<uint32_t>(
@@ -207,6 +225,7 @@ template <bool even, class Io>
     // Damaged data may give magnitudes beyond the samples' range; they stand
     // at its end, which keeps their contexts.
     const auto result = static_cast<int16_t>(std::min<uint32_t>(magnitude, INT16_MAX));
+    left = static_cast<uint32_t>(result);
     return negative ? static_cast<int16_t>(-result) : result;
 }
 
@@ -262,16 +281,41 @@ struct SDecodeIo : SDecisions<CRangeDecoder&> {
     }
 };
 
+// The flags and rows CodeBlocks works with, kept by the calling thread from
+// one band to the next rather than allocated for each.
+struct SBlockSpace {
+    std::vector<uint8_t> above;
+    std::vector<uint8_t> active;
+    std::vector<uint8_t> parentActive;
+    std::vector<uint8_t> groupAbove;
+    std::vector<uint8_t> groupActive;
+    std::vector<uint8_t> any;
+    std::vector<uint8_t> activity;
+    std::vector<int> coded;
+    std::vector<int16_t> strip;
+};
+
+SBlockSpace& BlockSpace()
+{
+    thread_local SBlockSpace space;
+    return space;
+}
+
 // The encoder hands in the band's values, the decoder fills them in.
 template <bool even, class Io>
 void CodeEvery(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents)
 {
     band.WrittenAll();
+    std::vector<uint8_t>& above = BlockSpace().activity;
+    above.resize(static_cast<size_t>(band.width));
     for (int y = 0; y < band.height; ++y) {
         int16_t* row = band.Row(y);
         parents.Select(y);
+        ActivityAbove(above.data(), band.Row(y - 1), band.width);
+        uint32_t left = 0;
         for (int x = 0; x < band.width; ++x)
-            row[x] = CodeValue<even>(io, m, row + x, band.stride, parents.At(x), row[x]);
+            row[x] = CodeValue<even>(io, m, row + x, band.stride, above[static_cast<size_t>(x)], left, parents.At(x),
+                                     row[x]);
         io.End(band, y, y + 1, nullptr);
     }
 }
@@ -290,6 +334,15 @@ KV_VECTOR_CLONES void PairsActive(uint8_t* __restrict active, const uint8_t* __r
         std::memcpy(&pair, pairs + 2 * bx, sizeof pair);
         active[bx] |= pair != 0 ? 1 : 0;
     }
+}
+
+// The flags or-ed together.
+KV_VECTOR_CLONES uint8_t OrOf(const uint8_t* flags, int count)
+{
+    uint8_t any = 0;
+    for (int i = 0; i < count; ++i)
+        any |= flags[i];
+    return any;
 }
 
 // For each block, whether any of the strip's samples summed in strip is
@@ -320,29 +373,41 @@ void ParentsActive(const SBandClasses* parent, int y0, std::vector<uint8_t>& act
     }
 }
 
-// The coefficients of a strip's coded blocks, row by row.
+// The coefficients of a strip's coded blocks, row by row. A block's left
+// neighbour that is not coded holds zeros. above takes the band's width.
 template <bool even, class Io>
 [[gnu::always_inline]] inline void CodeStrip(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, int y0,
-                                             int rows, const std::vector<int>& coded)
+                                             int rows, const std::vector<int>& coded, uint8_t* above)
 {
+    if (coded.empty())
+        return;
+    const int begin = coded.front() * kBlock;
+    const int end = std::min(band.width, (coded.back() + 1) * kBlock);
     for (int y = y0; y < y0 + rows; ++y) {
         int16_t* row = band.Row(y);
         parents.Select(y);
+        ActivityAbove(above + begin, band.Row(y - 1) + begin, end - begin);
+        uint32_t left = 0;
+        int after = -1; // the column after the block coded last
         for (const int bx : coded) {
             const int x0 = bx * kBlock;
+            if (x0 != after)
+                left = 0;
+            after = x0 + kBlock;
             // A whole block without a loop: the loop's end, among the
             // decisions' branches, was mispredicted more often than not.
             // Its pairs of columns share their parents.
             if (x0 + kBlock <= band.width) {
                 const int first = parents.At(x0);
                 const int second = parents.At(x0 + 2);
-                row[x0] = CodeValue<even>(io, m, row + x0, band.stride, first, row[x0]);
-                row[x0 + 1] = CodeValue<even>(io, m, row + x0 + 1, band.stride, first, row[x0 + 1]);
-                row[x0 + 2] = CodeValue<even>(io, m, row + x0 + 2, band.stride, second, row[x0 + 2]);
-                row[x0 + 3] = CodeValue<even>(io, m, row + x0 + 3, band.stride, second, row[x0 + 3]);
+                const int s = band.stride;
+                row[x0] = CodeValue<even>(io, m, row + x0, s, above[x0], left, first, row[x0]);
+                row[x0 + 1] = CodeValue<even>(io, m, row + x0 + 1, s, above[x0 + 1], left, first, row[x0 + 1]);
+                row[x0 + 2] = CodeValue<even>(io, m, row + x0 + 2, s, above[x0 + 2], left, second, row[x0 + 2]);
+                row[x0 + 3] = CodeValue<even>(io, m, row + x0 + 3, s, above[x0 + 3], left, second, row[x0 + 3]);
             } else {
                 for (int x = x0; x < band.width; ++x)
-                    row[x] = CodeValue<even>(io, m, row + x, band.stride, parents.At(x), row[x]);
+                    row[x] = CodeValue<even>(io, m, row + x, band.stride, above[x], left, parents.At(x), row[x]);
             }
         }
     }
@@ -360,19 +425,36 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
     const int blocks = (band.width + kBlock - 1) / kBlock;
     const int groups = grouped ? (blocks + kGroup - 1) / kGroup : 1;
     const int groupBlocks = grouped ? kGroup : blocks;
-    std::vector<uint8_t> above(static_cast<size_t>(blocks), 0);
-    std::vector<uint8_t> active(static_cast<size_t>(blocks), 0);
-    std::vector<uint8_t> parentActive(static_cast<size_t>(blocks), 0);
-    std::vector<uint8_t> groupAbove(static_cast<size_t>(groups), 0);
-    std::vector<uint8_t> groupActive(static_cast<size_t>(groups), 0);
-    std::vector<uint8_t> any(Io::kEncodes ? static_cast<size_t>(blocks) : 0);
-    std::vector<int> coded;
+    SBlockSpace& space = BlockSpace();
+    std::vector<uint8_t>& above = space.above;
+    std::vector<uint8_t>& active = space.active;
+    std::vector<uint8_t>& parentActive = space.parentActive;
+    std::vector<uint8_t>& groupAbove = space.groupAbove;
+    std::vector<uint8_t>& groupActive = space.groupActive;
+    std::vector<uint8_t>& any = space.any;
+    std::vector<uint8_t>& activity = space.activity;
+    std::vector<int>& coded = space.coded;
+    std::vector<int16_t>& strip = space.strip;
+    above.assign(static_cast<size_t>(blocks), 0);
+    active.assign(static_cast<size_t>(blocks), 0);
+    parentActive.assign(static_cast<size_t>(blocks), 0);
+    groupAbove.assign(static_cast<size_t>(groups), 0);
+    groupActive.assign(static_cast<size_t>(groups), 0);
+    any.assign(Io::kEncodes ? static_cast<size_t>(blocks) : 0, 0);
+    activity.resize(static_cast<size_t>(band.width));
     coded.reserve(static_cast<size_t>(blocks));
-    std::vector<int16_t> strip(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
-    // Whether any of the flags [begin, end) is set, within the band's blocks.
+    strip.resize(Io::kEncodes ? static_cast<size_t>(blocks * kBlock) : 0);
+    // Whether any of the flags [begin, end) is set, within the band's blocks:
+    // a whole group's as one word, a strip's in one vector pass.
     auto anyOf = [blocks](const std::vector<uint8_t>& flags, int begin, int end) {
         end = std::min(end, blocks);
-        return std::any_of(flags.begin() + begin, flags.begin() + end, [](uint8_t f) { return f != 0; });
+        if (end - begin == kGroup) {
+            uint32_t word;
+            static_assert(sizeof word == kGroup);
+            std::memcpy(&word, flags.data() + begin, sizeof word);
+            return word != 0;
+        }
+        return OrOf(flags.data() + begin, end - begin) != 0;
     };
     int stripAbove = 0;
     for (int y0 = 0; y0 < band.height; y0 += kBlock) {
@@ -407,7 +489,11 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             }
             groupActive[static_cast<size_t>(g)] = groupOn ? 1 : 0;
             if (!groupOn) {
-                std::fill(active.begin() + first, active.begin() + end, 0);
+                // A whole group's flags as one store rather than a call.
+                if (end - first == kGroup)
+                    std::memset(&active[static_cast<size_t>(first)], 0, kGroup);
+                else
+                    std::fill(active.begin() + first, active.begin() + end, 0);
                 left = 0;
                 continue;
             }
@@ -425,14 +511,14 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
             }
         }
         if constexpr (Io::kEncodes) {
-            CodeStrip<even>(io, m, band, parents, y0, rows, coded);
+            CodeStrip<even>(io, m, band, parents, y0, rows, coded, activity.data());
         } else {
             // Through the strip's coefficients the decoder works on a copy of
             // its own, whose state stays in registers: the models' stores
             // would otherwise make the compiler keep it in memory, and
             // reload it at every decision.
             SDecisions<CRangeDecoder> local{io.coder};
-            CodeStrip<even>(local, m, band, parents, y0, rows, coded);
+            CodeStrip<even>(local, m, band, parents, y0, rows, coded, activity.data());
             io.coder = local.coder;
         }
         io.End(band, y0, y0 + rows, &coded);
@@ -441,21 +527,29 @@ void CodeBlocks(Io& io, SBandModels& m, SPaddedBand& band, CParentRow& parents, 
     }
 }
 
+// The calling thread's models, back at their start.
+SBandModels& FreshModels()
+{
+    thread_local SBandModels models;
+    models = SBandModels{};
+    return models;
+}
+
 template <class Io>
 void CodeSamples(Io& io, SPaddedBand& band, const SSubband& where, const SBandClasses* parent, EBandLayout layout)
 {
-    auto models = std::make_unique<SBandModels>();
+    SBandModels& models = FreshModels();
     CParentRow parents(parent);
     const bool even = layout == EBandLayout::kEvenBits;
     if (layout == EBandLayout::kEveryCoefficient || where.kind == kBandLL) {
         if (even)
-            CodeEvery<true>(io, *models, band, parents);
+            CodeEvery<true>(io, models, band, parents);
         else
-            CodeEvery<false>(io, *models, band, parents);
+            CodeEvery<false>(io, models, band, parents);
     } else if (even) {
-        CodeBlocks<true>(io, *models, band, parents, parent, true);
+        CodeBlocks<true>(io, models, band, parents, parent, true);
     } else {
-        CodeBlocks<false>(io, *models, band, parents, parent, layout == EBandLayout::kZeroGroups);
+        CodeBlocks<false>(io, models, band, parents, parent, layout == EBandLayout::kZeroGroups);
     }
 }
 
@@ -481,21 +575,25 @@ int32_t Predict(const SPaddedBand& v, int x, int y)
 KV_VECTOR_CLONES void ClassesOf(uint8_t* __restrict to, const int16_t* __restrict from, int count)
 {
     for (int x = 0; x < count; ++x) {
-        const int32_t a = from[x] < 0 ? -from[x] : from[x];
-        to[x] = static_cast<uint8_t>(a > 1 ? 2 : a);
+        const int16_t v = from[x];
+        to[x] = static_cast<uint8_t>(std::min(static_cast<uint16_t>(v < 0 ? -v : v), uint16_t{2}));
     }
 }
 
 // Magnitudes beyond limit / step + 1 come out at the limit whatever they
-// are, so they are cut there first and the product fits.
+// are, so they are cut there first, and the product, at most the limit and
+// a step more, fits 16 bits, where the vectors take twice as many. Any step
+// beyond the limit puts every magnitude at the limit, as one step more does.
 KV_VECTOR_CLONES void DequantiseRow(int16_t* __restrict to, const int16_t* __restrict from, int count, int32_t step)
 {
-    const int32_t cap = kWaveletLimit / step + 1;
-    const int32_t bias = (3 * step + 4) >> 3;
+    const auto held = static_cast<uint16_t>(std::min<int32_t>(step, kWaveletLimit + 1));
+    const auto cap = static_cast<uint16_t>(kWaveletLimit / held + 1);
+    const auto bias = static_cast<uint16_t>((3 * held + 4) >> 3);
     for (int x = 0; x < count; ++x) {
-        const int32_t q = from[x];
-        const int32_t a = q < 0 ? -q : q;
-        const int32_t magnitude = std::min<int32_t>(std::min(a, cap) * step + bias, kWaveletLimit);
+        const int16_t q = from[x];
+        const auto a = static_cast<uint16_t>(q < 0 ? -q : q);
+        const auto product = static_cast<uint16_t>(std::min(a, cap) * held + bias);
+        const auto magnitude = static_cast<int16_t>(std::min(product, static_cast<uint16_t>(kWaveletLimit)));
         to[x] = static_cast<int16_t>(q == 0 ? 0 : (q < 0 ? -magnitude : magnitude));
     }
 }
@@ -529,15 +627,22 @@ KV_VECTOR_CLONES void QuantiseRow(int16_t* __restrict to, const int16_t* __restr
     }
 }
 
-void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
+// The rows of classes, sized for a band; null without classes.
+uint8_t* ClassRows(SBandClasses* classes, int width, int height)
 {
     if (!classes)
-        return;
-    classes->width = band.width;
-    classes->height = band.height;
-    classes->classes.resize(static_cast<size_t>(band.width) * static_cast<size_t>(band.height));
-    for (int y = 0; y < band.height; ++y)
-        ClassesOf(classes->classes.data() + static_cast<ptrdiff_t>(y) * band.width, band.Row(y), band.width);
+        return nullptr;
+    classes->width = width;
+    classes->height = height;
+    classes->classes.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    return classes->classes.data();
+}
+
+void KeepClasses(const SPaddedBand& band, SBandClasses* classes)
+{
+    if (uint8_t* rows = ClassRows(classes, band.width, band.height))
+        for (int y = 0; y < band.height; ++y)
+            ClassesOf(rows + static_cast<ptrdiff_t>(y) * band.width, band.Row(y), band.width);
 }
 
 } // namespace
@@ -570,16 +675,25 @@ void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband
                 const SBandClasses* parent, EBandLayout layout, SBandClasses* classes)
 {
     SPaddedBand samples(band.width, band.height, true);
+    uint8_t* kept = ClassRows(classes, band.width, band.height);
     // A strip without coded blocks is zeros; in one with, the blocks that
     // were not coded are zeros in the work space too, so its rows are
-    // dequantised whole, without a test for each run of blocks.
+    // dequantised whole, without a test for each run of blocks. Their
+    // classes are kept while the rows are at hand.
     auto dequantise = [&](const SPaddedBand& from, int begin, int end, const std::vector<int>* coded) {
+        const bool zeros = coded && coded->empty();
         for (int y = begin; y < end; ++y) {
             int16_t* to = plane + static_cast<ptrdiff_t>(band.y + y) * stride + band.x;
-            if (coded && coded->empty())
+            uint8_t* row = kept ? kept + static_cast<ptrdiff_t>(y) * band.width : nullptr;
+            if (zeros) {
                 std::fill_n(to, band.width, 0);
-            else
+                if (row)
+                    std::fill_n(row, band.width, 0);
+            } else {
                 DequantiseRow(to, from.Row(y), band.width, step);
+                if (row)
+                    ClassesOf(row, from.Row(y), band.width);
+            }
         }
     };
     // The detail bands are dequantised as their rows are done; the low-pass
@@ -597,6 +711,5 @@ void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband
                     std::clamp<int32_t>(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit));
         dequantise(samples, 0, band.height, nullptr);
     }
-    KeepClasses(samples, classes);
     samples.Clean();
 }

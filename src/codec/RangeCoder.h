@@ -87,16 +87,24 @@ public:
     {
         const uint32_t bound = (m_range >> CBitModel::kBits) * model.Zero();
         const uint32_t bit = m_code >= bound ? 1 : 0;
-        m_code -= bound & (0u - bit);
-        m_range = bit ? m_range - bound : bound;
         model.Update(bit);
         // One byte is always enough here: either decision keeps at least
-        // kLeast parts of the range, which was kRangeTop or more.
+        // kLeast parts of the range, which was kRangeTop or more. Whether
+        // it is taken is as hard to foretell as the decision, so it is
+        // taken or not by choices of values rather than by a branch, and
+        // the range either decision leaves is renormalised while the
+        // decision is taken.
         static_assert(((kRangeTop >> CBitModel::kBits) * CBitModel::kLeast << 8) >= kRangeTop);
-        if (m_range < kRangeTop) {
-            m_range <<= 8;
-            m_code = m_code << 8 | NextByte();
-        }
+        const uint32_t zero = bound;
+        const uint32_t one = m_range - bound;
+        const uint32_t zeroShift = zero < kRangeTop ? 8 : 0;
+        const uint32_t oneShift = one < kRangeTop ? 8 : 0;
+        const uint32_t shift = bit ? oneShift : zeroShift;
+        const uint32_t more = m_next < m_end ? 1 : 0;
+        const uint32_t byte = *(more ? m_next : &kNoByte);
+        m_range = bit ? one << oneShift : zero << zeroShift;
+        m_code = (m_code - (bound & (0u - bit))) << shift | (byte & (0u - (shift >> 3)));
+        m_next += (shift >> 3) & more;
         return static_cast<int>(bit);
     }
     uint32_t DecodeDirect(int bits);
@@ -107,11 +115,26 @@ public:
         m_range >>= bits;
         const uint32_t value = std::min(m_code / m_range, (1u << bits) - 1);
         m_code -= value * m_range;
-        Normalise();
+        // The range was kRangeTop or more, so it needs up to two bytes for
+        // up to 16 bits, one for each 8 of its leading zero bits; taken at
+        // once while two are left, without a loop whose end is as hard to
+        // foretell as the bits.
+        static_assert(kRangeTop == 1u << 24);
+        if (bits <= 16 && m_end - m_next >= 2) {
+            const int bytes = __builtin_clz(m_range) >> 3;
+            const uint64_t next = static_cast<uint64_t>(m_next[0]) << 8 | m_next[1];
+            m_code = static_cast<uint32_t>((static_cast<uint64_t>(m_code) << 16 | next) >> (16 - 8 * bytes));
+            m_range <<= 8 * bytes;
+            m_next += bytes;
+        } else {
+            Normalise();
+        }
         return value;
     }
 
 private:
+    static constexpr uint8_t kNoByte = 0; // what is read past the end
+
     uint8_t NextByte() { return m_next < m_end ? *m_next++ : 0; }
     void Normalise()
     {
