@@ -1,10 +1,44 @@
+# Precompiled headers: the standard library's, GoogleTest's and the Qt
+# headers most sources include, one set per kind of target (KV_PCH_<KIND>).
+# Clang reads its precompiled header in a fraction of the time the headers
+# take to parse (about half of a screen source's compile); GCC's are several
+# hundred megabytes and cost more to load than they save, so only clang
+# builds (the ThreadSanitizer build) use them. The normal build compiles
+# every source without them, which keeps each file's own includes complete.
+option(KV_PCH "Precompile the common headers in clang builds" ON)
+set(KV_PCH_STD <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <mutex> <optional> <sstream> <string> <thread> <utility> <vector>)
+set(KV_PCH_CORE ${KV_PCH_STD} <QByteArray> <QList> <QObject> <QString>)
+set(KV_PCH_GUI ${KV_PCH_CORE} <QColor> <QImage> <QPainter>)
+set(KV_PCH_WIDGETS ${KV_PCH_GUI} <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGridLayout> <QLabel> <QLineEdit>
+    <QPushButton> <QVBoxLayout> <QWidget>)
+set(KV_PCH_TEST ${KV_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>)
+set(KV_PCH_GUI_TEST ${KV_PCH_WIDGETS} <QTest> <gtest/gtest.h> <gmock/gmock.h>)
+
+# Gives target the precompiled headers of a kind (STD, CORE, GUI, WIDGETS,
+# TEST, GUI_TEST), or those of the target named by REUSE_FROM, whose compile
+# options it must share.
+function(kv_precompile target)
+  cmake_parse_arguments(ARG "" "KIND;REUSE_FROM" "" ${ARGN})
+  if(NOT KV_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  if(ARG_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_FROM})
+  else()
+    target_precompile_headers(${target} PRIVATE ${KV_PCH_${ARG_KIND}})
+  endif()
+endfunction()
+
 # One static library per folder under src/, built from every source in it and
 # in its subject subfolders.
 # QT turns on the meta-object compiler for the library's own sources. Where a
 # folder holds two libraries, SOURCES names the files of one and EXCLUDE
-# leaves them out of the other.
+# leaves them out of the other. PCH names the kind of precompiled headers
+# (kv_precompile); without it a library of Qt-free sources gets STD's and
+# one on Qt CORE's.
 function(kv_library name)
-  cmake_parse_arguments(ARG "QT" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "PCH" "DEPS;SOURCES;EXCLUDE" ${ARGN})
   if(ARG_SOURCES)
     list(TRANSFORM ARG_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE _sources)
   else()
@@ -21,24 +55,45 @@ function(kv_library name)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
+  if(NOT ARG_PCH)
+    set(ARG_PCH STD)
+    if(ARG_QT)
+      set(ARG_PCH CORE)
+    endif()
+  endif()
+  kv_precompile(${name} KIND ${ARG_PCH})
 endfunction()
 
 # One test program per *Test.cpp in a folder under tests/, each linked with the
 # library it tests and the shared test support. MAIN names a library that
 # brings its own main() (the screen tests start a QApplication); without it
 # GoogleTest's own main is used. ENVIRONMENT sets variables for every test of
-# the folder.
+# the folder. The programs of a folder share one precompiled header (the
+# first one's), so every library that adds compile options (include folders,
+# definitions) goes into DEPS, for all of them.
 function(kv_tests folder)
   cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENVIRONMENT" ${ARGN})
+  set(_pch GUI_TEST)
   if(NOT ARG_MAIN)
     set(ARG_MAIN GTest::gtest_main)
+    set(_pch TEST)
   endif()
   file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  set(_first "")
   foreach(_src ${_tests})
     get_filename_component(_name ${_src} NAME_WE)
     set(_target ${folder}_${_name})
     add_executable(${_target} ${_src})
     target_link_libraries(${_target} PRIVATE ${ARG_DEPS} kv_test_support GTest::gtest GTest::gmock ${ARG_MAIN})
+    # The normal build's tests themselves without optimisation: it takes a
+    # quarter of their compile time and they spend it waiting on units.
+    target_compile_options(${_target} PRIVATE $<$<CONFIG:Release>:-O0>)
+    if(_first)
+      kv_precompile(${_target} REUSE_FROM ${_first})
+    else()
+      kv_precompile(${_target} KIND ${_pch})
+      set(_first ${_target})
+    endif()
     if(ARG_ENVIRONMENT)
       gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
     else()

@@ -2,9 +2,11 @@
 # Installs what is missing, builds KelmView and runs every test: the normal
 # build with the screens (and the benchmarks, built but not run), then the
 # display-free libraries again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and their tests that start threads under
-# ThreadSanitizer (clang's: GCC 12's does not see std::timed_mutex's timed
-# lock); last the format of every source.
+# UndefinedBehaviorSanitizer, and the whole program with the core's tests
+# that start threads under ThreadSanitizer (clang's: GCC 12's does not see
+# std::timed_mutex's timed lock), where the program also runs headless
+# through reconnects; last the format of every source. Each phase tells its
+# time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -15,19 +17,29 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
 
-"$root/scripts/build.sh" "$root/build"
-"$root/scripts/build.sh" "$root/build-asan" -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
-"$root/scripts/build.sh" "$root/build-tsan" -DKV_TSAN=ON -DKV_BUILD_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+# Runs a phase and tells how long it took; its status is the command's.
+timed() {
+  local name="$1" start=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  echo "== $name: $((SECONDS - start)) s"
+  return $status
+}
+
+timed "full build" "$root/scripts/build.sh" "$root/build"
+timed "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
+timed "thread sanitizer build" "$root/scripts/build.sh" "$root/build-tsan" -DKV_TSAN=ON -DKV_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 
 status=0
-echo "== sanitizer build (core libraries and the viewer's display-free half)"
-ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)" || status=1
-echo "== thread sanitizer build (the core's and the viewer's display-free tests that start threads)"
-ctest --test-dir "$root/build-tsan" --output-on-failure -j"$(nproc)" || status=1
-echo "== full build"
-ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)" || status=1
+echo "== sanitizer build's tests (core libraries and the viewer's display-free half)"
+timed "sanitizer tests" ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)" || status=1
+echo "== thread sanitizer build's tests (the threads of the core and the viewer's display-free half, the program)"
+timed "thread sanitizer tests" ctest --test-dir "$root/build-tsan" --output-on-failure -j"$(nproc)" || status=1
+echo "== full build's tests"
+timed "full tests" ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)" || status=1
 echo "== house style"
-"$root/scripts/check-format.sh" || status=1
+timed "format check" "$root/scripts/check-format.sh" || status=1
+echo "== whole test command: $SECONDS s"
 exit $status

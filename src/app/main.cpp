@@ -1,7 +1,8 @@
 // The kelmview program: the application object runs start-up with the
 // viewer's, the configuration editor's and the automation view's forms and
 // the maintenance dialogs, then the interface thread's event loop runs until
-// the main window closes.
+// the main window closes or a signal asks the program to stop.
+#include "app/QuitOnSignal.h"
 #include "automation/AutoForms.h"
 #include "config/ConfigForms.h"
 #include "config/MaintenanceDialogs.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("KelmView");
     InstallInterfaceMessagePump();
+    CQuitOnSignal quitOnSignal;
 
     std::vector<std::string> arguments;
     const QStringList list = QApplication::arguments();
@@ -41,10 +43,10 @@ int main(int argc, char** argv)
     });
     app.SetDialogOpener(OpenMaintenanceDialog);
     int result = 0;
-    if (app.InitInstance(arguments))
-        result = QApplication::exec();
-    else
+    if (!app.InitInstance(arguments))
         result = app.StartFailureStatus();
+    else if (!quitOnSignal.Requested())
+        result = QApplication::exec();
     app.ExitInstance();
     IRecordScreens::Install(nullptr);
     return result;

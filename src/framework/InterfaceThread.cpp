@@ -1,5 +1,6 @@
 #include "framework/InterfaceThread.h"
 
+#include "framework/QueueHandOver.h"
 #include "platform/MessagePump.h"
 #include "platform/Tick.h"
 
@@ -7,6 +8,8 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 bool IsInterfaceThread()
 {
@@ -29,10 +32,40 @@ void InstallInterfaceMessagePump()
     InstallMessagePump(&PumpInterfaceThread);
 }
 
+namespace {
+
+// Work handed over through Qt's event queue (QueueHandOver.h): released
+// once built, acquired where it runs, and where it goes unrun (its context
+// destroyed first).
+struct SHandedWork {
+    explicit SHandedWork(std::function<void()> function)
+        : work(std::move(function))
+    {
+        HandOverQueued(this);
+    }
+    ~SHandedWork() { TakeOverQueued(this); }
+    SHandedWork(const SHandedWork&) = delete;
+    SHandedWork& operator=(const SHandedWork&) = delete;
+
+    std::function<void()> work;
+};
+
+} // namespace
+
 void RunOnInterfaceThread(QObject* context, std::function<void()> work)
 {
-    if (context)
-        QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+    if (!context)
+        return;
+    auto handed = std::make_shared<SHandedWork>(std::move(work));
+    // Qt's copy of the call is made inside the post.
+    [[maybe_unused]] CUncheckedByThreadSanitizer unchecked;
+    QMetaObject::invokeMethod(
+        context,
+        [handed] {
+            TakeOverQueued(handed.get());
+            handed->work();
+        },
+        Qt::QueuedConnection);
 }
 
 void RunNowOrOnInterfaceThread(QObject* context, std::function<void()> work)

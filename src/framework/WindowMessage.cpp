@@ -1,5 +1,7 @@
 #include "framework/WindowMessage.h"
 
+#include "framework/QueueHandOver.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -57,9 +59,11 @@ public:
     {
     }
     // A message that is dropped (its window destroyed, the program ending)
-    // still releases its sender.
+    // still releases its sender. Also one that no map read was posted by
+    // another thread.
     ~CWindowMessageEvent() override
     {
+        TakeOverQueued(this);
         if (m_state)
             m_state->Finish(0);
     }
@@ -105,7 +109,9 @@ bool PostWindowMessage(QObject* window, unsigned id, WPARAM wParam, LPARAM lPara
 {
     if (!window)
         return false;
-    QCoreApplication::postEvent(window, new CWindowMessageEvent(id, wParam, lParam, nullptr));
+    auto* event = new CWindowMessageEvent(id, wParam, lParam, nullptr);
+    HandOverQueued(event);
+    QCoreApplication::postEvent(window, event);
     return true;
 }
 
@@ -121,7 +127,9 @@ LRESULT SendWindowMessage(QObject* window, unsigned id, WPARAM wParam, LPARAM lP
         }
         return state->result;
     }
-    QCoreApplication::postEvent(window, new CWindowMessageEvent(id, wParam, lParam, state));
+    auto* event = new CWindowMessageEvent(id, wParam, lParam, state);
+    HandOverQueued(event);
+    QCoreApplication::postEvent(window, event);
     std::unique_lock lock(state->mutex);
     state->done.wait(lock, [&] { return state->finished; });
     return state->result;
@@ -140,6 +148,7 @@ void CMessageMap::On(unsigned id, Handler handler)
 
 bool CMessageMap::eventFilter(QObject* watched, QEvent* event)
 {
+    TakeOverQueued(event);
     if (event->type() != MessageEventType())
         return QObject::eventFilter(watched, event);
     auto* message = static_cast<CWindowMessageEvent*>(event);

@@ -164,7 +164,7 @@ QMenu* CIGearWnd::BuildPopupMenu(const QPoint& point)
             }
         }
     } else if (m_paneCount == 1 && m_view.Frame().IsConnected()) {
-        add(ID_SAVE_HISTORY_IMAGES, LoadQString(IDS_SAVE_HISTORY_IMAGES));
+        add(ID_POPUP_SAVE_HISTORY_IMAGES, LoadQString(IDS_SAVE_HISTORY_IMAGES));
     }
     if (m_popup->actions().isEmpty()) {
         delete m_popup;
@@ -179,7 +179,7 @@ void CIGearWnd::RunCommand(int id)
         OnViewAsSingleImage();
     else if (id >= ID_FIRST_CAMERA && id <= ID_LAST_CAMERA && size_t(id - ID_FIRST_CAMERA) < m_menuCameras.size())
         OnSelectCamera(m_menuCameras[size_t(id - ID_FIRST_CAMERA)]);
-    else if (id == ID_SAVE_HISTORY_IMAGES)
+    else if (id == ID_POPUP_SAVE_HISTORY_IMAGES)
         m_view.PostToView(RegisterWindowMessage(kIGearWndSaveHistoryImages), 0, 0);
 }
 

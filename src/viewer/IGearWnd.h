@@ -23,7 +23,7 @@ public:
         ID_FIRST_CAMERA = 21001,
         ID_LAST_CAMERA = 22999,
         ID_AUTO_IMM_COMMAND = 23000,
-        ID_SAVE_HISTORY_IMAGES = 24000,
+        ID_POPUP_SAVE_HISTORY_IMAGES = 24000,
     };
 
     CIGearWnd(CMainViewCore& view, QWidget* parent);

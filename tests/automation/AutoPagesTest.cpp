@@ -324,7 +324,8 @@ TEST_F(AutoPagesTest, AnImmediateCommandGoesToItsDevicesUnitAndTheResultIsShown)
     ASSERT_EQ(page->CommandCombo()->count(), 4);
     page->CommandCombo()->setCurrentIndex(page->CommandCombo()->findText("Force Off"));
     EXPECT_TRUE(page->DurationEdit()->isEnabled());
-    EXPECT_EQ(page->DurationEdit()->text(), "00:01");
+    // A minute; its text is in the locale's digits.
+    EXPECT_EQ(page->DurationEdit()->time(), QTime(0, 1));
     EXPECT_TRUE(page->SendButton()->isEnabled());
     page->SendButton()->click();
     EXPECT_EQ(LastBox(), "The command has been sent to Unit 2.");

@@ -270,8 +270,9 @@ TEST_F(ConnectingLogOffTest, TheDisconnectButtonLogsEveryUnitOff)
 
 TEST_F(ConnectingLogOffTest, StoppingTheConnectWhileTheUnitsLoadLogsThemOff)
 {
-    // Every reply a little late, so that the load is still running.
-    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "delay=30"}));
+    // Every reply late, so that the load is still running: its thirty-odd
+    // remaining requests would take three seconds.
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "delay=100"}));
     StartFrameOnSiteList();
     CConnecting* view = Connect(AddSite());
     // The load has begun on the second connection (its first request, 0x88).
@@ -283,8 +284,9 @@ TEST_F(ConnectingLogOffTest, StoppingTheConnectWhileTheUnitsLoadLogsThemOff)
         kLoadWait));
     const auto start = std::chrono::steady_clock::now();
     view->Button()->click();
-    // The load stops at once, not after its remaining requests.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    // The load stops at once, not after its remaining requests (the bound
+    // leaves room for a busy machine and the log-off).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(m_frame->ActiveView(), m_siteList);
     EXPECT_FALSE(m_frame->IsConnected());
     ExpectEveryUnitLoggedOffTwice();

@@ -138,10 +138,20 @@ void UnitSim::Kill()
     Stop();
 }
 
+// kill only queues the signal: the unit may still answer a request that
+// reaches it meanwhile. Waiting for the stop to be reported makes the freeze
+// hold before the caller goes on.
 void UnitSim::Freeze()
 {
-    if (m_pid > 0)
-        ::kill(m_pid, SIGSTOP);
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGSTOP);
+    int status = 0;
+    pid_t reported = 0;
+    while ((reported = ::waitpid(m_pid, &status, WUNTRACED)) < 0 && errno == EINTR) {
+    }
+    if (reported == m_pid && !WIFSTOPPED(status))
+        m_pid = -1; // it had ended already, and is reaped now
 }
 
 void UnitSim::Thaw()

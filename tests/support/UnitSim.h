@@ -29,6 +29,7 @@ public:
     void Kill();
     // Halts it with SIGSTOP, as a unit that hangs while connected: its links
     // stay open and take what is sent, and nothing is answered until Thaw.
+    // Returns once the process has stopped.
     void Freeze();
     void Thaw();
 

@@ -23,12 +23,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes FrameChunk(int hour, int second)
+Bytes FrameChunk(int hour, int minute)
 {
     SRgbImage image;
     image.width = 16;
     image.height = 8;
-    image.pixels.assign(16 * 8 * 3, static_cast<uint8_t>(hour * 10 + second));
+    image.pixels.assign(16 * 8 * 3, static_cast<uint8_t>(hour * 10 + minute));
     const Bytes frame = EncodeWaveletFrame(image, 90);
     SMWHeader header;
     header.type = 1;
@@ -37,7 +37,7 @@ Bytes FrameChunk(int hour, int second)
     header.month = 12;
     header.day = 1;
     header.hour = hour;
-    header.second = second;
+    header.minute = minute;
     header.caption = "Yard";
     Bytes chunk(kMWHeaderPrefix + header.caption.size() + 1);
     EXPECT_GT(WriteMWHeader(chunk.data(), static_cast<int>(chunk.size()), &header), 0);
@@ -45,7 +45,8 @@ Bytes FrameChunk(int hour, int second)
     return chunk;
 }
 
-// A movie of frames one second apart from hour:00:00.
+// A movie of frames one minute apart from hour:00, so that its start and end
+// differ in every locale's short time format (some show no seconds).
 void WriteMovie(const std::string& path, int hour, int frames)
 {
     CMWFBuildFile movie;

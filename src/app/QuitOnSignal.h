@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Ends the program as its main window's closing would when the session or
+// a service manager asks it to stop (SIGTERM, SIGINT, SIGHUP): the workers
+// are stopped and joined and the units logged off, instead of the process
+// dying with its links half open. The signal handler only writes a byte to a
+// pipe; the interface thread reads it and leaves the event loops. A signal
+// during start-up ends a modal dialog's loop only, so the caller asks
+// Requested() before it runs the main loop. One object at a time, made after
+// the QApplication.
+class CQuitOnSignal : public QObject {
+public:
+    CQuitOnSignal();
+    ~CQuitOnSignal() override;
+    CQuitOnSignal(const CQuitOnSignal&) = delete;
+    CQuitOnSignal& operator=(const CQuitOnSignal&) = delete;
+
+    bool Requested() const { return m_requested; }
+
+private:
+    void OnSignal();
+
+    int m_pipe[2] = {-1, -1};
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_requested = false;
+};
