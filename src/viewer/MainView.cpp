@@ -11,7 +11,7 @@
 #include "site/model/SystemData.h"
 #include "viewcore/workers/MainViewMessages.h"
 #include "viewcore/alarm/RouteTool.h"
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 #include "viewcore/image/ZoomAndSize.h"
 #include "viewer/Alarm.h"
 #include "viewer/IGearWnd.h"

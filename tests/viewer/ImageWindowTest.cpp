@@ -20,9 +20,11 @@ class SiteListSource {
 public:
     explicit SiteListSource(CMainFrame& frame)
     {
-        CRegistry::InstallSiteListSource([&frame] { return &frame.SiteList(); });
+        CRegistry::InstallCurrentSiteSource([&frame](std::string& customer, std::string& site) {
+            return frame.SiteList().GetCurrentSiteNames(customer, site);
+        });
     }
-    ~SiteListSource() { CRegistry::InstallSiteListSource(nullptr); }
+    ~SiteListSource() { CRegistry::InstallCurrentSiteSource(nullptr); }
 };
 
 QStringList Entries(QMenu* menu)

@@ -7,7 +7,7 @@
 
 #include "framework/CommandIds.h"
 #include "viewcore/image/CompositionGeometry.h"
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

@@ -13,7 +13,7 @@
 #include "framework/CommandIds.h"
 #include "protocol/CommandProcessor.h"
 #include "support_gui/ScriptedMessageBoxes.h"
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 #include "viewer/MainViewHistoryLink.h"
 #include "viewer/RequestHistory.h"
 #include "viewer/RequestSaveHistory.h"

@@ -3,7 +3,7 @@
 #include "platform/ManualResetEvent.h"
 #include "viewcore/workers/LiveDecoder.h"
 #include "viewcore/image/LiveImageFile.h"
-#include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/movie/RegisterTransaction.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "codec/MWHeader.h"
 #include "protocol/BuildFile.h"
 #include "viewcore/workers/LiveFrame.h"
-#include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/movie/RegisterTransaction.h"
 
 #include <array>
 #include <cstdint>

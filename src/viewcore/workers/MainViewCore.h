@@ -24,7 +24,7 @@
 #include "viewcore/workers/MainViewFrame.h"
 #include "viewcore/movie/MovieHost.h"
 #include "viewcore/movie/MWFBuildFile.h"
-#include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/movie/RegisterTransaction.h"
 #include "viewcore/workers/ViewWorker.h"
 
 #include <QObject>
@@ -103,7 +103,7 @@ struct SCompositionResult {
 //   (live: kDisplayEmptyCell, kDisplayLiveImage) or sends (playback:
 //   kDisplayMovieFrame; history: kDisplayHistoryPreview) "DiaplayImage"
 //   through PostToView / SendToView. Captions are filled with
-//   FillCameraCaption (site/CameraCaption.h), never used as a format.
+//   CameraCaptionAt (site/model/CameraCaption.h), never used as a format.
 // - Live and history viewing start only when MayViewImages() holds.
 // - The live worker reads its cells from m_layouts after LoadCameraLayouts,
 //   stores the single camera with m_layouts.SetSingleCamera, and sets

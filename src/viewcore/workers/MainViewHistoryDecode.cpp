@@ -9,7 +9,7 @@
 #include "viewcore/image/ISImageEx.h"
 #include "viewcore/image/LiveImageFile.h"
 #include "viewcore/workers/MainViewCore.h"
-#include "viewcore/rules/TransactionLines.h"
+#include "viewcore/movie/TransactionLines.h"
 
 #include <QRect>
 
@@ -194,7 +194,7 @@ bool CMainViewCore::DecodeMovieFrame(SHistoryDecoders& decoders, SMWHeader& head
     const CDateTime time = HeaderTime(parsed);
     CDib& dib = m_dibField1;
     dib.CaptionFormat = parsed.caption;
-    dib.Caption = FillCameraCaption(parsed.caption, time.Format("%d/%m/%Y %H:%M:%S"));
+    dib.Caption = CameraCaptionAt(parsed.caption, time);
     dib.Time = time;
     dib.Milliseconds = parsed.milliseconds;
     m_nViewMode = kSingleCamera;

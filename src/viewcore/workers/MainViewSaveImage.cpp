@@ -8,7 +8,7 @@
 #include "site/model/CameraCaption.h"
 #include "viewcore/image/ByteOrder.h"
 #include "viewcore/image/ImageOverlays.h"
-#include "viewcore/rules/TransactionLines.h"
+#include "viewcore/movie/TransactionLines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,9 +121,8 @@ ImageHandle CMainViewCore::CreateSaveImageLocked()
         const std::string transactions = SaveImageTransactionText(m_transactions, first.Time);
         // Made afresh each time: a caption from an earlier save keeps its
         // transaction part after the byte 0x01, which is dropped here.
-        std::string caption = first.CaptionFormat.empty()
-                                  ? first.Caption.substr(0, first.Caption.find('\x01'))
-                                  : FillCameraCaption(first.CaptionFormat, first.Time.Format("%d/%m/%Y %H:%M:%S"));
+        std::string caption = first.CaptionFormat.empty() ? first.Caption.substr(0, first.Caption.find('\x01'))
+                                                          : CameraCaptionAt(first.CaptionFormat, first.Time);
         if (!transactions.empty())
             caption += '\x01' + transactions;
         first.Caption = caption;

@@ -13,7 +13,7 @@
 #include "viewcore/workers/MainViewMessages.h"
 #include "viewcore/movie/PlaybackScheduler.h"
 #include "viewcore/rules/RequestHistoryRules.h"
-#include "viewcore/rules/TransactionLines.h"
+#include "viewcore/movie/TransactionLines.h"
 
 #include <gtest/gtest.h>
 
