@@ -99,7 +99,7 @@ bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeout
         m_units.push_back(std::move(unit));
     }
     // Whether a unit is usable shows in its client, not here.
-    CUnitBatch::Run(count, BatchThreads(), [&](int i) {
+    CUnitBatch::Run(m_pool, count, BatchThreads(), [&](int i) {
         if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
             unit->Connect(i, checkPing, quiet, timeoutMultiplier);
     });
@@ -110,7 +110,7 @@ void CSystemData::DeleteUnits()
 {
     // Each unit logs off and closes its links as it goes: side by side, so
     // that their log-offs do not add up.
-    CUnitBatch::Run(static_cast<int>(m_units.size()), BatchThreads(),
+    CUnitBatch::Run(m_pool, static_cast<int>(m_units.size()), BatchThreads(),
                     [&](int i) { m_units[static_cast<size_t>(i)].reset(); });
     m_units.clear();
 }
@@ -128,7 +128,7 @@ bool CSystemData::LoadAll()
     }
     // Each unit's own slot: no two jobs write the same element.
     std::vector<char> loaded(m_units.size(), 1);
-    CUnitBatch::Run(static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
+    CUnitBatch::Run(m_pool, static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
         if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
             loaded[static_cast<size_t>(i)] = unit->LoadOnThisThread();
     });
@@ -145,7 +145,7 @@ void CSystemData::DisconnectAll()
     // Side by side, as the units connect: a unit that stopped answering holds
     // up its own log-off only, so the site is left once the slowest unit has
     // given up, not after every silent unit's attempts in turn.
-    CUnitBatch::Run(static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
+    CUnitBatch::Run(m_pool, static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
         if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
             unit->Disconnect();
     });

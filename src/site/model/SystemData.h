@@ -2,6 +2,7 @@
 
 #include "platform/DateTimeSpan.h"
 #include "site/model/ServerData.h"
+#include "site/model/WorkerPool.h"
 #include "site/comms/UnitProcessorProvider.h"
 
 #include <atomic>
@@ -27,7 +28,8 @@ constexpr uint32_t CameraCode(int unit, int card, int channel, int camera)
 // time, each unit on a thread of the batch (one after the other for a site
 // reached through the relay service, whose call-backs share one port); the
 // calling thread pumps its messages and shows the units' warnings in unit
-// order. CancelConnect may come from any thread.
+// order. The batches' threads are the site model's own (m_pool), joined
+// when it ends. CancelConnect may come from any thread.
 class CSystemData : public IUnitProcessorProvider {
 public:
     CSystemData();
@@ -171,6 +173,8 @@ private:
     int BatchThreads() const;
 
     IUnitComms* m_comms = nullptr;
+    // Last to go, after every unit: the batches' threads.
+    CWorkerPool m_pool;
     std::vector<std::unique_ptr<CServerData>> m_units;
     // Read by every client of the site's units on their threads.
     std::atomic<bool> m_cancelled{false};
