@@ -140,7 +140,6 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     BuildSessionCommands();
     BuildFileCommands();
     BuildPrintMessages();
-    m_core->SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
     BuildMessageMap();
     m_historyLink = std::make_unique<CMainViewHistoryLink>(*this);
     m_saveHistoryLink = std::make_unique<CMainViewSaveHistoryLink>(*this, *m_historyLink);

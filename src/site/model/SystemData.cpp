@@ -34,6 +34,40 @@ int CameraLimit()
 
 } // namespace
 
+// The unit user is stopped outside the lock: its thread may be asking to be
+// attached meanwhile, which the lock answers with a refusal.
+class CSystemData::CUnitsChange {
+public:
+    explicit CUnitsChange(CSystemData& site)
+        : m_site(site)
+    {
+        std::shared_ptr<IUnitUser> user;
+        {
+            std::lock_guard hold(site.m_userLock);
+            ++site.m_changing;
+            user = site.m_user.lock();
+        }
+        if (user)
+            user->StopUsingUnits();
+    }
+    ~CUnitsChange()
+    {
+        std::shared_ptr<IUnitUser> user;
+        {
+            std::lock_guard hold(m_site.m_userLock);
+            if (--m_site.m_changing == 0)
+                user = m_site.m_user.lock();
+        }
+        if (user)
+            user->ResumeUsingUnits();
+    }
+    CUnitsChange(const CUnitsChange&) = delete;
+    CUnitsChange& operator=(const CUnitsChange&) = delete;
+
+private:
+    CSystemData& m_site;
+};
+
 CSystemData::CSystemData()
 {
     IUnitProcessorProvider::Install(this);
@@ -41,6 +75,15 @@ CSystemData::CSystemData()
 
 CSystemData::~CSystemData()
 {
+    // The unit user stops for good: nothing resumes it.
+    std::shared_ptr<IUnitUser> user;
+    {
+        std::lock_guard hold(m_userLock);
+        ++m_changing;
+        user = m_user.lock();
+    }
+    if (user)
+        user->StopUsingUnits();
     // One after the other, without pumping messages: the owner is going.
     m_units.clear();
     if (IUnitProcessorProvider::Current() == this)
@@ -80,9 +123,19 @@ int CSystemData::BatchThreads() const
     return m_comms && m_comms->GetRelayClient() ? 1 : CUnitBatch::kMostAtOnce;
 }
 
+bool CSystemData::AttachUnitUser(std::weak_ptr<IUnitUser> user)
+{
+    std::lock_guard hold(m_userLock);
+    if (m_changing > 0 || user.expired())
+        return false;
+    m_user = std::move(user);
+    return true;
+}
+
 bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeoutMultiplier)
 {
-    DeleteUnits();
+    const CUnitsChange change(*this);
+    DeleteUnitsNow();
     // Read once for the whole site, before its units connect side by side.
     int liveImageLimit = 0;
     CRegistry().ReadLiveImageLimit(liveImageLimit);
@@ -107,6 +160,12 @@ bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeout
 }
 
 void CSystemData::DeleteUnits()
+{
+    const CUnitsChange change(*this);
+    DeleteUnitsNow();
+}
+
+void CSystemData::DeleteUnitsNow()
 {
     // Each unit logs off and closes its links as it goes: side by side, so
     // that their log-offs do not add up.

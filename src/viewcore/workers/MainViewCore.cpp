@@ -8,6 +8,7 @@
 #include "viewcore/avi/AVIFile.h"
 #include "viewcore/avi/AVIFrame.h"
 #include "viewcore/workers/FTPSender.h"
+#include "viewcore/workers/KeepAlive.h"
 #include "viewcore/workers/MainViewMessages.h"
 
 #include <algorithm>
@@ -56,6 +57,8 @@ CMainViewCore::CMainViewCore(QObject* window, std::unique_ptr<IMainViewFrame> fr
     ImagingImage::SetJpegQuality(m_saveOptions.jpegQuality);
     m_spanLocalBias = TimeZoneBias(LocalUtcOffset());
     m_aviExport.SetCodecChooser([this](const std::vector<SAVICodec>& codecs) { return ChooseAVICodec(codecs); });
+    m_keepAlive =
+        std::make_shared<CKeepAlive>(m_frame, [this] { PostToView(UpdateButtonsMessage(), kButtonsUnitLost); });
 }
 
 CMainViewCore::~CMainViewCore()
@@ -71,8 +74,8 @@ void CMainViewCore::FirstUpdate()
     m_dibBlank.Create(kBlankWidth, kBlankHeight);
     SetFrameStatusText(std::string());
     m_pFTPSender = std::make_unique<CFTPSender>(m_frame.FtpOptions());
-    if (m_evKeepAliveIdle.IsSet() && HasWorkerProc(EViewWorker::KeepAlive))
-        StartWorker(EViewWorker::KeepAlive);
+    if (!m_closing.load())
+        m_keepAlive->Start();
 }
 
 CSystemData* CMainViewCore::System()
@@ -137,8 +140,6 @@ const CManualResetEvent* CMainViewCore::IdleEvent(EViewWorker kind) const
         return &m_evHistoryIdle;
     case EViewWorker::Playback:
         return &m_evPlaybackIdle;
-    case EViewWorker::KeepAlive:
-        return &m_evKeepAliveIdle;
     case EViewWorker::File:
         break;
     }
@@ -154,8 +155,6 @@ CManualResetEvent& CMainViewCore::RunEvent(EViewWorker kind)
         return m_evHistoryRun;
     case EViewWorker::Playback:
         return m_evPlaybackRun;
-    case EViewWorker::KeepAlive:
-        return m_evKeepAliveRun;
     case EViewWorker::File:
         break;
     }
@@ -226,7 +225,7 @@ void CMainViewCore::CancelWorkers(bool keepAliveToo)
     m_evPlaybackRun.Reset();
     m_evFileRun.Reset();
     if (keepAliveToo)
-        m_evKeepAliveRun.Reset();
+        m_keepAlive->Close();
     // After the run events: a live worker waiting for the view to take its
     // last image (a closing view takes none) stops waiting and sees its stop.
     m_evImageTaken.Set();

@@ -44,6 +44,7 @@
 class CFTPSender;
 struct SFileData;
 class CComms;
+class CKeepAlive;
 class CMainViewHistory;
 class CSystemData;
 
@@ -91,11 +92,12 @@ struct SCompositionResult {
 // How the workers plug in:
 // - A worker procedure is installed with SetWorkerProc (the viewer's form
 //   factory, CreateViewerForm, does it) and started with StartWorker(kind):
-//   "View Live Images" starts EViewWorker::Live, the first update starts
-//   EViewWorker::KeepAlive; the history, playback and single-file starters
-//   call StartWorker themselves. StartWorker checks the worker's idle event,
-//   resets it and sets the run event before the thread runs, and after the
-//   procedure returns sets the idle event and posts "UpdateButtons" itself.
+//   "View Live Images" starts EViewWorker::Live; the history, playback and
+//   single-file starters call StartWorker themselves. StartWorker checks the
+//   worker's idle event, resets it and sets the run event before the thread
+//   runs, and after the procedure returns sets the idle event and posts
+//   "UpdateButtons" itself. The first update starts the keep-alive
+//   (CKeepAlive), which runs until the view ends.
 // - The procedure loops while its run event (m_evLiveRun ...) is set and
 //   passes that event as the cancel event of its fetches; it writes the
 //   field images under m_semImage (kImageLockWait, skipping the image on a
@@ -164,7 +166,7 @@ public:
     // Joins the threads that have ended; interface thread.
     void ReapWorkers();
     // Resets the run events of the live, history, playback and single-file
-    // workers (and of the keep-alive worker when asked).
+    // workers (and closes the keep-alive when asked).
     void CancelWorkers(bool keepAliveToo);
     // Waits, handling the interface thread's messages, until the live,
     // history and playback workers are idle and no single-file download
@@ -178,9 +180,9 @@ public:
     // Waits, handling messages, until the live, history, playback and
     // single-file workers have ended; they must have been told to stop.
     void JoinImageWorkers();
-    // The keep-alive worker: every 10 s, while the frame is connected, a
-    // ping to every unit that has a command processor.
-    void KeepAliveThreadProc();
+    // The keep-alive (KeepAlive.h): started at the first update, closed with
+    // the view.
+    CKeepAlive& KeepAlive() { return *m_keepAlive; }
     bool IsClosing() const { return m_closing.load(); }
 
     // ---- buttons, Stop and Record ---------------------------------------------
@@ -284,8 +286,6 @@ public:
     CManualResetEvent m_evPlaybackRun{true};
     CManualResetEvent m_evFileRun{true}; // single-file download
     CManualResetEvent m_evNotRecording{true};
-    CManualResetEvent m_evKeepAliveIdle{true};
-    CManualResetEvent m_evKeepAliveRun{true};
     // The download lock guards m_bufLive while a history file is appended;
     // the image lock guards the field images and their texts. Both are taken
     // with a 1000 ms time-out.
@@ -438,7 +438,7 @@ private:
     QObject* m_window;
     std::unique_ptr<IMainViewFrame> m_frameLink;
     IMainViewFrame& m_frame;
-    std::array<SWorkerSlot, 5> m_workers;
+    std::array<SWorkerSlot, 4> m_workers;
     std::atomic<bool> m_closing{false};
     mutable std::mutex m_statusLock;
     std::string m_frameStatus;
@@ -449,6 +449,7 @@ private:
     std::vector<const uint8_t*> m_workRows;
     ImageHandle m_work;
     CLiveSession m_liveSession{*this};
+    std::shared_ptr<CKeepAlive> m_keepAlive;
     // MakeUnattendedJob's images and scaler, kept from one export to the
     // next (interface thread).
     mutable ImageHandle m_exportFull;

@@ -6,6 +6,7 @@
 
 #include "platform/Tick.h"
 #include "support_gui/WaitUntil.h"
+#include "viewcore/workers/KeepAlive.h"
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewMessages.h"
 
@@ -143,10 +144,11 @@ TEST_F(MainViewCoreTest, StopStopsOnlyTheFirstRunningWorkerAndEndsARecording)
 TEST_F(MainViewCoreTest, DisconnectWaitIsBoundedAndTheWorkerIsJoinedLater)
 {
     CManualResetEvent release(false);
+    m_core.KeepAlive().Start();
     ASSERT_TRUE(m_core.StartWorker(EViewWorker::History, [&](CMainViewCore&) { release.Wait(30000); }));
     m_core.CancelWorkers(false);
     EXPECT_FALSE(m_core.m_evHistoryRun.IsSet());
-    EXPECT_TRUE(m_core.m_evKeepAliveRun.IsSet());
+    EXPECT_TRUE(m_core.KeepAlive().IsRunning());
     const uint32_t start = GetTickCount();
     EXPECT_FALSE(m_core.WaitForWorkers(CMainViewCore::kDisconnectWait));
     EXPECT_LT(TicksSince(start), 5000u);
@@ -213,9 +215,8 @@ TEST(MainViewCoreLifetime, AnIdleViewEndsItsKeepAliveAndUploaderAtOnce)
     std::vector<std::unique_ptr<CMainViewCore>> cores;
     for (int i = 0; i < 6; ++i) {
         cores.push_back(std::make_unique<CMainViewCore>(&window, std::make_unique<CFakeViewFrame>()));
-        cores.back()->SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
         cores.back()->FirstUpdate();
-        ASSERT_TRUE(cores.back()->IsWorkerRunning(EViewWorker::KeepAlive));
+        ASSERT_TRUE(cores.back()->KeepAlive().IsRunning());
     }
     // Every thread is in its pause.
     std::this_thread::sleep_for(30ms);
