@@ -166,7 +166,7 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
         } else if (!m_strCmdHistoryStart.empty()) {
             m_timers->SetTimer(kHistoryStartTimer, kHistoryStartDelay);
         } else {
-            m_core->m_bRecordAtStart = m_bAlarmConnect;
+            m_core->SetRecordAtStart(m_bAlarmConnect);
             OnViewLive();
         }
     }
@@ -208,7 +208,7 @@ bool CMainView::Disconnect(bool reset, bool noReconnect)
     m_core->CancelWorkers(false);
     if (!m_core->WaitForWorkers(CMainViewCore::kDisconnectWait))
         m_core->JoinImageWorkers();
-    m_core->m_layouts.Clear();
+    m_core->Layouts().Clear();
     m_core->Frame().DisconnectSite();
     // What the last request said is no part of the next connection.
     m_core->SetFrameStatusText(std::string());

@@ -200,7 +200,7 @@ TEST_F(AlarmCallTest, AUnitsCallIsAcknowledgedRoutedAnnouncedAndConnectsRecordin
     EXPECT_TRUE(m_view->m_bAlarmConnect);
     // Once the live images run, their worker has taken the flag and started
     // the recording.
-    EXPECT_TRUE(m_view->Core().m_bRecordAtStart || !m_view->Core().m_evNotRecording.IsSet());
+    EXPECT_TRUE(m_view->Core().RecordAtStart() || m_view->Core().IsRecording());
 
     // The heartbeat (timer 1, 20 s) while connected; stopped once not.
     m_view->OnTimer(1);

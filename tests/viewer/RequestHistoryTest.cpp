@@ -180,9 +180,9 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
     EXPECT_EQ(history.m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
     EXPECT_EQ(history.m_nCameraCode, 111);
     EXPECT_EQ(history.m_request.EveryXth, 5);
-    EXPECT_EQ(m_view->Core().m_movie.GetFrameCount(), 12);
+    EXPECT_EQ(m_view->Core().Movie().FrameCount(), 12);
     EXPECT_TRUE(WaitUntil([&] { return m_view->FrameStatus()->text() == "Frame 12 of 12"; }));
-    EXPECT_EQ(m_view->Core().m_dibField1.Caption, "01/03/2024 10:00:00 Gate");
+    EXPECT_EQ(First().Caption, "01/03/2024 10:00:00 Gate");
 
     // The next form opens with the request.
     form = OpenForm();
@@ -273,8 +273,7 @@ TEST_F(RequestHistoryTest, CommandLineStart)
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }, kLoadWait));
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return m_view->Core().m_movie.GetFrameCount() == 12 &&
-                   !m_view->Core().IsWorkerRunning(EViewWorker::History);
+            return m_view->Core().Movie().FrameCount() == 12 && !m_view->Core().IsWorkerRunning(EViewWorker::History);
         },
         kLoadWait));
     EXPECT_TRUE(boxes.Shown().empty());
@@ -299,7 +298,7 @@ TEST_F(RequestHistoryTest, FormWithoutTargetOnlyCloses)
     Child<QPushButton>(form, "ok")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     EXPECT_FALSE(m_view->Core().IsWorkerRunning(EViewWorker::History));
-    EXPECT_EQ(m_view->Core().m_movie.GetFrameCount(), 0);
+    EXPECT_EQ(m_view->Core().Movie().FrameCount(), 0);
 }
 
 // A unit whose register (named as the unit) keeps the texts of five transactions on two
