@@ -4,6 +4,7 @@
 #include "platform/SingleLock.h"
 #include "platform/DateTime.h"
 #include "protocol/AccessControlSettings.h"
+#include "protocol/CommandAttempts.h"
 #include "protocol/CommsRecords.h"
 #include "protocol/ImageSettings.h"
 #include "protocol/InputOutputRecords.h"
@@ -413,7 +414,7 @@ protected:
     // status is a success: true when the frame was read whole and sound.
     using ReplyReader = std::function<bool(const uint8_t* reply, int length)>;
 
-    // The exchange every command follows: take the lock, up to 3 attempts of
+    // The exchange every command follows: take the lock, up to kCommandAttempts attempts of
     // flush, send and receive, release the lock. With multiFrame, replies of
     // status 8 are read on until one of status 0. reset empties the
     // caller's containers before each attempt and after a failure.
@@ -441,7 +442,7 @@ protected:
                         const std::function<void()>& reset = {}, bool abortOnFailure = false);
     // A multi-frame write: every frame acknowledged by [code, 0] before the
     // next. A frame not acknowledged starts the write again from the first
-    // frame, whose flag tells the unit to drop what it had taken; 3 tries.
+    // frame, whose flag tells the unit to drop what it had taken; kCommandAttempts tries.
     bool WriteFrames(const std::vector<std::vector<uint8_t>>& frames, int capacity, uint32_t timeoutMs);
 
 private:

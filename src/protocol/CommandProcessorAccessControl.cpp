@@ -210,7 +210,7 @@ bool CCommandProcessor::SetAccessControlCards(int controller, const std::vector<
         return false;
     // Every attempt starts again with the first card, flagged as the start
     // of the list.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         if (SendAcknowledgedFrames(frames, kCardCapacity, kReplyWait))
             return true;
         if (!m_socket->IsConnected())

@@ -3,12 +3,6 @@
 #include "protocol/CommandProcessor.h"
 #include "protocol/CommandSocket.h"
 
-namespace {
-
-constexpr int kAttempts = 3;
-
-} // namespace
-
 bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
                                        const FrameJudge& judge, const std::function<void()>& reset, bool abortOnFailure)
 {
@@ -20,7 +14,7 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
     std::vector<uint8_t> reply;
     // A cancelled exchange is not sent again: every request the unit has not
     // answered yet stands in the way of the log-off that follows.
-    for (int attempt = 0; attempt < kAttempts && !(attempt > 0 && IsCancelled()); ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts && !(attempt > 0 && IsCancelled()); ++attempt) {
         if (reset)
             reset();
         if (!SendRequest(request))
@@ -53,7 +47,7 @@ bool CCommandProcessor::WriteFrames(const std::vector<std::vector<uint8_t>>& fra
     if (!command.Held() || !m_socket || frames.empty())
         return false;
     std::vector<uint8_t> reply;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         bool acknowledged = true;
         for (const std::vector<uint8_t>& frame : frames) {
             if (!SendRequest(frame)) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kAttempts = 3;
 constexpr int kEmptyReads = 3;
 constexpr size_t kDayRecordSize = 4;
 constexpr uint8_t kStatusRestart = 21;
@@ -159,7 +158,7 @@ bool CCommandProcessor::HistoryFileExchange(const std::vector<uint8_t>& request,
     if (!command.Held() || !m_socket)
         return false;
     std::vector<uint8_t> reply;
-    for (int attempt = 0; attempt < kAttempts && Running(runEvent); ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts && Running(runEvent); ++attempt) {
         if (SendRequest(request)) {
             int emptyReads = 0;
             for (;;) {

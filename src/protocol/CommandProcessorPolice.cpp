@@ -60,7 +60,7 @@ bool CCommandProcessor::ExchangeFirstFrame(const std::vector<uint8_t>& request, 
     if (!command.Held() || !m_socket)
         return false;
     std::vector<uint8_t> reply;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         reset();
         if (!SendRequest(request))
             continue;
