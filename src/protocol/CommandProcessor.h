@@ -28,6 +28,7 @@
 class CBuildFile;
 class CCommandSocket;
 class CManualResetEvent;
+class CReplyBound;
 
 // The client of one command port: a unit's, or the relay service's. Every
 // operation returns a success flag, fills caller-owned containers and never
@@ -58,6 +59,15 @@ public:
     uint64_t ReplyWaitMicroseconds() const;
     // Why the last Connect failed, for the operator; empty after a success.
     const std::string& LastConnectError() const { return m_connectError; }
+    // Why the last exchange failed when the unit broke a bound of the
+    // protocol (a reply whose frames did not end within its bound), naming
+    // the unit: "Unit 1 (...) did not end its reply to command 0x78 ...";
+    // empty when it did not. Each exchange empties it as it starts; the ping
+    // leaves it. Read it on the thread that ran the command.
+    std::string LastExchangeError() const;
+    // The same without the unit's name ("did not end its reply ..."), for
+    // a list that names each unit itself.
+    const std::string& LastExchangeProblem() const { return m_exchangeProblem; }
     // The last Connect failed because the unit refused the site's user name
     // or password: advice differs from that for a unit that did not answer.
     bool LogOnRefused() const { return m_logOnRefused; }
@@ -446,6 +456,11 @@ protected:
     bool WriteFrames(const std::vector<std::vector<uint8_t>>& frames, int capacity, uint32_t timeoutMs);
 
 private:
+    // A reply that passed its bound: notes why, naming the unit and the
+    // command, and aborts it so that the unit stops sending.
+    void StopUnendedReply(uint8_t code, const CReplyBound& bound);
+    // The unit as the operator knows it, for the reasons of failures.
+    std::string UnitName() const;
     void DropSocket();
     // Replaces the socket by a new one with the client's time-out multiplier.
     void NewSocket();
@@ -499,6 +514,7 @@ private:
     unsigned m_streamLimit = 0;        // the most bytes the running stream may bring
     std::string m_streamError;
     unsigned m_liveImageLimit = kDefaultLiveImageLimit;
+    std::string m_exchangeProblem;
     bool m_uploadActive = false;
     uint32_t m_uploadTick = 0;
     int m_blocksSent = 0;

@@ -7,12 +7,14 @@
 #include "protocol/FieldReader.h"
 #include "protocol/ReplyFrame.h"
 #include "protocol/FieldWriter.h"
+#include "protocol/ReplyBound.h"
 
 namespace {
 
 constexpr int kEmptyReads = 3;
 constexpr size_t kDayRecordSize = 4;
 constexpr uint8_t kStatusRestart = 21;
+constexpr uint32_t kHistoryReadWait = 12000;
 
 bool Running(const CManualResetEvent* runEvent)
 {
@@ -157,12 +159,14 @@ bool CCommandProcessor::HistoryFileExchange(const std::vector<uint8_t>& request,
     CLockedCommand command(*this);
     if (!command.Held() || !m_socket)
         return false;
+    m_exchangeProblem.clear();
     std::vector<uint8_t> reply;
+    const CReplyBound bound(kHistoryReadWait, m_multiplier);
     for (int attempt = 0; attempt < kCommandAttempts && Running(runEvent); ++attempt) {
         if (SendRequest(request)) {
             int emptyReads = 0;
             for (;;) {
-                const int n = Receive(reply, 16384, 12000);
+                const int n = Receive(reply, 16384, kHistoryReadWait);
                 if (n == 0 && emptyReads < kEmptyReads) {
                     ++emptyReads;
                     Sleep(20);
@@ -175,6 +179,11 @@ bool CCommandProcessor::HistoryFileExchange(const std::vector<uint8_t>& request,
                     break;
                 if (reply[1] != 8)
                     return true;
+                if (bound.Passed()) {
+                    StopUnendedReply(code, bound);
+                    file.Clear();
+                    return false;
+                }
                 if (progress && !progressFormat.empty() && file.imageCount > 0)
                     progress(FillProgressFormat(progressFormat, file.imageCount, progressTime));
             }

@@ -250,6 +250,7 @@ TEST_F(UnitSimTest, BadUnitFileOrSwitchStopsTheProgram)
     const std::string file = WriteUnitFile(m_home.Path(), R"({"pasword": "typo"})");
     EXPECT_FALSE(StartUnit({"--unit", file}));
     EXPECT_FALSE(StartUnit({"--fault", "wrong-code=0"}));
+    EXPECT_FALSE(StartUnit({"--fault", "endless-more=1FF"}));
 }
 
 TEST_F(UnitSimTest, OpenPortServesFramesOnTheAnnouncedPortOnly)
@@ -395,6 +396,19 @@ TEST_F(UnitSimTest, FaultsShapeTheFirstReply)
         ASSERT_TRUE(next.SendFrame({0x01, 0x00, 0x00, 0x02}));
         EXPECT_EQ(next.ReadFrame(), (Bytes{0x01, 0x00, 0x00, 0x00, 0x02})) << c.fault;
     }
+}
+
+TEST_F(UnitSimTest, EndlessMoreRepeatsTheReplyWithStatusEightPastAnAbort)
+{
+    ASSERT_TRUE(StartUnit({"--fault", "endless-more=01"}));
+    RawLink link;
+    ASSERT_TRUE(ConnectAndLogOn(link));
+    ASSERT_TRUE(link.SendFrame({0x01, 0x00, 0x12, 0x34}));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(link.ReadFrame(), (Bytes{0x01, 0x08, 0x00, 0x12, 0x34})) << i;
+    ASSERT_TRUE(link.SendFrame({0x02}));
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_EQ(link.ReadFrame(), (Bytes{0x01, 0x08, 0x00, 0x12, 0x34})) << i;
 }
 
 TEST_F(UnitSimTest, StreamAidSendsFullFramesEndingWithStatusZero)

@@ -35,6 +35,9 @@ public:
     bool Junk(uint64_t reply) const { return m_junk.count(reply) != 0; }
     // Stream blocks follow one another for ever, past the end of the file.
     bool EndlessStream() const { return m_endlessStream; }
+    // The reply to a request of the code never ends: its frames come again
+    // and again with status 8 (more follows) until the link closes.
+    bool EndlessMore(uint8_t code) const { return m_endlessMore.count(code) != 0; }
     // Every connection is taken and then never answered: a unit that hangs.
     bool Stall() const { return m_stall; }
     // Every connection is closed at once, before the log-on: a unit that
@@ -47,6 +50,7 @@ private:
     bool m_endlessStream = false;
     bool m_stall = false;
     bool m_refuseLogOn = false;
+    std::set<uint8_t> m_endlessMore;
     uint32_t m_delayMs = 0;
     std::set<uint64_t> m_dropAfter;
     std::set<uint64_t> m_wrongCode;

@@ -230,6 +230,22 @@ TEST_F(SystemData, FailedUnitsFailTheSiteOperations)
     EXPECT_EQ(m_warnings, 0);
 }
 
+// A unit whose load fails says why: the unit's own part when it broke a
+// bound of the protocol, else which step of the load got nothing.
+TEST_F(SystemData, AFailedLoadKeepsItsReason)
+{
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "endless-more=78"}));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("South") + R"(, "rawReplies": {"78": ["7801"]})"));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("East")));
+    m_system.SetComms(&m_comms);
+    ASSERT_TRUE(m_system.CreateUnits(3, false, true, 1));
+    EXPECT_FALSE(m_system.LoadAll());
+    EXPECT_EQ(m_system.GetUnitProblem(0), "The unit did not end its reply to command 0x78 within 3 s; the command was "
+                                          "stopped and, as the unit went on sending, its link closed.");
+    EXPECT_EQ(m_system.GetUnitProblem(1), "Its configuration could not be loaded: its history dates did not come.");
+    EXPECT_EQ(m_system.GetUnitProblem(2), "");
+}
+
 // Units that take the connection and never answer, refuse it, or refuse the
 // log-on, between units that answer: the site is ready once the slowest has
 // given up, not after each in turn, and the good units load as they would
