@@ -60,10 +60,11 @@ public:
     // Why the last Connect failed, for the operator; empty after a success.
     const std::string& LastConnectError() const { return m_connectError; }
     // Why the last exchange failed when the unit broke a bound of the
-    // protocol (a reply whose frames did not end within its bound), naming
-    // the unit: "Unit 1 (...) did not end its reply to command 0x78 ...";
-    // empty when it did not. Each exchange empties it as it starts; the ping
-    // leaves it. Read it on the thread that ran the command.
+    // protocol (a reply whose frames did not end within its bound, a size
+    // that is no decimal number), naming the unit: "Unit 1 (...) did not
+    // end its reply to command 0x78 ..."; empty when it did not. Each
+    // exchange empties it as it starts; the ping leaves it. Read it on the
+    // thread that ran the command.
     std::string LastExchangeError() const;
     // The same without the unit's name ("did not end its reply ..."), for
     // a list that names each unit itself.
@@ -114,20 +115,32 @@ public:
     bool GetFileSize(const std::string& path, uint64_t& size);
     bool GetFile(const std::string& path, CBuildFile& buffer, const CManualResetEvent* runEvent, bool live,
                  bool* linkLost);
-    // A file stream is bounded by its size as the unit announced it (the
-    // reserve; GetFile asks for it first), a live image stream by the live
-    // image limit: a unit that sends more fails the stream, which is aborted,
-    // and the buffer is freed. LastStreamError then says so.
-    bool StartGetFile(const std::string& path, CBuildFile& buffer, unsigned reserve, bool live);
+    // A file stream is bounded by the size the unit announced for it (GetFile
+    // asks with 0x40, the history thread passes the history list's) and by
+    // the download limit, a live image stream by the live image limit: a
+    // unit that sends more fails the stream, which is aborted, and the
+    // buffer is freed. The buffer grows as the blocks arrive, never ahead of
+    // them from the announcement. An announcement beyond what a buffer holds
+    // (INT_MAX) is refused before anything is sent. LastStreamError then
+    // says why.
+    bool StartGetFile(const std::string& path, CBuildFile& buffer, uint64_t announced, bool live);
     bool ReceiveFileBlock(CBuildFile& buffer, bool& done, bool cancel, bool live);
     // Waits up to the time, pumping messages, until a stream's next block
     // may be taken; true when bytes wait. At once while no stream runs.
     bool WaitForFileBlock(uint32_t timeoutMs);
-    // Why the last stream failed, naming the unit; empty after a success.
+    // Why the last download failed, naming the unit; empty after a success.
     const std::string& LastStreamError() const { return m_streamError; }
     // No live image comes near this; the "LiveImageLimit" setting may raise it.
     static constexpr unsigned kDefaultLiveImageLimit = 16u << 20;
     void SetLiveImageLimit(unsigned bytes) { m_liveImageLimit = bytes > 0 ? bytes : kDefaultLiveImageLimit; }
+    // The most bytes one file download (0x41) may bring, whatever the unit
+    // announces: the "DownloadLimit" setting, or by default twice the history
+    // pass this client asks for ("DownloadHistorySize"), at least
+    // kDefaultDownloadLimit. Never above INT_MAX, what a buffer holds.
+    unsigned DownloadLimit() const;
+    static constexpr unsigned kDefaultDownloadLimit = 256u << 20;
+    // 0: the default.
+    void SetDownloadLimit(unsigned bytes) { m_downloadLimit = bytes; }
     bool StartSendFile(const std::string& localFile, const std::string& remotePath, std::ifstream& file);
     bool SendFileBlock(std::ifstream& file, bool& done, bool cancel);
     // Position in the file of the next block an upload sends.
@@ -313,8 +326,10 @@ public:
                          const std::string& progressFormat = {});
 
     static bool ParseHistoryDaysReply(const uint8_t* reply, int length, std::vector<CDateTime>& days);
-    // One 0x7A or 0x7B frame of status 0, 8 or 21 into file.
-    static bool ParseHistoryFileFrame(const uint8_t* reply, int length, int version, SHistoryFile& file);
+    // One 0x7A or 0x7B frame of status 0, 8 or 21 into file. A frame refused
+    // for what it claims, not for its length, says why in problem.
+    static bool ParseHistoryFileFrame(const uint8_t* reply, int length, int version, SHistoryFile& file,
+                                      std::string* problem = nullptr);
     // The format with its %d and %s filled in, every other character as it is.
     static std::string FillProgressFormat(const std::string& format, uint32_t count, const std::string& time);
 
@@ -512,8 +527,10 @@ private:
     uint32_t m_streamBlock = 0;        // number of the last block taken
     std::vector<uint8_t> m_streamAcks; // the acknowledgements of one step
     unsigned m_streamLimit = 0;        // the most bytes the running stream may bring
+    uint64_t m_streamAnnounced = 0;    // what the unit announced for it
     std::string m_streamError;
     unsigned m_liveImageLimit = kDefaultLiveImageLimit;
+    unsigned m_downloadLimit = 0;
     std::string m_exchangeProblem;
     bool m_uploadActive = false;
     uint32_t m_uploadTick = 0;

@@ -35,6 +35,10 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_refuseLogOn = true;
         return true;
     }
+    if (fault == "announce-size=garbled") {
+        m_garbledSize = true;
+        return true;
+    }
     const size_t equals = fault.find('=');
     const std::string name = fault.substr(0, equals);
     if (name == "endless-more" && equals != std::string::npos) {
@@ -67,6 +71,8 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_garbage.insert(value);
     else if (name == "junk" && value > 0)
         m_junk.insert(value);
+    else if (name == "announce-size" && value <= 9999999999)
+        m_announcedSize = value;
     else {
         error = "bad fault \"" + fault + "\"";
         return false;

@@ -15,7 +15,6 @@
 #include "viewcore/workers/MainViewMessages.h"
 
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -139,6 +138,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     bool last = false;
     bool passed = false;
     bool failed = false;
+    std::string reason; // the unit's part in a failure, when the client knows it
     CDateTime previousShown;
     bool havePreviousShown = false;
     m_core.Frame().SetImageState(true, -1);
@@ -158,8 +158,10 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
             // (version 0) has none to give.
             failed = !listed && !autoTestImage && m_core.m_evHistoryRun.IsSet() && (passed || announced == 0) &&
                      processor && processor->GetCommandVersion(0x7A) != 0;
-            if (failed)
+            if (failed) {
+                reason = processor->LastExchangeError();
                 break;
+            }
             if (passed) {
                 m_core.SetFrameStatusText(FrameOf(f, m_core.m_movie.GetFrameCount(), ""));
             } else if (!m_core.m_evHistoryRun.IsSet()) {
@@ -185,13 +187,13 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
         }
         m_core.m_evFileRun.Set();
         const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
-        // The announced size bounds the download, and the buffer holds no
-        // more than INT_MAX bytes.
-        if (!m_core.m_bSaveScanOnly.load() && streamed)
-            failed = file.fileSize > INT_MAX ||
-                     !processor->StartGetFile(file.fileName, m_core.m_bufLive, static_cast<unsigned>(file.fileSize),
-                                              false) ||
+        // The announced size and the download limit bound the download.
+        if (!m_core.m_bSaveScanOnly.load() && streamed) {
+            failed = !processor->StartGetFile(file.fileName, m_core.m_bufLive, file.fileSize, false) ||
                      !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
+            if (failed)
+                reason = processor->LastStreamError();
+        }
         if (!m_core.m_evHistoryRun.IsSet())
             last = true;
         // No further pass after a failure: the unit or the link is gone.
@@ -206,7 +208,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     } while (!last);
 
     if (failed)
-        ReportFailure(report, total);
+        ReportFailure(report, total, reason);
     if (m_core.m_movie.GetFrameCount() > 1)
         m_core.Frame().SetMovieState(true, true);
     if (m_core.m_movie.GetFrameCount() > 0)
@@ -216,7 +218,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     return {failed, m_core.m_movie.GetFrameCount(), total};
 }
 
-void CMainViewHistory::ReportFailure(bool report, uint32_t announced)
+void CMainViewHistory::ReportFailure(bool report, uint32_t announced, const std::string& reason)
 {
     const int frames = m_core.m_movie.GetFrameCount();
     std::string text = "The history download from " + IUnitDirectory::DescribeUnit(m_request.Unit) + " failed ";
@@ -231,6 +233,8 @@ void CMainViewHistory::ReportFailure(bool report, uint32_t announced)
         m_core.SetFrameStatusText(HistoryTexts::kFailed);
         text += "before any image arrived.";
     }
+    if (!reason.empty())
+        text += " " + reason;
     if (report)
         ShowBox(text, HistoryTexts::kFailed);
 }
