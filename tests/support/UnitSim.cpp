@@ -140,8 +140,16 @@ void UnitSim::Kill()
 
 void UnitSim::Freeze()
 {
-    if (m_pid > 0)
-        ::kill(m_pid, SIGSTOP);
+    if (m_pid <= 0 || ::kill(m_pid, SIGSTOP) != 0)
+        return;
+    // The unit stops once the signal is delivered, not when it is sent: on a
+    // loaded machine it could still answer what the test sends next.
+    int status = 0;
+    pid_t waited;
+    while ((waited = ::waitpid(m_pid, &status, WUNTRACED)) < 0 && errno == EINTR) {
+    }
+    if (waited == m_pid && !WIFSTOPPED(status))
+        m_pid = -1; // it had ended, and is reaped now
 }
 
 void UnitSim::Thaw()

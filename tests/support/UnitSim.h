@@ -27,8 +27,9 @@ public:
     // Kills it at once with SIGKILL, as a unit that loses its power, and
     // reaps it.
     void Kill();
-    // Halts it with SIGSTOP, as a unit that hangs while connected: its links
-    // stay open and take what is sent, and nothing is answered until Thaw.
+    // Halts it with SIGSTOP, as a unit that hangs while connected, and
+    // returns once it has stopped: its links stay open and take what is
+    // sent, and nothing is answered until Thaw.
     void Freeze();
     void Thaw();
 
