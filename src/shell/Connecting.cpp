@@ -64,6 +64,25 @@ SFailedUnits FailedUnits(CSystemData& system, int unitCount)
     return failed;
 }
 
+// Which units did not load and why, a line each ("Unit 1 (...): ..."), in
+// the order of the units; a unit whose load gave no reason is not listed.
+std::vector<std::string> UnloadedUnits(CSystemData& system, int unitCount)
+{
+    std::vector<std::string> lines;
+    for (int unit = 0; unit < unitCount; ++unit) {
+        const std::string problem = system.GetUnitProblem(unit);
+        if (!problem.empty())
+            lines.push_back(IUnitDirectory::DescribeUnit(unit) + ": " + problem);
+    }
+    return lines;
+}
+
+// A box the worker has the interface thread show.
+struct SWorkerBox {
+    QString text;
+    unsigned caption = 0;
+};
+
 // The box for them: advice that fits why they failed (waiting helps a unit
 // that did not answer, not a refused log-on), then the units' lines.
 QString FailedUnitsText(const SFailedUnits& failed)
@@ -102,6 +121,11 @@ struct SConnectRun : ICommsStatus {
         SendWindowMessage(relay, RegisterWindowMessage(kUpdateStatus), flags, reinterpret_cast<LPARAM>(&text));
     }
     void Report(WPARAM flags, unsigned textId) { Report(flags, LoadQString(textId)); }
+    // Blocks until the operator has closed it.
+    void ShowBox(const SWorkerBox& box)
+    {
+        SendWindowMessage(relay, RegisterWindowMessage(kShowMessage), 0, reinterpret_cast<LPARAM>(&box));
+    }
 
     IFrameServices& frame;
     QObject* relay;
@@ -226,9 +250,9 @@ void CConnecting::OnInitialUpdate()
             run->view->FinishConnection(connected == 1);
         return 0;
     });
-    relay->On(kShowMessage, [run = m_run.get()](WPARAM, LPARAM text) -> LRESULT {
-        ShowMessageBox(run->view, *reinterpret_cast<const QString*>(text), LoadQString(IDS_NO_PROCESSOR_CAPTION),
-                       MessageButtons::Ok, MessageIcon::None);
+    relay->On(kShowMessage, [run = m_run.get()](WPARAM, LPARAM box) -> LRESULT {
+        const SWorkerBox& shown = *reinterpret_cast<const SWorkerBox*>(box);
+        ShowMessageBox(run->view, shown.text, LoadQString(shown.caption), MessageButtons::Ok, MessageIcon::None);
         return 0;
     });
 
@@ -304,8 +328,17 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
                 system->CreateUnits(unitCount, checkPing, run->unattended, 1);
                 result = frame.RefreshSiteData(true);
                 if (!result) {
+                    // Which units did not load and why, before their objects go.
+                    const std::vector<std::string> lines = UnloadedUnits(*system, unitCount);
+                    QString text;
+                    for (const std::string& line : lines) {
+                        run->problem += (run->problem.empty() ? "" : " ") + line;
+                        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + FromCore(line);
+                    }
                     run->Report(kStatusField, IDS_STATUS_CONFIGURATION_PROBLEM);
                     system->DeleteUnits();
+                    if (!text.isEmpty() && !run->unattended && !run->automatic && run->running.IsSet())
+                        run->ShowBox({text, IDS_STATUS_CONFIGURATION_PROBLEM});
                 }
             } else {
                 // Which units failed and why, before their objects go.
@@ -317,8 +350,7 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
                 run->Report(kStatusField, IDS_STATUS_NO_PROCESSOR);
                 // A stopped connect fails every unit: the operator asked for it.
                 if (!run->unattended && !run->automatic && run->running.IsSet())
-                    SendWindowMessage(run->relay, RegisterWindowMessage(kShowMessage), 0,
-                                      reinterpret_cast<LPARAM>(&text));
+                    run->ShowBox({text, IDS_NO_PROCESSOR_CAPTION});
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "viewer/MainView.h"
 
 #include "framework/CommandIds.h"
+#include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
 #include "platform/TcpSocket.h"
 #include "platform/Timeouts.h"
@@ -172,6 +173,11 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
     }
     m_bConnectDone = true;
     m_bConnectOk = connected;
+    // Nobody saw the connection view of an unattended connect: the status
+    // bar keeps why it failed.
+    if (!connected && (m_bUnattended || m_bAlarmConnect) && !m_core->AutoTest().IsRunning() && !problem.empty())
+        m_mainFrame.SetStatusText(
+            FromCore("Connecting to " + m_strCmdCustomer + " " + m_strCmdSite + " failed: " + problem));
     // "/Reconnect:" keeps an unattended session trying until the unit
     // answers, each failure told in the log.
     if (connected) {

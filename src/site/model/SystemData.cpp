@@ -138,7 +138,9 @@ bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeout
     DeleteUnitsNow();
     // Read once for the whole site, before its units connect side by side.
     int liveImageLimit = 0;
+    int downloadLimit = 0;
     CRegistry().ReadLiveImageLimit(liveImageLimit);
+    CRegistry().ReadDownloadLimit(downloadLimit);
     bool allMade = true;
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<CServerData> unit = MakeOrNull<CServerData>();
@@ -146,6 +148,7 @@ bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeout
             unit->SetComms(m_comms);
             unit->SetCancelFlag(&m_cancelled);
             unit->SetLiveImageLimit(liveImageLimit);
+            unit->SetDownloadLimit(downloadLimit);
         } else {
             allMade = false;
         }

@@ -474,6 +474,11 @@ bool CRegistry::ReadLiveImageLimit(int& bytes)
     return ReadOneNumber(kPreferences, "LiveImageLimit", bytes, 0);
 }
 
+bool CRegistry::ReadDownloadLimit(int& bytes)
+{
+    return ReadOneNumber(kPreferences, "DownloadLimit", bytes, 0);
+}
+
 bool CRegistry::ReadCheckPing(bool& check)
 {
     return ReadOneNumber(kPreferences, "Check Ping", check, false);

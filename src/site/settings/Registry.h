@@ -64,6 +64,9 @@ public:
     bool ReadMinimumTextWindowWidth(int& width);
     // The most bytes one live image may bring (0: the program's default).
     bool ReadLiveImageLimit(int& bytes);
+    // The most bytes one file download may bring, whatever its unit
+    // announces (0: the program's default).
+    bool ReadDownloadLimit(int& bytes);
     bool WriteCheckPing(bool check);
     bool ReadCheckPing(bool& check);
     bool WriteSortCameras(bool sort);

@@ -14,7 +14,6 @@
 #include "viewcore/workers/MainViewMessages.h"
 
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -155,6 +154,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     bool last = false;
     bool passed = false;
     bool failed = false;
+    std::string reason; // the unit's part in a failure, when the client knows it
     CDateTime previousShown;
     bool havePreviousShown = false;
     m_core.Frame().SetImageState(true, -1);
@@ -174,8 +174,10 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
             // (version 0) has none to give.
             failed = !listed && !autoTestImage && run.IsSet() && (passed || announced == 0) && processor &&
                      processor->GetCommandVersion(0x7A) != 0;
-            if (failed)
+            if (failed) {
+                reason = processor->LastExchangeError();
                 break;
+            }
             if (passed) {
                 m_core.SetFrameStatusText(FrameOf(f, movie.FrameCount(), ""));
             } else if (!run.IsSet()) {
@@ -201,12 +203,13 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
         }
         fileRun.Set();
         const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
-        // The announced size bounds the download, and the buffer holds no
-        // more than INT_MAX bytes.
-        if (!m_core.SaveScanOnly() && streamed)
-            failed = file.fileSize > INT_MAX ||
-                     !processor->StartGetFile(file.fileName, m_bufLive, static_cast<unsigned>(file.fileSize), false) ||
+        // The announced size and the download limit bound the download.
+        if (!m_core.SaveScanOnly() && streamed) {
+            failed = !processor->StartGetFile(file.fileName, m_bufLive, file.fileSize, false) ||
                      !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
+            if (failed)
+                reason = processor->LastStreamError();
+        }
         if (!run.IsSet())
             last = true;
         // No further pass after a failure: the unit or the link is gone.
@@ -221,7 +224,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     } while (!last);
 
     if (failed)
-        ReportFailure(report, total);
+        ReportFailure(report, total, reason);
     const int frames = movie.FrameCount();
     if (frames > 1)
         m_core.Frame().SetMovieState(true, true);
@@ -232,7 +235,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     return {failed, movie.FrameCount(), total};
 }
 
-void CMainViewHistory::ReportFailure(bool report, uint32_t announced)
+void CMainViewHistory::ReportFailure(bool report, uint32_t announced, const std::string& reason)
 {
     const int frames = m_core.Movie().FrameCount();
     std::string text = "The history download from " + IUnitDirectory::DescribeUnit(m_request.Unit) + " failed ";
@@ -247,6 +250,8 @@ void CMainViewHistory::ReportFailure(bool report, uint32_t announced)
         m_core.SetFrameStatusText(HistoryTexts::kFailed);
         text += "before any image arrived.";
     }
+    if (!reason.empty())
+        text += " " + reason;
     if (report)
         ShowBox(text, HistoryTexts::kFailed);
 }

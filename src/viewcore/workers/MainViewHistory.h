@@ -135,8 +135,9 @@ private:
     // chunk) before the whole file arrived.
     bool ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
                      CDateTime& previousShown, bool& havePreviousShown);
-    // Tells that the download failed, which unit and how far it got.
-    void ReportFailure(bool report, uint32_t announced);
+    // Tells that the download failed, which unit, how far it got and, when
+    // the client knows it, the unit's part in it.
+    void ReportFailure(bool report, uint32_t announced, const std::string& reason);
     void ShowBox(const std::string& text, const std::string& caption);
     // Shows the previewed frame the download decoder holds, with the
     // transactions of its time.

@@ -245,6 +245,35 @@ TEST_F(HistoryWorker, AUnitDeadBeforeTheListIsAFailureNotAnEmptyInterval)
                                                  " failed before any image arrived."}));
 }
 
+// A file size no download can take: the box tells the unit's part.
+TEST_F(HistoryWorker, AFileSizeTheClientCannotTakeIsToldInTheFailureBox)
+{
+    const struct {
+        const char* fault;
+        const char* told;
+    } cases[] = {
+        {"announce-size=garbled",
+         " named its history file with a file size that is not a decimal number; the file was not fetched."},
+        {"announce-size=3000000000", " announced /history/request.kvh with 3000000000 bytes, more than a download "
+                                     "can hold (2147483647); the file was not fetched."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        StartImages("", {"--fault", c.fault});
+        const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
+        m_boxes.clear();
+        m_history.m_request = Request();
+        m_history.m_timeRequestEnd = m_history.m_request.End;
+        m_history.DownloadHistory(true);
+        EXPECT_EQ(m_core.FrameStatusText(), "Download Failed");
+        EXPECT_EQ(m_core.m_movie.GetFrameCount(), 0);
+        EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
+                                                     " failed before any image arrived. " + unit + c.told}));
+        m_processor.Disconnect();
+        m_sim.Stop();
+    }
+}
+
 TEST_F(HistoryWorker, StopKeepsTheFramesAndASecondRequestWaits)
 {
     // The unit stops sending after three small blocks.
