@@ -7,6 +7,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
+#include "platform/AppLog.h"
 #include "platform/DateTime.h"
 #include "platform/NoCase.h"
 #include "shell/Connecting.h"
@@ -706,6 +707,7 @@ void CSiteList::OnTimer(unsigned id)
         return;
     }
     if (m_unattended) {
+        WriteAppLog(m_autoCustomer + ", " + m_autoSite, LoadString(IDS_SITE_MISSING));
         if (IMainView* main = m_frame.MainView())
             main->OnConnectionComplete(false, LoadString(IDS_SITE_MISSING));
         Leave();
