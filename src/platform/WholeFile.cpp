@@ -24,13 +24,11 @@ bool NextTextLine(const std::string& text, size_t& start, std::string& line)
 {
     if (start >= text.size())
         return false;
-    size_t end = text.find('\n', start);
+    size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos)
         end = text.size();
     line.assign(text, start, end - start);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    start = end + 1;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     return true;
 }
 

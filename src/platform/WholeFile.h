@@ -7,8 +7,9 @@
 // cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* error = nullptr);
 
-// The next line of text from start, as a text-mode read gives it: without
-// its LF and a CR before that. start moves past the line; false at the end.
+// The next line of text from start, without its line end: LF, CR LF, or a
+// CR alone (the line ends of other systems' editors). start moves past the
+// line; false at the end.
 bool NextTextLine(const std::string& text, size_t& start, std::string& line);
 
 // Replaces the file by bytes without ever leaving a half-written file,

@@ -104,6 +104,12 @@ TEST(PasswordListData, OnlyAMissingFileIsANewInstallation)
          State::Unusable, "line 2 does not hold a user (the file is damaged) (and 1 more lines)"},
         {"a folder in its place", [](const std::string& path) { std::filesystem::create_directory(path); },
          State::Unusable, "cannot read"},
+        {"a byte-order mark before the header",
+         [](const std::string& path) {
+             WriteLines(
+                 path, {"\xEF\xBB\xBF" + Scrambled("KelmView Password List File V1.00"), Scrambled("ann\t15\tsecret")});
+         },
+         State::Unusable, "damaged"},
         {"a header and no users",
          [](const std::string& path) { WriteLines(path, {Scrambled("KelmView Password List File V1.00")}); },
          State::Loaded, ""},
@@ -134,6 +140,22 @@ TEST(PasswordListData, OnlyAMissingFileIsANewInstallation)
             EXPECT_EQ(after, before);
         }
     }
+}
+
+// Lines that end in a CR alone, as other systems' editors write them, are
+// lines: before, the file read as one line, and none of its users could log on.
+TEST(PasswordListData, LinesEndingInACrAloneAreRead)
+{
+    TempHome home;
+    std::ofstream(CPasswordListData::FilePath(), std::ios::binary)
+        << Scrambled("KelmView Password List File V1.00") << "\r" << Scrambled("ann\t15\tsecret") << "\r"
+        << Scrambled("bob\t1\tpw") << "\r";
+    CPasswordListData list;
+    ASSERT_TRUE(list.Load()) << list.LoadProblem();
+    uint32_t rights = 0;
+    EXPECT_TRUE(list.CheckUser("bob", "pw", rights));
+    EXPECT_TRUE(list.CheckUser("ann", "secret", rights));
+    EXPECT_EQ(rights, 15u);
 }
 
 TEST(PasswordListData, ParseLineRules)
