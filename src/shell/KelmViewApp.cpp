@@ -402,6 +402,10 @@ bool CKelmViewApp::ParseProgramOptions(const std::string& text)
 {
     SProgramOptions o;
     const bool read = m_frame && ::ParseProgramOptions(text, o);
+    if (!o.notice.empty()) {
+        std::fprintf(stderr, "%s\n", o.notice.c_str());
+        WriteAppLog(o.notice);
+    }
     if (!o.problem.empty()) {
         WriteAppLog(o.problem);
         std::fprintf(stderr, "%s\n", o.problem.c_str());

@@ -147,6 +147,32 @@ private:
 
 } // namespace
 
+// Before, a parameter file that was not there (or a link to nothing) was
+// passed over without a word, and the program waited at the log-on.
+TEST_F(KelmViewAppTest, AParameterFileThatCannotBeOpenedIsToldAndTheCommandLineUsed)
+{
+    const std::string dangling = home.File("params-link");
+    std::filesystem::create_symlink(home.File("moved-away"), dangling);
+    for (const std::string& path : {home.File("missing.txt"), dangling}) {
+        SCOPED_TRACE(path);
+        CKelmViewApp started;
+        started.SetDesktopDataFolder(home.File("data"));
+        CapturedStandardError standardError(home.File("stderr.txt"));
+        ASSERT_TRUE(started.InitInstance({"/ParamFile:" + path, "/User:bob", "/Password:pw"}));
+        EXPECT_TRUE(started.MainFrame()->IsLoggedOn()) << "the command line's log-on";
+        EXPECT_EQ(driver.Handled(), 0) << "no log-on dialog";
+        const std::string told = "The parameter file " + path +
+                                 " is not used: it cannot be opened (No such file or directory). The options of "
+                                 "the command line are used.";
+        const std::string text = standardError.Text();
+        EXPECT_NE(text.find(told + "\n"), std::string::npos) << text;
+        started.ExitInstance();
+        const std::vector<std::string> log = LogTexts(LogFilePath());
+        EXPECT_NE(std::find(log.begin(), log.end(), told), log.end());
+        std::filesystem::remove(LogFilePath());
+    }
+}
+
 // The program's log lies in the data root; start-up and the exit write to
 // it, and an unattended start with a site list that was not read whole says
 // so on standard error as well, where no screen shows it.
