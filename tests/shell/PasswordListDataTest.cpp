@@ -1,6 +1,9 @@
+#include "platform/AppLog.h"
+#include "platform/TumbixLog.h"
 #include "platform/WholeFile.h"
 #include "protocol/PasswordScrambler.h"
 #include "shell/PasswordListData.h"
+#include "support/LogTexts.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -121,10 +124,20 @@ TEST(PasswordListData, OnlyAMissingFileIsANewInstallation)
         c.make(path);
         CPasswordListData list;
         list.ParseLine("left\t1\tover", '\t');
+        CTumbixLog log(home.File("kelmview.log"));
+        ASSERT_TRUE(log.Open());
+        InstallAppLog(&log);
         EXPECT_EQ(list.Load(), c.state == State::Loaded);
+        InstallAppLog(nullptr);
+        log.Close();
         EXPECT_EQ(list.GetLoadState(), c.state);
         EXPECT_EQ(list.GetCount(), 0);
         EXPECT_NE(list.LoadProblem().find(c.problem), std::string::npos) << list.LoadProblem();
+        // A file that cannot be used is told in the log.
+        EXPECT_EQ(LogTexts(log.Path()), c.state == State::Unusable
+                                            ? std::vector<std::string>{"The user list " + path +
+                                                                       " cannot be used: " + list.LoadProblem() + "."}
+                                            : std::vector<std::string>{});
 
         // A file that is there but cannot be used is never written over.
         std::string before;

@@ -1,11 +1,14 @@
 #include "site/settings/Registry.h"
 
+#include "platform/AppLog.h"
 #include "platform/RegistryStore.h"
+#include "platform/TumbixLog.h"
 #include "platform/WholeFile.h"
 #include "protocol/LogOnDefaults.h"
 #include "protocol/PasswordScrambler.h"
 #include "site/sitelist/SiteListData.h"
 #include "support/FileFaults.h"
+#include "support/LogTexts.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +404,9 @@ TEST(Registry, WritersReportAStoreThatCannotBeWritten)
 TEST(Registry, DamagedStoreGivesDefaultsAndIsNotOverwritten)
 {
     TempHome home;
+    CTumbixLog log;
+    ASSERT_TRUE(log.Open());
+    InstallAppLog(&log);
     const std::string damaged = "[Preferences]\nMinimumTextSize=dword:00000020\ngarbage\n";
     ASSERT_TRUE(WriteWholeFileAtomically(RegistryFilePath(), damaged, 0600));
     int size = 0;
@@ -408,6 +414,13 @@ TEST(Registry, DamagedStoreGivesDefaultsAndIsNotOverwritten)
     EXPECT_EQ(size, 12);
     EXPECT_FALSE(CRegistry().WriteMinimumTextSize(14));
     EXPECT_EQ(StoreText(), damaged);
+    // Told in the log, once for the two sessions that came at once.
+    InstallAppLog(nullptr);
+    log.Close();
+    EXPECT_EQ(LogTexts(log.Path()),
+              (std::vector<std::string>{"The settings file " + RegistryFilePath() +
+                                            " is damaged: the program's defaults are used, and it is left as it is.",
+                                        "(the line before came 1 more time)"}));
 }
 
 TEST(Registry, ReadingAGroupCreatesItsKey)
