@@ -6,6 +6,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
+#include "platform/AppLog.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/MessagePump.h"
 #include "platform/Tick.h"
@@ -364,7 +365,9 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
     if (system)
         system->AllowConnect();
     SendWindowMessage(run->relay, RegisterWindowMessage(kConnectionComplete), result ? 1 : 0, 0);
+    const std::string site = ToCore(run->siteTitle);
     if (result) {
+        WriteAppLog(site, "connected.");
         run->Report(kStatusField, IDS_STATUS_CONNECTED);
         run->Report(kStatusBar, LoadQString(IDS_CONNECTED_TO) + run->siteTitle);
     } else {
@@ -372,6 +375,8 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
             comms->RestoreAutodial();
         if (run->problem.empty())
             run->problem = run->GetText();
+        WriteAppLog(site,
+                    run->running.IsSet() ? "the connection failed: " + run->problem : "the connection was stopped.");
         run->Report(kStatusBar, IDS_DISCONNECTED);
     }
     run->idle.Set();

@@ -5,6 +5,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
+#include "platform/AppLog.h"
 #include "platform/TcpSocket.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMessages.h"
@@ -251,11 +252,15 @@ LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
 {
     if (m_core->IsClosing())
         return 0;
+    std::string customer, site;
+    m_mainFrame.GetConnectedSite(customer, site);
     if (reason == kButtonsLinkLost) {
+        WriteAppLog(customer + ", " + site, "the link to a unit was lost; the site was disconnected.");
         if (CSystemData* system = m_core->System())
             system->ResetServers();
         Disconnect(true, false);
     } else if (reason == kButtonsUnitLost && m_mainFrame.IsConnected()) {
+        WriteAppLog(customer + ", " + site, "a unit stopped answering the keep-alive; the site was disconnected.");
         m_mainFrame.SetStatusText(QStringLiteral("A unit stopped answering: the site was disconnected."));
         Disconnect(true, false);
     }

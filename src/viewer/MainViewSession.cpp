@@ -12,7 +12,7 @@
 #include "shell/MainViewCommandRules.h"
 #include "shell/ProgramOptions.h"
 #include "shell/SiteList.h"
-#include "site/settings/AppLog.h"
+#include "platform/AppLog.h"
 #include "viewer/Alarm.h"
 #include "viewer/AutoTestStatusWnd.h"
 
@@ -181,6 +181,9 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
     // "/Reconnect:" keeps an unattended session trying until the unit
     // answers, each failure told in the log.
     if (connected) {
+        if (m_bUnattended && m_reconnectFailures > 0)
+            WriteAppLog(m_strCmdCustomer + ", " + m_strCmdSite,
+                        "connected again at attempt " + std::to_string(m_reconnectFailures + 1) + ".");
         m_reconnectFailures = 0;
     } else if (m_bUnattended && !m_bAlarmConnect && !m_core->AutoTest().IsRunning() &&
                OptionNumber(m_strCmdReconnect) != 0 && !m_strCmdCustomer.empty()) {
@@ -188,8 +191,10 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
         const uint32_t wait = RetryWait(m_reconnectFailures, m_mainFrame.ReconnectTimeOption());
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", wait / 1000.0);
-        WriteAppLog("Connecting to " + m_strCmdCustomer + " " + m_strCmdSite + " failed (attempt " +
-                    std::to_string(m_reconnectFailures) + "); the next attempt follows in " + seconds + " s.");
+        // Why it failed, the connection view or the site list has logged.
+        WriteAppLog(m_strCmdCustomer + ", " + m_strCmdSite, "attempt " + std::to_string(m_reconnectFailures) +
+                                                                " to connect failed; the next follows in " + seconds +
+                                                                " s.");
         m_timers->SetTimer(kReconnectTimer, wait);
     }
     if (!connected && m_pAutoTestStatus && m_core->AutoTest().IsRunning()) {
@@ -226,6 +231,7 @@ bool CMainView::Disconnect(bool reset, bool noReconnect)
         UpdateButtons();
     }
     if (!noReconnect && OptionNumber(m_strCmdReconnect) != 0 && !m_strCmdCustomer.empty()) {
+        WriteAppLog(m_strCmdCustomer + ", " + m_strCmdSite, "the connection ended; it is made again.");
         m_bUnattended = true;
         if (!m_timers->IsRunning(kReconnectTimer))
             m_timers->SetTimer(kReconnectTimer, kReconnectDelay);

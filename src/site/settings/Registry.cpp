@@ -6,6 +6,7 @@
 #include "site/common/IPv4Text.h"
 #include "site/settings/StoredPassword.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -225,15 +226,18 @@ bool CRegistry::ReadRecentFiles(std::vector<std::string>& files)
     return group.IsOpen();
 }
 
+// The key is written anew: entries beyond the list (an older program's, a
+// damaged store's) go with it, so that they do not weigh on every session of
+// the store.
 bool CRegistry::WriteRecentFiles(const std::vector<std::string>& files)
 {
     CGroup group(kRecentFileList);
-    for (size_t n = 1; n <= kRecentFileCount; ++n) {
-        if (n <= files.size())
-            group.SetText(Numbered("File", n), files[n - 1]);
-        else
-            group.Store().DeleteValue(group.Key(), Numbered("File", n));
+    if (group.IsOpen()) {
+        group.Store().DeleteKey(group.Key());
+        group.Store().CreateKey(group.Key());
     }
+    for (size_t n = 1; n <= std::min(files.size(), kRecentFileCount); ++n)
+        group.SetText(Numbered("File", n), files[n - 1]);
     return group.Finish();
 }
 

@@ -24,7 +24,8 @@ public:
     bool WriteLastDirectory(const std::string& folder);
     bool ReadLastDirectory(std::string& folder);
     // The File menu's recent files, most recent first: "File1" to "File16"
-    // of the key "Recent File List". Writing replaces the whole list.
+    // of the key "Recent File List". Writing replaces the whole key, so
+    // nothing beyond the list stays in it.
     static constexpr size_t kRecentFileCount = 16;
     bool ReadRecentFiles(std::vector<std::string>& files);
     bool WriteRecentFiles(const std::vector<std::string>& files);

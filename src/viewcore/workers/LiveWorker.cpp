@@ -4,7 +4,7 @@
 #include "platform/Tick.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/ViewLayout.h"
-#include "site/settings/AppLog.h"
+#include "platform/AppLog.h"
 #include "site/model/CameraCaption.h"
 #include "site/comms/Comms.h"
 #include "site/records/IndividualAccContData.h"
