@@ -110,6 +110,8 @@ SCompositionResult CMainViewCore::ComposeImage(CDib& first, CDib& second, bool h
     in.area = m_rcImageArea;
     in.haveWindow = haveWindow;
     in.showTextLines = first.ShowTextLines;
+    in.textLinesEmpty = std::all_of(first.TextLines.begin(), first.TextLines.end(),
+                                    [](const std::string& line) { return line.empty(); });
     in.minimumTextWindowWidth = m_frame.MinimumTextWindowWidth();
     in.transmitLevel = m_nTransmitLevel.load();
     in.cell = m_nCell.load();
