@@ -31,6 +31,9 @@ CHalvekCalendar::CHalvekCalendar(QWidget* parent)
     if (auto* view = findChild<QAbstractItemView*>())
         view->viewport()->installEventFilter(this);
     connect(this, &QCalendarWidget::clicked, this, &CHalvekCalendar::OnDayClicked);
+    // Return (or a double click) on the day the arrows moved to picks it,
+    // as a click does.
+    connect(this, &QCalendarWidget::activated, this, &CHalvekCalendar::OnDayClicked);
 }
 
 void CHalvekCalendar::SetMarkedDays(const std::set<QDate>& days)

@@ -254,6 +254,7 @@ CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
         m_incidentNumber = value;
         ShowNumber(m_incidentNumberField, value);
     });
+    SetDialogButtons(m_ok, m_cancelButton);
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
     Messages().On(CHalvekCalendar::DateSelectedMessage(), [this](WPARAM selected, LPARAM date) {
@@ -434,6 +435,8 @@ void CRequestSaveHistory::OnSetupTimer()
     }
     m_initialised = true;
     UpdateControls();
+    // The Track list stays disabled: the calendar comes first.
+    FocusFirstField(m_calendar);
 }
 
 void CRequestSaveHistory::OnTrackChange()

@@ -12,6 +12,7 @@
 #include "controls/HalvekCalendar.h"
 #include "framework/CommandIds.h"
 #include "protocol/CommandProcessor.h"
+#include "support_gui/KeyboardCheck.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "viewcore/rules/TextMask.h"
 #include "viewer/MainViewHistoryLink.h"
@@ -21,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -195,6 +197,49 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
 }
 
+// The form from the keyboard, as a dialog is: the first track is chosen at
+// once and the focus is on it; Return on the calendar picks the day the
+// arrows went to; Tab follows the layout; Escape is Cancel; and Return in a
+// time field presses OK, leaving End Time or Duration as it was.
+TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Child<QComboBox>(form, "track")->currentText(), "Hours Of Operation");
+    EXPECT_EQ(form->TrackKind(), 1);
+    EXPECT_TRUE(form->Calendar()->IsMarked(QDate(2024, 3, 1)));
+    const auto pickDay = [&] {
+        QWidget* days = form->Calendar()->findChild<QAbstractItemView*>();
+        days->setFocus();
+        form->Calendar()->setSelectedDate(QDate(2024, 3, 2));
+        QTest::keyClick(days, Qt::Key_Left);
+        QTest::keyClick(days, Qt::Key_Return);
+        EXPECT_EQ(form->Day(), CDateTime(2024, 3, 1, 0, 0, 0));
+        EXPECT_TRUE(form->DayHasEvents());
+        ChooseCamera(form, "Gate");
+    };
+    pickDay();
+    EXPECT_EQ(m_frame->ActiveView(), form) << "Return on the calendar picks the day, not OK";
+    ExpectKeyboardDrivable(*form, {}, [&] { return WaitUntil([&] { return m_frame->ActiveView() == m_view; }); });
+
+    form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    pickDay();
+    Child<QTimeEdit>(form, "startTime")->setTime(QTime(10, 0, 0));
+    Child<QTimeEdit>(form, "endTime")->setTime(QTime(10, 0, 1));
+    ASSERT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
+    auto* duration = Child<QTimeEdit>(form, "duration");
+    duration->setFocus();
+    QTest::keyClick(duration, Qt::Key_Return);
+    EXPECT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+    ASSERT_TRUE(DownloadDone());
+    EXPECT_TRUE(m_view->HistoryLink().History().m_request.bEndTime);
+    EXPECT_EQ(m_view->HistoryLink().History().m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
 TEST_F(RequestHistoryTest, SwitchingTheTrackKeepsTheDay)
 {
     CScriptedMessageBoxes boxes;
@@ -262,7 +307,8 @@ TEST_F(RequestHistoryTest, CommandLineStart)
     CRequestHistory* form = OpenForm();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(m_view->m_strCmdHistoryStart.empty());
-    EXPECT_EQ(Child<QComboBox>(form, "track")->currentIndex(), -1);
+    EXPECT_EQ(Child<QComboBox>(form, "track")->currentIndex(), 0);
+    EXPECT_FALSE(form->DayHasEvents());
     Child<QPushButton>(form, "cancel")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
 
@@ -555,6 +601,43 @@ TEST_F(TwoUnitSearchTest, SeveralWordsGoAsTheTracksOwnUnitAllows)
     EXPECT_FALSE(Enabled(form, "connector1"));
     EXPECT_FALSE(Enabled(form, "word2"));
     EXPECT_TRUE(Child<QWidget>(form, "connector1")->isVisibleTo(form));
+}
+
+// The form keeps its shape whatever is picked: a day, another track, a
+// transaction day, a track without events; no calendar day moves under the
+// pointer, and the lists' column keeps its room.
+TEST_F(TransactionSearchTest, TheFormKeepsItsShapeWhateverIsPicked)
+{
+    CScriptedMessageBoxes boxes;
+    m_frame->resize(800, 600);
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == QSize(800, 600); }));
+    CRequestHistory* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    QTest::qWait(20);
+    const auto place = [&](const char* name) {
+        QWidget* widget = Child<QWidget>(form, name);
+        return QRect(widget->mapTo(form, QPoint(0, 0)), widget->size());
+    };
+    const QRect calendar = place("calendar");
+    const QRect events = place("events");
+    const QRect text = place("transactionText");
+    EXPECT_GE(calendar.height(), form->Calendar()->sizeHint().height());
+    EXPECT_GT(events.width(), 0);
+    const std::function<void()> steps[] = {
+        [&] { ClickDay(form, 2024, 3, 1); },         [&] { ChooseTrack(form, "Register - Yard"); },
+        [&] { ChooseCamera(form, "Gate"); },         [&] { ClickDay(form, 2024, 3, 2); },
+        [&] { ChooseTrack(form, "Motion - Gate"); }, [&] { ChooseTrack(form, "Hours Of Operation"); },
+    };
+    int step = 0;
+    for (const auto& pick : steps) {
+        SCOPED_TRACE(step++);
+        pick();
+        QTest::qWait(20);
+        EXPECT_EQ(place("calendar"), calendar);
+        EXPECT_EQ(place("events"), events);
+        EXPECT_EQ(place("transactionText"), text);
+    }
+    SaveLook(form, QStringLiteral("shape"));
 }
 
 // At the frame's maximised size off-screen (the demo's window) and at the
