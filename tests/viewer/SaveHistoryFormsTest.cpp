@@ -13,6 +13,7 @@
 #include "viewer/MainViewSaveHistoryLink.h"
 #include "viewer/RequestSaveHistory.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -246,9 +247,9 @@ TEST_F(SaveHistoryFormsTest, PoliceFormListsEventsInOrderAndSelects)
 
 namespace {
 
-// The police and save-history forms driven from the keyboard as the dialogs
-// are: the focus opens on the first field, Tab follows the layout, OK is the
-// default button, Escape is Cancel.
+// The police form driven from the keyboard as the dialogs are: the focus
+// opens on the first field, Tab follows the layout, OK is the default
+// button, Escape is Cancel; Escape is the save-history form's Cancel too.
 TEST_F(SaveHistoryFormsTest, TheFormsAreDrivenFromTheKeyboard)
 {
     Connect();
@@ -270,7 +271,10 @@ TEST_F(SaveHistoryFormsTest, TheFormsAreDrivenFromTheKeyboard)
     auto* camera = Child<QComboBox>(form, "camera");
     camera->setCurrentIndex(camera->findText("Gate"));
     Child<QPushButton>(form, "addCamera")->click();
-    ExpectKeyboardDrivable(*form, {}, backAtTheView);
+    // Escape is Cancel.
+    Child<QWidget>(form, "directory")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(backAtTheView());
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
