@@ -74,6 +74,22 @@ void CHalvekCalendar::OnDayClicked(const QDate& day)
     SendWindowMessage(owner, DateSelectedMessage(), 1, reinterpret_cast<LPARAM>(&m_lastReported));
 }
 
+CHalvekCalendar::CBusy::CBusy(CHalvekCalendar& calendar)
+    : m_calendar(calendar)
+{
+    // The window's own focus, which it keeps while another window is active.
+    QWidget* focused = calendar.window()->focusWidget();
+    if (focused && (focused == &calendar || calendar.isAncestorOf(focused)))
+        m_focus = focused;
+    calendar.setEnabled(false);
+}
+
+CHalvekCalendar::CBusy::~CBusy()
+{
+    if (m_focus && m_focus->isEnabled() && m_calendar.isVisible() && !m_calendar.window()->focusWidget())
+        m_focus->setFocus(Qt::OtherFocusReason);
+}
+
 bool CHalvekCalendar::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_rightButton && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {

@@ -718,7 +718,7 @@ void CRequestHistory::OnDaySelected(bool selected, const CDateTime& date, bool m
         UpdateControls();
         return;
     }
-    m_calendar->setEnabled(false);
+    const CHalvekCalendar::CBusy busy(*m_calendar);
     m_dayChosen = true;
     m_day = CDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0, 0, 0);
     m_dayHasEvents = false;

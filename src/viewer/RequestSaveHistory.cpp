@@ -469,7 +469,7 @@ void CRequestSaveHistory::OnDaySelected(bool selected, const CDateTime& day, boo
         UpdateControls();
         return;
     }
-    m_calendar->setEnabled(false);
+    const CHalvekCalendar::CBusy busy(*m_calendar);
     m_dayChosen = true;
     m_day = CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0);
     if (m_trackKind == 1) {

@@ -20,6 +20,7 @@
 #include "viewer/RequestSaveHistory.h"
 #include "viewer/SearchProgress.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QAbstractItemView>
@@ -199,8 +200,9 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
 
 // The form from the keyboard, as a dialog is: the first track is chosen at
 // once and the focus is on it; Return on the calendar picks the day the
-// arrows went to; Tab follows the layout; Escape is Cancel; and Return in a
-// time field presses OK, leaving End Time or Duration as it was.
+// arrows went to and the focus stays there; Tab follows the layout; Escape
+// is Cancel; and Return in a time field presses OK, leaving End Time or
+// Duration as it was.
 TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
 {
     CScriptedMessageBoxes boxes;
@@ -209,6 +211,7 @@ TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
     EXPECT_EQ(Child<QComboBox>(form, "track")->currentText(), "Hours Of Operation");
     EXPECT_EQ(form->TrackKind(), 1);
     EXPECT_TRUE(form->Calendar()->IsMarked(QDate(2024, 3, 1)));
+    EXPECT_EQ(form->window()->focusWidget(), Child<QWidget>(form, "track"));
     const auto pickDay = [&] {
         QWidget* days = form->Calendar()->findChild<QAbstractItemView*>();
         days->setFocus();
@@ -217,10 +220,13 @@ TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
         QTest::keyClick(days, Qt::Key_Return);
         EXPECT_EQ(form->Day(), CDateTime(2024, 3, 1, 0, 0, 0));
         EXPECT_TRUE(form->DayHasEvents());
+        EXPECT_EQ(form->window()->focusWidget(), days) << "the day's reading keeps the focus on the calendar";
         ChooseCamera(form, "Gate");
     };
     pickDay();
     EXPECT_EQ(m_frame->ActiveView(), form) << "Return on the calendar picks the day, not OK";
+    // The walk starts where the form opens.
+    Child<QWidget>(form, "track")->setFocus();
     ExpectKeyboardDrivable(*form, {}, [&] { return WaitUntil([&] { return m_frame->ActiveView() == m_view; }); });
 
     form = OpenForm();
@@ -238,6 +244,37 @@ TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
     EXPECT_TRUE(m_view->HistoryLink().History().m_request.bEndTime);
     EXPECT_EQ(m_view->HistoryLink().History().m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
     EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// A day clicked on the calendar keeps the focus on its day table, where
+// Escape is Cancel as in the other fields; a day without images, after its
+// warning, too.
+TEST_F(RequestHistoryTest, EscapeOnTheCalendarAfterAClickIsCancel)
+{
+    CScriptedMessageBoxes boxes;
+    for (const int day : {1, 3}) {
+        SCOPED_TRACE(day);
+        CRequestHistory* form = OpenForm();
+        ASSERT_NE(form, nullptr);
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        auto* days = form->Calendar()->findChild<QAbstractItemView*>();
+        form->Calendar()->setCurrentPage(2024, 3);
+        QModelIndex cell;
+        for (int row = 1; row < days->model()->rowCount() && !cell.isValid(); ++row)
+            for (int column = 0; column < days->model()->columnCount() && !cell.isValid(); ++column)
+                if (days->model()->index(row, column).data().toInt() == day)
+                    cell = days->model()->index(row, column);
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
+        EXPECT_EQ(form->Day(), CDateTime(2024, 3, day, 0, 0, 0));
+        EXPECT_EQ(form->DayHasEvents(), day == 1);
+        ASSERT_EQ(QApplication::focusWidget(), days);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+    }
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "The selected date does not contain any Long Term Storage images.");
 }
 
 TEST_F(RequestHistoryTest, SwitchingTheTrackKeepsTheDay)

@@ -13,7 +13,7 @@
 #include "viewer/MainViewSaveHistoryLink.h"
 #include "viewer/RequestSaveHistory.h"
 
-#include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -247,9 +247,10 @@ TEST_F(SaveHistoryFormsTest, PoliceFormListsEventsInOrderAndSelects)
 
 namespace {
 
-// The police form driven from the keyboard as the dialogs are: the focus
-// opens on the first field, Tab follows the layout, OK is the default
-// button, Escape is Cancel; Escape is the save-history form's Cancel too.
+// The police and save-history forms driven from the keyboard as the dialogs
+// are: the focus opens on the first field (the save-history form's calendar,
+// its Track list being disabled) and stays there when a day is picked, Tab
+// follows the layout, OK is the default button, Escape is Cancel.
 TEST_F(SaveHistoryFormsTest, TheFormsAreDrivenFromTheKeyboard)
 {
     Connect();
@@ -266,15 +267,15 @@ TEST_F(SaveHistoryFormsTest, TheFormsAreDrivenFromTheKeyboard)
     auto* form = qobject_cast<CRequestSaveHistory*>(m_frame->ActiveView());
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return form->IsInitialised(); }));
+    QWidget* days = Child<CHalvekCalendar>(form, "calendar")->findChild<QAbstractItemView*>();
+    EXPECT_EQ(form->window()->focusWidget(), days);
     const CDateTime day(2024, 3, 1, 0, 0, 0);
     SendWindowMessage(form, CHalvekCalendar::DateSelectedMessage(), 1, reinterpret_cast<LPARAM>(&day));
+    EXPECT_EQ(form->window()->focusWidget(), days);
     auto* camera = Child<QComboBox>(form, "camera");
     camera->setCurrentIndex(camera->findText("Gate"));
     Child<QPushButton>(form, "addCamera")->click();
-    // Escape is Cancel.
-    Child<QWidget>(form, "directory")->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(backAtTheView());
+    ExpectKeyboardDrivable(*form, {}, backAtTheView);
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
