@@ -11,6 +11,7 @@
 #include "protocol/AccessControlSettings.h"
 #include "protocol/RegisterSettings.h"
 #include "shell/MainFrame.h"
+#include "shell/ScrollingFormLayout.h"
 #include "site/records/IndividualAccContData.h"
 #include "site/records/IndividualRegData.h"
 #include "site/records/MotionData.h"
@@ -141,7 +142,7 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     // The calendar takes the frame's place.
     m_calendarFrame->hide();
     m_calendarFrame->setEnabled(false);
-    auto* layout = new QGridLayout(this);
+    auto* layout = new QGridLayout;
     layout->addWidget(new QLabel(QStringLiteral("Track:"), this), 0, 0);
     layout->addWidget(m_track, 0, 1, 1, 2);
     layout->addWidget(m_calendar, 1, 0, 1, 3);
@@ -158,7 +159,9 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     layout->addWidget(m_everyXthLabel, 7, 0);
     layout->addWidget(m_everyXth, 7, 1);
     // The form fits the main window's minimum size with the whole month
-    // shown: tight rows, and search words that shrink to a few letters.
+    // shown (tight rows, and search words that shrink to a few letters) in
+    // the usual fonts; with a taller one it scrolls rather than squeeze a
+    // field.
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setVerticalSpacing(4);
     for (QComboBox* word : m_words) {
@@ -203,6 +206,7 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     buttons->addStretch();
     layout->addLayout(buttons, 8, 0, 1, 4);
     layout->setColumnStretch(3, 1);
+    new CScrollingFormLayout(this, layout);
 
     // Tab goes down the left column, then down the lists' column, then to
     // the buttons, as the form reads.

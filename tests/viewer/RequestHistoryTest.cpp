@@ -12,6 +12,7 @@
 #include "controls/HalvekCalendar.h"
 #include "framework/CommandIds.h"
 #include "protocol/CommandProcessor.h"
+#include "shell/ScrollingFormLayout.h"
 #include "support_gui/KeyboardCheck.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "viewcore/rules/TextMask.h"
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimeEdit>
 
 #include <algorithm>
@@ -680,7 +682,10 @@ TEST_F(TransactionSearchTest, TheFormKeepsItsShapeWhateverIsPicked)
 // At the frame's maximised size off-screen (the demo's window) and at the
 // frame's minimum the history and save-history forms show the calendar's
 // whole month and every field, list and button at least its minimum size:
-// no row or list takes room the fields need.
+// no row or list takes room the fields need. At the demo's size the form
+// shows whole; at the minimum, where a tall font (Nimbus Sans) needs more
+// than the window has, the form scrolls, and each field brought into view
+// shows whole.
 TEST_F(TransactionSearchTest, ASmallWindowKeepsTheCalendarAndTheFieldsWhole)
 {
     CScriptedMessageBoxes boxes;
@@ -714,11 +719,17 @@ TEST_F(TransactionSearchTest, ASmallWindowKeepsTheCalendarAndTheFieldsWhole)
         CKVFormView* form = open();
         ASSERT_NE(form, nullptr);
         auto* calendar = Child<QWidget>(form, "calendar");
+        auto* scroller = dynamic_cast<CScrollingFormLayout*>(form->layout());
+        ASSERT_NE(scroller, nullptr);
         for (const QSize size : {QSize(800, 600), QSize(CMainFrame::kMinimumWidth, CMainFrame::kMinimumHeight)}) {
             SCOPED_TRACE(size.width());
             m_frame->resize(size);
             ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == size; }));
             QTest::qWait(20);
+            if (size.width() == 800) {
+                EXPECT_TRUE(scroller->VerticalBar()->isHidden());
+                EXPECT_TRUE(scroller->HorizontalBar()->isHidden());
+            }
             EXPECT_GE(calendar->height(), calendar->sizeHint().height());
             EXPECT_GE(calendar->width(), calendar->sizeHint().width());
             for (const char* name : fields) {
@@ -727,8 +738,10 @@ TEST_F(TransactionSearchTest, ASmallWindowKeepsTheCalendarAndTheFieldsWhole)
                 EXPECT_TRUE(field->isVisible()) << name;
                 EXPECT_GE(field->height(), field->minimumSizeHint().height()) << name;
                 EXPECT_GE(field->width(), field->minimumSizeHint().width()) << name;
-                EXPECT_TRUE(form->rect().contains(QRect(field->mapTo(form, QPoint(0, 0)), field->size()))) << name;
+                scroller->EnsureVisible(field);
+                EXPECT_TRUE(scroller->View().contains(QRect(field->mapTo(form, QPoint(0, 0)), field->size()))) << name;
             }
+            scroller->EnsureVisible(Child<QWidget>(form, "track"));
             SaveLook(form, QStringLiteral("%1-%2").arg(formName, size.width() == 800 ? "800" : "minimum"));
         }
         Child<QPushButton>(form, "cancel")->click();
