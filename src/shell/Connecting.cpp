@@ -21,7 +21,6 @@
 #include "site/model/SystemData.h"
 
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -196,18 +195,10 @@ CConnecting::CConnecting(IFrameServices& frame, QWidget* parent)
     layout->addStretch(1);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     m_button->setText(LoadQString(IDS_BUTTON_DISCONNECT));
-    m_button->setDefault(true);
+    // Return presses the button (Disconnect, then OK).
+    SetDialogButtons(m_button, nullptr);
     setFocusProxy(m_button);
     connect(m_button, &QPushButton::clicked, this, &CConnecting::OnDisconnect);
-}
-
-void CConnecting::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_button->isEnabled()) {
-        m_button->click();
-        return;
-    }
-    CKVFormView::keyPressEvent(event);
 }
 
 CConnecting::~CConnecting()

@@ -394,11 +394,16 @@ void CMainView::ApplyComposition(const SCompositionResult& result)
         return;
     const SCompositionGeometry& g = result.geometry;
     m_pImageWnd->SetPanes(g.paneCount, m_core->Picture().ViewMode());
-    if (result.placeWindows) {
-        m_pImageWnd->setGeometry(RectOf(g.picture));
-        const bool panel = result.showTextPanel && g.area.right > g.textLeft;
+    // A picture of the same size moves when the text panel beside it fills
+    // or empties.
+    const QRect picture = RectOf(g.picture);
+    const bool panel = result.showTextPanel && g.area.right > g.textLeft;
+    const QRect panelRect = panel ? QRect(g.textLeft, g.area.top, g.area.right - g.textLeft, g.area.Height()) : QRect();
+    if (result.placeWindows || m_pImageWnd->geometry() != picture || m_textPanel->isHidden() == panel ||
+        (panel && m_textPanel->geometry() != panelRect)) {
+        m_pImageWnd->setGeometry(picture);
         if (panel)
-            m_textPanel->setGeometry(g.textLeft, g.area.top, g.area.right - g.textLeft, g.area.Height());
+            m_textPanel->setGeometry(panelRect);
         m_textPanel->setEnabled(panel);
         m_textPanel->setVisible(panel);
     }

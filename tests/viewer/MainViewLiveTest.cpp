@@ -257,6 +257,7 @@ TEST_F(MainViewLiveTest, TheMaximumConnectionTimeDisconnects)
     EXPECT_TRUE(m_frame->IsConnected());
     now += 60 * 1000 + 1;
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
     ASSERT_TRUE(WaitUntil(
         [&] {
             m_view->Core().ReapWorkers();
@@ -273,6 +274,7 @@ TEST_F(MainViewLiveTest, ADroppedLinkEndsLiveViewingAndTheViewStaysUsable)
     ASSERT_TRUE(WaitForRequests(3, LogPath()));
     m_sim.Stop();
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
     ASSERT_TRUE(WaitUntil(
         [&] {
             m_view->Core().ReapWorkers();

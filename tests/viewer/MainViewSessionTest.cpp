@@ -138,6 +138,7 @@ TEST_F(MainViewSessionTest, TheKeepAlivePingsWhileConnectedAndNoticesADroppedUni
     m_site.Sim(0).Stop();
     EXPECT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, 20000));
     EXPECT_EQ(m_frame->PaneText(0), "A unit stopped answering: the site was disconnected.");
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
 }
 
 TEST_F(MainViewSessionTest, AnOutageOfThirtySecondsLeavesEachAttemptInTheProgramsLog)

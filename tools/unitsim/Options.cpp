@@ -240,7 +240,11 @@ The unit description is a JSON object; every key is optional:
    "inputHistory" (changes after the time asked are answered),
    "alarmTriggers" (hex records), "clock" (a stopped clock), "clockOffset"
    (seconds a running clock is ahead; it runs on from a time set),
-   "utcOffset", "drives",
+   "zone" (minutes ahead of universal time that the running clock keeps;
+   without it the clock keeps the machine's local time), "utcOffset" (local
+   minus universal time as the unit answers it; the zone, or the machine's
+   own offset, when not given),
+   "drives",
    "historyDays", "historyFile", "alarmDays", "motionDays", "alarmEvents",
    "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
    "historyImages": {"start": "2024-03-01 10:00:00", "count": 100,

@@ -124,6 +124,8 @@ public:
                              int& viewerAddress, int& viewerPort, int& retries, std::string& userName,
                              std::string& password, int& setUpDelay, int& comPort) const;
     bool GetClockOffset(int unit, CDateTimeSpan& offset) const;
+    // The unit's own zone (local minus universal time); the site's is unit 0's.
+    CDateTimeSpan GetTimeZoneOffset(int unit) const;
     bool RefreshClockOffset(int unit);
 
     // ---- records, data and clients -------------------------------------------------------

@@ -190,6 +190,8 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
     in.area = m_rcImageArea;
     in.haveWindow = settings.haveWindow;
     in.showTextLines = first.ShowTextLines;
+    in.textLinesEmpty = std::all_of(first.TextLines.begin(), first.TextLines.end(),
+                                    [](const std::string& line) { return line.empty(); });
     in.minimumTextWindowWidth = settings.minimumTextWindowWidth;
     in.transmitLevel = m_nTransmitLevel.load();
     in.cell = m_nCell.load();

@@ -266,7 +266,7 @@ TEST_F(HistoryWorker, AFileSizeTheClientCannotTakeIsToldInTheFailureBox)
         m_history.m_timeRequestEnd = m_history.m_request.End;
         m_history.DownloadHistory(true);
         EXPECT_EQ(m_core.FrameStatusText(), "Download Failed");
-        EXPECT_EQ(m_core.m_movie.GetFrameCount(), 0);
+        EXPECT_EQ(m_core.Movie().FrameCount(), 0);
         EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
                                                      " failed before any image arrived. " + unit + c.told}));
         m_processor.Disconnect();
