@@ -204,6 +204,8 @@ bool CSystemData::RefreshAll(int maximumAgeSeconds)
 
 void CSystemData::DisconnectAll()
 {
+    // Each unit's command processor goes: the unit user's pings stop first.
+    const CUnitsChange change(*this);
     // Side by side, as the units connect: a unit that stopped answering holds
     // up its own log-off only, so the site is left once the slowest unit has
     // given up, not after every silent unit's attempts in turn.

@@ -1,8 +1,9 @@
 // The keep-alive against a site of simulated units: it pings every unit
 // while the frame is connected, and a reconnect's connection thread, which
-// deletes the units and makes them anew, stops and joins it first, so that
-// no ping meets a unit being deleted (under ThreadSanitizer the pings of a
-// keep-alive that went on raced the deletion), and it goes on afterwards.
+// disconnects and deletes the units and makes them anew, stops and joins it
+// first, so that no ping meets a unit being disconnected or deleted (under
+// ThreadSanitizer the pings of a keep-alive that went on raced them), and it
+// goes on afterwards.
 #include "FakeViewFrame.h"
 
 #include "site/SiteFakes.h"
@@ -55,6 +56,7 @@ TEST_F(KeepAliveTest, AReconnectDeletesNoUnitUnderAPingAndThePingsGoOn)
     // The connection thread of a reconnect, as the connection view runs it.
     std::jthread connecting([&] {
         for (int round = 0; round < 6; ++round) {
+            m_system.DisconnectAll();
             m_system.DeleteUnits();
             m_system.CreateUnits(kUnits, false, true, 1);
         }
