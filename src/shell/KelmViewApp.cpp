@@ -342,7 +342,9 @@ void CKelmViewApp::InstallCoreHooks()
 {
     InstallRegistryLogOnDefaults();
     CMainFrame* frame = m_frame.get();
-    CRegistry::InstallSiteListSource([frame] { return &frame->SiteList(); });
+    CRegistry::InstallCurrentSiteSource([frame](std::string& customer, std::string& site) {
+        return frame->SiteList().GetCurrentSiteNames(customer, site);
+    });
     m_unitDirectory = std::make_unique<CSiteUnitDirectory>([frame] { return &frame->SiteList(); });
     IUnitDirectory::Install(m_unitDirectory.get());
     m_siteAccess = std::make_unique<CFrameSiteAccess>(frame);
@@ -359,7 +361,7 @@ void CKelmViewApp::RemoveCoreHooks()
     InstallWarningSink(nullptr);
     ISiteFrame::Install(nullptr);
     IUnitDirectory::Install(nullptr);
-    CRegistry::InstallSiteListSource(nullptr);
+    CRegistry::InstallCurrentSiteSource(nullptr);
 }
 
 QWidget* CKelmViewApp::PushView(CKVFormView* view, unsigned form, bool deleteCurrent)

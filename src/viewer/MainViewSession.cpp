@@ -4,6 +4,7 @@
 #include "viewer/MainView.h"
 
 #include "framework/CommandIds.h"
+#include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
 #include "platform/TcpSocket.h"
 #include "platform/Timeouts.h"
@@ -166,12 +167,17 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
         } else if (!m_strCmdHistoryStart.empty()) {
             m_timers->SetTimer(kHistoryStartTimer, kHistoryStartDelay);
         } else {
-            m_core->m_bRecordAtStart = m_bAlarmConnect;
+            m_core->SetRecordAtStart(m_bAlarmConnect);
             OnViewLive();
         }
     }
     m_bConnectDone = true;
     m_bConnectOk = connected;
+    // Nobody saw the connection view of an unattended connect: the status
+    // bar keeps why it failed.
+    if (!connected && (m_bUnattended || m_bAlarmConnect) && !m_core->AutoTest().IsRunning() && !problem.empty())
+        m_mainFrame.SetStatusText(
+            FromCore("Connecting to " + m_strCmdCustomer + " " + m_strCmdSite + " failed: " + problem));
     // "/Reconnect:" keeps an unattended session trying until the unit
     // answers, each failure told in the log.
     if (connected) {
@@ -213,7 +219,7 @@ bool CMainView::Disconnect(bool reset, bool noReconnect)
     m_core->CancelWorkers(false);
     if (!m_core->WaitForWorkers(CMainViewCore::kDisconnectWait))
         m_core->JoinImageWorkers();
-    m_core->m_layouts.Clear();
+    m_core->Layouts().Clear();
     m_core->Frame().DisconnectSite();
     // What the last request said is no part of the next connection.
     m_core->SetFrameStatusText(std::string());

@@ -3,15 +3,19 @@
 // reconnect, the keep-alive ping and a unit that drops out.
 #include "ViewerFixture.h"
 
+#include "shell/KelmViewApp.h"
 #include "shell/SiteList.h"
 #include "platform/AppLog.h"
 #include "platform/Timeouts.h"
 #include "platform/TumbixLog.h"
+#include "site/sitelist/SiteListData.h"
 #include "support/LogTexts.h"
+#include "support_gui/ScriptedMessageBoxes.h"
 
 #include <QAction>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -134,6 +138,7 @@ TEST_F(MainViewSessionTest, TheKeepAlivePingsWhileConnectedAndNoticesADroppedUni
     m_site.Sim(0).Stop();
     EXPECT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, 20000));
     EXPECT_EQ(m_frame->PaneText(0), "A unit stopped answering: the site was disconnected.");
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
 }
 
 TEST_F(MainViewSessionTest, AnOutageOfThirtySecondsLeavesEachAttemptInTheProgramsLog)
@@ -191,6 +196,60 @@ TEST_F(MainViewSessionTest, AnOutageOfThirtySecondsLeavesEachAttemptInTheProgram
     EXPECT_EQ(session[4], "Acme, Depot: attempt 2 to connect failed; the next follows in 1.0 s.");
     EXPECT_EQ(session[session.size() - 2], "Acme, Depot: connected.");
     EXPECT_EQ(session.back(), "Acme, Depot: connected again at attempt " + std::to_string(failed + 1) + ".");
+}
+
+// The program itself, started unattended from its command line: its own
+// frame, site list file, connection view and main view.
+class UnattendedStartTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
+    }
+    static void TearDownTestSuite() { unsetenv("KELMVIEW_TIMEOUT_PERCENT"); }
+
+    TempHome m_home;
+    SimSite m_site{m_home.Path()};
+};
+
+TEST_F(UnattendedStartTest, AUnitWhoseReplyNeverEndsEndsTheStartInBoundedTimeWithTheUnitNamed)
+{
+    // The unit answers the history days of the load with frames that say
+    // more follows, for ever.
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "endless-more=78"}));
+    const uint16_t port = m_site.Directory().units[0].port;
+    {
+        CPasswordListData users;
+        users.ParseLine("bob\t15\tpw", '\t');
+        ASSERT_TRUE(users.Save());
+        CSiteListData sites;
+        ASSERT_TRUE(sites.AddSite());
+        ASSERT_TRUE(sites.SetCustomer("Acme"));
+        ASSERT_TRUE(sites.SetSite("North"));
+        ASSERT_TRUE(sites.SetUnits({0x7F000002}, {port}, {true}, "op", "pw"));
+        ASSERT_TRUE(sites.Save());
+    }
+    CScriptedMessageBoxes boxes;
+    CKelmViewApp app;
+    app.SetDesktopDataFolder(m_home.File("data"));
+    app.SetFormFactory(&CreateViewerForm);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw", "/Customer:Acme", "/Site:North"}));
+    auto* view = qobject_cast<CMainView*>(app.MainFrame()->ActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return view->m_bConnectDone && app.MainFrame()->ActiveView() == view; }, 30000));
+    // The reply's bound is twelve 5000 ms time-outs, 3 s at 5 %.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_FALSE(view->m_bConnectOk);
+    EXPECT_FALSE(app.MainFrame()->IsConnected());
+    EXPECT_EQ(app.MainFrame()->PaneText(0),
+              QStringLiteral("Connecting to Acme North failed: Unit 1 (127.0.0.2:%1): The unit did not end its reply "
+                             "to command 0x78 within 3 s; the command was stopped and, as the unit went on sending, "
+                             "its link closed.")
+                  .arg(port));
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(app.ExitInstance(), 0);
 }
 
 } // namespace

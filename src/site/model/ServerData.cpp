@@ -99,6 +99,7 @@ bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeout
     processor->SetTimeoutMultiplier(m_timeoutMultiplier);
     processor->SetCancelFlag(m_cancel);
     processor->SetLiveImageLimit(static_cast<unsigned>(std::max(m_liveImageLimit, 0)));
+    processor->SetDownloadLimit(static_cast<unsigned>(std::max(m_downloadLimit, 0)));
     CCommandProcessor* relay = m_comms ? m_comms->GetRelayClient() : nullptr;
     if (!processor->Connect(checkPing, false, quiet, relay)) {
         m_problem = processor->LastConnectError();

@@ -4,7 +4,6 @@
 #include "platform/RegistryStore.h"
 #include "protocol/LogOnDefaults.h"
 #include "site/common/IPv4Text.h"
-#include "site/sitelist/SiteListData.h"
 #include "site/settings/StoredPassword.h"
 
 #include <algorithm>
@@ -33,8 +32,8 @@ std::string Numbered(const char* name, uint64_t n)
     return name + std::to_string(n);
 }
 
-std::mutex g_siteListMutex;
-std::function<const CSiteListData*()> g_siteListSource;
+std::mutex g_currentSiteMutex;
+CRegistry::CurrentSiteSource g_currentSiteSource;
 
 // One key of the store opened for one operation: created when missing, as
 // every operation on the program's key does.
@@ -165,15 +164,13 @@ RegistryKeyPath MultiCamKey(const std::string* customer, const std::string* site
     std::string customerName = customer ? *customer : std::string();
     std::string siteName = site ? *site : std::string();
     if (!customer && !site) {
-        std::function<const CSiteListData*()> source;
+        CRegistry::CurrentSiteSource source;
         {
-            std::lock_guard lock(g_siteListMutex);
-            source = g_siteListSource;
+            std::lock_guard lock(g_currentSiteMutex);
+            source = g_currentSiteSource;
         }
-        if (const CSiteListData* list = source ? source() : nullptr) {
-            list->GetCustomer(list->GetCurrentSite(), customerName);
-            list->GetSite(list->GetCurrentSite(), siteName);
-        }
+        if (source)
+            source(customerName, siteName);
     }
     return {"Sites", customerName.empty() ? "Cust" : customerName, siteName.empty() ? "Site" : siteName, "MultiCam",
             Numbered("View", static_cast<uint64_t>(static_cast<uint32_t>(panes)))};
@@ -481,6 +478,11 @@ bool CRegistry::ReadLiveImageLimit(int& bytes)
     return ReadOneNumber(kPreferences, "LiveImageLimit", bytes, 0);
 }
 
+bool CRegistry::ReadDownloadLimit(int& bytes)
+{
+    return ReadOneNumber(kPreferences, "DownloadLimit", bytes, 0);
+}
+
 bool CRegistry::ReadCheckPing(bool& check)
 {
     return ReadOneNumber(kPreferences, "Check Ping", check, false);
@@ -650,10 +652,10 @@ bool CRegistry::ReadMultiCamView(const std::string* customer, const std::string*
     return group.IsOpen();
 }
 
-void CRegistry::InstallSiteListSource(std::function<const CSiteListData*()> source)
+void CRegistry::InstallCurrentSiteSource(CurrentSiteSource source)
 {
-    std::lock_guard lock(g_siteListMutex);
-    g_siteListSource = std::move(source);
+    std::lock_guard lock(g_currentSiteMutex);
+    g_currentSiteSource = std::move(source);
 }
 
 bool CRegistry::WriteAutoTest(bool getImages, const CDateTime& time, bool setTime)

@@ -859,6 +859,13 @@ bool CSiteListData::GetCustomer(int site, std::string& customer) const
     return GetText(site, &SSiteData::customer, customer);
 }
 
+bool CSiteListData::GetCurrentSiteNames(std::string& customer, std::string& site) const
+{
+    const bool haveCustomer = GetCustomer(m_currentSite, customer);
+    const bool haveSite = GetSite(m_currentSite, site);
+    return haveCustomer && haveSite;
+}
+
 bool CSiteListData::GetAddress(int site, std::string& address) const
 {
     return GetText(site, &SSiteData::address, address);

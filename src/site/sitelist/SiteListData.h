@@ -122,6 +122,8 @@ public:
     // Sites
     int GetSiteCount() const { return static_cast<int>(m_sites.size()); }
     int GetCurrentSite() const { return m_currentSite; }
+    // The current site's customer and site names; false when there is none.
+    bool GetCurrentSiteNames(std::string& customer, std::string& site) const;
     // The record at the index (for FormatLine); null outside the list.
     const SSiteData* GetSiteRecord(int site) const { return Record(site); }
     bool AddSite();

@@ -550,13 +550,14 @@ TEST(Registry, MultiCamViewKeysOfTheCurrentSite)
     ASSERT_TRUE(list.AddSite());
     ASSERT_TRUE(list.SetCustomer("North\\East [1]"));
     ASSERT_TRUE(list.SetSite("Depot=2"));
-    CRegistry::InstallSiteListSource([&list] { return &list; });
+    CRegistry::InstallCurrentSiteSource(
+        [&list](std::string& customer, std::string& site) { return list.GetCurrentSiteNames(customer, site); });
     ASSERT_TRUE(CRegistry().WriteMultiCamView(nullptr, nullptr, 4, {7, 8}));
     const std::string customer = "North\\East [1]", site = "Depot=2";
     EXPECT_TRUE(CRegistry().ReadMultiCamView(&customer, &site, 4, cameras));
     EXPECT_EQ(cameras, (Codes{7, 8}));
     EXPECT_TRUE(CRegistryStore().KeyExists({"Sites", "North\\East [1]", "Depot=2", "MultiCam", "View4"}));
-    CRegistry::InstallSiteListSource(nullptr);
+    CRegistry::InstallCurrentSiteSource(nullptr);
 
     // A shorter list leaves the old values behind NumCams, unread.
     ASSERT_TRUE(CRegistry().WriteMultiCamView(&customer, &site, 4, {9}));
