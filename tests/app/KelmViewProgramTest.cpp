@@ -9,11 +9,13 @@
 #include "shell/DesktopIntegration.h"
 #include "shell/PasswordListData.h"
 #include "site/sitelist/SiteListData.h"
+#include "support/LogTexts.h"
 #include "support/SimSite.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -208,6 +211,68 @@ TEST_F(KelmViewProgram, AnUnattendedStationOutlivesThreeUnitRestartsAndStopsClea
     std::string direction, connection, code;
     last >> direction >> connection >> code;
     EXPECT_EQ(code, "04") << lines.back();
+}
+
+// A stop signal that comes while an unattended session saves its pictures
+// to the "/Save:" file: the save under way is finished, the program ends as
+// its window's closing would, and no temporary ".shown.jpg.XXXXXX" stays
+// beside the picture (a program that died of the signal leaves the one it
+// was writing). One that a run killed outright left is gone with the next
+// run's first save. The program's log has the run from start to close.
+TEST_F(KelmViewProgram, AStopSignalDuringAnUnattendedSaveLeavesNoTemporaryFile)
+{
+    const std::string folder = m_home.File("pictures");
+    std::filesystem::create_directories(folder);
+    const std::string picture = folder + "/shown.jpg";
+    const std::string leftOver = ".shown.jpg.Ab12Cd";
+    std::ofstream(folder + "/" + leftOver, std::ios::binary) << "half a picture";
+    const auto temporaries = [&](bool withLeftOver) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".shown.jpg.") && (withLeftOver || name != leftOver))
+                names.push_back(name);
+        }
+        return names;
+    };
+    ASSERT_TRUE(StartProgram({"/User:bob", "/Password:pw", "/Customer:Acme", "/Site:Depot", "/Save:" + picture}));
+
+    // The program is stopped at moments until one finds it in the middle of
+    // a save, its temporary file there; the signal comes at that point.
+    bool signalled = false;
+    unsigned pause = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kPhaseWait;
+    while (!signalled && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(Running()) << "the program ended:\n" << Output();
+        ASSERT_EQ(::kill(m_pid, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(m_pid, &status, WUNTRACED), m_pid);
+        ASSERT_TRUE(WIFSTOPPED(status)) << Output();
+        if (std::filesystem::exists(picture) && !temporaries(false).empty()) {
+            ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
+            signalled = true;
+        }
+        ASSERT_EQ(::kill(m_pid, SIGCONT), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(200 + (pause++ * 997) % 3000));
+    }
+    ASSERT_TRUE(signalled) << "no save was found under way:\n" << Output();
+    while (Running() && std::chrono::steady_clock::now() < deadline + kPhaseWait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(Running()) << "the program did not end on SIGTERM:\n" << Output();
+    EXPECT_EQ(temporaries(true), std::vector<std::string>{}) << Output();
+    ASSERT_TRUE(WIFEXITED(m_status)) << "ended by signal " << WTERMSIG(m_status) << ":\n" << Output();
+    EXPECT_EQ(WEXITSTATUS(m_status), 0) << Output();
+    // The picture is whole: a JPEG file from its start to its end.
+    std::ifstream in(picture, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9");
+    const std::vector<std::string> log = LogTexts(m_home.File("kelmview.log"));
+    ASSERT_FALSE(log.empty()) << Output();
+    EXPECT_EQ(log.front(), "Starting KelmView");
+    EXPECT_NE(std::find(log.begin(), log.end(), "Acme, Depot: connected."), log.end());
+    EXPECT_EQ(log.back(), "Closing KelmView");
 }
 
 } // namespace
