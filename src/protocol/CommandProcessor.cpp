@@ -16,6 +16,10 @@
 namespace {
 
 constexpr uint32_t kLockWait = 30000;
+// Frames read after each ping for its answer before the ping is sent again;
+// a frame that is not a ping's answer is passed over. Not an attempt count:
+// each of the kCommandAttempts pings reads this many.
+constexpr int kPingReads = 3;
 
 // Shared by every processor of the program.
 std::atomic<uint32_t> g_pingSequence{0};
@@ -413,7 +417,7 @@ CCommandProcessor::PingOutcome CCommandProcessor::TryPing(bool checkPing, uint32
         CFieldWriter(request).WriteBcd(6, ++g_pingSequence);
         const uint32_t tick = GetTickCount();
         if (SendRequest(request)) {
-            for (int read = 0; read < 3; ++read) {
+            for (int read = 0; read < kPingReads; ++read) {
                 const int n = Receive(reply, 20, checkPing ? 20000 : 2000);
                 elapsedMs = TicksSince(tick);
                 if (n >= 2 && reply[0] == 0x01 && (reply[1] == 0 || reply[1] == 3)) {

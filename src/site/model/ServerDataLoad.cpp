@@ -30,9 +30,9 @@ constexpr char kVersionMessage[] =
 constexpr char kOldUnitMessage[] =
     "Please update the unit's software before attempting to connect to this site.\r\n\r\nThe remote Command "
     "Processor is older than this software can communicate with.";
-// Each exchange makes its own three attempts; a channel whose settings do
-// not come after this many exchanges fails the step instead of holding the
-// load thread for ever.
+// Each exchange makes its own kCommandAttempts attempts (the protocol's);
+// a channel whose settings do not come after this many exchanges fails the
+// step instead of holding the load thread for ever.
 constexpr int kChannelSettingsTries = 3;
 // Access controllers are loaded by this fixed count, whatever the unit reports.
 constexpr int kAccessControllers = 6;

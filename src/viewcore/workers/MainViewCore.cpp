@@ -74,16 +74,22 @@ void CMainViewCore::FirstUpdate()
 
 CSystemData* CMainViewCore::System()
 {
-    if (!m_pSystem)
-        m_pSystem = m_frame.SystemData();
-    return m_pSystem;
+    CSystemData* system = m_pSystem.load();
+    if (!system) {
+        system = m_frame.SystemData();
+        m_pSystem.store(system);
+    }
+    return system;
 }
 
 CComms* CMainViewCore::Comms()
 {
-    if (!m_pComms)
-        m_pComms = m_frame.Comms();
-    return m_pComms;
+    CComms* comms = m_pComms.load();
+    if (!comms) {
+        comms = m_frame.Comms();
+        m_pComms.store(comms);
+    }
+    return comms;
 }
 
 bool CMainViewCore::MayViewImages() const

@@ -93,7 +93,8 @@ public:
     IMainViewFrame& Frame() const { return m_frame; }
     QObject* Window() const { return m_window; }
     // The site model and connection manager; taken from the frame at the
-    // first update, or as soon as the frame has them.
+    // first update, or as soon as the frame has them (which live as long as
+    // the frame). Any thread: the live worker asks for them too.
     CSystemData* System();
     CComms* Comms();
     // The logged-on user may view live and history images (Viewing right).
@@ -252,8 +253,8 @@ private:
     QObject* m_window;
     std::unique_ptr<IMainViewFrame> m_frameLink;
     IMainViewFrame& m_frame;
-    CSystemData* m_pSystem = nullptr;
-    CComms* m_pComms = nullptr;
+    std::atomic<CSystemData*> m_pSystem{nullptr};
+    std::atomic<CComms*> m_pComms{nullptr};
 
     // The workers' events: manual-reset, set at the start; "idle" events are
     // set while the worker does not run, "run" events while it may go on.

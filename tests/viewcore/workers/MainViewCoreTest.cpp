@@ -7,6 +7,7 @@
 #include "platform/Tick.h"
 #include "support_gui/WaitUntil.h"
 #include "site/model/CameraCaption.h"
+#include "site/model/SystemData.h"
 #include "viewcore/image/PictureFrame.h"
 #include "viewcore/workers/KeepAlive.h"
 #include "viewcore/workers/MainViewCore.h"
@@ -137,6 +138,31 @@ TEST_F(MainViewCoreTest, WorkersStartOnceAndEndIdle)
     EXPECT_FALSE(m_core.IsWorkerRunning(EViewWorker::Live));
     m_core.ReapWorkers();
     EXPECT_FALSE(m_core.WorkerExists(EViewWorker::Live));
+}
+
+// A site model the frame gets after the view's first update is taken by
+// whichever thread asks first: the live worker and the interface thread ask
+// at once, and both get it.
+TEST_F(MainViewCoreTest, ASiteModelMadeAfterTheFirstUpdateReachesEveryThread)
+{
+    m_core.FirstUpdate();
+    CSystemData system;
+    CManualResetEvent asking(false);
+    std::atomic<CSystemData*> seenByWorker{nullptr};
+    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live, [&](CMainViewCore& view) {
+        asking.Set();
+        CSystemData* seen = nullptr;
+        while (!seen && view.RunEvent(EViewWorker::Live).IsSet())
+            seen = view.System();
+        seenByWorker = seen;
+    }));
+    ASSERT_TRUE(asking.Wait(10000));
+    m_frame.site = &system;
+    EXPECT_EQ(m_core.System(), &system);
+    ASSERT_TRUE(WaitUntil([&] { return !m_core.IsWorkerRunning(EViewWorker::Live); }));
+    EXPECT_EQ(seenByWorker.load(), &system);
+    m_core.ReapWorkers();
+    m_frame.site = nullptr;
 }
 
 TEST_F(MainViewCoreTest, StopStopsOnlyTheFirstRunningWorkerAndEndsARecording)
