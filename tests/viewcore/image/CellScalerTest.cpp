@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -78,4 +79,81 @@ TEST(CellScalerTest, ScalesBetweenTheNearestSamplesWithinTheClip)
     EXPECT_EQ(target[5], kUntouched);
     EXPECT_EQ(target[3 * 8], kUntouched);
     EXPECT_FALSE(scaler.Scale(green.rows.data(), 0, 2, target.data(), 8, 8, 4, 8, 4));
+}
+
+namespace {
+
+// The scaler's arithmetic written out per pixel: bilinear with centres
+// aligned, down the two rows first, each pass rounded to 8 bits.
+uint32_t ReferencePixel(const SPicture& picture, int sourceWidth, int sourceHeight, int width, int height, int x, int y)
+{
+    auto step = [](int t, int source, int target, int& first, int& second, uint32_t& weight) {
+        const int64_t position = (int64_t(2 * t + 1) * source * 256) / (2 * int64_t(target)) - 128;
+        const int64_t clamped = std::clamp<int64_t>(position, 0, int64_t(source - 1) * 256);
+        first = int(clamped >> 8);
+        weight = uint32_t(clamped & 255);
+        second = std::min(first + 1, source - 1);
+    };
+    int x0, x1, y0, y1;
+    uint32_t wx, wy;
+    step(x, sourceWidth, width, x0, x1, wx);
+    step(y, sourceHeight, height, y0, y1, wy);
+    auto sample = [&](int row, int column, int c) -> uint32_t {
+        const uint8_t* r = picture.rows[size_t(row)];
+        return r ? r[3 * column + c] : 0;
+    };
+    uint32_t pixel = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+        auto down = [&](int column) {
+            return (sample(y0, column, c) * (256 - wy) + sample(y1, column, c) * wy + 128) >> 8;
+        };
+        pixel |= ((down(x0) * (256 - wx) + down(x1) * wx + 128) >> 8) << (8 * c);
+    }
+    return pixel;
+}
+
+} // namespace
+
+// Against the arithmetic written out, on noise, for sizes up and down, odd
+// and even, one pixel wide or high, with a black row and a clip: the two
+// columns the scaler takes at once, the row's last pixel (read byte by
+// byte), the blended rows and the rows taken as they are all agree.
+// Each source row is a block of its own size, so that a read past a row's
+// end shows under the address sanitizer.
+TEST(CellScalerTest, AgreesWithThePerPixelArithmetic)
+{
+    struct Case {
+        int sourceWidth, sourceHeight, width, height, clipWidth, clipHeight;
+    };
+    uint32_t seed = 12345;
+    auto noise = [&seed](int, int) {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    CCellScaler scaler;
+    for (const Case& c :
+         {Case{720, 576, 512, 384, 512, 384}, Case{720, 576, 1024, 768, 1024, 768}, Case{720, 576, 341, 256, 300, 250},
+          Case{7, 5, 13, 9, 13, 9}, Case{9, 7, 4, 3, 4, 3}, Case{1, 3, 5, 4, 5, 4}, Case{2, 1, 5, 2, 5, 2},
+          Case{5, 5, 1, 1, 1, 1}, Case{3, 4, 2, 7, 1, 6}}) {
+        SPicture picture(c.sourceWidth, c.sourceHeight, noise);
+        if (c.sourceHeight > 2)
+            picture.rows[1] = nullptr;
+        const int stride = c.width + 3;
+        std::vector<uint32_t> target(size_t(stride) * size_t(c.height), kUntouched);
+        ASSERT_TRUE(scaler.Scale(picture.rows.data(), c.sourceWidth, c.sourceHeight, target.data(), stride, c.width,
+                                 c.height, c.clipWidth, c.clipHeight));
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < stride; ++x) {
+                const uint32_t expected =
+                    x < c.clipWidth && y < c.clipHeight
+                        ? ReferencePixel(picture, c.sourceWidth, c.sourceHeight, c.width, c.height, x, y)
+                        : kUntouched;
+                if (target[size_t(y) * size_t(stride) + size_t(x)] != expected && ++wrong <= 3)
+                    ADD_FAILURE() << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x" << c.height
+                                  << " at " << x << "," << y << std::hex << ": "
+                                  << target[size_t(y) * size_t(stride) + size_t(x)] << " not " << expected;
+            }
+        EXPECT_EQ(wrong, 0) << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x" << c.height;
+    }
 }
