@@ -93,12 +93,13 @@ void CCellScaler::Steps(std::vector<SStep>& steps, int source, int target)
     }
 }
 
-void CCellScaler::MakePairs(int sourceWidth, int width)
+void CCellScaler::MakePairs(int sourceWidth, int width, int pixelBytes)
 {
-    // Four bytes read at a sample pass its pixel by one byte: only samples
-    // before the row's last pixel are read so. The columns grow to the right.
+    // Four bytes read at a 24-bit sample pass its pixel by one byte: only
+    // samples before the row's last pixel are read so. The columns grow to
+    // the right.
     int paired = 0;
-    while (paired < width && m_columns[size_t(paired)].second <= sourceWidth - 2)
+    while (paired < width && (pixelBytes == 4 || m_columns[size_t(paired)].second <= sourceWidth - 2))
         ++paired;
     m_pairedColumns = paired & ~1;
     m_pairs.resize(size_t(m_pairedColumns / 2));
@@ -106,8 +107,8 @@ void CCellScaler::MakePairs(int sourceWidth, int width)
         SPair& pair = m_pairs[size_t(x / 2)];
         for (int k = 0; k < 2; ++k) {
             const SStep& step = m_columns[size_t(x + k)];
-            pair.offsets[2 * k] = uint32_t(3 * step.first);
-            pair.offsets[2 * k + 1] = uint32_t(3 * step.second);
+            pair.offsets[2 * k] = uint32_t(pixelBytes * step.first);
+            pair.offsets[2 * k + 1] = uint32_t(pixelBytes * step.second);
             for (int lane = 0; lane < 4; ++lane) {
                 pair.first[4 * k + lane] = lane < 3 ? uint16_t(256 - step.weight) : 0;
                 pair.second[4 * k + lane] = lane < 3 ? uint16_t(step.weight) : 0;
@@ -134,8 +135,8 @@ void CCellScaler::Across(const uint8_t* row, uint32_t* out, int clipWidth) const
     // The last columns (and an odd one) a pixel at a time.
     for (; x < clipWidth; ++x) {
         const SStep& s = m_columns[size_t(x)];
-        const uint8_t* a = row + 3 * s.first;
-        const uint8_t* b = row + 3 * s.second;
+        const uint8_t* a = row + m_pixelBytes * s.first;
+        const uint8_t* b = row + m_pixelBytes * s.second;
         const uint32_t wa = 256 - s.weight;
         uint32_t pixel = 0xFF000000u;
         for (int c = 0; c < 3; ++c)
@@ -145,9 +146,10 @@ void CCellScaler::Across(const uint8_t* row, uint32_t* out, int clipWidth) const
 }
 
 bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceHeight, uint32_t* target, int stride,
-                        int width, int height, int clipWidth, int clipHeight)
+                        int width, int height, int clipWidth, int clipHeight, int pixelBytes)
 {
-    if (sourceWidth < 1 || sourceHeight < 1 || width < 1 || height < 1 || !target)
+    if (sourceWidth < 1 || sourceHeight < 1 || width < 1 || height < 1 || !target ||
+        (pixelBytes != 3 && pixelBytes != 4))
         return false;
     clipWidth = std::clamp(clipWidth, 0, width);
     clipHeight = std::clamp(clipHeight, 0, height);
@@ -161,8 +163,9 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
                 continue;
             }
             // Four bytes at a time where the row goes on past the pixel.
+            const int wide = pixelBytes == 4 ? clipWidth : clipWidth - 1;
             int x = 0;
-            for (; x + 1 < clipWidth; ++x, in += 3) {
+            for (; x < wide; ++x, in += pixelBytes) {
                 uint32_t pixel;
                 std::memcpy(&pixel, in, 4);
                 out[x] = pixel | 0xFF000000u;
@@ -173,9 +176,9 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
         return true;
     }
 
-    if (sourceWidth != m_sourceWidth || width != m_width) {
+    if (sourceWidth != m_sourceWidth || width != m_width || pixelBytes != m_pixelBytes) {
         Steps(m_columns, sourceWidth, width);
-        MakePairs(sourceWidth, width);
+        MakePairs(sourceWidth, width, pixelBytes);
     }
     if (sourceHeight != m_sourceHeight || height != m_height)
         Steps(m_rows, sourceHeight, height);
@@ -183,22 +186,24 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
     m_sourceHeight = sourceHeight;
     m_width = width;
     m_height = height;
-    const size_t rowBytes = size_t(sourceWidth) * 3;
+    m_pixelBytes = pixelBytes;
+    const size_t rowBytes = size_t(sourceWidth) * size_t(pixelBytes);
     m_blended.resize(rowBytes);
     m_black.assign(rowBytes, 0);
     if (clipWidth == 0)
         return true;
     // The source bytes the clipped columns read, with the pixel after the
-    // last (the fourth byte of a read), so that no byte read is stale.
-    const size_t from = size_t(m_columns[0].first) * 3;
-    const size_t to = std::min(rowBytes, size_t(m_columns[size_t(clipWidth) - 1].second + 2) * 3);
+    // last (the fourth byte of a 24-bit read), so that no byte read is stale.
+    const size_t from = size_t(m_columns[0].first) * size_t(pixelBytes);
+    const size_t to = std::min(rowBytes, size_t(m_columns[size_t(clipWidth) - 1].second + 2) * size_t(pixelBytes));
 
     for (int y = 0; y < clipHeight; ++y) {
         const SStep& r = m_rows[size_t(y)];
         const uint8_t* upper = rows[r.first] ? rows[r.first] : m_black.data();
+        const uint8_t* lower = rows[r.second] ? rows[r.second] : m_black.data();
+        // A row blended with itself is itself (a doubled field's rows).
         const uint8_t* row = upper;
-        if (r.weight != 0) {
-            const uint8_t* lower = rows[r.second] ? rows[r.second] : m_black.data();
+        if (r.weight != 0 && lower != upper) {
             BlendRows(upper + from, lower + from, r.weight, m_blended.data() + from, to - from);
             row = m_blended.data();
         }
