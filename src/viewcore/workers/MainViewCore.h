@@ -25,6 +25,7 @@
 #include "viewcore/movie/MovieHost.h"
 #include "viewcore/movie/MWFBuildFile.h"
 #include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/workers/UnattendedExport.h"
 #include "viewcore/workers/ViewWorker.h"
 
 #include <QObject>
@@ -449,12 +450,9 @@ private:
     std::vector<const uint8_t*> m_workRows;
     ImageHandle m_work;
     CLiveSession m_liveSession{*this};
-    // MakeUnattendedJob's images and scaler, kept from one export to the
+    // MakeUnattendedJob's images and scalers, kept from one export to the
     // next (interface thread).
-    mutable ImageHandle m_exportFull;
-    mutable ImageHandle m_exportLarge;
-    mutable CCellScaler m_exportScaler;
-    mutable std::vector<const uint8_t*> m_exportRows;
+    mutable CUnattendedExport m_unattendedExport;
     // DecodeLiveFile's decoder and frame.
     CLiveDecoder m_liveDecoder;
     SLiveFrame m_liveFrame;
