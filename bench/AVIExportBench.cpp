@@ -5,6 +5,7 @@
 // against encoding the same, already composed frames alone with the same
 // encoder, in turns in the same run.
 // Usage: bench_AVIExportBench [encoder] (mjpeg unless given).
+#include "BenchSupport.h"
 #include "support/TempHome.h"
 #include "viewcore/avi/AVIExport.h"
 #include "viewcore/avi/AVIFile.h"
@@ -43,14 +44,6 @@ void FillField(CDib& field, int frame, int phase)
     field.Caption = "Yard 05/03/2024 10:00:" + std::to_string(10 + frame % 50);
     field.TextLines = {"Till 3: 2 x Coffee", "Total 4.20"};
     field.Time = CDateTime(2024, 3, 5, 10, 0, 0) + frame * 0.04 * CDateTime::kSecond;
-}
-
-// Every thread of the program: the export encodes on a thread of its own.
-double ProcessSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 CAVIFile::CodecChooser Choose(const std::string& name)

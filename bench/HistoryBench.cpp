@@ -7,6 +7,7 @@
 // "Full" (processor time on all threads per shown frame) against a plain
 // loop that decodes the same frames' fields into one kept picture; and how
 // far "Real" playback strays from the frames' own time stamps.
+#include "BenchSupport.h"
 #include "framework/CommandIds.h"
 #include "framework/WindowMessage.h"
 #include "platform/TcpSocket.h"
@@ -47,19 +48,6 @@ constexpr int kRounds = 3;
 double Seconds(Clock::duration took)
 {
     return std::chrono::duration<double>(took).count();
-}
-
-double CpuClock(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Every thread of the client (the simulated unit is a process of its own).
-double ProcessSeconds()
-{
-    return CpuClock(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // What a leg cost over its rounds.

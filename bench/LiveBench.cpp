@@ -10,6 +10,7 @@
 // machine's load falls on all of them. One line per layout, then the
 // lowest ratio. KV_LIVE_SECONDS sets the seconds per layout (6 by default,
 // in three rounds).
+#include "BenchSupport.h"
 #include "framework/WindowMessage.h"
 #include "platform/HttpFile.h"
 #include "protocol/CommandProcessor.h"
@@ -52,35 +53,16 @@ constexpr int kLoopFrames = 12; // the simulated unit's pictures a camera
 constexpr int kRounds = 3;
 constexpr size_t kStillHead = 64;
 
-double Clock(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double ThreadSeconds()
-{
-    return Clock(CLOCK_THREAD_CPUTIME_ID);
-}
-
 // The processor time of another thread so far.
-double ThreadSeconds(pthread_t thread)
+double WorkerSeconds(pthread_t thread)
 {
     clockid_t clock{};
-    return pthread_getcpuclockid(thread, &clock) == 0 ? Clock(clock) : 0;
-}
-
-// The processor time of every thread of the client so far (the simulated
-// unit is a process of its own).
-double ProcessSeconds()
-{
-    return Clock(CLOCK_PROCESS_CPUTIME_ID);
+    return pthread_getcpuclockid(thread, &clock) == 0 ? ClockSeconds(clock) : 0;
 }
 
 double WallSeconds()
 {
-    return Clock(CLOCK_MONOTONIC);
+    return ClockSeconds(CLOCK_MONOTONIC);
 }
 
 double ResidentMB()
@@ -234,7 +216,7 @@ void RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, double s
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     images = 0;
     composeCpu = paintCpu = 0;
-    const double workerStart = started ? ThreadSeconds(worker) : 0;
+    const double workerStart = started ? WorkerSeconds(worker) : 0;
     const double processStart = ProcessSeconds();
     const double start = WallSeconds();
     // The interface thread waits in its event loop as the program's does.
@@ -243,7 +225,7 @@ void RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, double s
     loop.exec();
     figures.wall += WallSeconds() - start;
     figures.processCpu += ProcessSeconds() - processStart;
-    figures.workerCpu += started ? ThreadSeconds(worker) - workerStart : 0;
+    figures.workerCpu += started ? WorkerSeconds(worker) - workerStart : 0;
     figures.images += images;
     figures.composeCpu += composeCpu;
     figures.paintCpu += paintCpu;

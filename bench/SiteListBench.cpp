@@ -5,6 +5,7 @@
 // timed in processor time, in turns; the end prints the ratio at each size,
 // how the cost per site grows from the smaller to the larger, and the higher
 // of the two ratios.
+#include "BenchSupport.h"
 #include "platform/DataRoot.h"
 #include "platform/WholeFile.h"
 #include "protocol/PasswordScrambler.h"
@@ -27,13 +28,6 @@ constexpr int64_t kSmall = 10000;
 constexpr int64_t kLarge = 100000;
 
 constexpr int kRounds = 8;
-
-double ProcessorSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // A version 1.05 file of n sites in shuffled order, each with two units.
 std::string GeneratedFile(int64_t n)
@@ -59,14 +53,14 @@ std::string GeneratedFile(int64_t n)
 double SiteList(const std::string& path, const std::string& original, int64_t n)
 {
     WriteWholeFileAtomically(path, original, 0600);
-    const double start = ProcessorSeconds();
+    const double start = ProcessSeconds();
     CSiteListData list;
     if (!list.Load() || list.GetSiteCount() != n)
         return -1;
     list.Sort();
     if (!list.Save())
         return -1;
-    return ProcessorSeconds() - start;
+    return ProcessSeconds() - start;
 }
 
 // The anchor: lines split out of the file, ordered by the site list's own
@@ -76,7 +70,7 @@ double SiteList(const std::string& path, const std::string& original, int64_t n)
 double Minimal(const std::string& path, const std::string& original)
 {
     WriteWholeFileAtomically(path, original, 0600);
-    const double start = ProcessorSeconds();
+    const double start = ProcessSeconds();
     std::string bytes;
     if (!ReadWholeFile(path, bytes))
         return -1;
@@ -101,7 +95,7 @@ double Minimal(const std::string& path, const std::string& original)
         out += lines[i];
     if (!WriteWholeFileAtomically(path, out, 0600))
         return -1;
-    return ProcessorSeconds() - start;
+    return ProcessSeconds() - start;
 }
 
 double Median(std::vector<double> values)

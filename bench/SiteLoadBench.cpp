@@ -10,6 +10,7 @@
 // against one stalled unit's give-up time, measured in the same run.
 // Time-outs are shortened the program's way, so that the stalled units give
 // up within seconds.
+#include "BenchSupport.h"
 #include "platform/HttpFile.h"
 #include "protocol/CommandProcessor.h"
 #include "site/comms/UnitComms.h"
@@ -17,12 +18,7 @@
 #include "support/SimSite.h"
 #include "support/TempHome.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,20 +49,6 @@ public:
     bool SendCgiRequest(int, const std::string&) override { return false; }
     std::unique_ptr<CHttpFile> SendHTTPRequest(int, const std::string&, int*) override { return nullptr; }
 };
-
-double ProcessorSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // The times this process's threads slept waiting (for a reply, a lock).
 long Waits()
@@ -102,16 +84,6 @@ std::vector<uint8_t> FromHex(const std::string& hex)
     return bytes;
 }
 
-std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload)
-{
-    std::vector<uint8_t> frame = {'K', 'V', 'M', 's', 'g', 0, 0, 0};
-    uint32_t total = static_cast<uint32_t>(payload.size() + kHeaderSize);
-    for (int p = 2; p >= 0; --p, total /= 100)
-        frame[5 + size_t(p)] = static_cast<uint8_t>((total / 10 % 10) << 4 | (total % 10));
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    return frame;
-}
-
 // The exchanges of the unit's log from the offset on (one run of the
 // client), by connection in the order the connections began. A reply goes
 // with the last request received on its connection.
@@ -135,7 +107,7 @@ std::vector<SConnection> Exchanges(const std::string& log, std::streamoff from, 
         }
         std::vector<SExchange>& exchanges = connections[index[connection]].exchanges;
         if (direction == "RX")
-            exchanges.push_back({Frame(FromHex(hex)), 0});
+            exchanges.push_back({KVFrame(FromHex(hex)), 0});
         else if (!exchanges.empty())
             exchanges.back().replyBytes += kHeaderSize + length;
     }
@@ -152,30 +124,8 @@ std::streamoff LogSize(const std::string& log)
 // text log-on by hand, then each request and exactly its reply's bytes.
 bool Replay(const SConnection& connection, std::vector<uint8_t>& buffer)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in unit{};
-    unit.sin_family = AF_INET;
-    unit.sin_port = htons(connection.port);
-    unit.sin_addr.s_addr = htonl(0x7F000002);
-    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&unit), sizeof unit) == 0;
-    const auto say = [&](const char* text) { return ::send(fd, text, std::strlen(text), MSG_NOSIGNAL) > 0; };
-    const auto await = [&](const char* prompt) {
-        std::string seen;
-        char text[512];
-        while (seen.find(prompt) == std::string::npos) {
-            const ssize_t n = ::recv(fd, text, sizeof text, 0);
-            if (n <= 0)
-                return false;
-            seen.append(text, static_cast<size_t>(n));
-        }
-        return true;
-    };
-    ok = ok && say("Open Command Socket") && await("login: ") && say("op") && await("Password: ") && say("pw") &&
-         await("Command Processor logged on");
+    const int fd = MinimalLogOn(0x7F000002, connection.port, "op", "pw");
+    bool ok = fd >= 0;
     for (const SExchange& exchange : connection.exchanges) {
         if (!ok)
             break;
@@ -188,7 +138,8 @@ bool Replay(const SConnection& connection, std::vector<uint8_t>& buffer)
             got += ok ? static_cast<size_t>(n) : 0;
         }
     }
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     return ok;
 }
 
@@ -286,12 +237,12 @@ bool ClientRun(BenchSite& site, int units, SLeg& leg)
     NoRelay comms;
     CSystemData system;
     system.SetComms(&comms);
-    const double processorStart = ProcessorSeconds();
+    const double processorStart = ProcessSeconds();
     const long waits = Waits();
     const auto start = std::chrono::steady_clock::now();
     system.CreateUnits(units, false, true, 1);
     const bool loaded = system.LoadAll();
-    leg.Add(SecondsSince(start), ProcessorSeconds() - processorStart, Waits() - waits);
+    leg.Add(SecondsSince(start), ProcessSeconds() - processorStart, Waits() - waits);
     const bool complete = loaded && system.GetTotalCameraCount() == units * 4;
     system.DisconnectAll();
     Settle();

@@ -5,6 +5,7 @@
 // upload queue) against the same two JPEG encodings alone, by the same
 // encoder, of images already at those sizes and in the format the export
 // encodes, in turns in the same run. The last line is the ratio.
+#include "BenchSupport.h"
 #include "viewcore/workers/FTPSender.h"
 #include "viewcore/workers/FakeViewFrame.h"
 #include "viewcore/image/ImagingImage.h"
@@ -23,23 +24,6 @@ namespace {
 
 constexpr int kImages = 200;
 constexpr int kImagesPerTurn = 10;
-
-double Clock(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double ProcessSeconds()
-{
-    return Clock(CLOCK_PROCESS_CPUTIME_ID);
-}
-
-double ThreadSeconds()
-{
-    return Clock(CLOCK_THREAD_CPUTIME_ID);
-}
 
 // A 720 x 279 work image with some detail, as the composition copies it.
 ImageHandle WorkImage(int seed)
