@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -88,3 +89,64 @@ inline int MinimalLogOn(uint32_t address, uint16_t port, const char* user, const
     }
     return fd;
 }
+
+// A leg that moves bytes: its processor and wall seconds and the bytes, over
+// its runs.
+struct SStreamLeg {
+    double processor = 0;
+    double wall = 0;
+    double bytes = 0;
+    double CpuPerMB() const { return bytes > 0 ? processor / (bytes / 1e6) : 0; }
+    double MBPerSecond() const { return wall > 0 ? bytes / 1e6 / wall : 0; }
+};
+
+// Times work (returning the bytes it moved, 0 on a failure) into the leg;
+// false on a failure.
+template <typename Work>
+bool TimeStream(SStreamLeg& leg, Work work)
+{
+    const double cpu = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const size_t bytes = work();
+    leg.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    leg.processor += ProcessSeconds() - cpu;
+    leg.bytes += double(bytes);
+    return bytes > 0;
+}
+
+// The minimal client's received bytes: each blocking read lands behind what
+// is held, with at least 64 KB of room, as the client's reads do.
+struct SMinimalReader {
+    static constexpr size_t kReadRoom = 64 * 1024;
+    std::vector<uint8_t> held = std::vector<uint8_t>(4 * kReadRoom);
+    size_t begin = 0;
+    size_t end = 0;
+
+    // One read; false when the link closed or failed.
+    bool Read(int fd)
+    {
+        if (held.size() - end < kReadRoom) {
+            std::memmove(held.data(), held.data() + begin, end - begin);
+            end -= begin;
+            begin = 0;
+        }
+        const ssize_t n = ::recv(fd, held.data() + end, held.size() - end, 0);
+        if (n <= 0)
+            return false;
+        end += size_t(n);
+        return true;
+    }
+    // The length of the whole frame at the front, 0 while it is not whole,
+    // SIZE_MAX for bytes that are no frame.
+    size_t WholeFrame() const
+    {
+        if (end - begin < 8)
+            return 0;
+        const uint8_t* at = held.data() + begin;
+        const size_t total = FromBcd(at + 5, 6);
+        if (std::memcmp(at, "KVMsg", 5) != 0 || total <= 8)
+            return SIZE_MAX;
+        return end - begin < total ? 0 : total;
+    }
+    const uint8_t* Front() const { return held.data() + begin; }
+};

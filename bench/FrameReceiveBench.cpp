@@ -9,7 +9,6 @@
 #include "support/UnitSim.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,81 +20,45 @@ constexpr size_t kFrameBytes = 8192 + 8;
 constexpr size_t kStreamBytes = kFrames * kFrameBytes;
 constexpr uint8_t kStreamRequest[] = {'K', 'V', 'M', 's', 'g', 0x00, 0x00, 0x09, 0xEE};
 constexpr int kRounds = 6;
-constexpr size_t kReadRoom = 64 * 1024;
-
-double Seconds(std::chrono::steady_clock::duration took)
-{
-    return std::chrono::duration<double>(took).count();
-}
-
-struct SLeg {
-    double processor = 0;
-    double wall = 0;
-    double bytes = 0;
-    double CpuPerMB() const { return bytes > 0 ? processor / (bytes / 1e6) : 0; }
-    double MBPerSecond() const { return wall > 0 ? bytes / 1e6 / wall : 0; }
-};
 
 // The client: each frame through ReceiveFrame into the caller's buffer.
-bool ClientStream(CCommandSocket& socket, SLeg& leg)
+size_t ClientStream(CCommandSocket& socket)
 {
     std::vector<uint8_t> buffer(16384);
-    const double cpu = ProcessSeconds();
-    const auto start = std::chrono::steady_clock::now();
     socket.SendFrame(kStreamRequest + 8, 1);
     size_t bytes = 0;
     for (;;) {
         const int n = socket.ReceiveFrame(buffer.data(), static_cast<int>(buffer.size()), 5000);
         if (n <= 0)
-            return false;
+            return 0;
         bytes += static_cast<size_t>(n) + 8;
         if (buffer[1] == 0)
-            break;
+            return bytes == kStreamBytes ? bytes : 0;
     }
-    leg.wall += Seconds(std::chrono::steady_clock::now() - start);
-    leg.processor += ProcessSeconds() - cpu;
-    leg.bytes += double(bytes);
-    return bytes == kStreamBytes;
 }
 
 // The minimal client: blocking reads into a kept buffer, each whole frame's
 // payload copied into the caller's buffer.
-bool MinimalStream(int fd, SLeg& leg)
+size_t MinimalStream(int fd, SMinimalReader& reader)
 {
-    std::vector<uint8_t> held(4 * kReadRoom), payload(16384);
-    const double cpu = ProcessSeconds();
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> payload(16384);
     if (::send(fd, kStreamRequest, sizeof kStreamRequest, MSG_NOSIGNAL) != ssize_t(sizeof kStreamRequest))
-        return false;
-    size_t begin = 0, end = 0, bytes = 0;
-    bool last = false;
-    while (!last) {
-        if (held.size() - end < kReadRoom) {
-            std::memmove(held.data(), held.data() + begin, end - begin);
-            end -= begin;
-            begin = 0;
-        }
-        const ssize_t n = ::recv(fd, held.data() + end, held.size() - end, 0);
-        if (n <= 0)
-            return false;
-        end += size_t(n);
-        while (!last && end - begin >= 8) {
-            const uint8_t* at = held.data() + begin;
-            const size_t total = FromBcd(at + 5, 6);
-            if (std::memcmp(at, "KVMsg", 5) != 0 || total <= 8 || total - 8 > payload.size())
-                return false;
-            if (end - begin < total)
-                break;
-            std::memcpy(payload.data(), at + 8, total - 8);
-            last = payload[1] == 0;
+        return 0;
+    size_t bytes = 0;
+    for (;;) {
+        if (!reader.Read(fd))
+            return 0;
+        for (size_t total; (total = reader.WholeFrame()) != 0; reader.begin += total) {
+            if (total == SIZE_MAX || total - 8 > payload.size())
+                return 0;
+            std::memcpy(payload.data(), reader.Front() + 8, total - 8);
             bytes += total;
-            begin += total;
+            if (payload[1] == 0) {
+                reader.begin += total;
+                return bytes == kStreamBytes ? bytes : 0;
+            }
         }
     }
-    leg.wall += Seconds(std::chrono::steady_clock::now() - start);
-    leg.processor += ProcessSeconds() - cpu;
-    leg.bytes += double(bytes);
-    return bytes == kStreamBytes;
 }
 
 } // namespace
@@ -113,10 +76,15 @@ int main()
         std::fprintf(stderr, "log-on failed\n");
         return 1;
     }
-    SLeg warm, client, plain;
-    bool ok = ClientStream(socket, warm) && MinimalStream(minimal, warm);
+    SStreamLeg warm, client, plain;
+    SMinimalReader reader;
+    const auto clientLeg = [&](SStreamLeg& leg) { return TimeStream(leg, [&] { return ClientStream(socket); }); };
+    const auto minimalLeg = [&](SStreamLeg& leg) {
+        return TimeStream(leg, [&] { return MinimalStream(minimal, reader); });
+    };
+    bool ok = clientLeg(warm) && minimalLeg(warm);
     for (int round = 0; ok && round < kRounds; ++round)
-        ok = ClientStream(socket, client) && MinimalStream(minimal, plain);
+        ok = clientLeg(client) && minimalLeg(plain);
     ::close(minimal);
     if (!ok) {
         std::fprintf(stderr, "the stream broke off\n");

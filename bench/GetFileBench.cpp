@@ -28,61 +28,40 @@ constexpr size_t kFileSize = 64u * 1024 * 1024;
 constexpr int kRounds = 3;
 constexpr double kBlockData = 8000;
 constexpr size_t kBlockHead = 15; // code, status, BCD6 number, BCD10, BCD10 length
-constexpr size_t kReadRoom = 64 * 1024;
 
 double Seconds(std::chrono::steady_clock::duration took)
 {
     return std::chrono::duration<double>(took).count();
 }
 
-struct SLeg {
-    double processor = 0;
-    double wall = 0;
-    int runs = 0;
-    double CpuPerMB() const { return runs ? processor / runs / (double(kFileSize) / 1e6) : 0; }
-    double MBPerSecond() const { return wall > 0 ? double(kFileSize) / 1e6 * runs / wall : 0; }
-};
-
 // The minimal client's GetFile: the request, then every block's data into
 // file, the acknowledgements of the blocks of each read in one write; false
 // when the stream broke off or came out short.
-bool MinimalGetFile(int fd, const std::string& path, std::vector<uint8_t>& file, std::vector<uint8_t>& held)
+bool MinimalGetFile(int fd, const std::string& path, std::vector<uint8_t>& file, SMinimalReader& reader)
 {
     std::vector<uint8_t> request = {0x41};
     CFieldWriter(request).WriteCountedText(path);
     const std::vector<uint8_t> frame = KVFrame(request);
     if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
         return false;
-    held.resize(4 * kReadRoom);
-    size_t begin = 0, end = 0, size = 0;
+    size_t size = 0;
     std::vector<uint8_t> acks;
     for (;;) {
-        if (held.size() - end < kReadRoom) {
-            std::memmove(held.data(), held.data() + begin, end - begin);
-            end -= begin;
-            begin = 0;
-        }
-        const ssize_t n = ::recv(fd, held.data() + end, held.size() - end, 0);
-        if (n <= 0)
+        if (!reader.Read(fd))
             return false;
-        end += size_t(n);
         acks.clear();
-        while (end - begin >= 8) {
-            const uint8_t* at = held.data() + begin;
-            const size_t total = FromBcd(at + 5, 6);
-            if (std::memcmp(at, "KVMsg", 5) != 0 || total < 8 + kBlockHead)
+        for (size_t total; (total = reader.WholeFrame()) != 0; reader.begin += total) {
+            const uint8_t* payload = reader.Front() + 8;
+            if (total == SIZE_MAX || total < 8 + kBlockHead || payload[0] != 0x41)
                 return false;
-            if (end - begin < total)
-                break;
-            const uint8_t* payload = at + 8;
             const size_t length = std::min<size_t>(FromBcd(payload + 10, 10), total - 8 - kBlockHead);
-            if (payload[0] != 0x41 || size + length > file.size())
+            if (size + length > file.size())
                 return false;
             std::memcpy(file.data() + size, payload + kBlockHead, length);
             size += length;
-            begin += total;
             if (payload[1] == 0) {
                 // The last block: the acknowledgements before it still go.
+                reader.begin += total;
                 return (acks.empty() || ::send(fd, acks.data(), acks.size(), MSG_NOSIGNAL) > 0) && size == kFileSize;
             }
             const std::vector<uint8_t> ack = KVFrame({0x41, payload[2], payload[3], payload[4]});
@@ -101,7 +80,7 @@ struct SUnit {
     UnitSim sim;
     CCommandProcessor processor;
     int minimal = -1;
-    SLeg client, plain;
+    SStreamLeg client, plain;
 
     ~SUnit()
     {
@@ -123,26 +102,19 @@ struct SUnit {
     }
 };
 
-bool ClientLeg(SUnit& unit, CBuildFile& buffer, SLeg& leg)
+bool ClientLeg(SUnit& unit, CBuildFile& buffer, SStreamLeg& leg)
 {
-    const double cpu = ProcessSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = unit.processor.GetFile("/big", buffer, nullptr, false, nullptr) && buffer.Length() == kFileSize;
-    leg.wall += Seconds(std::chrono::steady_clock::now() - start);
-    leg.processor += ProcessSeconds() - cpu;
-    ++leg.runs;
-    return ok;
+    return TimeStream(leg, [&]() -> size_t {
+        return unit.processor.GetFile("/big", buffer, nullptr, false, nullptr) && buffer.Length() == kFileSize
+                   ? kFileSize
+                   : 0;
+    });
 }
 
-bool MinimalLeg(SUnit& unit, std::vector<uint8_t>& file, std::vector<uint8_t>& held, SLeg& leg)
+bool MinimalLeg(SUnit& unit, std::vector<uint8_t>& file, SMinimalReader& reader, SStreamLeg& leg)
 {
-    const double cpu = ProcessSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = MinimalGetFile(unit.minimal, "/big", file, held);
-    leg.wall += Seconds(std::chrono::steady_clock::now() - start);
-    leg.processor += ProcessSeconds() - cpu;
-    ++leg.runs;
-    return ok;
+    return TimeStream(leg,
+                      [&]() -> size_t { return MinimalGetFile(unit.minimal, "/big", file, reader) ? kFileSize : 0; });
 }
 
 } // namespace
@@ -180,16 +152,17 @@ int main()
     // Both keep their buffers over the runs, and each has fetched the file
     // once before the clock runs.
     CBuildFile buffer;
-    std::vector<uint8_t> file(kFileSize), held;
-    SLeg warm;
+    std::vector<uint8_t> file(kFileSize);
+    SMinimalReader reader;
+    SStreamLeg warm;
     for (auto& unit : units)
-        if (!ClientLeg(*unit, buffer, warm) || !MinimalLeg(*unit, file, held, warm) || file != bytes) {
+        if (!ClientLeg(*unit, buffer, warm) || !MinimalLeg(*unit, file, reader, warm) || file != bytes) {
             std::fprintf(stderr, "a transfer failed\n");
             return 1;
         }
     for (int round = 0; round < kRounds; ++round)
         for (auto& unit : units)
-            if (!ClientLeg(*unit, buffer, unit->client) || !MinimalLeg(*unit, file, held, unit->plain)) {
+            if (!ClientLeg(*unit, buffer, unit->client) || !MinimalLeg(*unit, file, reader, unit->plain)) {
                 std::fprintf(stderr, "a transfer failed\n");
                 return 1;
             }
