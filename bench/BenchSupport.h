@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -39,11 +40,15 @@ inline double ThreadSeconds()
 // payload.
 inline std::vector<uint8_t> KVFrame(const std::vector<uint8_t>& payload)
 {
-    std::vector<uint8_t> frame = {'K', 'V', 'M', 's', 'g', 0, 0, 0};
-    uint32_t total = static_cast<uint32_t>(payload.size() + 8);
+    // Made at its size and filled in place: GCC 12 at -O2 takes an insert
+    // behind the eight bytes for a write out of their bounds.
+    std::vector<uint8_t> frame(payload.size() + 8);
+    const char magic[] = "KVMsg";
+    std::copy(magic, magic + 5, frame.begin());
+    uint32_t total = static_cast<uint32_t>(frame.size());
     for (int p = 2; p >= 0; --p, total /= 100)
         frame[5 + size_t(p)] = static_cast<uint8_t>((total / 10 % 10) << 4 | (total % 10));
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    std::copy(payload.begin(), payload.end(), frame.begin() + 8);
     return frame;
 }
 
