@@ -1,9 +1,11 @@
-// AVI export of a 720 x 576 movie: frames per second through the export's
-// own path (the AVI frame composed from the two fields with its caption
-// band and two text strips into a kept block, then encoded on the export's
-// encoder thread) against encoding the same, already composed frames alone
-// with the same encoder on one thread, in the same run.
+// AVI export of a 720 x 576 movie: frames per second of processor time
+// (on all the program's threads) through the export's own path (the AVI
+// frame composed from the two fields with its caption band and two text
+// strips into a kept block, then encoded on the export's encoder thread)
+// against encoding the same, already composed frames alone with the same
+// encoder, in turns in the same run.
 // Usage: bench_AVIExportBench [encoder] (mjpeg unless given).
+#include "BenchSupport.h"
 #include "support/TempHome.h"
 #include "viewcore/avi/AVIExport.h"
 #include "viewcore/avi/AVIFile.h"
@@ -13,8 +15,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,11 +44,6 @@ void FillField(CDib& field, int frame, int phase)
     field.Caption = "Yard 05/03/2024 10:00:" + std::to_string(10 + frame % 50);
     field.TextLines = {"Till 3: 2 x Coffee", "Total 4.20"};
     field.Time = CDateTime(2024, 3, 5, 10, 0, 0) + frame * 0.04 * CDateTime::kSecond;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 CAVIFile::CodecChooser Choose(const std::string& name)
@@ -103,10 +100,10 @@ int main(int argc, char** argv)
         avi.SetSettings(settings);
         avi.SetCodecChooser(Choose(encoder));
         avi.Begin(kFrames, 40, true);
-        std::chrono::steady_clock::time_point start;
+        double start = 0;
         for (int i = 0; i < kFrames; ++i) {
             if (i == 1)
-                start = std::chrono::steady_clock::now();
+                start = ProcessSeconds();
             if (!avi.WriteFrame(firsts[size_t(i)], &seconds[size_t(i)], nullptr, false, i + 1))
                 return -1.0;
         }
@@ -115,15 +112,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the export failed: %s\n", failure.c_str());
             return -1.0;
         }
-        return Seconds(start);
+        return ProcessSeconds() - start;
     };
     // The anchor: the same frames, already composed, through the writer alone.
     const auto encodeLeg = [&](int round) {
         CAVIFile writer(home.File("encode" + std::to_string(round) + ".avi"), -1, -1, 0, Choose(encoder));
-        std::chrono::steady_clock::time_point start;
+        double start = 0;
         for (int i = 0; i < kFrames; ++i) {
             if (i == 1)
-                start = std::chrono::steady_clock::now();
+                start = ProcessSeconds();
             if (!writer.AddPixels(composed[size_t(i)].data(), width, height, firsts[size_t(i)].Time, 0, 40)) {
                 std::fprintf(stderr, "encoding failed: %s\n", writer.LastError().c_str());
                 return -1.0;
@@ -131,7 +128,7 @@ int main(int argc, char** argv)
         }
         if (!writer.Close())
             return -1.0;
-        return Seconds(start);
+        return ProcessSeconds() - start;
     };
     // Rounds in turn, so that a change in the machine's load falls on both.
     std::vector<double> exports, encodes;
@@ -153,8 +150,8 @@ int main(int argc, char** argv)
     std::printf("AVI export, %d frames of %d x %d (%d text lines), encoder %s\n", kFrames, width, height, kLines,
                 encoder.c_str());
     std::printf("  medians of %d rounds\n", kRounds);
-    std::printf("  export (compose + write): %7.1f frames/s\n", exportRate);
-    std::printf("  encoding alone:           %7.1f frames/s\n", encodeRate);
-    std::printf("AVI export / encoding ratio %.3f\n", exportRate / encodeRate);
+    std::printf("  export (compose + write): %7.1f frames/s of processor time\n", exportRate);
+    std::printf("  encoding alone:           %7.1f frames/s of processor time\n", encodeRate);
+    std::printf("AVI export / encoding CPU ratio %.3f\n", exportRate / encodeRate);
     return 0;
 }

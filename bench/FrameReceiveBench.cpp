@@ -1,120 +1,98 @@
-// ReceiveFrame against a plain recv loop, both reading the same stream of
-// 8192-byte replies from the simulated unit over loopback.
+// ReceiveFrame against a minimal client, both reading the same stream of
+// 8192-byte replies from the simulated unit over loopback: processor time
+// (all the client's threads; the unit is a process of its own) per MB, the
+// minimal client reading with plain blocking calls as large as the
+// client's and copying each frame's payload out as ReceiveFrame does, in
+// turns in the same run.
 #include "BenchSupport.h"
-#include "platform/TcpSocket.h"
-#include "platform/Tick.h"
 #include "protocol/CommandSocket.h"
 #include "support/UnitSim.h"
 
-#include <chrono>
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kFrames = 4000;
 constexpr size_t kFrameBytes = 8192 + 8;
+constexpr size_t kStreamBytes = kFrames * kFrameBytes;
 constexpr uint8_t kStreamRequest[] = {'K', 'V', 'M', 's', 'g', 0x00, 0x00, 0x09, 0xEE};
-RatePair g_rates;
+constexpr int kRounds = 6;
 
-UnitSim& Sim()
+// The client: each frame through ReceiveFrame into the caller's buffer.
+size_t ClientStream(CCommandSocket& socket)
 {
-    static UnitSim sim;
-    if (!sim.IsRunning())
-        sim.Start({"--listen", "127.0.0.2:0", "--stream", std::to_string(kFrames)});
-    return sim;
-}
-
-double Seconds(std::chrono::steady_clock::duration took)
-{
-    return std::chrono::duration<double>(took).count();
-}
-
-void BM_ReceiveFrame(benchmark::State& state)
-{
-    CCommandSocket socket;
-    if (!socket.ConnectAndLogOn(0x7F000002, Sim().Port(), "username", "quibbler", false, false, false)) {
-        state.SkipWithError("log-on failed");
-        return;
-    }
     std::vector<uint8_t> buffer(16384);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        socket.SendFrame(kStreamRequest + 8, 1);
-        size_t bytes = 0;
-        for (;;) {
-            const int n = socket.ReceiveFrame(buffer.data(), static_cast<int>(buffer.size()), 5000);
-            if (n <= 0) {
-                state.SkipWithError("stream broke off");
-                return;
-            }
-            bytes += static_cast<size_t>(n) + 8;
-            if (buffer[1] == 0)
-                break;
-        }
-        g_rates.Record("ReceiveFrame", bytes, Seconds(std::chrono::steady_clock::now() - start));
-        state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(bytes));
+    socket.SendFrame(kStreamRequest + 8, 1);
+    size_t bytes = 0;
+    for (;;) {
+        const int n = socket.ReceiveFrame(buffer.data(), static_cast<int>(buffer.size()), 5000);
+        if (n <= 0)
+            return 0;
+        bytes += static_cast<size_t>(n) + 8;
+        if (buffer[1] == 0)
+            return bytes == kStreamBytes ? bytes : 0;
     }
 }
 
-// The same stream read with plain recv calls that only count the bytes.
-void BM_PlainRecv(benchmark::State& state)
+// The minimal client: blocking reads into a kept buffer, each whole frame's
+// payload copied into the caller's buffer.
+size_t MinimalStream(int fd, SMinimalReader& reader)
 {
-    CTcpSocket socket;
-    socket.Create();
-    if (socket.Connect("127.0.0.2", Sim().Port()) != kSocketOk && socket.WaitConnected(2000) != kSocketOk) {
-        state.SkipWithError("connect failed");
-        return;
-    }
-    // The log-on dialogue by hand.
-    char text[512];
-    auto answer = [&](const char* prompt, const char* reply) {
-        std::string seen;
-        while (seen.find(prompt) == std::string::npos && socket.WaitReadable(2000)) {
-            const int n = socket.Receive(text, sizeof text);
-            if (n <= 0)
-                return false;
-            seen.append(text, static_cast<size_t>(n));
-        }
-        return !reply || socket.Send(reply, std::strlen(reply)) > 0;
-    };
-    socket.Send("Open Command Socket", 19);
-    if (!answer("login: ", "username") || !answer("Password: ", "quibbler") ||
-        !answer("Command Processor logged on", nullptr)) {
-        state.SkipWithError("log-on failed");
-        return;
-    }
-    // Reads as large as the client's own.
-    std::vector<uint8_t> buffer(65536);
-    const size_t expected = kFrames * kFrameBytes;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        socket.Send(kStreamRequest, sizeof kStreamRequest);
-        size_t bytes = 0;
-        while (bytes < expected) {
-            const int n = socket.Receive(buffer.data(), buffer.size());
-            if (n > 0)
-                bytes += static_cast<size_t>(n);
-            else if (n == 0 || socket.LastError() != kSocketWouldBlock || !socket.WaitReadable(5000)) {
-                state.SkipWithError("stream broke off");
-                return;
+    std::vector<uint8_t> payload(16384);
+    if (::send(fd, kStreamRequest, sizeof kStreamRequest, MSG_NOSIGNAL) != ssize_t(sizeof kStreamRequest))
+        return 0;
+    size_t bytes = 0;
+    for (;;) {
+        if (!reader.Read(fd))
+            return 0;
+        for (size_t total; (total = reader.WholeFrame()) != 0; reader.begin += total) {
+            if (total == SIZE_MAX || total - 8 > payload.size())
+                return 0;
+            std::memcpy(payload.data(), reader.Front() + 8, total - 8);
+            bytes += total;
+            if (payload[1] == 0) {
+                reader.begin += total;
+                return bytes == kStreamBytes ? bytes : 0;
             }
         }
-        g_rates.Record("plain recv", bytes, Seconds(std::chrono::steady_clock::now() - start));
-        state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(bytes));
     }
 }
-
-BENCHMARK(BM_ReceiveFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainRecv)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_rates.Print("ReceiveFrame", "plain recv");
-    benchmark::Shutdown();
+    UnitSim sim;
+    if (!sim.Start({"--listen", "127.0.0.2:0", "--stream", std::to_string(kFrames)})) {
+        std::fprintf(stderr, "the simulated unit did not start\n");
+        return 1;
+    }
+    CCommandSocket socket;
+    const int minimal = MinimalLogOn(0x7F000002, sim.Port(), "username", "quibbler");
+    if (!socket.ConnectAndLogOn(0x7F000002, sim.Port(), "username", "quibbler", false, false, false) || minimal < 0) {
+        std::fprintf(stderr, "log-on failed\n");
+        return 1;
+    }
+    SStreamLeg warm, client, plain;
+    SMinimalReader reader;
+    const auto clientLeg = [&](SStreamLeg& leg) { return TimeStream(leg, [&] { return ClientStream(socket); }); };
+    const auto minimalLeg = [&](SStreamLeg& leg) {
+        return TimeStream(leg, [&] { return MinimalStream(minimal, reader); });
+    };
+    bool ok = clientLeg(warm) && minimalLeg(warm);
+    for (int round = 0; ok && round < kRounds; ++round)
+        ok = clientLeg(client) && minimalLeg(plain);
+    ::close(minimal);
+    if (!ok) {
+        std::fprintf(stderr, "the stream broke off\n");
+        return 1;
+    }
+    std::printf("ReceiveFrame: %.2f ms processor time a MB (%.0f MB/s); minimal client %.2f ms a MB (%.0f MB/s)\n",
+                client.CpuPerMB() * 1e3, client.MBPerSecond(), plain.CpuPerMB() * 1e3, plain.MBPerSecond());
+    std::printf("ReceiveFrame / minimal client CPU ratio %.2f\n",
+                client.CpuPerMB() > 0 ? plain.CpuPerMB() / client.CpuPerMB() : 0.0);
     return 0;
 }

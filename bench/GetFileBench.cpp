@@ -1,150 +1,183 @@
 // GetFile of a 64 MB file from the simulated unit, sending 4 and 64 blocks
-// ahead of their acknowledgements, against a plain TCP copy of the same
-// bytes over loopback, in the same run.
+// ahead of their acknowledgements: the client's processor time (all its
+// threads) per MB against a minimal client's that receives the same stream
+// from the same simulated unit (plain blocking reads into a kept buffer,
+// the blocks' data copied into the file's bytes, their acknowledgements
+// sent as the client sends them), in turns in the same run. The simulated
+// unit is a process of its own. The wall times and an exchange's round trip
+// are told too.
 #include "BenchSupport.h"
-#include "platform/TcpSocket.h"
 #include "protocol/BuildFile.h"
 #include "protocol/CommandProcessor.h"
+#include "protocol/FieldWriter.h"
 #include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr size_t kFileSize = 64u * 1024 * 1024;
-RatePair g_rates;
-double g_roundTrip = 0;
+constexpr int kRounds = 3;
 constexpr double kBlockData = 8000;
-
-const std::vector<uint8_t>& FileBytes()
-{
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b(kFileSize);
-        std::mt19937 generator(7);
-        for (uint8_t& x : b)
-            x = static_cast<uint8_t>(generator());
-        return b;
-    }();
-    return bytes;
-}
+constexpr size_t kBlockHead = 15; // code, status, BCD6 number, BCD10, BCD10 length
 
 double Seconds(std::chrono::steady_clock::duration took)
 {
     return std::chrono::duration<double>(took).count();
 }
 
-// state.range(0): the blocks the simulated unit sends ahead of their
-// acknowledgements.
-void BM_GetFile(benchmark::State& state)
+// The minimal client's GetFile: the request, then every block's data into
+// file, the acknowledgements of the blocks of each read in one write; false
+// when the stream broke off or came out short.
+bool MinimalGetFile(int fd, const std::string& path, std::vector<uint8_t>& file, SMinimalReader& reader)
 {
-    const int window = static_cast<int>(state.range(0));
+    std::vector<uint8_t> request = {0x41};
+    CFieldWriter(request).WriteCountedText(path);
+    const std::vector<uint8_t> frame = KVFrame(request);
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+        return false;
+    size_t size = 0;
+    std::vector<uint8_t> acks;
+    for (;;) {
+        if (!reader.Read(fd))
+            return false;
+        acks.clear();
+        for (size_t total; (total = reader.WholeFrame()) != 0; reader.begin += total) {
+            const uint8_t* payload = reader.Front() + 8;
+            if (total == SIZE_MAX || total < 8 + kBlockHead || payload[0] != 0x41)
+                return false;
+            const size_t length = std::min<size_t>(FromBcd(payload + 10, 10), total - 8 - kBlockHead);
+            if (size + length > file.size())
+                return false;
+            std::memcpy(file.data() + size, payload + kBlockHead, length);
+            size += length;
+            if (payload[1] == 0) {
+                // The last block: the acknowledgements before it still go.
+                reader.begin += total;
+                return (acks.empty() || ::send(fd, acks.data(), acks.size(), MSG_NOSIGNAL) > 0) && size == kFileSize;
+            }
+            const std::vector<uint8_t> ack = KVFrame({0x41, payload[2], payload[3], payload[4]});
+            acks.insert(acks.end(), ack.begin(), ack.end());
+        }
+        if (!acks.empty() && ::send(fd, acks.data(), acks.size(), MSG_NOSIGNAL) != ssize_t(acks.size()))
+            return false;
+    }
+}
+
+// One simulated unit sending window blocks ahead, with the client's
+// connection and the minimal client's; the unit of that index in the
+// directory.
+struct SUnit {
+    int window = 0;
+    UnitSim sim;
+    CCommandProcessor processor;
+    int minimal = -1;
+    SStreamLeg client, plain;
+
+    ~SUnit()
+    {
+        if (minimal >= 0)
+            ::close(minimal);
+    }
+    bool Start(const TempHome& home, const std::string& local, FakeUnitDirectory& directory)
+    {
+        const std::string unit = WriteUnitFile(home.Path(),
+                                               R"({"versions": {"41": 2}, "streamWindow": )" + std::to_string(window) +
+                                                   R"(, "files": {"/big": {"localFile": ")" + local + "\"}}}",
+                                               "unit" + std::to_string(window) + ".json");
+        if (!sim.Start({"--listen", "127.0.0.2:0", "--unit", unit}))
+            return false;
+        directory.units.push_back(IUnitDirectory::Endpoint{0x7F000002, sim.Port(), true, false});
+        processor.SetServerIndex(static_cast<int>(directory.units.size()) - 1);
+        minimal = MinimalLogOn(0x7F000002, sim.Port(), "username", "quibbler");
+        return processor.Connect(false, false, false, nullptr) && minimal >= 0;
+    }
+};
+
+bool ClientLeg(SUnit& unit, CBuildFile& buffer, SStreamLeg& leg)
+{
+    return TimeStream(leg, [&]() -> size_t {
+        return unit.processor.GetFile("/big", buffer, nullptr, false, nullptr) && buffer.Length() == kFileSize
+                   ? kFileSize
+                   : 0;
+    });
+}
+
+bool MinimalLeg(SUnit& unit, std::vector<uint8_t>& file, SMinimalReader& reader, SStreamLeg& leg)
+{
+    return TimeStream(leg,
+                      [&]() -> size_t { return MinimalGetFile(unit.minimal, "/big", file, reader) ? kFileSize : 0; });
+}
+
+} // namespace
+
+int main()
+{
     TempHome home;
+    std::vector<uint8_t> bytes(kFileSize);
+    std::mt19937 generator(7);
+    for (uint8_t& x : bytes)
+        x = static_cast<uint8_t>(generator());
     const std::string local = home.File("big.bin");
     std::ofstream(local, std::ios::binary)
-        .write(reinterpret_cast<const char*>(FileBytes().data()), static_cast<std::streamsize>(kFileSize));
-    const std::string unit =
-        WriteUnitFile(home.Path(), R"({"versions": {"41": 2}, "streamWindow": )" + std::to_string(window) +
-                                       R"(, "files": {"/big": {"localFile": ")" + local + "\"}}}");
-    UnitSim sim;
-    if (!sim.Start({"--listen", "127.0.0.2:0", "--unit", unit})) {
-        state.SkipWithError("simulator did not start");
-        return;
-    }
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(kFileSize));
     FakeUnitDirectory directory;
     directory.userName = "username";
     directory.password = "quibbler";
-    directory.units = {IUnitDirectory::Endpoint{0x7F000002, sim.Port(), true, false}};
-    CCommandProcessor processor;
-    processor.SetServerIndex(0);
-    if (!processor.Connect(false, false, false, nullptr)) {
-        state.SkipWithError("connect failed");
-        return;
+    std::vector<std::unique_ptr<SUnit>> units;
+    for (const int window : {4, 64}) {
+        units.push_back(std::make_unique<SUnit>());
+        units.back()->window = window;
+        if (!units.back()->Start(home, local, directory)) {
+            std::fprintf(stderr, "the simulated unit did not start\n");
+            return 1;
+        }
     }
     // One exchange's round trip bounds a stream that waits for each block's
     // acknowledgement: measure it on the same link.
     const auto pingStart = std::chrono::steady_clock::now();
     constexpr int kPings = 2000;
     for (int i = 0; i < kPings; ++i)
-        processor.Ping();
-    g_roundTrip = Seconds(std::chrono::steady_clock::now() - pingStart) / kPings;
+        units[0]->processor.Ping();
+    const double roundTrip = Seconds(std::chrono::steady_clock::now() - pingStart) / kPings;
 
-    const std::string name = "GetFile window " + std::to_string(window);
+    // Both keep their buffers over the runs, and each has fetched the file
+    // once before the clock runs.
     CBuildFile buffer;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!processor.GetFile("/big", buffer, nullptr, false, nullptr) || buffer.Length() != kFileSize) {
-            state.SkipWithError("transfer failed");
-            return;
+    std::vector<uint8_t> file(kFileSize);
+    SMinimalReader reader;
+    SStreamLeg warm;
+    for (auto& unit : units)
+        if (!ClientLeg(*unit, buffer, warm) || !MinimalLeg(*unit, file, reader, warm) || file != bytes) {
+            std::fprintf(stderr, "a transfer failed\n");
+            return 1;
         }
-        g_rates.Record(name, kFileSize, Seconds(std::chrono::steady_clock::now() - start));
-        state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(kFileSize));
+    for (int round = 0; round < kRounds; ++round)
+        for (auto& unit : units)
+            if (!ClientLeg(*unit, buffer, unit->client) || !MinimalLeg(*unit, file, reader, unit->plain)) {
+                std::fprintf(stderr, "a transfer failed\n");
+                return 1;
+            }
+
+    double lowest = -1;
+    for (const auto& unit : units) {
+        const double ratio = unit->client.CpuPerMB() > 0 ? unit->plain.CpuPerMB() / unit->client.CpuPerMB() : 0;
+        std::printf("GetFile window %d: %.2f ms processor time a MB (%.0f MB/s); minimal client %.2f ms a MB (%.0f "
+                    "MB/s); ratio %.2f\n",
+                    unit->window, unit->client.CpuPerMB() * 1e3, unit->client.MBPerSecond(),
+                    unit->plain.CpuPerMB() * 1e3, unit->plain.MBPerSecond(), ratio);
+        lowest = lowest < 0 ? ratio : std::min(lowest, ratio);
     }
-    state.counters["blocks"] = static_cast<double>((kFileSize + 7999) / 8000);
-}
-
-// The bytes read straight into one buffer kept over the runs, as GetFile
-// keeps its own: the best a client of the link can do.
-void BM_PlainTcpCopy(benchmark::State& state)
-{
-    std::vector<uint8_t> received(kFileSize);
-    FileBytes(); // made before the clock runs
-    for (auto _ : state) {
-        CTcpSocket listener;
-        listener.Create(0);
-        listener.Listen(1);
-        std::thread sender([&] {
-            CTcpSocket peer;
-            if (listener.Accept(peer, 5000) == kSocketOk)
-                peer.Send(FileBytes().data(), kFileSize);
-        });
-        CTcpSocket socket;
-        socket.Create();
-        if (socket.Connect("127.0.0.1", listener.LocalPort()) != kSocketOk)
-            socket.WaitConnected(2000);
-        size_t got = 0;
-        const auto start = std::chrono::steady_clock::now();
-        while (got < kFileSize) {
-            const int n = socket.Receive(received.data() + got, std::min<size_t>(65536, kFileSize - got));
-            if (n > 0)
-                got += static_cast<size_t>(n);
-            else if (n == 0 || socket.LastError() != kSocketWouldBlock || !socket.WaitReadable(5000))
-                break;
-        }
-        const auto took = std::chrono::steady_clock::now() - start;
-        sender.join();
-        if (got != kFileSize) {
-            state.SkipWithError("copy broke off");
-            return;
-        }
-        g_rates.Record("plain TCP copy", kFileSize, Seconds(took));
-        state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(kFileSize));
-    }
-}
-
-// The copy runs between the two, so that a change of the machine's load
-// strikes both sides alike.
-BENCHMARK(BM_GetFile)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainTcpCopy)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_GetFile)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_rates.Print("GetFile window 4", "plain TCP copy");
-    g_rates.Print("GetFile window 64", "plain TCP copy");
-    if (g_roundTrip > 0)
-        std::printf("one exchange round trip: %.1f us; one %.0f-byte block per round trip allows at most %.1f MB/s\n",
-                    g_roundTrip * 1e6, kBlockData, kBlockData / g_roundTrip / 1e6);
-    benchmark::Shutdown();
+    std::printf("one exchange round trip: %.1f us; one %.0f-byte block per round trip allows at most %.1f MB/s\n",
+                roundTrip * 1e6, kBlockData, kBlockData / roundTrip / 1e6);
+    std::printf("GetFile / minimal client CPU ratio %.2f\n", std::max(lowest, 0.0));
     return 0;
 }

@@ -1,9 +1,12 @@
-// History download and playback, each against its anchor in the same run:
-// a 25 MB history pass (list, stream, parse, movie append; previews off)
-// against the same list request and a GetFile of the same bytes, with the
-// time to the first preview; playback at "Full" against a plain loop that
-// decodes the same frames' fields into one kept picture; and how far "Real"
-// playback strays from the frames' own time stamps.
+// History download and playback, each against its anchor, legs in turns in
+// one run: a 25 MB history pass (list, stream, parse, movie append;
+// previews off) against the same list request and a GetFile of the same
+// bytes, each as the client's processor time on all its threads (the
+// simulated unit is a process of its own and gathers the file before
+// anything is timed), with the time to the first preview; playback at
+// "Full" (processor time on all threads per shown frame) against a plain
+// loop that decodes the same frames' fields into one kept picture; and how
+// far "Real" playback strays from the frames' own time stamps.
 #include "BenchSupport.h"
 #include "framework/CommandIds.h"
 #include "framework/WindowMessage.h"
@@ -22,11 +25,15 @@
 #include "viewcore/workers/MainViewMessages.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -36,11 +43,26 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr uint64_t kPassBytes = 25ull << 20;
 constexpr int kPlayFrames = 250;
+constexpr int kRounds = 3;
 
 double Seconds(Clock::duration took)
 {
     return std::chrono::duration<double>(took).count();
 }
+
+// What a leg cost over its rounds.
+struct SLeg {
+    double cpu = 0;
+    double wall = 0;
+    int count = 0; // passes, files or frames
+    void Add(double cpuSeconds, double wallSeconds, int n)
+    {
+        cpu += cpuSeconds;
+        wall += wallSeconds;
+        count += n;
+    }
+    double CpuEach() const { return count ? cpu / count : 0; }
+};
 
 // Notes when the first preview's status text comes.
 class CBenchCore : public CMainViewCore {
@@ -123,90 +145,63 @@ SBench& Bench()
     return *g_bench;
 }
 
-RatePair g_rates;
-double g_framesPerSecond = 0;
-double g_firstPreviewMs = 0;
-double g_fullRate = 0;
-double g_decodeRate = 0;
-double g_realMeanError = 0;
-double g_realWorstError = 0;
-
-void BM_HistoryPass(benchmark::State& state)
+// One pass into the movie: false when frames are missing.
+bool Pass(SBench& b, SLeg& leg, double& firstPreviewMs)
 {
-    SBench& b = Bench();
-    if (b.fileSize == 0) {
-        state.SkipWithError("no history file");
-        return;
-    }
-    for (auto _ : state) {
-        b.core.sawPreview = false;
-        const auto start = Clock::now();
-        b.history.DownloadHistory(true);
-        const double took = Seconds(Clock::now() - start);
-        if (b.core.Movie().FrameCount() != static_cast<int>(b.images)) {
-            state.SkipWithError("frames missing");
-            return;
-        }
-        g_rates.Record("history pass", b.fileSize, took);
-        g_framesPerSecond = b.images / took;
-        g_firstPreviewMs = b.core.sawPreview ? Seconds(b.core.firstPreview - start) * 1000 : -1;
-        state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(b.fileSize));
-    }
-    state.counters["frames"] = b.images;
+    b.core.sawPreview = false;
+    const double cpu = ProcessSeconds();
+    const auto start = Clock::now();
+    b.history.DownloadHistory(true);
+    leg.Add(ProcessSeconds() - cpu, Seconds(Clock::now() - start), 1);
+    firstPreviewMs = b.core.sawPreview ? Seconds(b.core.firstPreview - start) * 1000 : -1;
+    return b.core.Movie().FrameCount() == static_cast<int>(b.images);
 }
 
-void BM_GetFileOfThePass(benchmark::State& state)
+// The same list request and a GetFile of the same bytes into a kept buffer.
+bool GetFileOfThePass(SBench& b, CBuildFile& buffer, SLeg& leg)
 {
-    SBench& b = Bench();
-    CBuildFile buffer;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        // The unit builds the file for the list request, in both legs.
-        CCommandProcessor::SHistoryFile file;
-        if (!b.processor.GetHistoryImageList(1, 1, 1, b.history.m_request.Start, 0, b.history.m_timeRequestEnd, 0, 0,
-                                             file) ||
-            !b.processor.GetFile(file.fileName, buffer, nullptr, false, nullptr) || buffer.Length() != b.fileSize) {
-            state.SkipWithError("transfer failed");
-            return;
-        }
-        g_rates.Record("GetFile", b.fileSize, Seconds(Clock::now() - start));
-        state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(b.fileSize));
-    }
+    const double cpu = ProcessSeconds();
+    const auto start = Clock::now();
+    CCommandProcessor::SHistoryFile file;
+    const bool ok = b.processor.GetHistoryImageList(1, 1, 1, b.history.m_request.Start, 0, b.history.m_timeRequestEnd,
+                                                    0, 0, file) &&
+                    b.processor.GetFile(file.fileName, buffer, nullptr, false, nullptr) &&
+                    buffer.Length() == b.fileSize;
+    leg.Add(ProcessSeconds() - cpu, Seconds(Clock::now() - start), 1);
+    return ok;
 }
 
-// Plays the movie from frame 1 at the rate until count frames were shown;
-// the wall time of each shown frame.
-std::vector<std::pair<int, Clock::time_point>> Play(SBench& b, int rate, int count)
+// Plays the movie from frame 1 at the rate until count frames were shown,
+// the interface thread waiting in its event loop as the program's does; the
+// wall time of each shown frame, and the processor time of all threads.
+std::vector<std::pair<int, Clock::time_point>> Play(SBench& b, int rate, int count, double& cpu)
 {
     std::vector<std::pair<int, Clock::time_point>> shown;
+    QEventLoop loop;
     b.messages->On(kMainViewDisplayImage, [&](WPARAM, LPARAM) {
         shown.emplace_back(b.core.Movie().CurrentFrame(), Clock::now());
+        if (static_cast<int>(shown.size()) >= count)
+            loop.quit();
         return LRESULT(0);
     });
+    // A playback that ended by itself ends the wait too.
+    QTimer ended;
+    QObject::connect(&ended, &QTimer::timeout, &loop, [&] {
+        if (!b.history.IsPlaying())
+            loop.quit();
+    });
+    ended.start(50);
     b.core.Movie().SetCurrentFrame(0);
+    const double start = ProcessSeconds();
     b.history.OnMovieCommand(ID_MOVIE_PLAY, static_cast<WPARAM>(static_cast<intptr_t>(rate)), 0);
-    while (static_cast<int>(shown.size()) < count && b.history.IsPlaying())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    loop.exec();
+    cpu = ProcessSeconds() - start;
     b.core.StopWorkers();
     while (b.history.IsPlaying())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     b.core.ReapWorkers();
     b.messages->On(kMainViewDisplayImage, [](WPARAM, LPARAM) { return LRESULT(0); });
     return shown;
-}
-
-void BM_PlaybackFull(benchmark::State& state)
-{
-    SBench& b = Bench();
-    const int frames = std::min(kPlayFrames, b.core.Movie().FrameCount());
-    for (auto _ : state) {
-        const auto shown = Play(b, 0, frames);
-        if (shown.size() < 2) {
-            state.SkipWithError("nothing played");
-            return;
-        }
-        g_fullRate = (shown.size() - 1) / Seconds(shown.back().second - shown.front().second);
-    }
 }
 
 // The fields of a frame chunk: the data behind the chunk header and its
@@ -230,74 +225,35 @@ bool SplitFields(const std::vector<uint8_t>& chunk, std::vector<std::pair<const 
     return true;
 }
 
-void BM_DecodeOnly(benchmark::State& state)
+// The movie's first frames as chunks of their own.
+std::vector<std::vector<uint8_t>> Chunks(SBench& b, int frames)
 {
-    SBench& b = Bench();
-    const int frames = std::min(kPlayFrames, b.core.Movie().FrameCount());
     std::vector<std::vector<uint8_t>> chunks;
-    for (int i = 1; i <= frames; ++i) {
-        std::vector<uint8_t> chunk;
-        if (!b.core.Movie().CopyFrame(i, chunk)) {
-            state.SkipWithError("no frame");
-            return;
-        }
-        chunks.push_back(std::move(chunk));
-    }
-    SRgbImage picture;
-    std::vector<std::pair<const uint8_t*, size_t>> fields;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (const std::vector<uint8_t>& chunk : chunks) {
-            if (!SplitFields(chunk, fields)) {
-                state.SkipWithError("no fields");
-                return;
-            }
-            for (const auto& [field, size] : fields)
-                if (!DecodeWaveletField(field, size, picture)) {
-                    state.SkipWithError("decode failed");
-                    return;
-                }
-            benchmark::DoNotOptimize(picture.pixels.data());
-        }
-        g_decodeRate = frames / Seconds(Clock::now() - start);
-    }
+    for (int i = 1; i <= frames; ++i)
+        if (std::vector<uint8_t> chunk; b.core.Movie().CopyFrame(i, chunk))
+            chunks.push_back(std::move(chunk));
+    return chunks;
 }
 
-void BM_PlaybackReal(benchmark::State& state)
+// The plain decode of the chunks' fields into one kept picture, called on
+// this thread (the codec may take threads of its own for a large picture:
+// all are counted): false when one does not decode.
+bool DecodeOnly(const std::vector<std::vector<uint8_t>>& chunks, SLeg& leg)
 {
-    SBench& b = Bench();
-    const int frames = std::min(kPlayFrames, b.core.Movie().FrameCount());
-    for (auto _ : state) {
-        const auto shown = Play(b, -1, frames);
-        if (shown.size() < 2) {
-            state.SkipWithError("nothing played");
-            return;
-        }
-        CDateTime firstTime;
-        int firstMs = 0;
-        b.core.Movie().FrameTime(shown.front().first, firstTime, firstMs);
-        double sum = 0, worst = 0;
-        for (const auto& [frame, at] : shown) {
-            CDateTime time;
-            int ms = 0;
-            b.core.Movie().FrameTime(frame, time, ms);
-            const double expected = MillisecondsBetween(firstTime, firstMs, time, ms);
-            const double actual = Seconds(at - shown.front().second) * 1000;
-            const double error = std::fabs(actual - expected);
-            sum += error;
-            worst = std::max(worst, error);
-        }
-        g_realMeanError = sum / shown.size();
-        g_realWorstError = worst;
-        state.counters["shown"] = static_cast<double>(shown.size());
+    static SRgbImage picture;
+    std::vector<std::pair<const uint8_t*, size_t>> fields;
+    const double cpu = ProcessSeconds();
+    const auto start = Clock::now();
+    for (const std::vector<uint8_t>& chunk : chunks) {
+        if (!SplitFields(chunk, fields))
+            return false;
+        for (const auto& [field, size] : fields)
+            if (!DecodeWaveletField(field, size, picture))
+                return false;
     }
+    leg.Add(ProcessSeconds() - cpu, Seconds(Clock::now() - start), static_cast<int>(chunks.size()));
+    return true;
 }
-
-BENCHMARK(BM_HistoryPass)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GetFileOfThePass)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlaybackFull)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DecodeOnly)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlaybackReal)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -306,17 +262,76 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     RegisterMainViewMessages();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    g_rates.Print("history pass", "GetFile");
-    std::printf("history pass: %.0f frames/s, first preview after %.1f ms\n", g_framesPerSecond, g_firstPreviewMs);
-    std::printf("playback at Real: timing error mean %.2f ms, worst %.2f ms\n", g_realMeanError, g_realWorstError);
-    if (g_decodeRate > 0)
-        std::printf("playback at Full: %.1f frames/s, decode only: %.1f frames/s\n", g_fullRate, g_decodeRate);
-    std::printf("history pass / GetFile ratio %.3f\n", g_rates.Ratio("history pass", "GetFile"));
-    std::printf("playback / decode-only ratio %.3f\n", g_decodeRate > 0 ? g_fullRate / g_decodeRate : 0.0);
+    // Starting the unit gathers the file for the pass's request, which it
+    // keeps for the same request again.
+    SBench& b = Bench();
+    if (b.fileSize == 0) {
+        std::fprintf(stderr, "no history file\n");
+        return 1;
+    }
+    CBuildFile buffer;
+    double firstPreviewMs = 0;
+    SLeg pass, getFile, warm;
+    // A first pass and GetFile untimed: the link's and the buffers' first use.
+    if (!Pass(b, warm, firstPreviewMs) || !GetFileOfThePass(b, buffer, warm)) {
+        std::fprintf(stderr, "the history pass or its GetFile failed\n");
+        return 1;
+    }
+    for (int round = 0; round < kRounds; ++round)
+        if (!Pass(b, pass, firstPreviewMs) || !GetFileOfThePass(b, buffer, getFile)) {
+            std::fprintf(stderr, "the history pass or its GetFile failed\n");
+            return 1;
+        }
+
+    const int frames = std::min(kPlayFrames, b.core.Movie().FrameCount());
+    const std::vector<std::vector<uint8_t>> chunks = Chunks(b, frames);
+    SLeg full, decode;
+    if (static_cast<int>(chunks.size()) != frames || !DecodeOnly(chunks, warm)) {
+        std::fprintf(stderr, "the movie's frames do not decode\n");
+        return 1;
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        double cpu = 0;
+        const auto shown = Play(b, 0, frames, cpu);
+        if (shown.size() < 2 || !DecodeOnly(chunks, decode)) {
+            std::fprintf(stderr, "nothing played\n");
+            return 1;
+        }
+        full.Add(cpu, Seconds(shown.back().second - shown.front().second), static_cast<int>(shown.size()));
+    }
+
+    double cpu = 0;
+    const auto shown = Play(b, -1, frames, cpu);
+    double meanError = 0, worstError = 0;
+    if (shown.size() >= 2) {
+        CDateTime firstTime;
+        int firstMs = 0;
+        b.core.Movie().FrameTime(shown.front().first, firstTime, firstMs);
+        for (const auto& [frame, at] : shown) {
+            CDateTime time;
+            int ms = 0;
+            b.core.Movie().FrameTime(frame, time, ms);
+            const double expected = MillisecondsBetween(firstTime, firstMs, time, ms);
+            const double error = std::fabs(Seconds(at - shown.front().second) * 1000 - expected);
+            meanError += error / static_cast<double>(shown.size());
+            worstError = std::max(worstError, error);
+        }
+    }
+
+    const double megabytes = static_cast<double>(b.fileSize) / 1e6;
+    std::printf("history pass of %.1f MB, %u frames: %.1f ms processor time, %.1f ms wall (%.0f MB/s); first preview "
+                "after %.1f ms\n",
+                megabytes, b.images, pass.CpuEach() * 1e3, pass.wall / pass.count * 1e3,
+                megabytes * pass.count / pass.wall, firstPreviewMs);
+    std::printf("GetFile of the same bytes (with the list request): %.1f ms processor time, %.1f ms wall (%.0f MB/s)\n",
+                getFile.CpuEach() * 1e3, getFile.wall / getFile.count * 1e3, megabytes * getFile.count / getFile.wall);
+    std::printf(
+        "playback at Full: %.3f ms processor time a shown frame (%.0f frames/s); decode only: %.3f ms a frame\n",
+        full.CpuEach() * 1e3, full.count / full.wall, decode.CpuEach() * 1e3);
+    std::printf("playback at Real: timing error mean %.2f ms, worst %.2f ms\n", meanError, worstError);
+    std::printf("history pass / GetFile CPU ratio %.3f\n", pass.cpu > 0 ? getFile.CpuEach() / pass.CpuEach() : 0.0);
+    std::printf("playback / decode-only CPU ratio %.3f\n", full.cpu > 0 ? decode.CpuEach() / full.CpuEach() : 0.0);
     // The simulated unit stops with it.
     g_bench.reset();
-    benchmark::Shutdown();
     return 0;
 }

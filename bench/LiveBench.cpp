@@ -1,22 +1,21 @@
-// Live images from a simulated unit of twelve cameras over loopback, through
-// the client's own live path (the live worker's fetch and decode, the hand
-// over, the composition and the painting of the changed cell, every thread
-// of the client) in 1, 4, 9 and 12 panes: the client's processor time per
-// shown frame against a plain decode of the same frames into a kept buffer
-// on one thread, measured in the same run; the viewer's decode path against
-// that plain decode; the resident memory while the panes run. Then the
-// still-image path: the same picture as JPEG through libjpeg-turbo alone and
-// through the client. The last line is the lower of the ratios at 4 and 12
-// panes (plain decode time per frame over the client's time per shown
-// frame). KV_LIVE_SECONDS sets the seconds per layout (4 by default).
-#include "codec/TestImages.h"
-#include "codec/WaveletFrame.h"
+// Live images from a simulated unit of twelve cameras sending 720 x 576 JPEG
+// stills, through the client's own live path (the live worker's fetch and
+// decode, the hand over, the composition and the painting of the changed
+// cell) in 1, 4, 9 and 12 panes: the client's processor time on all its
+// threads per live image it fetched, against libjpeg-turbo's decode of the
+// same pictures into a kept buffer (the anchor, on one thread). The
+// simulated unit is a process of its own and encodes its pictures before
+// anything is timed. The legs are interleaved: each round decodes the
+// pictures and runs every layout in turn, so that a change of the
+// machine's load falls on all of them. One line per layout, then the
+// lowest ratio. KV_LIVE_SECONDS sets the seconds per layout (6 by default,
+// in three rounds).
+#include "BenchSupport.h"
 #include "framework/WindowMessage.h"
 #include "platform/HttpFile.h"
-#include "platform/TcpSocket.h"
 #include "protocol/CommandProcessor.h"
-#include "site/model/SystemData.h"
 #include "site/comms/UnitComms.h"
+#include "site/model/SystemData.h"
 #include "support/SimSite.h"
 #include "support/TempHome.h"
 #include "viewcore/workers/LiveDecoder.h"
@@ -35,14 +34,14 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <optional>
-#include <pthread.h>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -50,33 +49,20 @@
 namespace {
 
 constexpr int kCameras = 12;
-constexpr int kLiveQuality = 40; // the simulated unit's
-constexpr int kJpegQuality = 75;
-
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+constexpr int kLoopFrames = 12; // the simulated unit's pictures a camera
+constexpr int kRounds = 3;
+constexpr size_t kStillHead = 64;
 
 // The processor time of another thread so far.
-double ThreadSeconds(pthread_t thread)
+double WorkerSeconds(pthread_t thread)
 {
     clockid_t clock{};
-    timespec t{};
-    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &t) != 0)
-        return 0;
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    return pthread_getcpuclockid(thread, &clock) == 0 ? ClockSeconds(clock) : 0;
 }
 
-// The processor time of every thread of the client so far (the simulated
-// unit is a process of its own).
-double ProcessSeconds()
+double WallSeconds()
 {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    return ClockSeconds(CLOCK_MONOTONIC);
 }
 
 double ResidentMB()
@@ -85,11 +71,6 @@ double ResidentMB()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 class NoRelay : public IUnitComms {
@@ -145,6 +126,7 @@ private:
     CSystemData& m_system;
 };
 
+// One unit of six channels of two cameras, each sending JPEG stills.
 std::string TwelveCameraUnit()
 {
     std::string channels;
@@ -153,7 +135,7 @@ std::string TwelveCameraUnit()
         std::string cameras;
         for (int camera = 1; camera <= 2; ++camera, ++n)
             cameras += std::string(camera > 1 ? ", " : "") + R"({"name": "Camera )" + std::to_string(n + 1) +
-                       R"(", "caption": "%s", "file": "cam)" + std::to_string(n + 1) + R"(.kvl"})";
+                       R"(", "caption": "%s", "live": "jpeg", "file": "cam)" + std::to_string(n + 1) + R"(.kvl"})";
         channels += std::string(channel > 1 ? ", " : "") +
                     R"({"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1], "cameras": [)" + cameras + "]}";
     }
@@ -165,26 +147,36 @@ std::string TwelveCameraUnit()
     return unit;
 }
 
+// What one layout cost over all its rounds.
 struct SLayoutFigures {
-    double shown = 0;      // live images shown per second
+    int panes = 0;
+    unsigned mode = 0;
+    int images = 0;        // live images fetched (and shown)
     double processCpu = 0; // seconds on all the client's threads
     double workerCpu = 0;  // seconds on the worker's thread (fetch and decode)
     double composeCpu = 0;
     double paintCpu = 0;
     double wall = 0;
-    double residentStart = 0; // MB
-    double residentEnd = 0;
-    int images = 0;
+    double anchorCpu = 0; // libjpeg-turbo's seconds for anchorPictures
+    int anchorPictures = 0;
+    double residentEnd = 0; // MB
+
+    double Ratio() const
+    {
+        return images > 0 && anchorPictures > 0 && processCpu > 0 ? (anchorCpu / anchorPictures) / (processCpu / images)
+                                                                  : 0;
+    }
 };
 
 // Runs the live worker for a while in one layout, composing every image
 // posted on this (the interface) thread and painting what changed, as the
-// image window does.
-SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, unsigned mode, double seconds)
+// image window does; adds what it cost to the figures.
+void RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, double seconds, SLayoutFigures& figures)
 {
-    SLayoutFigures figures;
-    frame.mode = mode;
+    frame.mode = figures.mode;
     QImage canvas(1024, 768, QImage::Format_RGB32);
+    int images = 0;
+    double composeCpu = 0, paintCpu = 0;
     auto* messages = new CMessageMap(&window);
     messages->On(DisplayImageMessage(), [&](WPARAM kind, LPARAM) -> LRESULT {
         SCompositionResult result;
@@ -205,9 +197,9 @@ SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window
         }
         const double c2 = ThreadSeconds();
         if (kind == kDisplayLiveImage) {
-            figures.composeCpu += c1 - c0;
-            figures.paintCpu += c2 - c1;
-            ++figures.images;
+            composeCpu += c1 - c0;
+            paintCpu += c2 - c1;
+            ++images;
         }
         return 0;
     });
@@ -218,25 +210,29 @@ SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window
         started = true;
         CLiveWorker(core.LiveSession(), {}).Run();
     });
-    if (!view.StartWorker(EViewWorker::Live))
-        return figures;
+    if (!view.StartWorker(EViewWorker::Live)) {
+        delete messages;
+        return;
+    }
+    // The layout's first images make its composite and connect: not timed.
     const double warm = WallSeconds() + 0.5;
     while (WallSeconds() < warm)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    figures.images = 0;
-    figures.composeCpu = figures.paintCpu = 0;
-    figures.residentStart = ResidentMB();
-    const double workerStart = started ? ThreadSeconds(worker) : 0;
+    images = 0;
+    composeCpu = paintCpu = 0;
+    const double workerStart = started ? WorkerSeconds(worker) : 0;
     const double processStart = ProcessSeconds();
     const double start = WallSeconds();
     // The interface thread waits in its event loop as the program's does.
     QEventLoop loop;
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
-    figures.wall = WallSeconds() - start;
-    figures.processCpu = ProcessSeconds() - processStart;
-    const int counted = figures.images;
-    figures.workerCpu = started ? ThreadSeconds(worker) - workerStart : 0;
+    figures.wall += WallSeconds() - start;
+    figures.processCpu += ProcessSeconds() - processStart;
+    figures.workerCpu += started ? WorkerSeconds(worker) - workerStart : 0;
+    figures.images += images;
+    figures.composeCpu += composeCpu;
+    figures.paintCpu += paintCpu;
     figures.residentEnd = ResidentMB();
     view.RunEvent(EViewWorker::Live).Reset();
     while (view.IsWorkerRunning(EViewWorker::Live))
@@ -244,17 +240,14 @@ SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window
     QCoreApplication::processEvents();
     view.ReapWorkers();
     delete messages;
-    figures.images = counted;
-    figures.shown = counted / figures.wall;
-    return figures;
 }
 
-// The live files of the cameras, fetched as the worker does.
-std::vector<std::vector<uint8_t>> FetchFrames(CSystemData& system, int count)
+// Every picture of every camera's loop, fetched as the worker does.
+std::vector<std::vector<uint8_t>> FetchFiles(CSystemData& system)
 {
     std::vector<std::vector<uint8_t>> files;
     CManualResetEvent run(true);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kCameras * kLoopFrames; ++i) {
         CBuildFile file;
         bool lost = false;
         const std::string path = "/home/ftp/kelm/live/cam" + std::to_string(i % kCameras + 1) + ".kvl";
@@ -264,67 +257,20 @@ std::vector<std::vector<uint8_t>> FetchFrames(CSystemData& system, int count)
     return files;
 }
 
-// The plain decode: each field of each file into one picture kept across
-// calls, on this thread; processor seconds per file.
-double PlainDecode(const std::vector<std::vector<uint8_t>>& files, int rounds)
+// The JPEG picture inside a still-image file: its length is at byte 8.
+std::vector<uint8_t> StillPicture(const std::vector<uint8_t>& file)
 {
-    static SRgbImage picture;
-    int decoded = 0;
-    const double c0 = ThreadSeconds();
-    for (int r = 0; r < rounds; ++r)
-        for (const std::vector<uint8_t>& file : files) {
-            const std::optional<SLiveFields> fields = SplitLiveFile(file.data(), file.size());
-            if (!fields || !DecodeWaveletField(file.data(), fields->firstLength, picture))
-                continue;
-            if (fields->secondLength)
-                DecodeWaveletField(file.data() + fields->firstLength, fields->secondLength, picture);
-            ++decoded;
-        }
-    return decoded ? (ThreadSeconds() - c0) / decoded : 0;
+    if (file.size() < kStillHead)
+        return {};
+    const uint32_t length =
+        uint32_t(file[8]) | uint32_t(file[9]) << 8 | uint32_t(file[10]) << 16 | uint32_t(file[11]) << 24;
+    if (length > file.size() - kStillHead)
+        return {};
+    return {file.begin() + kStillHead, file.begin() + long(kStillHead + length)};
 }
 
-// The viewer's decode path: the live session's decoder into one kept frame.
-double ViewerDecode(CLiveDecoder& decoder, SPictureFrame& frame, const std::vector<std::vector<uint8_t>>& files,
-                    int rounds)
-{
-    SLiveUnitInfo unit;
-    int decoded = 0;
-    const double c0 = ThreadSeconds();
-    for (int r = 0; r < rounds; ++r)
-        for (const std::vector<uint8_t>& file : files) {
-            SMWHeader first, second;
-            decoded += decoder.Decode(unit, true, file.data(), file.size(), first, second, frame);
-        }
-    return decoded ? (ThreadSeconds() - c0) / decoded : 0;
-}
-
-std::vector<uint8_t> JpegOf(const SRgbImage& image, int quality)
-{
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(image.width);
-    info.image_height = JDIMENSION(image.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.pixels.data() + size_t(info.next_scanline) * image.RowBytes());
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
-}
-
+// libjpeg-turbo alone: the picture into a kept buffer of 24-bit pixels in the
+// client's order (blue, green, red).
 bool DecodeJpeg(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& pixels)
 {
     jpeg_decompress_struct info{};
@@ -333,10 +279,12 @@ bool DecodeJpeg(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& pixels)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
-    pixels.resize(size_t(info.output_width) * info.output_height * info.output_components);
+    const size_t rowBytes = size_t(info.output_width) * 3;
+    pixels.resize(rowBytes * info.output_height);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.data() + size_t(info.output_scanline) * info.output_width * info.output_components;
+        JSAMPROW row = pixels.data() + size_t(info.output_scanline) * rowBytes;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -344,67 +292,26 @@ bool DecodeJpeg(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& pixels)
     return true;
 }
 
-// The still-image container around a JPEG, as the simulated unit sends it.
-std::vector<uint8_t> StillFile(const std::vector<uint8_t>& jpeg)
+// Every picture decoded once by libjpeg-turbo: processor seconds.
+double AnchorDecode(const std::vector<std::vector<uint8_t>>& pictures)
 {
-    std::vector<uint8_t> file(64, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    put32(0, 0xB5DA4301u);
-    put32(4, 64);
-    put32(8, uint32_t(jpeg.size()));
-    file[42] = 2;
-    file.insert(file.end(), jpeg.begin(), jpeg.end());
-    return file;
-}
-
-template <typename Work>
-double SecondsPer(int rounds, Work work)
-{
+    static std::vector<uint8_t> pixels;
     const double start = ThreadSeconds();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    return (ThreadSeconds() - start) / rounds;
+    for (const std::vector<uint8_t>& picture : pictures)
+        DecodeJpeg(picture, pixels);
+    return ThreadSeconds() - start;
 }
 
-void StillAgainstWavelet()
+// The client's live decoder alone (into one kept frame): processor seconds.
+double ClientDecode(CLiveDecoder& decoder, SPictureFrame& frame, const std::vector<std::vector<uint8_t>>& files)
 {
-    const SRgbImage frame = TestPicture(720, 576);
-    // The unit's fields: the frame's even and odd rows.
-    SRgbImage fieldA{720, 288, {}}, fieldB{720, 288, {}};
-    for (int y = 0; y < 576; ++y) {
-        SRgbImage& field = y % 2 ? fieldB : fieldA;
-        field.pixels.insert(field.pixels.end(), frame.pixels.begin() + y * 2160, frame.pixels.begin() + (y + 1) * 2160);
-    }
-    SFieldInfo a, b;
-    b.letter = kFieldB;
-    std::vector<uint8_t> wavelet = EncodeWaveletField(fieldA, kLiveQuality, a);
-    const std::vector<uint8_t> second = EncodeWaveletField(fieldB, kLiveQuality, b);
-    wavelet.insert(wavelet.end(), second.begin(), second.end());
-    const std::vector<uint8_t> jpeg = JpegOf(frame, kJpegQuality);
-    const std::vector<uint8_t> still = StillFile(jpeg);
-
-    const int rounds = 60;
     SLiveUnitInfo unit;
-    CLiveDecoder decoder;
-    SPictureFrame kept;
-    const double waveletDecode = SecondsPer(rounds, [&] {
-        SMWHeader h1, h2;
-        decoder.Decode(unit, true, wavelet.data(), wavelet.size(), h1, h2, kept);
-    });
-    std::vector<uint8_t> pixels;
-    const double jpegDecode = SecondsPer(rounds, [&] { DecodeJpeg(jpeg, pixels); });
-    const double stillDecode = SecondsPer(rounds, [&] {
-        SMWHeader h1, h2;
-        decoder.Decode(unit, true, still.data(), still.size(), h1, h2, kept);
-    });
-    std::printf("720 x 576 frame: wavelet fields (quality %d) %zu bytes, %.2f ms to decode in the client; "
-                "JPEG (quality %d) %zu bytes, %.2f ms through libjpeg-turbo alone, %.2f ms as the client's still "
-                "image\n",
-                kLiveQuality, wavelet.size(), waveletDecode * 1e3, kJpegQuality, jpeg.size(), jpegDecode * 1e3,
-                stillDecode * 1e3);
+    const double start = ThreadSeconds();
+    for (const std::vector<uint8_t>& file : files) {
+        SMWHeader first, second;
+        decoder.Decode(unit, true, file.data(), file.size(), first, second, frame);
+    }
+    return ThreadSeconds() - start;
 }
 
 } // namespace
@@ -436,63 +343,76 @@ int main(int argc, char** argv)
     view.Picture().SetImageArea(SEdges{0, 0, 1024, 768});
     view.Picture().ImageWindowMade();
 
-    // The unit encodes its loop of twelve pictures a camera once, on first
-    // request: all of them before anything is measured.
-    FetchFrames(system, 12 * kCameras);
-    const double fetchStart = WallSeconds();
+    // The unit encodes each camera's loop of pictures on first request: all
+    // of them before anything is timed. The second fetch is the one kept.
+    FetchFiles(system);
     const double fetchCpuStart = ThreadSeconds();
-    const std::vector<std::vector<uint8_t>> files = FetchFrames(system, 2 * kCameras);
-    const double fetchCpu = (ThreadSeconds() - fetchCpuStart) / double(std::max<size_t>(files.size(), 1));
-    std::printf("fetch only: %.2f ms a file (wall), %.3f ms processor time (%zu files)\n",
-                (WallSeconds() - fetchStart) * 1e3 / double(files.size()), fetchCpu * 1e3, files.size());
+    const std::vector<std::vector<uint8_t>> files = FetchFiles(system);
+    const double fetchCpu = ThreadSeconds() - fetchCpuStart;
+    std::vector<std::vector<uint8_t>> pictures;
+    size_t bytes = 0;
+    for (const std::vector<uint8_t>& file : files) {
+        pictures.push_back(StillPicture(file));
+        bytes += file.size();
+    }
+    if (files.size() != size_t(kCameras * kLoopFrames) ||
+        std::any_of(pictures.begin(), pictures.end(), [](const auto& p) { return p.empty(); })) {
+        std::fprintf(stderr, "the unit's still images did not all come (%zu)\n", files.size());
+        return 1;
+    }
+    const double count = double(files.size());
+    std::printf("%zu still images of 720 x 576, %zu bytes on average; fetch only %.3f ms processor time a file\n",
+                files.size(), bytes / files.size(), fetchCpu * 1e3 / count);
+
+    // The client's decoder against libjpeg-turbo alone, in turns.
     CLiveDecoder decoder;
     SPictureFrame kept;
-    PlainDecode(files, 1); // warm
-    ViewerDecode(decoder, kept, files, 1);
-    // In turns, so that the machine's load falls on both alike.
-    double plain = 0;
-    double viewer = 0;
-    for (int turn = 0; turn < 8; ++turn) {
-        plain += PlainDecode(files, 1) / 8;
-        viewer += ViewerDecode(decoder, kept, files, 1) / 8;
+    AnchorDecode(pictures); // warm
+    ClientDecode(decoder, kept, files);
+    double anchor = 0, client = 0;
+    for (int turn = 0; turn < 4; ++turn) {
+        anchor += AnchorDecode(pictures);
+        client += ClientDecode(decoder, kept, files);
     }
-    size_t bytes = 0;
-    for (const auto& f : files)
-        bytes += f.size();
-    std::printf("plain decode into a kept buffer: %.2f ms a frame (%zu bytes a frame on average)\n", plain * 1e3,
-                files.empty() ? 0 : bytes / files.size());
-    std::printf("viewer decode path: %.2f ms a frame, %.2f of the plain decode's rate\n", viewer * 1e3,
-                viewer > 0 ? plain / viewer : 0);
+    std::printf("decode only: libjpeg-turbo %.3f ms a picture, the client's live decoder %.3f ms (%.2f of its rate)\n",
+                anchor * 1e3 / (4 * count), client * 1e3 / (4 * count), client > 0 ? anchor / client : 0);
 
     const char* secondsText = std::getenv("KV_LIVE_SECONDS");
-    const double seconds = secondsText ? std::max(1.0, std::atof(secondsText)) : 4.0;
-    double lowest = -1;
-    for (const auto& [mode, panes] : {std::pair{33102u, 1}, {33103u, 4}, {33104u, 9}, {33105u, 12}}) {
-        // The anchor again right before the layout: the machine's load moves.
-        const double anchor = PlainDecode(files, 2);
-        const SLayoutFigures f = RunLayout(view, frame, window, mode, seconds);
-        if (f.images == 0) {
-            std::printf("%2d panes: no image shown\n", panes);
-            if (panes == 4 || panes == 12)
-                lowest = 0;
-            continue;
+    const double seconds = secondsText ? std::max(1.0, std::atof(secondsText)) : 6.0;
+    std::array<SLayoutFigures, 4> layouts{};
+    layouts[0].panes = 1, layouts[0].mode = 33102;
+    layouts[1].panes = 4, layouts[1].mode = 33103;
+    layouts[2].panes = 9, layouts[2].mode = 33104;
+    layouts[3].panes = 12, layouts[3].mode = 33105;
+    for (int round = 0; round < kRounds; ++round)
+        for (SLayoutFigures& f : layouts) {
+            // The anchor right before each layout: the machine's load moves.
+            f.anchorCpu += AnchorDecode(pictures);
+            f.anchorPictures += int(pictures.size());
+            RunLayout(view, frame, window, seconds / kRounds, f);
         }
-        const double perFrame = f.processCpu / f.images;
-        const double worker = f.workerCpu / f.images;
-        const double ratio = anchor / perFrame;
-        std::printf("%2d panes: %.1f frames/s shown at %.0f %% of a core (one core: %.0f frames/s); processor "
-                    "time per shown frame %.2f ms (worker %.2f, compose %.2f, paint %.2f, other threads %.2f), "
-                    "plain decode %.2f ms / that %.2f; resident %.1f MB -> %.1f MB over %.0f s\n",
-                    panes, f.shown, 100 * f.processCpu / f.wall, 1 / perFrame, perFrame * 1e3, worker * 1e3,
-                    f.composeCpu / f.images * 1e3, f.paintCpu / f.images * 1e3,
-                    (perFrame - worker - (f.composeCpu + f.paintCpu) / f.images) * 1e3, anchor * 1e3, ratio,
-                    f.residentStart, f.residentEnd, f.wall);
-        if (panes == 4 || panes == 12)
-            lowest = lowest < 0 ? ratio : std::min(lowest, ratio);
-    }
-    StillAgainstWavelet();
     view.StopAndJoinWorkers();
     system.DisconnectAll();
+
+    double lowest = -1;
+    for (const SLayoutFigures& f : layouts) {
+        if (f.images == 0) {
+            std::printf("%2d panes: no image shown\n", f.panes);
+        } else {
+            const double per = f.processCpu / f.images;
+            const double worker = f.workerCpu / f.images;
+            std::printf("%2d panes: %.0f images/s at %.0f %% of a core; processor time per image %.3f ms (worker "
+                        "%.3f, compose %.3f, paint %.3f, other threads %.3f), libjpeg-turbo %.3f ms; resident %.1f "
+                        "MB\n",
+                        f.panes, f.images / f.wall, 100 * f.processCpu / f.wall, per * 1e3, worker * 1e3,
+                        f.composeCpu / f.images * 1e3, f.paintCpu / f.images * 1e3,
+                        (per - worker - (f.composeCpu + f.paintCpu) / f.images) * 1e3,
+                        f.anchorCpu / f.anchorPictures * 1e3, f.residentEnd);
+        }
+        lowest = lowest < 0 ? f.Ratio() : std::min(lowest, f.Ratio());
+    }
+    for (const SLayoutFigures& f : layouts)
+        std::printf("live %d panes / decode-only ratio %.2f\n", f.panes, f.Ratio());
     std::printf("live / decode-only ratio %.2f\n", std::max(lowest, 0.0));
     return 0;
 }

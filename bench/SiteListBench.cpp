@@ -1,15 +1,16 @@
 // Load, sort and save generated site lists of 10,000 and 100,000 sites,
-// against a minimal program that reads the same file, stable-sorts its lines
-// by customer and site with the same natural comparison and writes them
-// atomically. Both are timed in processor time; the end prints the ratio at
-// each size and how the cost per site grows from the smaller to the larger.
+// against a minimal program that reads the same file, orders its lines by
+// customer and site as the site list does (its natural sort keys, made once
+// a line) and writes them atomically. Both are
+// timed in processor time, in turns; the end prints the ratio at each size,
+// how the cost per site grows from the smaller to the larger, and the higher
+// of the two ratios.
+#include "BenchSupport.h"
 #include "platform/DataRoot.h"
 #include "platform/WholeFile.h"
-#include "protocol/NaturalCompare.h"
 #include "protocol/PasswordScrambler.h"
 #include "site/sitelist/SiteListData.h"
-
-#include <benchmark/benchmark.h>
+#include "site/sitelist/SiteOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,15 +27,7 @@ namespace {
 constexpr int64_t kSmall = 10000;
 constexpr int64_t kLarge = 100000;
 
-// Processor seconds per run, by benchmark and size.
-std::map<std::pair<std::string, int64_t>, std::pair<double, int64_t>> g_cpu;
-
-double ProcessorSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+constexpr int kRounds = 8;
 
 // A version 1.05 file of n sites in shuffled order, each with two units.
 std::string GeneratedFile(int64_t n)
@@ -55,124 +48,111 @@ std::string GeneratedFile(int64_t n)
     return file;
 }
 
-void Note(const std::string& name, int64_t n, double seconds)
+// The program's load, sort and save of the file at path; processor seconds,
+// negative on a failure.
+double SiteList(const std::string& path, const std::string& original, int64_t n)
 {
-    auto& [total, runs] = g_cpu[{name, n}];
-    total += seconds;
-    ++runs;
+    WriteWholeFileAtomically(path, original, 0600);
+    const double start = ProcessSeconds();
+    CSiteListData list;
+    if (!list.Load() || list.GetSiteCount() != n)
+        return -1;
+    list.Sort();
+    if (!list.Save())
+        return -1;
+    return ProcessSeconds() - start;
 }
 
-void BM_LoadSortSave(benchmark::State& state)
+// The anchor: lines split out of the file, ordered by the site list's own
+// order of customer and site (the natural sort keys made once a line), and
+// joined and written atomically: the sort the program does, without reading
+// the lines into records or writing them out of records.
+double Minimal(const std::string& path, const std::string& original)
 {
-    const int64_t n = state.range(0);
-    const std::string path = CSiteListData::FilePath();
-    MakeFolders(std::filesystem::path(path).parent_path().string());
-    const std::string original = GeneratedFile(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        WriteWholeFileAtomically(path, original, 0600);
-        state.ResumeTiming();
-        const double start = ProcessorSeconds();
-        CSiteListData list;
-        if (!list.Load() || list.GetSiteCount() != n) {
-            state.SkipWithError("load failed");
-            break;
-        }
-        list.Sort();
-        if (!list.Save()) {
-            state.SkipWithError("save failed");
-            break;
-        }
-        Note("site list", n, ProcessorSeconds() - start);
+    WriteWholeFileAtomically(path, original, 0600);
+    const double start = ProcessSeconds();
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes))
+        return -1;
+    const auto count = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    std::vector<std::string_view> lines;
+    lines.reserve(count);
+    CSiteOrder order;
+    order.Reserve(count);
+    const size_t headerEnd = bytes.find('\n') + 1;
+    for (size_t at = headerEnd; at < bytes.size();) {
+        const size_t end = bytes.find('\n', at);
+        const std::string_view line(bytes.data() + at, (end == std::string::npos ? bytes.size() : end + 1) - at);
+        const size_t tab = line.find('\t');
+        const size_t tab2 = line.find('\t', tab + 1);
+        order.Add(line.substr(0, tab), line.substr(tab + 1, tab2 - tab - 1));
+        lines.push_back(line);
+        at += line.size();
     }
-    state.counters["per_site"] = benchmark::Counter(
-        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    std::string out(bytes, 0, headerEnd);
+    out.reserve(bytes.size());
+    for (const uint32_t i : order.Sorted())
+        out += lines[i];
+    if (!WriteWholeFileAtomically(path, out, 0600))
+        return -1;
+    return ProcessSeconds() - start;
 }
 
-// The anchor: lines split out of the file, stable-sorted by their first two
-// fields with NaturalCompare, joined and written atomically.
-void BM_MinimalReadSortWrite(benchmark::State& state)
+double Median(std::vector<double> values)
 {
-    const int64_t n = state.range(0);
-    const std::string path = CSiteListData::FilePath() + ".minimal";
-    MakeFolders(std::filesystem::path(path).parent_path().string());
-    const std::string original = GeneratedFile(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        WriteWholeFileAtomically(path, original, 0600);
-        state.ResumeTiming();
-        const double start = ProcessorSeconds();
-        std::string bytes;
-        if (!ReadWholeFile(path, bytes)) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        struct SLine {
-            std::string customer;
-            std::string site;
-            std::string_view text;
-        };
-        std::vector<SLine> lines;
-        const size_t headerEnd = bytes.find('\n') + 1;
-        for (size_t at = headerEnd; at < bytes.size();) {
-            const size_t end = bytes.find('\n', at);
-            const std::string_view line(bytes.data() + at, (end == std::string::npos ? bytes.size() : end + 1) - at);
-            const size_t tab = line.find('\t');
-            const size_t tab2 = line.find('\t', tab + 1);
-            lines.push_back(
-                {std::string(line.substr(0, tab)), std::string(line.substr(tab + 1, tab2 - tab - 1)), line});
-            at += line.size();
-        }
-        std::stable_sort(lines.begin(), lines.end(), [](const SLine& a, const SLine& b) {
-            const int customer = NaturalCompare(a.customer, b.customer);
-            return (customer != 0 ? customer : NaturalCompare(a.site, b.site)) < 0;
-        });
-        std::string out(bytes, 0, headerEnd);
-        out.reserve(bytes.size());
-        for (const SLine& line : lines)
-            out += line.text;
-        if (!WriteWholeFileAtomically(path, out, 0600)) {
-            state.SkipWithError("write failed");
-            break;
-        }
-        Note("minimal", n, ProcessorSeconds() - start);
-    }
-}
-
-BENCHMARK(BM_LoadSortSave)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MinimalReadSortWrite)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-double PerRun(const std::string& name, int64_t n)
-{
-    const auto it = g_cpu.find({name, n});
-    return it == g_cpu.end() || it->second.second == 0 ? 0 : it->second.first / static_cast<double>(it->second.second);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     std::string home = (std::filesystem::temp_directory_path() / "kelmview-bench-XXXXXX").string();
     if (!mkdtemp(home.data()))
         return 1;
     setenv("KELMVIEW_HOME", home.c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const std::string path = CSiteListData::FilePath();
+    MakeFolders(std::filesystem::path(path).parent_path().string());
+    std::map<int64_t, std::pair<double, double>> medians; // site list, minimal
     for (const int64_t n : {kSmall, kLarge}) {
-        const double list = PerRun("site list", n);
-        const double minimal = PerRun("minimal", n);
-        if (list > 0 && minimal > 0)
-            std::printf(
-                "%lld sites: site list %.1f ms, minimal read-sort-write %.1f ms of processor time, ratio %.2f\n",
-                static_cast<long long>(n), list * 1e3, minimal * 1e3, list / minimal);
+        const std::string original = GeneratedFile(n);
+        std::vector<double> list, minimal;
+        // In turns, after one untimed run of each, which goes first changing
+        // from round to round: the first of a pair pays for what the machine
+        // left from before.
+        for (int round = -1; round < kRounds; ++round) {
+            double a = 0, b = 0;
+            if (round % 2 == 0) {
+                a = SiteList(path, original, n);
+                b = Minimal(path + ".minimal", original);
+            } else {
+                b = Minimal(path + ".minimal", original);
+                a = SiteList(path, original, n);
+            }
+            if (a < 0 || b < 0) {
+                std::fprintf(stderr, "the site list of %lld sites failed\n", static_cast<long long>(n));
+                return 1;
+            }
+            if (round >= 0) {
+                list.push_back(a);
+                minimal.push_back(b);
+            }
+        }
+        medians[n] = {Median(list), Median(minimal)};
+        std::printf("%lld sites: site list %.1f ms, minimal read-sort-write %.1f ms of processor time (medians of %d), "
+                    "ratio %.2f\n",
+                    static_cast<long long>(n), medians[n].first * 1e3, medians[n].second * 1e3, kRounds,
+                    medians[n].first / medians[n].second);
     }
-    const double small = PerRun("site list", kSmall);
-    const double large = PerRun("site list", kLarge);
-    if (small > 0 && large > 0)
-        std::printf("site list cost per site grows %.2fx from %lld to %lld sites (n log n gives %.2fx)\n",
-                    (large / kLarge) / (small / kSmall), static_cast<long long>(kSmall), static_cast<long long>(kLarge),
-                    std::log(double(kLarge)) / std::log(double(kSmall)));
+    const double small = medians[kSmall].first;
+    const double large = medians[kLarge].first;
+    std::printf("site list cost per site grows %.2fx from %lld to %lld sites (n log n gives %.2fx)\n",
+                (large / kLarge) / (small / kSmall), static_cast<long long>(kSmall), static_cast<long long>(kLarge),
+                std::log(double(kLarge)) / std::log(double(kSmall)));
+    std::printf(
+        "site list / minimal program CPU ratio %.2f\n",
+        std::max(medians[kSmall].first / medians[kSmall].second, medians[kLarge].first / medians[kLarge].second));
     std::error_code error;
     std::filesystem::remove_all(home, error);
     return 0;

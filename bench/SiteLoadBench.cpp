@@ -1,27 +1,37 @@
 // Connects and loads sites of simulated units over loopback. A site of 16
-// and one of 64 units that all answer: the client's own work (its processor
-// time, all threads) against the units' reply waits, and the cost per unit
-// of the two sizes. A site of 64 units of which 4 stall (they take
-// the connection and never answer) and 4 refuse (2 the connection, 2 the
-// log-on): the time until it is usable against one stalled unit's give-up
-// time, measured in the same run. Time-outs are shortened the program's way,
-// so that the stalled units give up within seconds.
+// units that all answer: the client's processor time (all its threads) per
+// exchange against a minimal blocking client that replays the same
+// exchanges (the connects and log-ons, each request's bytes, each reply's
+// size, the 16 units side by side) against the same simulated units, legs
+// in turns in the same run; the simulated units are processes of their own.
+// A site of 64 units: the cost per unit against the site of 16. A site of
+// 64 units of which 4 stall (they take the connection and never answer) and
+// 4 refuse (2 the connection, 2 the log-on): the time until it is usable
+// against one stalled unit's give-up time, measured in the same run.
+// Time-outs are shortened the program's way, so that the stalled units give
+// up within seconds.
+#include "BenchSupport.h"
 #include "platform/HttpFile.h"
 #include "protocol/CommandProcessor.h"
-#include "site/model/SystemData.h"
 #include "site/comms/UnitComms.h"
+#include "site/model/SystemData.h"
 #include "support/SimSite.h"
 #include "support/TempHome.h"
 
-#include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,7 +39,9 @@ namespace {
 constexpr int kSmallSite = 16;
 constexpr int kLargeSite = 64;
 constexpr int kBadEach = 4;
+constexpr int kRounds = 9;
 constexpr const char* kTimeoutPercent = "2";
+constexpr size_t kHeaderSize = 8;
 
 class NoRelay : public IUnitComms {
 public:
@@ -38,27 +50,12 @@ public:
     std::unique_ptr<CHttpFile> SendHTTPRequest(int, const std::string&, int*) override { return nullptr; }
 };
 
-struct STotals {
-    double seconds = 0;
-    double waitSeconds = 0;
-    double connectSeconds = 0; // of seconds: the connects, the rest loads
-    double connectWaitSeconds = 0;
-    double processorSeconds = 0; // the client's, all its threads
-    int runs = 0;
-};
-std::map<int, STotals> g_totals; // by unit count
-
-struct SStalled {
-    double siteSeconds = 0;
-    double giveUpSeconds = 0;
-    int runs = 0;
-} g_stalled;
-
-double ProcessorSeconds()
+// The times this process's threads slept waiting (for a reply, a lock).
+long Waits()
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start)
@@ -66,13 +63,84 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double ReplyWaitSeconds(CSystemData& system, int units)
+// One request as the unit's frame log shows it, with the bytes of the
+// frames that answered it.
+struct SExchange {
+    std::vector<uint8_t> frame; // header and payload
+    size_t replyBytes = 0;
+};
+
+// One connection of the client to a unit: its exchanges in order.
+struct SConnection {
+    uint16_t port = 0;
+    std::vector<SExchange> exchanges;
+};
+
+std::vector<uint8_t> FromHex(const std::string& hex)
 {
-    uint64_t microseconds = 0;
-    for (int u = 0; u < units; ++u)
-        if (CCommandProcessor* processor = system.GetCommandProcessor(u))
-            microseconds += processor->ReplyWaitMicroseconds();
-    return static_cast<double>(microseconds) / 1e6;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// The exchanges of the unit's log from the offset on (one run of the
+// client), by connection in the order the connections began. A reply goes
+// with the last request received on its connection.
+std::vector<SConnection> Exchanges(const std::string& log, std::streamoff from, uint16_t port)
+{
+    std::ifstream in(log);
+    in.seekg(from);
+    std::map<int, size_t> index;
+    std::vector<SConnection> connections;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string direction, code, hex;
+        int connection = 0;
+        size_t length = 0;
+        fields >> direction >> connection >> code >> length >> hex;
+        if (direction != "RX" && direction != "TX")
+            continue;
+        if (!index.count(connection)) {
+            index[connection] = connections.size();
+            connections.push_back({port, {}});
+        }
+        std::vector<SExchange>& exchanges = connections[index[connection]].exchanges;
+        if (direction == "RX")
+            exchanges.push_back({KVFrame(FromHex(hex)), 0});
+        else if (!exchanges.empty())
+            exchanges.back().replyBytes += kHeaderSize + length;
+    }
+    return connections;
+}
+
+std::streamoff LogSize(const std::string& log)
+{
+    std::ifstream in(log, std::ios::ate);
+    return in ? static_cast<std::streamoff>(in.tellg()) : 0;
+}
+
+// The minimal client of one connection: blocking reads and writes, the
+// text log-on by hand, then each request and exactly its reply's bytes.
+bool Replay(const SConnection& connection, std::vector<uint8_t>& buffer)
+{
+    const int fd = MinimalLogOn(0x7F000002, connection.port, "op", "pw");
+    bool ok = fd >= 0;
+    for (const SExchange& exchange : connection.exchanges) {
+        if (!ok)
+            break;
+        ok = ::send(fd, exchange.frame.data(), exchange.frame.size(), MSG_NOSIGNAL) ==
+             static_cast<ssize_t>(exchange.frame.size());
+        buffer.resize(std::max(buffer.size(), exchange.replyBytes));
+        for (size_t got = 0; ok && got < exchange.replyBytes;) {
+            const ssize_t n = ::recv(fd, buffer.data() + got, exchange.replyBytes - got, 0);
+            ok = n > 0;
+            got += ok ? static_cast<size_t>(n) : 0;
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
 }
 
 // Every unit the benchmarks use, started once: kLargeSite complete units,
@@ -100,14 +168,17 @@ public:
     }
     // One stalled unit alone.
     void ListStalled() { m_site.Directory().units.assign(1, m_all[kLargeSite]); }
+    std::string LogPath(int unit) const { return m_site.LogPath(size_t(unit)); }
+    uint16_t Port(int unit) const { return m_all[size_t(unit)].port; }
 
 private:
     BenchSite()
         : m_site(m_home.Path())
     {
         m_started = true;
+        // The good units log their requests whole, for the minimal client.
         for (int u = 0; u < kLargeSite && m_started; ++u)
-            m_started = m_site.AddUnit(SimSite::CompleteUnit("Unit " + std::to_string(u)));
+            m_started = m_site.AddUnit(SimSite::CompleteUnit("Unit " + std::to_string(u)), {"--frame-log-whole"});
         // Alternately stalled and refusing, so that every eighth unit is bad.
         for (int b = 0; b < kBadEach && m_started; ++b) {
             m_started = m_site.AddUnit(SimSite::CompleteUnit("Stalled"), {"--fault", "stall"});
@@ -126,150 +197,187 @@ private:
     bool m_started = false;
 };
 
-void BM_ConnectAndLoadSite(benchmark::State& state)
+// The units (on the same cores) handle the closed connections and the
+// client its logged-off units before the next leg: no leg pays for the
+// one before it.
+void Settle()
 {
-    const int units = static_cast<int>(state.range(0));
-    BenchSite& site = BenchSite::Get();
-    if (!site.Started()) {
-        state.SkipWithError("simulator did not start");
-        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// Each run of a leg; its figures are the medians, as the machine's load
+// strikes single runs.
+struct SLeg {
+    std::vector<double> seconds;
+    std::vector<double> processorSeconds;
+    std::vector<double> waits;
+    void Add(double wall, double processor, long slept)
+    {
+        seconds.push_back(wall);
+        processorSeconds.push_back(processor);
+        waits.push_back(double(slept));
     }
+    static double Median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+    double Wall() const { return Median(seconds); }
+    double Processor() const { return Median(processorSeconds); }
+    double Waited() const { return Median(waits); }
+};
+
+// The client connects and loads the first units of the site; false when it
+// did not load.
+bool ClientRun(BenchSite& site, int units, SLeg& leg)
+{
     site.ListGood(units);
     NoRelay comms;
-    STotals& totals = g_totals[units];
-    for (auto _ : state) {
-        CSystemData system;
-        system.SetComms(&comms);
-        const double processorStart = ProcessorSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        system.CreateUnits(units, false, true, 1);
-        const double connected = SecondsSince(start);
-        const double connectWait = ReplyWaitSeconds(system, units);
-        const bool loaded = system.LoadAll();
-        const double took = SecondsSince(start);
-        const double waited = ReplyWaitSeconds(system, units);
-        const double processor = ProcessorSeconds() - processorStart;
-        if (!loaded || system.GetTotalCameraCount() != units * 4) {
-            state.SkipWithError("the site did not load");
-            return;
-        }
-        totals.seconds += took;
-        totals.waitSeconds += waited;
-        totals.connectSeconds += connected;
-        totals.connectWaitSeconds += connectWait;
-        totals.processorSeconds += processor;
-        ++totals.runs;
-        state.SetIterationTime(took);
-        state.PauseTiming();
-        system.DisconnectAll();
-        state.ResumeTiming();
-    }
+    CSystemData system;
+    system.SetComms(&comms);
+    const double processorStart = ProcessSeconds();
+    const long waits = Waits();
+    const auto start = std::chrono::steady_clock::now();
+    system.CreateUnits(units, false, true, 1);
+    const bool loaded = system.LoadAll();
+    leg.Add(SecondsSince(start), ProcessSeconds() - processorStart, Waits() - waits);
+    const bool complete = loaded && system.GetTotalCameraCount() == units * 4;
+    system.DisconnectAll();
+    Settle();
+    return complete;
 }
-BENCHMARK(BM_ConnectAndLoadSite)
-    ->Arg(kSmallSite)
-    ->Arg(kLargeSite)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
 
-void BM_SiteWithStalledUnits(benchmark::State& state)
+// The minimal client: each unit's connections on a thread of its own, the
+// units side by side. Its processor time is its own threads' (and this
+// one's, which starts and joins them): the client's units, disconnected
+// before, may still be logging off on threads of the client's.
+bool MinimalRun(const std::vector<std::vector<SConnection>>& units, SLeg& leg)
 {
-    BenchSite& site = BenchSite::Get();
-    if (!site.Started()) {
-        state.SkipWithError("simulator did not start");
-        return;
-    }
+    const double threadStart = ThreadSeconds();
+    const long waits = Waits();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<char> ok(units.size(), 0);
+    std::vector<double> processor(units.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t u = 0; u < units.size(); ++u)
+        threads.emplace_back([&, u] {
+            std::vector<uint8_t> buffer;
+            ok[u] = 1;
+            for (const SConnection& connection : units[u])
+                ok[u] = ok[u] && Replay(connection, buffer);
+            processor[u] = ThreadSeconds();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    double total = ThreadSeconds() - threadStart;
+    for (const double seconds : processor)
+        total += seconds;
+    leg.Add(SecondsSince(start), total, Waits() - waits);
+    Settle();
+    return std::all_of(ok.begin(), ok.end(), [](char done) { return done != 0; });
+}
+
+bool StalledRun(BenchSite& site, double& siteSeconds, double& giveUpSeconds)
+{
     NoRelay comms;
-    for (auto _ : state) {
-        // The anchor: how long one stalled unit takes to give up.
-        site.ListStalled();
-        double giveUp = 0;
-        {
-            CSystemData system;
-            system.SetComms(&comms);
-            const auto start = std::chrono::steady_clock::now();
-            system.CreateUnits(1, false, true, 1);
-            giveUp = SecondsSince(start);
-        }
-        // The site is usable once every unit that answers is loaded and
-        // every other has given up.
-        site.ListWithBadUnits();
+    // The anchor: how long one stalled unit takes to give up.
+    site.ListStalled();
+    {
         CSystemData system;
         system.SetComms(&comms);
         const auto start = std::chrono::steady_clock::now();
-        system.CreateUnits(kLargeSite, false, true, 1);
-        system.LoadAll();
-        const double took = SecondsSince(start);
-        int connected = 0;
-        for (int u = 0; u < kLargeSite; ++u)
-            connected += system.GetCommandProcessor(u) != nullptr;
-        if (connected != kLargeSite - 2 * kBadEach || system.GetTotalCameraCount() != connected * 4) {
-            state.SkipWithError("the good units did not load");
-            return;
-        }
-        g_stalled.siteSeconds += took;
-        g_stalled.giveUpSeconds += giveUp;
-        ++g_stalled.runs;
-        state.SetIterationTime(took);
-        state.PauseTiming();
-        system.DisconnectAll();
-        state.ResumeTiming();
+        system.CreateUnits(1, false, true, 1);
+        giveUpSeconds += SecondsSince(start);
     }
-}
-BENCHMARK(BM_SiteWithStalledUnits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void PrintSite(int units, const STotals& totals)
-{
-    const double total = totals.seconds / totals.runs;
-    const double wait = totals.waitSeconds / totals.runs;
-    const double processor = totals.processorSeconds / totals.runs;
-    // The units work side by side, so their reply waits overlap: the client's
-    // own work is its processor time, and its share is that of the units'
-    // time (own work and reply waits) as in a connect of one unit after the
-    // other.
-    std::printf("site of %d units: %.1f ms per connect and load, %.1f ms waiting for replies (all units), "
-                "client's own work %.1f ms (%.1f%%), total %.2fx the reply waits\n",
-                units, total * 1e3, wait * 1e3, processor * 1e3, 100.0 * processor / (processor + wait),
-                wait > 0 ? total / wait : 0.0);
-    const double connect = totals.connectSeconds / totals.runs;
-    const double connectWait = totals.connectWaitSeconds / totals.runs;
-    std::printf("of which connecting: %.1f ms, %.1f ms waiting; loading: %.1f ms, %.1f ms waiting\n", connect * 1e3,
-                connectWait * 1e3, (total - connect) * 1e3, (wait - connectWait) * 1e3);
+    // The site is usable once every unit that answers is loaded and every
+    // other has given up.
+    site.ListWithBadUnits();
+    CSystemData system;
+    system.SetComms(&comms);
+    const auto start = std::chrono::steady_clock::now();
+    system.CreateUnits(kLargeSite, false, true, 1);
+    system.LoadAll();
+    siteSeconds += SecondsSince(start);
+    int connected = 0;
+    for (int u = 0; u < kLargeSite; ++u)
+        connected += system.GetCommandProcessor(u) != nullptr;
+    const bool good = connected == kLargeSite - 2 * kBadEach && system.GetTotalCameraCount() == connected * 4;
+    system.DisconnectAll();
+    return good;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     // Before the first time-out is read: the program reads the setting once.
     setenv("KELMVIEW_TIMEOUT_PERCENT", kTimeoutPercent, 1);
     setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const STotals& small = g_totals[kSmallSite];
-    const STotals& large = g_totals[kLargeSite];
-    if (small.runs > 0)
-        PrintSite(kSmallSite, small);
-    if (large.runs > 0)
-        PrintSite(kLargeSite, large);
-    if (small.runs > 0 && large.runs > 0) {
-        const auto perUnit = [](const STotals& totals, double STotals::*member, int units) {
-            return totals.*member / totals.runs / units;
-        };
-        const double wall =
-            perUnit(large, &STotals::seconds, kLargeSite) / perUnit(small, &STotals::seconds, kSmallSite);
-        const double processor = perUnit(large, &STotals::processorSeconds, kLargeSite) /
-                                 perUnit(small, &STotals::processorSeconds, kSmallSite);
-        std::printf("per unit, %d against %d units: wall time %.2fx, the client's processor time %.2fx\n", kLargeSite,
-                    kSmallSite, wall, processor);
+    BenchSite& site = BenchSite::Get();
+    if (!site.Started()) {
+        std::fprintf(stderr, "the simulated units did not start\n");
+        return 1;
     }
-    if (g_stalled.runs > 0) {
-        const double site = g_stalled.siteSeconds / g_stalled.runs;
-        const double giveUp = g_stalled.giveUpSeconds / g_stalled.runs;
-        std::printf("site of %d units, %d stalled and %d refusing: usable after %.0f ms, one stalled unit gives up "
-                    "after %.0f ms: stalled site ratio %.2f\n",
-                    kLargeSite, kBadEach, kBadEach, site * 1e3, giveUp * 1e3, giveUp > 0 ? site / giveUp : 0.0);
+    // A first load, untimed, whose exchanges the minimal client replays.
+    std::vector<std::streamoff> offsets;
+    for (int u = 0; u < kSmallSite; ++u)
+        offsets.push_back(LogSize(site.LogPath(u)));
+    SLeg warm;
+    if (!ClientRun(site, kSmallSite, warm)) {
+        std::fprintf(stderr, "the site did not load\n");
+        return 1;
     }
+    std::vector<std::vector<SConnection>> replay;
+    size_t exchanges = 0, connections = 0;
+    for (int u = 0; u < kSmallSite; ++u) {
+        replay.push_back(Exchanges(site.LogPath(u), offsets[size_t(u)], site.Port(u)));
+        for (const SConnection& connection : replay.back())
+            exchanges += connection.exchanges.size();
+        connections += replay.back().size();
+    }
+    if (exchanges == 0 || !MinimalRun(replay, warm)) {
+        std::fprintf(stderr, "the minimal client's replay failed\n");
+        return 1;
+    }
+
+    SLeg client, minimal, large;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!ClientRun(site, kSmallSite, client) || !MinimalRun(replay, minimal) ||
+            !ClientRun(site, kLargeSite, large)) {
+            std::fprintf(stderr, "a load or its replay failed\n");
+            return 1;
+        }
+    }
+    double stalledSite = 0, giveUp = 0;
+    constexpr int kStalledRuns = 3;
+    for (int run = 0; run < kStalledRuns; ++run)
+        if (!StalledRun(site, stalledSite, giveUp)) {
+            std::fprintf(stderr, "the good units did not load\n");
+            return 1;
+        }
+
+    const double perExchange = client.Processor() / double(exchanges);
+    const double minimalPerExchange = minimal.Processor() / double(exchanges);
+    std::printf("site of %d units (%zu connections, %zu exchanges), medians of %d runs: %.1f ms per connect and load, "
+                "client processor time %.1f ms (%.1f us an exchange); minimal client %.1f ms, processor time %.1f ms "
+                "(%.1f us an exchange)\n",
+                kSmallSite, connections, exchanges, kRounds, client.Wall() * 1e3, client.Processor() * 1e3,
+                perExchange * 1e6, minimal.Wall() * 1e3, minimal.Processor() * 1e3, minimalPerExchange * 1e6);
+    std::printf("threads put to sleep (waiting) an exchange: client %.2f, minimal client %.2f\n",
+                client.Waited() / double(exchanges), minimal.Waited() / double(exchanges));
+    std::printf("site of %d units: %.1f ms per connect and load, client processor time %.1f ms\n", kLargeSite,
+                large.Wall() * 1e3, large.Processor() * 1e3);
+    const double wall = (large.Wall() / kLargeSite) / (client.Wall() / kSmallSite);
+    const double processor = (large.Processor() / kLargeSite) / (client.Processor() / kSmallSite);
+    std::printf("per unit, %d against %d units: wall time %.2fx, the client's processor time %.2fx\n", kLargeSite,
+                kSmallSite, wall, processor);
+    std::printf("site of %d units, %d stalled and %d refusing: usable after %.0f ms, one stalled unit gives up after "
+                "%.0f ms: stalled site ratio %.2f\n",
+                kLargeSite, kBadEach, kBadEach, stalledSite / kStalledRuns * 1e3, giveUp / kStalledRuns * 1e3,
+                giveUp > 0 ? stalledSite / giveUp : 0.0);
+    std::printf("client CPU per exchange / minimal client ratio %.2f\n",
+                minimalPerExchange > 0 ? perExchange / minimalPerExchange : 0.0);
     return 0;
 }

@@ -1,8 +1,11 @@
-// The unattended export of live images: images per second through the
-// export's own path (the copy doubled, captioned, cropped, scaled once to
-// each size, two JPEG encodings, the time stamp and the upload queue)
-// against the two JPEG encodings of images already at those sizes alone, in
-// the same run. The last line is the ratio.
+// The unattended export of live images: images per second of processor
+// time (on all the program's threads: the uploader takes the jobs on its
+// own) through the export's own path (the copy doubled, captioned, cropped,
+// scaled once to each size, two JPEG encodings, the time stamp and the
+// upload queue) against the same two JPEG encodings alone, by the same
+// encoder, of images already at those sizes and in the format the export
+// encodes, in turns in the same run. The last line is the ratio.
+#include "BenchSupport.h"
 #include "viewcore/workers/FTPSender.h"
 #include "viewcore/workers/FakeViewFrame.h"
 #include "viewcore/image/ImagingImage.h"
@@ -12,18 +15,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kImages = 200;
 constexpr int kImagesPerTurn = 10;
-
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A 720 x 279 work image with some detail, as the composition copies it.
 ImageHandle WorkImage(int seed)
@@ -62,8 +62,10 @@ int main(int argc, char** argv)
     first.Caption = "Gate 17/08/2006 10:20:30";
     first.Time = CDateTime(2006, 8, 17, 10, 20, 30);
 
-    // The same two encodings of images already at their sizes.
-    ImageHandle image = WorkImage(0);
+    // The same two encodings of images already at their sizes, in the
+    // display format the export scales into.
+    ImageHandle image = ImagingImage::CreateDisplay(720, 279);
+    image->CopyFrom(*WorkImage(0), 0, 0);
     ImageHandle small = image->Duplicate();
     image->Resize(640, 480);
     small->Resize(160, 120);
@@ -75,28 +77,42 @@ int main(int argc, char** argv)
     std::vector<ImageHandle> works;
     for (int i = 0; i < kImagesPerTurn; ++i)
         works.push_back(WorkImage(i));
+    // The export keeps its images from one image to the next, as the anchor
+    // keeps its own: the first export makes them, before the clock runs.
+    if (!core.UnattendedExport().MakeJob(first, true, *works[0])) {
+        std::fprintf(stderr, "the export failed\n");
+        return 1;
+    }
     double exportSeconds = 0;
     double encodeSeconds = 0;
+    int queued = 0;
     for (int turn = 0; turn < kImages / kImagesPerTurn; ++turn) {
-        const auto exportStart = std::chrono::steady_clock::now();
+        const double processStart = ProcessSeconds();
+        const double threadStart = ThreadSeconds();
         for (int i = 0; i < kImagesPerTurn; ++i) {
             if (std::unique_ptr<SFileData> job = core.UnattendedExport().MakeJob(first, true, *works[size_t(i)]))
-                core.UnattendedExport().Uploader()->AddJob(std::move(job), first.Camera);
+                queued += core.UnattendedExport().Uploader()->AddJob(std::move(job), first.Camera) ? 1 : 0;
         }
-        exportSeconds += Seconds(exportStart);
-        const auto encodeStart = std::chrono::steady_clock::now();
+        const double exported = ThreadSeconds() - threadStart;
+        // The uploader's part of the turn: until it is done with the jobs.
+        // This thread's waiting is not the export's.
+        while (core.UnattendedExport().Uploader()->JobsDone() < queued)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double others = (ProcessSeconds() - processStart) - (ThreadSeconds() - threadStart);
+        exportSeconds += exported + others;
+        const double encodeStart = ThreadSeconds();
         for (int i = 0; i < kImagesPerTurn; ++i) {
             image->EncodeJpeg(large);
             small->EncodeJpeg(thumb);
         }
-        encodeSeconds += Seconds(encodeStart);
+        encodeSeconds += ThreadSeconds() - encodeStart;
     }
 
     const double exportRate = kImages / exportSeconds;
     const double encodeRate = kImages / encodeSeconds;
     std::printf("Unattended export, %d images 720 x 288 fields to 640 x 480 and 160 x 120 JPEGs\n", kImages);
-    std::printf("  export path:          %7.1f images/s\n", exportRate);
-    std::printf("  JPEG encodings alone: %7.1f images/s\n", encodeRate);
+    std::printf("  export path:          %7.1f images/s of processor time\n", exportRate);
+    std::printf("  JPEG encodings alone: %7.1f images/s of processor time\n", encodeRate);
     std::printf("unattended export / JPEG encodes ratio %.2f\n", exportRate / encodeRate);
     return 0;
 }

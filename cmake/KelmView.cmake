@@ -101,3 +101,28 @@ function(kv_tests folder)
     endif()
   endforeach()
 endfunction()
+
+# Compile options for some of the library's sources, named relative to the
+# folder. set_source_files_properties takes any name without a word, so a
+# source that moved would silently lose its options: a name that is no
+# source of the library stops the configure instead. Such sources are built
+# without the library's precompiled header, which is made at the library's
+# own options.
+function(kv_source_options target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;OPTIONS" ${ARGN})
+  if(NOT ARG_SOURCES OR NOT ARG_OPTIONS)
+    message(FATAL_ERROR "kv_source_options(${target}) needs SOURCES and OPTIONS")
+  endif()
+  get_target_property(_compiled ${target} SOURCES)
+  set(_sources "")
+  foreach(_source ${ARG_SOURCES})
+    cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE _path)
+    if(NOT EXISTS "${_path}" OR NOT _path IN_LIST _compiled)
+      message(FATAL_ERROR "kv_source_options(${target}): ${_source} is no source of ${target} "
+                          "in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+    list(APPEND _sources "${_path}")
+  endforeach()
+  set_source_files_properties(${_sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${ARG_OPTIONS}"
+                              SKIP_PRECOMPILE_HEADERS ON)
+endfunction()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks at -O2, as the program a user runs is built, and runs
 # them without a display; each prints its figures next to the anchor it
-# measured in the same run.
+# measured in the same run, after the machine's load at its start.
 # Usage: scripts/bench.sh [bench names...]   (default: all; e.g. GetFileBench)
+# KV_BENCH_CPUS pins each benchmark (and the simulated units it starts) to
+# those processors through taskset, e.g. KV_BENCH_CPUS=2,3.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-bench"
@@ -22,7 +24,9 @@ for n in "${names[@]}"; do targets+=("bench_$n"); done
   -- "${targets[@]}"
 # The benchmarks that draw or export pictures make a Qt application.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+pin=()
+[ -n "${KV_BENCH_CPUS:-}" ] && pin=(taskset -c "$KV_BENCH_CPUS")
 for n in "${names[@]}"; do
-  echo "== $n"
-  "$dir/bench/bench_$n"
+  echo "== $n (load average $(cut -d' ' -f1-3 /proc/loadavg)${KV_BENCH_CPUS:+, on processors $KV_BENCH_CPUS})"
+  ${pin[@]+"${pin[@]}"} "$dir/bench/bench_$n"
 done

@@ -427,12 +427,6 @@ void CCommandSocket::ReplyTaken()
         m_replyState = EReplyState::settled;
 }
 
-bool CCommandSocket::WaitReadable(uint32_t timeoutMs)
-{
-    const CReplyWait wait(m_replyWait);
-    return Active().WaitReadable(timeoutMs);
-}
-
 int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
 {
     if (!buffer || length <= 0)
@@ -492,7 +486,10 @@ bool CCommandSocket::WaitForData(uint32_t timeoutMs)
     if (total >= static_cast<int>(kHeaderSize) && static_cast<size_t>(total) <= m_end - m_begin)
         return true;
     PumpMessages();
-    return WaitReadable(timeoutMs);
+    // The wait is a read that sleeps until bytes come, into the held bytes:
+    // a stream's block then takes one call, not a poll and a read. A closed
+    // link is something to look at too; the next receive reports it.
+    return ReadReceived(timeoutMs) != 0;
 }
 
 int CCommandSocket::ReadReceived(uint32_t waitMs)

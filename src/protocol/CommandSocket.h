@@ -65,7 +65,8 @@ public:
     // of the link reads.
     void ReplyTaken();
     // Waits up to the time, pumping messages, until bytes are waiting to be
-    // taken; true when some are.
+    // taken (reading them into the held bytes, where the next receive takes
+    // them); true when some are, or the link closed.
     bool WaitForData(uint32_t timeoutMs);
 
     static bool IsFrameHeader(const uint8_t* data, int length);
@@ -111,9 +112,6 @@ private:
     // One read of the active link, waiting up to the time (0: none) and
     // counting the wait as reply wait: as CTcpSocket::Receive.
     int ReadLink(uint8_t* buffer, size_t length, uint32_t waitMs);
-    // Waits up to the time for the link to become readable, counting the
-    // time as reply wait.
-    bool WaitReadable(uint32_t timeoutMs);
     void DropReceived() { m_begin = m_end = 0; }
 
     // What the link can still bring before the next request: unknown on a new

@@ -189,6 +189,28 @@ TEST_F(FrameLink, ClosedLinkIsReportedAtOnce)
     EXPECT_EQ(m_client.ReceiveRaw(m_buffer, 10, 5000), -1);
 }
 
+// The wait for a stream's next block reads what comes into the held bytes:
+// the receive after it takes the frames without reading the link, a quiet
+// link is no data, and a closed one is something to look at, which the
+// receive then reports.
+TEST_F(FrameLink, WaitingForDataReadsItForTheNextReceive)
+{
+    EXPECT_FALSE(m_client.WaitForData(20));
+    std::vector<uint8_t> two = Frame(Payload(0x41, 900));
+    const std::vector<uint8_t> second = Frame(Payload(0x42, 30));
+    two.insert(two.end(), second.begin(), second.end());
+    PeerSend(two);
+    m_peer.Close();
+    ASSERT_TRUE(m_client.WaitForData(2000));
+    const uint8_t* payload = nullptr;
+    EXPECT_EQ(m_client.TakeReceivedFrame(payload, sizeof m_buffer), 900);
+    EXPECT_EQ(m_client.TakeReceivedFrame(payload, sizeof m_buffer), 30);
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload[0], 0x42);
+    EXPECT_TRUE(m_client.WaitForData(2000));
+    EXPECT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 0), -2);
+}
+
 TEST_F(FrameLink, BurstOfFramesOfEverySizeComesBackInOrder)
 {
     // More bytes than one read takes, with frames from one byte to larger

@@ -1,5 +1,7 @@
 #include "FrameLog.h"
 
+#include <string_view>
+
 namespace {
 
 constexpr size_t kDumpBytes = 32;
@@ -18,8 +20,9 @@ CFrameLog::~CFrameLog()
         std::fclose(m_file);
 }
 
-bool CFrameLog::Open(const std::string& path)
+bool CFrameLog::Open(const std::string& path, bool wholeRequests)
 {
+    m_wholeRequests = wholeRequests;
     m_file = std::fopen(path.c_str(), "a");
     return m_file != nullptr;
 }
@@ -35,7 +38,8 @@ void CFrameLog::Frame(const char* direction, int connection, const uint8_t* payl
         return;
     std::string line = std::string(direction) + " " + std::to_string(connection) + " " +
                        (length == 0 ? std::string("--") : Hex(payload[0])) + " " + std::to_string(length) + " ";
-    for (size_t i = 0; i < length && i < kDumpBytes; ++i)
+    const bool whole = m_wholeRequests && std::string_view(direction) == "RX";
+    for (size_t i = 0; i < length && (whole || i < kDumpBytes); ++i)
         line += Hex(payload[i]);
     Write(line);
 }

@@ -6,6 +6,8 @@
 #include "UnitDescription.h"
 
 #include <algorithm>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -62,32 +64,48 @@ bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile&
         images.count = 0;
     for (size_t at; (at = images.caption.find("%c")) != std::string::npos;)
         images.caption.replace(at, 2, std::to_string(asked));
-    SSimHistoryFileBuilt built;
-    if (code == 0x7A) {
-        uint32_t interval = 0, megabytes = 0;
-        if (!reader.ReadDateTimeHundredths(end, endMs) || !reader.ReadBcd(8, interval) ||
-            (version > 2 && !reader.ReadBcd(6, megabytes)))
-            return false;
-        const uint64_t limit = images.limitBytes ? images.limitBytes : uint64_t(megabytes) << 20;
-        built = BuildSimHistoryFile(images, start, startMs, end, endMs, interval, limit);
-    } else {
-        // The one frame nearest the time asked, before or after it.
-        unsigned frame = 0;
-        if (SimNearestFrame(images, start, startMs, frame)) {
-            CDateTime nearest;
-            int nearestMs = 0;
-            SimFrameTime(images, frame, nearest, nearestMs);
-            built = BuildSimHistoryFile(images, nearest, nearestMs, nearest, nearestMs, 0, 0);
+    // The file depends on the request and, for a unit that goes on
+    // recording, on the frames it holds by now: asked again, it is served
+    // as it was gathered.
+    const std::string key = std::string(request.begin(), request.end()) + '|' + std::to_string(images.count);
+    SSimHistoryImages::SLastFile& last = *images.lastFile;
+    std::lock_guard hold(last.lock);
+    const bool again = last.file && last.request == key;
+    if (!again) {
+        SSimHistoryFileBuilt built;
+        if (code == 0x7A) {
+            uint32_t interval = 0, megabytes = 0;
+            if (!reader.ReadDateTimeHundredths(end, endMs) || !reader.ReadBcd(8, interval) ||
+                (version > 2 && !reader.ReadBcd(6, megabytes)))
+                return false;
+            const uint64_t limit = images.limitBytes ? images.limitBytes : uint64_t(megabytes) << 20;
+            built = BuildSimHistoryFile(images, start, startMs, end, endMs, interval, limit);
+        } else {
+            // The one frame nearest the time asked, before or after it.
+            unsigned frame = 0;
+            if (SimNearestFrame(images, start, startMs, frame)) {
+                CDateTime nearest;
+                int nearestMs = 0;
+                SimFrameTime(images, frame, nearest, nearestMs);
+                built = BuildSimHistoryFile(images, nearest, nearestMs, nearest, nearestMs, 0, 0);
+            }
         }
+        last.request = key;
+        last.file = std::make_shared<const Bytes>(std::move(built.file));
+        last.images = built.images;
+        last.cut = built.cut;
+        last.restartTime = built.restartTime;
+        last.restartMilliseconds = built.restartMilliseconds;
     }
-    context.unit.files[file.name] = std::make_shared<const Bytes>(built.file);
-    file.images = built.images;
-    file.size = built.file.size();
-    file.restart = built.cut;
-    file.restartTime = built.restartTime;
-    file.restartMilliseconds = built.restartMilliseconds;
-    context.log.Event(context.connection, "history file of " + std::to_string(built.images) + " images" +
-                                              (built.cut ? ", cut at the download size" : ""));
+    context.unit.files[file.name] = last.file;
+    file.images = last.images;
+    file.size = last.file->size();
+    file.restart = last.cut;
+    file.restartTime = last.restartTime;
+    file.restartMilliseconds = last.restartMilliseconds;
+    context.log.Event(context.connection, "history file of " + std::to_string(last.images) + " images" +
+                                              (last.cut ? ", cut at the download size" : "") +
+                                              (again ? ", as gathered before" : ""));
     return true;
 }
 

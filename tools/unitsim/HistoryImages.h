@@ -47,6 +47,20 @@ struct SSimHistoryImages {
         std::map<unsigned, std::shared_ptr<const Bytes>> frames;
     };
     std::shared_ptr<SPayloads> payloads = std::make_shared<SPayloads>();
+
+    // The last file gathered and the request it was gathered for: the same
+    // request again (a client's repeated pass, a benchmark's) is served the
+    // same bytes without gathering them again.
+    struct SLastFile {
+        std::mutex lock;
+        std::string request;
+        std::shared_ptr<const Bytes> file;
+        unsigned images = 0;
+        bool cut = false;
+        CDateTime restartTime;
+        int restartMilliseconds = 0;
+    };
+    std::shared_ptr<SLastFile> lastFile = std::make_shared<SLastFile>();
 };
 
 // Frame i (from 0): its time and milliseconds (tens).

@@ -94,6 +94,8 @@ bool ParseOptions(int argc, char** argv, COptions& options, std::string& error)
         } else if (arg == "--frame-log") {
             if (!value(options.frameLog))
                 return false;
+        } else if (arg == "--frame-log-whole") {
+            options.frameLogWhole = true;
         } else if (arg == "--stream") {
             if (!value(text) || !ParseUnsigned(text, 100000, number) || number == 0) {
                 error = error.empty() ? "--stream needs a frame count above 0" : error;
@@ -184,6 +186,8 @@ const char* HelpText()
   --frame-log FILE       append a line per frame and event:
                          "RX|TX <conn> <code hex> <payload length> <hex bytes>",
                          "EV <conn> <text>".
+  --frame-log-whole      RX lines show the whole payload, not its first 32
+                         bytes (for a client that replays the requests).
   --stream N             test aid (N up to 100000): a request whose payload
                          starts with 0xEE (no real command) is answered with
                          N frames of 8192 payload bytes (EE, status 8 ...,

@@ -23,6 +23,7 @@ struct COptions {
     bool relayAckFirst = false;
     CFaultPlan faults;
     std::string frameLog;
+    bool frameLogWhole = false; // requests' whole payloads in the frame log
     unsigned streamFrames = 0;
     bool help = false;
 };

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     if (options.password)
         unit.password = *options.password;
     CFrameLog log;
-    if (!options.frameLog.empty() && !log.Open(options.frameLog)) {
+    if (!options.frameLog.empty() && !log.Open(options.frameLog, options.frameLogWhole)) {
         std::fprintf(stderr, "unitsim: cannot open the frame log %s\n", options.frameLog.c_str());
         return 2;
     }

@@ -18,6 +18,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -104,11 +105,11 @@ bool WriteInfoChunk(CReplacingFile& target, int type, const CBuildFile& data)
     return target.Write(buffer, static_cast<size_t>(length)) && target.Write(data.Data(), data.Length());
 }
 
-// Copies a segment; one that ends with a continuation chunk (whose data is
-// the segment's last bytes) gets next as the number of the file it names.
-bool CopySegment(int fd, CReplacingFile& target, bool continued, int next)
+// Copies a segment of the length; one that ends with a continuation chunk
+// (whose data is the segment's last bytes) gets next as the number of the
+// file it names.
+bool CopySegment(int fd, int64_t length, CReplacingFile& target, bool continued, int next)
 {
-    const int64_t length = FileLength(fd);
     if (length < 0 || (continued && length < kContinuationLength))
         return false;
     const int64_t end = continued ? length - kContinuationLength : length;
@@ -183,6 +184,8 @@ CMWFBuildFile::CMWFBuildFile(CMovieHost* host)
 CMWFBuildFile::~CMWFBuildFile()
 {
     Reset();
+    if (m_kept >= 0)
+        ::close(m_kept);
 }
 
 void CMWFBuildFile::Reset()
@@ -191,10 +194,17 @@ void CMWFBuildFile::Reset()
     DropCache();
     // Temporary segment files are unlinked when created, so closing them
     // deletes them; a file opened for reading is only closed.
-    for (const int fd : m_segments)
-        if (fd >= 0)
+    for (size_t n = 0; n < m_segments.size(); ++n) {
+        const int fd = m_segments[n];
+        if (fd < 0)
+            continue;
+        if (n == 0 && !m_reading && m_kept < 0)
+            m_kept = fd;
+        else
             ::close(fd);
+    }
     m_segments.clear();
+    m_lengths.clear();
     m_index.clear();
     m_segment = 0;
     m_reading = false;
@@ -214,6 +224,23 @@ int CMWFBuildFile::SegmentFile(int segment) const
                                                                             : -1;
 }
 
+int64_t CMWFBuildFile::SegmentLength(int segment) const
+{
+    if (segment < 0 || static_cast<size_t>(segment) >= m_lengths.size() || SegmentFile(segment) < 0)
+        return -1;
+    return m_lengths[static_cast<size_t>(segment)];
+}
+
+void CMWFBuildFile::Reserve(int64_t bytes, int frames)
+{
+    if (frames > 0)
+        m_index.reserve(static_cast<size_t>(frames));
+    if (m_kept >= 0 && FileLength(m_kept) > std::max<int64_t>(bytes, 0)) {
+        const int trimmed = ::ftruncate(m_kept, static_cast<off_t>(std::max<int64_t>(bytes, 0)));
+        static_cast<void>(trimmed); // the file then merely stays longer
+    }
+}
+
 int64_t CMWFBuildFile::SegmentLimit() const
 {
     const int megabytes = m_host ? m_host->LocalHistorySize() : kDefaultLocalHistorySize;
@@ -222,6 +249,17 @@ int64_t CMWFBuildFile::SegmentLimit() const
 
 bool CMWFBuildFile::CreateSegmentFile()
 {
+    if (m_segments.size() <= static_cast<size_t>(m_segment)) {
+        m_segments.resize(static_cast<size_t>(m_segment) + 1, -1);
+        m_lengths.resize(m_segments.size(), -1);
+    }
+    m_reading = false;
+    m_lastChunk = -1;
+    if (m_kept >= 0) {
+        m_segments[static_cast<size_t>(m_segment)] = std::exchange(m_kept, -1);
+        m_lengths[static_cast<size_t>(m_segment)] = 0;
+        return true;
+    }
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     if (error)
@@ -233,11 +271,8 @@ bool CMWFBuildFile::CreateSegmentFile()
     // Unlinked at once: the file lives as long as it is open, and no crash
     // leaves it behind.
     ::unlink(name.c_str());
-    if (m_segments.size() <= static_cast<size_t>(m_segment))
-        m_segments.resize(static_cast<size_t>(m_segment) + 1, -1);
     m_segments[static_cast<size_t>(m_segment)] = fd;
-    m_reading = false;
-    m_lastChunk = -1;
+    m_lengths[static_cast<size_t>(m_segment)] = 0;
     return true;
 }
 
@@ -245,18 +280,20 @@ bool CMWFBuildFile::AppendChunk(const uint8_t* head, size_t headLength, const ui
                                 int64_t& offset)
 {
     const int fd = SegmentFile(m_segment);
-    offset = FileLength(fd);
+    offset = SegmentLength(m_segment);
     if (offset < 0)
         return false;
+    const int64_t end = offset + static_cast<int64_t>(headLength + dataLength);
     if (!WriteAt(fd, head, headLength, offset) ||
         (dataLength > 0 && !WriteAt(fd, data, dataLength, offset + static_cast<int64_t>(headLength)))) {
         // Cut off what part of the chunk went in. Should that fail too, no
-        // link points at the remains: the next chunk's offset lies behind
-        // them.
+        // link points at the remains, and the segment's length leaves them
+        // out.
         const int trimmed = ::ftruncate(fd, static_cast<off_t>(offset));
         static_cast<void>(trimmed);
         return false;
     }
+    m_lengths[static_cast<size_t>(m_segment)] = end;
     if (m_lastChunk >= 0 && offset != 0 && !PatchLink(fd, m_lastChunk, offset))
         return false;
     m_lastChunk = offset;
@@ -293,9 +330,9 @@ bool CMWFBuildFile::AddImage(const uint8_t* chunk, int length, const char* capti
 
     // The new header goes in front of the chunk's own data, which is written
     // straight from where it lies.
-    std::vector<uint8_t> head;
+    std::vector<uint8_t>& head = m_head;
     const size_t room = kMWHeaderPrefix + header.caption.size() + 1 + 20;
-    if (!TryAllocate(head, room))
+    if (!TryAllocate(head, room)) // no allocation once it has the room
         return false;
     const int headerLength = WriteMWHeader(head.data(), static_cast<int>(room), &header);
     if (headerLength == 0)
@@ -303,8 +340,7 @@ bool CMWFBuildFile::AddImage(const uint8_t* chunk, int length, const char* capti
     const size_t total = static_cast<size_t>(headerLength) + header.dataLength;
 
     if (!m_segments.empty()) {
-        const int fd = SegmentFile(m_segment);
-        if (fd >= 0 && FileLength(fd) > SegmentLimit() && !CloseSegment())
+        if (SegmentLength(m_segment) > SegmentLimit() && !CloseSegment())
             return false;
     }
     if (SegmentFile(m_segment) < 0 && !CreateSegmentFile())
@@ -428,8 +464,9 @@ bool CMWFBuildFile::WriteFile(const std::string& path, const CTransactionList& l
         const bool continued = static_cast<int>(segments[i]) < m_segment;
         const int next = i + 1 < segments.size() ? numbers[i] : 0;
         const int fd = m_segments[segments[i]];
+        const int64_t length = SegmentLength(static_cast<int>(segments[i]));
         if (i == 0) {
-            if (!CopySegment(fd, target, continued, next)) {
+            if (!CopySegment(fd, length, target, continued, next)) {
                 unwrite();
                 return fail(target.GetError().empty() ? "the movie's frames could not be read" : target.GetError());
             }
@@ -437,7 +474,7 @@ bool CMWFBuildFile::WriteFile(const std::string& path, const CTransactionList& l
         }
         CReplacingFile segment;
         const std::string name = SegmentFileName(path, numbers[i - 1]);
-        if (!segment.Open(name) || !CopySegment(fd, segment, continued, next) || !segment.Commit()) {
+        if (!segment.Open(name) || !CopySegment(fd, length, segment, continued, next) || !segment.Commit()) {
             unwrite();
             return fail(segment.GetError().empty() ? "the movie's frames could not be read" : segment.GetError());
         }

@@ -36,7 +36,11 @@ public:
 
     // Empties the movie: resets the calling thread's decoder, drops the
     // cache, closes the segment files (temporary ones vanish) and the index.
+    // The first segment's file is kept, emptied, for the next frames.
     void Reset();
+    // Room for a download of about bytes in frames: the index is reserved,
+    // and the file kept from the movie before is trimmed to at most bytes.
+    void Reserve(int64_t bytes, int frames);
 
     // Appends a frame chunk as received (header and data), its link cleared
     // and, for a non-empty caption, its caption replaced. false when the
@@ -89,6 +93,9 @@ private:
     ReadResult ReadSegmentFile(const std::string& path, CTransactionList* lists[3], CStringTable2& table, int& next);
 
     int SegmentFile(int segment) const;
+    // The bytes of the segment this movie wrote (its file may hold more, the
+    // kept file's earlier content behind them); -1 when it has none.
+    int64_t SegmentLength(int segment) const;
     bool CreateSegmentFile();
     bool CloseSegment();
     // Writes a chunk (its header, then its data) at the end of the current
@@ -99,7 +106,13 @@ private:
     void DropCache();
 
     CMovieHost* m_host;
-    std::vector<int> m_segments; // descriptors by segment number, -1 for none
+    std::vector<int> m_segments;    // descriptors by segment number, -1 for none
+    std::vector<int64_t> m_lengths; // SegmentLength by segment number
+    // The first segment's file kept from the movie before (Reset), -1 for
+    // none: the next movie writes over its pages, already in memory,
+    // rather than into a fresh file whose every page must be found first.
+    int m_kept = -1;
+    std::vector<uint8_t> m_head; // AddImage's header, kept
     std::vector<SImageOffset> m_index;
     int m_segment = 0;
     bool m_reading = false;

@@ -13,6 +13,7 @@
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -205,6 +206,11 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
         const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
         // The announced size and the download limit bound the download.
         if (!m_core.SaveScanOnly() && streamed) {
+            // The movie's storage for the first pass's frames, as announced
+            // but within what a download may be.
+            if (movie.FrameCount() == 0)
+                movie.Reserve(static_cast<int64_t>(std::min<uint64_t>(file.fileSize, processor->DownloadLimit())),
+                              static_cast<int>(std::min<uint32_t>(file.imageCount, 1u << 20)));
             failed = !processor->StartGetFile(file.fileName, m_bufLive, file.fileSize, false) ||
                      !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
             if (failed)

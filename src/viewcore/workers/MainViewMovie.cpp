@@ -27,6 +27,12 @@ void CMainViewMovie::ClearFrames()
 
 // ---- frames ------------------------------------------------------------------------
 
+void CMainViewMovie::Reserve(int64_t bytes, int frames)
+{
+    std::lock_guard hold(m_lock);
+    m_movie.Reserve(bytes, frames);
+}
+
 bool CMainViewMovie::AddImage(const uint8_t* chunk, int length, const char* caption)
 {
     std::lock_guard hold(m_lock);

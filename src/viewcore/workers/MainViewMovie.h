@@ -43,6 +43,8 @@ public:
     void ClearFrames();
 
     // ---- frames --------------------------------------------------------------
+    // Room for a download of about bytes in frames (CMWFBuildFile::Reserve).
+    void Reserve(int64_t bytes, int frames);
     // Appends a frame chunk as received (see CMWFBuildFile::AddImage).
     bool AddImage(const uint8_t* chunk, int length, const char* caption);
     int FrameCount() const;

@@ -4,13 +4,38 @@
 #include "viewcore/image/Dib.h"
 #include "viewcore/image/ImageOverlays.h"
 #include "viewcore/rules/FileNamePart.h"
+#include "viewcore/image/TextMask.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr int kCaptionBand = 30;
+constexpr int kCaptionBand = 30; // rows at 720 pixels across, as the caption is drawn
+
+// An image of the size in the display format, the kept one while its size
+// stays.
+ImagingImage* Kept(ImageHandle& image, int width, int height)
+{
+    if (!image || image->Width() != width || image->Height() != height)
+        image = ImagingImage::CreateDisplay(width, height);
+    return image.get();
+}
+
+void RowsOf(const ImagingImage& image, std::vector<const uint8_t*>& rows)
+{
+    rows.resize(size_t(image.Height()));
+    for (int y = 0; y < image.Height(); ++y)
+        rows[size_t(y)] = image.PixelBuffer() + size_t(y) * size_t(image.BytesPerLine());
+}
+
+bool ScaleInto(CCellScaler& scaler, const std::vector<const uint8_t*>& rows, int width, int height, int pixelBytes,
+               ImagingImage& target)
+{
+    return scaler.Scale(rows.data(), width, height, reinterpret_cast<uint32_t*>(target.PixelBuffer()),
+                        target.BytesPerLine() / 4, target.Width(), target.Height(), target.Width(), target.Height(),
+                        pixelBytes);
+}
 
 // Replaces the first occurrence of the marker by the text.
 void ReplaceFirst(std::string& text, const char* marker, const std::string& by)
@@ -75,61 +100,88 @@ std::string CUnattendedExport::TakePendingSave()
     return std::exchange(m_strPendingSave, std::string());
 }
 
+void CUnattendedExport::DrawCaptionBand(const CDib& first, int width, int height)
+{
+    m_bandRows = 0;
+    const int rows = std::min(height, kCaptionBand * width / 720);
+    if (rows <= 0)
+        return;
+    const CTextMask mask = CaptionMask(first.Caption, width, rows, 1);
+    if (!mask.IsValid())
+        return;
+    m_band.resize(size_t(width) * 3 * size_t(rows));
+    uint8_t* pixel = m_band.data();
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x, pixel += 3)
+            std::memset(pixel, mask.IsGlyph(x, y) ? 0 : 255, 3);
+    m_bandRows = rows;
+}
+
+bool CUnattendedExport::Thumbnail(int width, int height, std::string& jpeg)
+{
+    // Halved (each pixel the mean of four) while the image is at least
+    // twice the size, then scaled the rest of the way: every pixel of the
+    // large image counts, as in a smooth scaling.
+    if (width <= 0 || height <= 0)
+        return false;
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = m_large->Width(), h = m_large->Height(); w >= 2 * width && h >= 2 * height;)
+        sizes.emplace_back(w /= 2, h /= 2);
+    if (sizes.empty() || sizes.back() != std::pair{width, height})
+        sizes.emplace_back(width, height);
+    m_thumbnailSteps.resize(sizes.size());
+    const ImagingImage* source = m_large.get();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        SStep& step = m_thumbnailSteps[i];
+        ImagingImage* target = Kept(step.image, sizes[i].first, sizes[i].second);
+        RowsOf(*source, m_rows);
+        if (!target || !ScaleInto(step.scaler, m_rows, source->Width(), source->Height(), 4, *target))
+            return false;
+        source = target;
+    }
+    return source->EncodeJpeg(jpeg);
+}
+
 std::unique_ptr<SFileData> CUnattendedExport::MakeJob(const CDib& first, bool fieldImage, const ImagingImage& copy)
 {
-    if (copy.Width() <= 0 || copy.Height() <= 0 ||
-        (!m_saveOptions.prename.empty() && !IsPlainFileNamePart(m_saveOptions.prename)))
+    const SImageSaveOptions& options = m_saveOptions;
+    if (copy.Width() <= 0 || copy.Height() <= 0 || copy.BitsPerPixel() != 24 ||
+        (!options.prename.empty() && !IsPlainFileNamePart(options.prename)))
         return nullptr;
-    // A field is doubled in height by repeating its rows; the caption goes
-    // under the picture; the crop is a window onto the rows; the large image
-    // is scaled once from it into the display format the encoder takes, and
-    // the thumbnail (smoothly, it is much smaller) from the large image. The
-    // images are kept from one export to the next: a fresh image of this
-    // size costs more in page faults than its scaling.
+    // A field is doubled in height by repeating its rows, the caption band
+    // goes under the picture, and the crop is a window onto those rows: the
+    // large image is scaled once from rows of the copy and of the band,
+    // without the doubled picture being made.
     const int factor = fieldImage ? 2 : 1;
     const int width = copy.Width();
     const int height = copy.Height() * factor;
-    if (!m_exportFull || m_exportFull->Width() != width || m_exportFull->Height() != height)
-        m_exportFull = ImagingImage::Create(width, height);
-    if (!m_exportFull)
-        return nullptr;
-    ImagingImage& full = *m_exportFull;
-    const size_t rowBytes = size_t(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(full.PixelBuffer() + size_t(y) * size_t(full.BytesPerLine()),
-                    copy.PixelBuffer() + size_t(y / factor) * size_t(copy.BytesPerLine()), rowBytes);
-    DrawCaption(first, full, kCaptionBand, 1);
+    DrawCaptionBand(first, width, height);
 
     // The crop is held inside the image, leaving at least one pixel.
-    const SImageSaveOptions& o = m_saveOptions;
-    const int left = std::clamp(o.cropLeft, 0, width - 1);
-    const int top = std::clamp(o.cropTop, 0, height - 1);
-    const int right = std::clamp(width - 1 - std::max(0, o.cropRight), left, width - 1);
-    const int bottom = std::clamp(height - 1 - std::max(0, o.cropBottom), top, height - 1);
-    m_exportRows.resize(size_t(bottom - top + 1));
-    for (int y = top; y <= bottom; ++y)
-        m_exportRows[size_t(y - top)] = full.PixelBuffer() + size_t(y) * size_t(full.BytesPerLine()) + size_t(left) * 3;
-
-    if (!m_exportLarge || m_exportLarge->Width() != o.scaleWidth || m_exportLarge->Height() != o.scaleHeight)
-        m_exportLarge = ImagingImage::CreateDisplay(o.scaleWidth, o.scaleHeight);
-    if (!m_exportLarge)
-        return nullptr;
-    ImagingImage& large = *m_exportLarge;
-    auto job = std::make_unique<SFileData>();
-    if (!m_exportScaler.Scale(m_exportRows.data(), right - left + 1, bottom - top + 1,
-                              reinterpret_cast<uint32_t*>(large.PixelBuffer()), large.BytesPerLine() / 4, large.Width(),
-                              large.Height(), large.Width(), large.Height()) ||
-        !large.EncodeJpeg(job->data[0]))
-        return nullptr;
-    if (o.thumbWidth != 0 && o.thumbHeight != 0) {
-        const ImageHandle thumb = large.Scaled(o.thumbWidth, o.thumbHeight);
-        if (!thumb || !thumb->EncodeJpeg(job->data[1]))
-            job->data[1].clear();
+    const int left = std::clamp(options.cropLeft, 0, width - 1);
+    const int top = std::clamp(options.cropTop, 0, height - 1);
+    const int right = std::clamp(width - 1 - std::max(0, options.cropRight), left, width - 1);
+    const int bottom = std::clamp(height - 1 - std::max(0, options.cropBottom), top, height - 1);
+    const int bandTop = height - m_bandRows;
+    m_rows.resize(size_t(bottom - top + 1));
+    for (int y = top; y <= bottom; ++y) {
+        const uint8_t* row = y >= bandTop ? m_band.data() + size_t(y - bandTop) * size_t(width) * 3
+                                          : copy.PixelBuffer() + size_t(y / factor) * size_t(copy.BytesPerLine());
+        m_rows[size_t(y - top)] = row + size_t(left) * 3;
     }
+
+    ImagingImage* large = Kept(m_large, options.scaleWidth, options.scaleHeight);
+    auto job = std::make_unique<SFileData>();
+    if (!large || !ScaleInto(m_largeScaler, m_rows, right - left + 1, bottom - top + 1, 3, *large) ||
+        !large->EncodeJpeg(job->data[0]))
+        return nullptr;
+    if (options.thumbWidth != 0 && options.thumbHeight != 0 &&
+        !Thumbnail(options.thumbWidth, options.thumbHeight, job->data[1]))
+        job->data[1].clear();
     job->data[2] = first.Time.Format("%Y-%m-%d,%H:%M:%S");
     job->data[2].push_back('\0');
 
-    const std::string stem = o.prename + "_" + std::to_string(first.Camera);
+    const std::string stem = options.prename + "_" + std::to_string(first.Camera);
     job->names[0] = stem + "_large.jpg";
     job->names[1] = stem + "_thumb.jpg";
     job->names[2] = stem + "_ts.txt";

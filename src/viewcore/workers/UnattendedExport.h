@@ -48,23 +48,42 @@ public:
     // The name chosen for the picture just composed, once; empty for none.
     std::string TakePendingSave();
 
-    // The upload job from the copy of the work image: doubled in height for
-    // a field image, captioned, cropped (the crop held inside the image),
-    // scaled, with a thumbnail when asked for, and the time stamp. Null when
-    // the copy is no image, the JPEG encoding failed or the file prefix
-    // could end up as a path.
+    // The upload job from the copy of the work image (its rows before the
+    // overlays): the large JPEG of the picture (doubled in height for a
+    // field) with the caption band under it, cropped (the crop held inside
+    // the image) and scaled to the scale size, the thumbnail JPEG of the
+    // large image when asked for, the time stamp and the file names. Null
+    // when the copy is no 24-bit image, a size is not allowed, the file
+    // prefix could make the names paths, or the large JPEG's encoding
+    // failed. The images, rows and scalers are kept from one export to the
+    // next, so that exporting images of one size allocates nothing but the
+    // job's bytes.
     std::unique_ptr<SFileData> MakeJob(const CDib& first, bool fieldImage, const ImagingImage& copy);
 
 private:
+    // The caption band of a picture of the size, black text on white, into
+    // m_band; m_bandRows stays 0 when there is none.
+    void DrawCaptionBand(const CDib& first, int width, int height);
+    // The large image scaled to the size, its JPEG into jpeg; false when
+    // there is none.
+    bool Thumbnail(int width, int height, std::string& jpeg);
+
+    // A step of the thumbnail's scaling: the image it makes and its scaler.
+    struct SStep {
+        ImageHandle image;
+        CCellScaler scaler;
+    };
+
     SImageSaveOptions m_saveOptions;
     bool m_bScale = false;
     std::unique_ptr<CFTPSender> m_pFTPSender;
     std::string m_strPendingSave;
-    // The export's images and scaler, kept from one export to the next.
-    ImageHandle m_exportFull;
-    ImageHandle m_exportLarge;
-    CCellScaler m_exportScaler;
-    std::vector<const uint8_t*> m_exportRows;
+    std::vector<uint8_t> m_band; // 24-bit rows
+    int m_bandRows = 0;
+    std::vector<const uint8_t*> m_rows;
+    ImageHandle m_large;
+    CCellScaler m_largeScaler;
+    std::vector<SStep> m_thumbnailSteps;
 };
 
 // The file name of the "/SaveCT:" pattern for the camera at time: its first

@@ -5,23 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-// Rows of width pixels, each pixel (blue, green, red) from the function.
+// Rows of width pixels, each pixel (blue, green, red) from the function,
+// and with four bytes a pixel its top byte.
 struct SPicture {
     std::vector<std::vector<uint8_t>> pixels;
     std::vector<const uint8_t*> rows;
+    int pixelBytes = 3;
 
     template <typename Colour>
-    SPicture(int width, int height, Colour colour)
+    SPicture(int width, int height, Colour colour, int bytes = 3)
+        : pixelBytes(bytes)
     {
         for (int y = 0; y < height; ++y) {
             std::vector<uint8_t> row;
             for (int x = 0; x < width; ++x) {
                 const uint32_t c = colour(x, y);
                 row.insert(row.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+                if (bytes == 4)
+                    row.push_back(uint8_t(c >> 24));
             }
             pixels.push_back(std::move(row));
         }
@@ -78,4 +84,97 @@ TEST(CellScalerTest, ScalesBetweenTheNearestSamplesWithinTheClip)
     EXPECT_EQ(target[5], kUntouched);
     EXPECT_EQ(target[3 * 8], kUntouched);
     EXPECT_FALSE(scaler.Scale(green.rows.data(), 0, 2, target.data(), 8, 8, 4, 8, 4));
+}
+
+namespace {
+
+// The scaler's arithmetic written out per pixel: bilinear with centres
+// aligned, down the two rows first, each pass rounded to 8 bits.
+uint32_t ReferencePixel(const SPicture& picture, int sourceWidth, int sourceHeight, int width, int height, int x, int y)
+{
+    auto step = [](int t, int source, int target, int& first, int& second, uint32_t& weight) {
+        const int64_t position = (int64_t(2 * t + 1) * source * 256) / (2 * int64_t(target)) - 128;
+        const int64_t clamped = std::clamp<int64_t>(position, 0, int64_t(source - 1) * 256);
+        first = int(clamped >> 8);
+        weight = uint32_t(clamped & 255);
+        second = std::min(first + 1, source - 1);
+    };
+    int x0, x1, y0, y1;
+    uint32_t wx, wy;
+    step(x, sourceWidth, width, x0, x1, wx);
+    step(y, sourceHeight, height, y0, y1, wy);
+    auto sample = [&](int row, int column, int c) -> uint32_t {
+        const uint8_t* r = picture.rows[size_t(row)];
+        return r ? r[picture.pixelBytes * column + c] : 0;
+    };
+    uint32_t pixel = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+        auto down = [&](int column) {
+            return (sample(y0, column, c) * (256 - wy) + sample(y1, column, c) * wy + 128) >> 8;
+        };
+        pixel |= ((down(x0) * (256 - wx) + down(x1) * wx + 128) >> 8) << (8 * c);
+    }
+    return pixel;
+}
+
+} // namespace
+
+// Against the arithmetic written out, on noise, for sizes up and down, odd
+// and even, one pixel wide or high, with a black row and a clip: the two
+// columns the scaler takes at once, the row's last pixel (read byte by
+// byte), the blended rows, a row blended with itself (a doubled field's)
+// and the rows taken as they are all agree, for 24-bit and 32-bit pixels
+// (whose fourth byte is not read). Each source row is a block of its own
+// size, so that a read past a row's end shows under the address sanitizer.
+TEST(CellScalerTest, AgreesWithThePerPixelArithmetic)
+{
+    struct Case {
+        int sourceWidth, sourceHeight, width, height, clipWidth, clipHeight;
+        bool doubled = false; // each row given twice, as a field doubled in height
+    };
+    uint32_t seed = 12345;
+    auto noise = [&seed](int, int) {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8 | seed << 24; // the top byte too: a fourth byte not to be read
+    };
+    CCellScaler scaler;
+    const Case cases[] = {{720, 576, 512, 384, 512, 384},
+                          {720, 576, 1024, 768, 1024, 768},
+                          {720, 576, 341, 256, 300, 250},
+                          {640, 480, 320, 240, 320, 240},
+                          {7, 5, 13, 9, 13, 9},
+                          {9, 7, 4, 3, 4, 3},
+                          {1, 3, 5, 4, 5, 4},
+                          {2, 1, 5, 2, 5, 2},
+                          {5, 5, 1, 1, 1, 1},
+                          {3, 4, 2, 7, 1, 6},
+                          {5, 3, 5, 3, 4, 3},
+                          {712, 558, 640, 480, 640, 480, true}};
+    for (const int bytes : {3, 4})
+        for (const Case& c : cases) {
+            SPicture picture(c.sourceWidth, c.sourceHeight, noise, bytes);
+            if (c.doubled)
+                for (size_t y = 1; y < picture.rows.size(); y += 2)
+                    picture.rows[y] = picture.rows[y - 1];
+            else if (c.sourceHeight > 2)
+                picture.rows[1] = nullptr;
+            const int stride = c.width + 3;
+            std::vector<uint32_t> target(size_t(stride) * size_t(c.height), kUntouched);
+            ASSERT_TRUE(scaler.Scale(picture.rows.data(), c.sourceWidth, c.sourceHeight, target.data(), stride, c.width,
+                                     c.height, c.clipWidth, c.clipHeight, bytes));
+            int wrong = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < stride; ++x) {
+                    const uint32_t expected =
+                        x < c.clipWidth && y < c.clipHeight
+                            ? ReferencePixel(picture, c.sourceWidth, c.sourceHeight, c.width, c.height, x, y)
+                            : kUntouched;
+                    if (target[size_t(y) * size_t(stride) + size_t(x)] != expected && ++wrong <= 3)
+                        ADD_FAILURE() << bytes << " bytes, " << c.sourceWidth << "x" << c.sourceHeight << " to "
+                                      << c.width << "x" << c.height << " at " << x << "," << y << std::hex << ": "
+                                      << target[size_t(y) * size_t(stride) + size_t(x)] << " not " << expected;
+                }
+            EXPECT_EQ(wrong, 0) << bytes << " bytes, " << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width
+                                << "x" << c.height;
+        }
 }

@@ -341,6 +341,49 @@ TEST_F(MWFBuildFileTest, CountsAndTextsBeyondTheirFieldsAreCutSoTheFileReadsBack
 
 // Every frame after the first starts a segment of its own; each segment but
 // the last ends with a continuation naming the next.
+// A movie emptied and filled again writes over the file its frames went to
+// before: what it writes and reads back is the new frames alone, the same
+// bytes as a fresh movie's, whether the kept file was trimmed or not and
+// whether the frames fill one segment or one each.
+TEST_F(MWFBuildFileTest, AMovieFilledAgainHoldsItsNewFramesAloneAsAFreshOneWould)
+{
+    for (const int megabytes : {1000, 0})
+        for (const int64_t reserve : {int64_t{-1}, int64_t{0}, int64_t{1} << 20}) {
+            SCOPED_TRACE(std::to_string(megabytes) + " MB, reserve " + std::to_string(reserve));
+            host.megabytes = megabytes;
+            chunks.clear();
+            CMWFBuildFile movie(&host);
+            Fill(movie, 5);
+            movie.Reset();
+            if (reserve >= 0)
+                movie.Reserve(reserve, 2);
+            CMWFBuildFile fresh(&host);
+            for (const int seed : {11, 12}) {
+                const Bytes chunk = FrameChunk(seed, "Gate");
+                ASSERT_TRUE(movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size())));
+                ASSERT_TRUE(fresh.AppendFrame(chunk.data(), static_cast<int>(chunk.size())));
+            }
+            ASSERT_EQ(movie.GetFrameCount(), 2);
+            EXPECT_EQ(RawFrameOf(movie, 1), RawFrameOf(fresh, 1));
+            EXPECT_EQ(FrameOf(movie, 2), Linked(FrameChunk(12, "Gate"), 0));
+            const std::string name = std::to_string(megabytes) + "_" + std::to_string(reserve);
+            const std::string again = home.File("again" + name + ".mwf");
+            const std::string expected = home.File("fresh" + name + ".mwf");
+            ASSERT_TRUE(Write(movie, again));
+            ASSERT_TRUE(Write(fresh, expected));
+            EXPECT_EQ(FileBytes(again), FileBytes(expected));
+            if (megabytes == 0) {
+                EXPECT_EQ(FileBytes(CMWFBuildFile::SegmentFileName(again, 1)),
+                          FileBytes(CMWFBuildFile::SegmentFileName(expected, 1)));
+            }
+            CMWFBuildFile read;
+            SMovieContent content;
+            ASSERT_TRUE(Read(read, again, content));
+            ASSERT_EQ(read.GetFrameCount(), 2);
+            EXPECT_EQ(FrameOf(read, 1), Linked(FrameChunk(11, "Gate"), 0));
+        }
+}
+
 TEST_F(MWFBuildFileTest, SegmentsSplitAtTheSizeLimitAndReadBackInOrder)
 {
     host.megabytes = 0;

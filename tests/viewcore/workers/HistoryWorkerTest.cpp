@@ -356,3 +356,31 @@ TEST_F(HistoryWorker, PlaybackOnItsWorkerShowsTheJumpTargets)
 }
 
 } // namespace
+
+// The simulated unit keeps the file it gathered: the same request again is
+// served those bytes (a benchmark's passes time the client, not the unit),
+// another request gathers its own.
+TEST_F(HistoryWorker, TheUnitServesARequestAskedAgainTheFileItGathered)
+{
+    StartImages();
+    const CDateTime start(2024, 3, 1, 10, 0, 0);
+    const CDateTime end(2024, 3, 1, 10, 0, 59);
+    CCommandProcessor::SHistoryFile first, again, other;
+    ASSERT_TRUE(m_processor.GetHistoryImageList(1, 1, 1, start, 0, end, 0, 0, first));
+    ASSERT_TRUE(m_processor.GetHistoryImageList(1, 1, 1, start, 0, end, 0, 0, again));
+    ASSERT_TRUE(m_processor.GetHistoryImageList(1, 1, 1, start, 0, end, 0, 80, other));
+    EXPECT_EQ(first.imageCount, 12u);
+    EXPECT_EQ(again.imageCount, 12u);
+    EXPECT_EQ(again.fileSize, first.fileSize);
+    EXPECT_EQ(other.imageCount, 6u);
+    CBuildFile file;
+    ASSERT_TRUE(m_processor.GetFile(other.fileName, file, nullptr, false, nullptr));
+    EXPECT_EQ(file.Length(), other.fileSize);
+    std::vector<std::string> gathered;
+    for (const std::string& line : FrameLogLines(LogPath(), "EV"))
+        if (line.find("history file of") != std::string::npos)
+            gathered.push_back(line.substr(line.find("history file of")));
+    EXPECT_EQ(gathered,
+              (std::vector<std::string>{"history file of 12 images", "history file of 12 images, as gathered before",
+                                        "history file of 6 images"}));
+}
