@@ -143,7 +143,7 @@ void BM_HistoryPass(benchmark::State& state)
         const auto start = Clock::now();
         b.history.DownloadHistory(true);
         const double took = Seconds(Clock::now() - start);
-        if (b.core.m_movie.GetFrameCount() != static_cast<int>(b.images)) {
+        if (b.core.Movie().FrameCount() != static_cast<int>(b.images)) {
             state.SkipWithError("frames missing");
             return;
         }
@@ -180,10 +180,10 @@ std::vector<std::pair<int, Clock::time_point>> Play(SBench& b, int rate, int cou
 {
     std::vector<std::pair<int, Clock::time_point>> shown;
     b.messages->On(kMainViewDisplayImage, [&](WPARAM, LPARAM) {
-        shown.emplace_back(b.core.m_nFrame.load(), Clock::now());
+        shown.emplace_back(b.core.Movie().CurrentFrame(), Clock::now());
         return LRESULT(0);
     });
-    b.core.m_nFrame = 0;
+    b.core.Movie().SetCurrentFrame(0);
     b.history.OnMovieCommand(ID_MOVIE_PLAY, static_cast<WPARAM>(static_cast<intptr_t>(rate)), 0);
     while (static_cast<int>(shown.size()) < count && b.history.IsPlaying())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -198,7 +198,7 @@ std::vector<std::pair<int, Clock::time_point>> Play(SBench& b, int rate, int cou
 void BM_PlaybackFull(benchmark::State& state)
 {
     SBench& b = Bench();
-    const int frames = std::min(kPlayFrames, b.core.m_movie.GetFrameCount());
+    const int frames = std::min(kPlayFrames, b.core.Movie().FrameCount());
     for (auto _ : state) {
         const auto shown = Play(b, 0, frames);
         if (shown.size() < 2) {
@@ -233,15 +233,15 @@ bool SplitFields(const std::vector<uint8_t>& chunk, std::vector<std::pair<const 
 void BM_DecodeOnly(benchmark::State& state)
 {
     SBench& b = Bench();
-    const int frames = std::min(kPlayFrames, b.core.m_movie.GetFrameCount());
+    const int frames = std::min(kPlayFrames, b.core.Movie().FrameCount());
     std::vector<std::vector<uint8_t>> chunks;
     for (int i = 1; i <= frames; ++i) {
-        const uint8_t* chunk = b.core.m_movie.GetFrame(i);
-        if (!chunk) {
+        std::vector<uint8_t> chunk;
+        if (!b.core.Movie().CopyFrame(i, chunk)) {
             state.SkipWithError("no frame");
             return;
         }
-        chunks.emplace_back(chunk, chunk + b.core.m_movie.GetFrameLength(i));
+        chunks.push_back(std::move(chunk));
     }
     SRgbImage picture;
     std::vector<std::pair<const uint8_t*, size_t>> fields;
@@ -266,7 +266,7 @@ void BM_DecodeOnly(benchmark::State& state)
 void BM_PlaybackReal(benchmark::State& state)
 {
     SBench& b = Bench();
-    const int frames = std::min(kPlayFrames, b.core.m_movie.GetFrameCount());
+    const int frames = std::min(kPlayFrames, b.core.Movie().FrameCount());
     for (auto _ : state) {
         const auto shown = Play(b, -1, frames);
         if (shown.size() < 2) {
@@ -275,12 +275,12 @@ void BM_PlaybackReal(benchmark::State& state)
         }
         CDateTime firstTime;
         int firstMs = 0;
-        b.core.m_movie.GetFrameTime(shown.front().first, firstTime, firstMs);
+        b.core.Movie().FrameTime(shown.front().first, firstTime, firstMs);
         double sum = 0, worst = 0;
         for (const auto& [frame, at] : shown) {
             CDateTime time;
             int ms = 0;
-            b.core.m_movie.GetFrameTime(frame, time, ms);
+            b.core.Movie().FrameTime(frame, time, ms);
             const double expected = MillisecondsBetween(firstTime, firstMs, time, ms);
             const double actual = Seconds(at - shown.front().second) * 1000;
             const double error = std::fabs(actual - expected);

@@ -20,7 +20,7 @@
 #include "support/SimSite.h"
 #include "support/TempHome.h"
 #include "viewcore/workers/LiveDecoder.h"
-#include "viewcore/workers/LiveFrame.h"
+#include "viewcore/image/PictureFrame.h"
 #include "viewcore/workers/LiveSession.h"
 #include "viewcore/workers/LiveWorker.h"
 #include "viewcore/workers/MainViewCore.h"
@@ -187,14 +187,18 @@ SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window
     QImage canvas(1024, 768, QImage::Format_RGB32);
     auto* messages = new CMessageMap(&window);
     messages->On(DisplayImageMessage(), [&](WPARAM kind, LPARAM) -> LRESULT {
-        if (!view.m_semImage.Lock(CMainViewCore::kImageLockWait))
-            return 0;
-        const double c0 = ThreadSeconds();
-        const SCompositionResult result = view.ComposeImage(view.m_dibField1, view.m_dibField2, true);
-        const double c1 = ThreadSeconds();
-        view.m_semImage.Unlock();
-        if (result.composed && view.m_hImage) {
-            const QImage& picture = view.m_hImage->Picture();
+        SCompositionResult result;
+        double c0 = 0, c1 = 0;
+        {
+            const CMainViewPicture::CHold hold(view.Picture());
+            if (!hold)
+                return 0;
+            c0 = ThreadSeconds();
+            result = view.ComposeImage(hold, true);
+            c1 = ThreadSeconds();
+        }
+        if (result.composed && view.Picture().Composite()) {
+            const QImage& picture = view.Picture().Composite()->Picture();
             const QRect changed = result.attachImage || result.placeWindows ? picture.rect() : result.changed;
             QPainter painter(&canvas);
             painter.drawImage(changed.topLeft(), picture, changed);
@@ -234,8 +238,8 @@ SLayoutFigures RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window
     const int counted = figures.images;
     figures.workerCpu = started ? ThreadSeconds(worker) - workerStart : 0;
     figures.residentEnd = ResidentMB();
-    view.m_evLiveRun.Reset();
-    while (!view.m_evLiveIdle.IsSet())
+    view.RunEvent(EViewWorker::Live).Reset();
+    while (view.IsWorkerRunning(EViewWorker::Live))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
     view.ReapWorkers();
@@ -280,7 +284,7 @@ double PlainDecode(const std::vector<std::vector<uint8_t>>& files, int rounds)
 }
 
 // The viewer's decode path: the live session's decoder into one kept frame.
-double ViewerDecode(CLiveDecoder& decoder, SLiveFrame& frame, const std::vector<std::vector<uint8_t>>& files,
+double ViewerDecode(CLiveDecoder& decoder, SPictureFrame& frame, const std::vector<std::vector<uint8_t>>& files,
                     int rounds)
 {
     SLiveUnitInfo unit;
@@ -385,7 +389,7 @@ void StillAgainstWavelet()
     const int rounds = 60;
     SLiveUnitInfo unit;
     CLiveDecoder decoder;
-    SLiveFrame kept;
+    SPictureFrame kept;
     const double waveletDecode = SecondsPer(rounds, [&] {
         SMWHeader h1, h2;
         decoder.Decode(unit, true, wavelet.data(), wavelet.size(), h1, h2, kept);
@@ -429,9 +433,8 @@ int main(int argc, char** argv)
     BenchFrame& frame = *frameOwner;
     CMainViewCore view(&window, std::move(frameOwner));
     view.FirstUpdate();
-    view.m_rcImageArea = SEdges{0, 0, 1024, 768};
-    view.m_bImageAreaValid = true;
-    view.m_bNewWindow = true;
+    view.Picture().SetImageArea(SEdges{0, 0, 1024, 768});
+    view.Picture().ImageWindowMade();
 
     // The unit encodes its loop of twelve pictures a camera once, on first
     // request: all of them before anything is measured.
@@ -443,7 +446,7 @@ int main(int argc, char** argv)
     std::printf("fetch only: %.2f ms a file (wall), %.3f ms processor time (%zu files)\n",
                 (WallSeconds() - fetchStart) * 1e3 / double(files.size()), fetchCpu * 1e3, files.size());
     CLiveDecoder decoder;
-    SLiveFrame kept;
+    SPictureFrame kept;
     PlainDecode(files, 1); // warm
     ViewerDecode(decoder, kept, files, 1);
     // In turns, so that the machine's load falls on both alike.

@@ -80,8 +80,8 @@ int main(int argc, char** argv)
     for (int turn = 0; turn < kImages / kImagesPerTurn; ++turn) {
         const auto exportStart = std::chrono::steady_clock::now();
         for (int i = 0; i < kImagesPerTurn; ++i) {
-            if (std::unique_ptr<SFileData> job = core.MakeUnattendedJob(first, *works[size_t(i)]))
-                core.m_pFTPSender->AddJob(std::move(job), first.Camera);
+            if (std::unique_ptr<SFileData> job = core.UnattendedExport().MakeJob(first, true, *works[size_t(i)]))
+                core.UnattendedExport().Uploader()->AddJob(std::move(job), first.Camera);
         }
         exportSeconds += Seconds(exportStart);
         const auto encodeStart = std::chrono::steady_clock::now();

@@ -31,6 +31,9 @@ CHalvekCalendar::CHalvekCalendar(QWidget* parent)
     if (auto* view = findChild<QAbstractItemView*>())
         view->viewport()->installEventFilter(this);
     connect(this, &QCalendarWidget::clicked, this, &CHalvekCalendar::OnDayClicked);
+    // Return (or a double click) on the day the arrows moved to picks it,
+    // as a click does.
+    connect(this, &QCalendarWidget::activated, this, &CHalvekCalendar::OnDayClicked);
 }
 
 void CHalvekCalendar::SetMarkedDays(const std::set<QDate>& days)
@@ -69,6 +72,22 @@ void CHalvekCalendar::OnDayClicked(const QDate& day)
         return;
     m_lastReported = ToDateTime(day);
     SendWindowMessage(owner, DateSelectedMessage(), 1, reinterpret_cast<LPARAM>(&m_lastReported));
+}
+
+CHalvekCalendar::CBusy::CBusy(CHalvekCalendar& calendar)
+    : m_calendar(calendar)
+{
+    // The window's own focus, which it keeps while another window is active.
+    QWidget* focused = calendar.window()->focusWidget();
+    if (focused && (focused == &calendar || calendar.isAncestorOf(focused)))
+        m_focus = focused;
+    calendar.setEnabled(false);
+}
+
+CHalvekCalendar::CBusy::~CBusy()
+{
+    if (m_focus && m_focus->isEnabled() && m_calendar.isVisible() && !m_calendar.window()->focusWidget())
+        m_focus->setFocus(Qt::OtherFocusReason);
 }
 
 bool CHalvekCalendar::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,7 @@
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <QPointer>
 
 #include <set>
 
@@ -28,6 +29,22 @@ public:
     const CDateTime& LastReportedDate() const { return m_lastReported; }
 
     static unsigned DateSelectedMessage();
+
+    // Disables the calendar while its owner reads the day picked, so that
+    // no other day is picked meanwhile. Disabling drops the keyboard focus;
+    // the focus the calendar held comes back at the end, when the owner has
+    // enabled it again and nothing else took the focus.
+    class CBusy {
+    public:
+        explicit CBusy(CHalvekCalendar& calendar);
+        ~CBusy();
+        CBusy(const CBusy&) = delete;
+        CBusy& operator=(const CBusy&) = delete;
+
+    private:
+        CHalvekCalendar& m_calendar;
+        QPointer<QWidget> m_focus;
+    };
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -28,10 +28,6 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget* parent)
         field->setValidator(validator);
         field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 6);
         field->installEventFilter(this);
-        connect(field, &QLineEdit::textChanged, this, [this, i](const QString& text) {
-            if (text.toUInt() <= 255)
-                m_accepted[static_cast<size_t>(i)] = text;
-        });
         connect(field, &QLineEdit::textEdited, this, [this, i] { OnEdited(i); });
         m_fields[static_cast<size_t>(i)] = field;
         layout->addWidget(field, 1);
@@ -41,8 +37,10 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget* parent)
 
 void CIPAddressCtrl::SetAddress(uint32_t address)
 {
-    for (int i = 0; i < 4; ++i)
-        Field(i)->setText(QString::number((address >> (24 - 8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i) {
+        m_held[static_cast<size_t>(i)] = QString::number((address >> (24 - 8 * i)) & 0xFF);
+        Field(i)->setText(m_held[static_cast<size_t>(i)]);
+    }
 }
 
 int CIPAddressCtrl::GetAddress(uint32_t& address) const
@@ -63,7 +61,7 @@ void CIPAddressCtrl::OnEdited(int field)
 {
     QLineEdit* edit = Field(field);
     if (const QString typed = edit->text(); typed.toUInt() > 255) {
-        edit->setText(m_accepted[static_cast<size_t>(field)]);
+        edit->setText(m_held[static_cast<size_t>(field)]);
         edit->setCursorPosition(static_cast<int>(edit->text().size()));
         ShowMessageBox(
             window(),
@@ -89,12 +87,16 @@ void CIPAddressCtrl::MoveTo(int field, bool toEnd)
 
 bool CIPAddressCtrl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QFrame::eventFilter(watched, event);
     int field = 0;
     while (field < 4 && Field(field) != watched)
         ++field;
     if (field == 4)
+        return QFrame::eventFilter(watched, event);
+    // What a refused value gives way to: the field as it was when the
+    // operator came to it, not the digits typed on the way to the refusal.
+    if (event->type() == QEvent::FocusIn)
+        m_held[static_cast<size_t>(field)] = Field(field)->text();
+    if (event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     const QLineEdit* edit = Field(field);

@@ -9,8 +9,9 @@ class QLineEdit;
 
 // An IPv4 address typed as four fields of 0 to 255. A full field or a typed
 // "." moves on to the next one, Backspace in an empty field back to the one
-// before; a value above 255 is refused with a message and the field keeps
-// what it held. A field may stay blank.
+// before; a value above 255 is refused with a message and the field goes
+// back to what it held before the operator came to it. A field may stay
+// blank.
 class CIPAddressCtrl : public QFrame {
     Q_OBJECT
 public:
@@ -36,5 +37,5 @@ private:
     void MoveTo(int field, bool toEnd);
 
     std::array<QLineEdit*, 4> m_fields{};
-    std::array<QString, 4> m_accepted; // each field's last text within range
+    std::array<QString, 4> m_held; // each field's text when it took the focus or was set
 };

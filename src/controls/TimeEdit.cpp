@@ -11,8 +11,25 @@ CTimeEdit::CTimeEdit(QWidget* parent)
 {
 }
 
+bool CTimeEdit::Settled() const
+{
+    const QString shown = lineEdit()->text();
+    if (!specialValueText().isEmpty() && time() == minimumTime())
+        return shown == specialValueText();
+    return shown == textFromDateTime(dateTime());
+}
+
 void CTimeEdit::keyPressEvent(QKeyEvent* event)
 {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Settled()) {
+        // Every digit was taken as it came: Return has nothing to take, and
+        // the field's own handling would tell of a change that is none. It
+        // goes on to the window, whose default button it presses.
+        selectAll();
+        event->ignore();
+        emit editingFinished();
+        return;
+    }
     const QString typed = event->text();
     const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
     const int leadingDigit = std::exchange(m_leadingDigit, -1);

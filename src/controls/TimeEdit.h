@@ -10,7 +10,8 @@
 // cannot lead its section ("9" of the hours), or a separator right after
 // it ("1:"), makes it the section's only digit: 09, 01. A digit that would
 // make no time within the field's range is refused. A field showing its
-// special text for "no time" is typed over the same way.
+// special text for "no time" is typed over the same way. Return with the
+// time taken changes nothing and goes on to the window.
 class CTimeEdit : public QTimeEdit {
     Q_OBJECT
 public:
@@ -20,6 +21,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The text shown is the field's time: nothing typed waits to be taken.
+    bool Settled() const;
     bool Overwrite(QChar digit);
     void SkipToNextSection();
     // Shows text as the field's time when it is one within range.

@@ -52,6 +52,13 @@ std::string RegistryFilePath()
     return EnvOr("XDG_CONFIG_HOME", Home() + "/.config") + "/kelmview/registry.ini";
 }
 
+std::string LogFilePath()
+{
+    if (const char* home = std::getenv("KELMVIEW_HOME"); home && *home)
+        return std::string(home) + "/kelmview.log";
+    return EnvOr("XDG_STATE_HOME", Home() + "/.local/state") + "/kelmview/kelmview.log";
+}
+
 std::string MapWindowsPath(const std::string& path)
 {
     std::string rest;

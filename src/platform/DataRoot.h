@@ -13,6 +13,10 @@ std::string ProgramFolder();
 // The file that holds the settings store.
 std::string RegistryFilePath();
 
+// The program's log: <root>/kelmview.log when $KELMVIEW_HOME is set, else
+// $XDG_STATE_HOME/kelmview/kelmview.log (~/.local/state/kelmview/ by default).
+std::string LogFilePath();
+
 // Maps a path of the Windows program ("C:\KelmView\X", "C:\Tumbix\X") to its
 // place under the data root and turns back-slashes into slashes. Paths that
 // are already POSIX paths come back unchanged.

@@ -1,5 +1,6 @@
 #include "platform/RegistryStore.h"
 
+#include "platform/AppLog.h"
 #include "platform/NoCase.h"
 #include "platform/WholeFile.h"
 
@@ -367,10 +368,16 @@ CRegistryStore::CRegistryStore(std::string filePath)
         return;
     }
     std::string text;
-    if (!ReadWholeFile(m_path, text, &m_error))
+    // Nothing is read from it and nothing written to it: the log says why.
+    if (!ReadWholeFile(m_path, text, &m_error)) {
+        WriteAppLog("The settings file " + m_path + " is not used: " + m_error + ".");
         return;
+    }
     if (!Parse(text)) {
         m_error = "the settings file " + m_path + " is damaged and is left as it is";
+        WriteAppLog("The settings file " + m_path +
+                    " is damaged: the program's defaults are used, and it is left as "
+                    "it is.");
         m_root = std::make_unique<Key>();
         return;
     }

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr uint32_t kLockWait = 30000;
-constexpr int kAttempts = 3;
 
 // Shared by every processor of the program.
 std::atomic<uint32_t> g_pingSequence{0};
@@ -183,7 +182,7 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
     }
 
     bool connected = false;
-    for (int attempt = 0; attempt < kAttempts && !connected && !IsCancelled(); ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts && !connected && !IsCancelled(); ++attempt) {
         NewSocket();
         connected = m_socket->ConnectAndLogOn(endpoint.address, endpoint.port, userName, password, resetMode, checkPing,
                                               listen);
@@ -273,7 +272,7 @@ bool CCommandProcessor::ConnectRelay(const std::string& userName, const std::str
     }
     m_multiplier = 1;
     DropSocket();
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         NewSocket();
         if (m_socket->RelayLogOn(address, port, userName, password)) {
             m_resetMode = false;
@@ -409,7 +408,7 @@ CCommandProcessor::PingOutcome CCommandProcessor::TryPing(bool checkPing, uint32
     if (!m_socket)
         return PingOutcome::noAnswer;
     std::vector<uint8_t> reply;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         std::vector<uint8_t> request = {0x01};
         CFieldWriter(request).WriteBcd(6, ++g_pingSequence);
         const uint32_t tick = GetTickCount();
@@ -439,7 +438,7 @@ bool CCommandProcessor::SendAbort()
         return false;
     const std::vector<uint8_t> request = {0x02};
     std::vector<uint8_t> reply(4096);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         if (!SendRequest(request))
             continue;
         // Frames of the exchange being aborted may still be on their way:

@@ -4,6 +4,7 @@
 #include "platform/SingleLock.h"
 #include "platform/DateTime.h"
 #include "protocol/AccessControlSettings.h"
+#include "protocol/CommandAttempts.h"
 #include "protocol/CommsRecords.h"
 #include "protocol/ImageSettings.h"
 #include "protocol/InputOutputRecords.h"
@@ -27,6 +28,7 @@
 class CBuildFile;
 class CCommandSocket;
 class CManualResetEvent;
+class CReplyBound;
 
 // The client of one command port: a unit's, or the relay service's. Every
 // operation returns a success flag, fills caller-owned containers and never
@@ -57,6 +59,16 @@ public:
     uint64_t ReplyWaitMicroseconds() const;
     // Why the last Connect failed, for the operator; empty after a success.
     const std::string& LastConnectError() const { return m_connectError; }
+    // Why the last exchange failed when the unit broke a bound of the
+    // protocol (a reply whose frames did not end within its bound, a size
+    // that is no decimal number), naming the unit: "Unit 1 (...) did not
+    // end its reply to command 0x78 ..."; empty when it did not. Each
+    // exchange empties it as it starts; the ping leaves it. Read it on the
+    // thread that ran the command.
+    std::string LastExchangeError() const;
+    // The same without the unit's name ("did not end its reply ..."), for
+    // a list that names each unit itself.
+    const std::string& LastExchangeProblem() const { return m_exchangeProblem; }
     // The last Connect failed because the unit refused the site's user name
     // or password: advice differs from that for a unit that did not answer.
     bool LogOnRefused() const { return m_logOnRefused; }
@@ -103,20 +115,32 @@ public:
     bool GetFileSize(const std::string& path, uint64_t& size);
     bool GetFile(const std::string& path, CBuildFile& buffer, const CManualResetEvent* runEvent, bool live,
                  bool* linkLost);
-    // A file stream is bounded by its size as the unit announced it (the
-    // reserve; GetFile asks for it first), a live image stream by the live
-    // image limit: a unit that sends more fails the stream, which is aborted,
-    // and the buffer is freed. LastStreamError then says so.
-    bool StartGetFile(const std::string& path, CBuildFile& buffer, unsigned reserve, bool live);
+    // A file stream is bounded by the size the unit announced for it (GetFile
+    // asks with 0x40, the history thread passes the history list's) and by
+    // the download limit, a live image stream by the live image limit: a
+    // unit that sends more fails the stream, which is aborted, and the
+    // buffer is freed. The buffer grows as the blocks arrive, never ahead of
+    // them from the announcement. An announcement beyond what a buffer holds
+    // (INT_MAX) is refused before anything is sent. LastStreamError then
+    // says why.
+    bool StartGetFile(const std::string& path, CBuildFile& buffer, uint64_t announced, bool live);
     bool ReceiveFileBlock(CBuildFile& buffer, bool& done, bool cancel, bool live);
     // Waits up to the time, pumping messages, until a stream's next block
     // may be taken; true when bytes wait. At once while no stream runs.
     bool WaitForFileBlock(uint32_t timeoutMs);
-    // Why the last stream failed, naming the unit; empty after a success.
+    // Why the last download failed, naming the unit; empty after a success.
     const std::string& LastStreamError() const { return m_streamError; }
     // No live image comes near this; the "LiveImageLimit" setting may raise it.
     static constexpr unsigned kDefaultLiveImageLimit = 16u << 20;
     void SetLiveImageLimit(unsigned bytes) { m_liveImageLimit = bytes > 0 ? bytes : kDefaultLiveImageLimit; }
+    // The most bytes one file download (0x41) may bring, whatever the unit
+    // announces: the "DownloadLimit" setting, or by default twice the history
+    // pass this client asks for ("DownloadHistorySize"), at least
+    // kDefaultDownloadLimit. Never above INT_MAX, what a buffer holds.
+    unsigned DownloadLimit() const;
+    static constexpr unsigned kDefaultDownloadLimit = 256u << 20;
+    // 0: the default.
+    void SetDownloadLimit(unsigned bytes) { m_downloadLimit = bytes; }
     bool StartSendFile(const std::string& localFile, const std::string& remotePath, std::ifstream& file);
     bool SendFileBlock(std::ifstream& file, bool& done, bool cancel);
     // Position in the file of the next block an upload sends.
@@ -302,8 +326,10 @@ public:
                          const std::string& progressFormat = {});
 
     static bool ParseHistoryDaysReply(const uint8_t* reply, int length, std::vector<CDateTime>& days);
-    // One 0x7A or 0x7B frame of status 0, 8 or 21 into file.
-    static bool ParseHistoryFileFrame(const uint8_t* reply, int length, int version, SHistoryFile& file);
+    // One 0x7A or 0x7B frame of status 0, 8 or 21 into file. A frame refused
+    // for what it claims, not for its length, says why in problem.
+    static bool ParseHistoryFileFrame(const uint8_t* reply, int length, int version, SHistoryFile& file,
+                                      std::string* problem = nullptr);
     // The format with its %d and %s filled in, every other character as it is.
     static std::string FillProgressFormat(const std::string& format, uint32_t count, const std::string& time);
 
@@ -413,7 +439,7 @@ protected:
     // status is a success: true when the frame was read whole and sound.
     using ReplyReader = std::function<bool(const uint8_t* reply, int length)>;
 
-    // The exchange every command follows: take the lock, up to 3 attempts of
+    // The exchange every command follows: take the lock, up to kCommandAttempts attempts of
     // flush, send and receive, release the lock. With multiFrame, replies of
     // status 8 are read on until one of status 0. reset empties the
     // caller's containers before each attempt and after a failure.
@@ -441,10 +467,15 @@ protected:
                         const std::function<void()>& reset = {}, bool abortOnFailure = false);
     // A multi-frame write: every frame acknowledged by [code, 0] before the
     // next. A frame not acknowledged starts the write again from the first
-    // frame, whose flag tells the unit to drop what it had taken; 3 tries.
+    // frame, whose flag tells the unit to drop what it had taken; kCommandAttempts tries.
     bool WriteFrames(const std::vector<std::vector<uint8_t>>& frames, int capacity, uint32_t timeoutMs);
 
 private:
+    // A reply that passed its bound: notes why, naming the unit and the
+    // command, and aborts it so that the unit stops sending.
+    void StopUnendedReply(uint8_t code, const CReplyBound& bound);
+    // The unit as the operator knows it, for the reasons of failures.
+    std::string UnitName() const;
     void DropSocket();
     // Replaces the socket by a new one with the client's time-out multiplier.
     void NewSocket();
@@ -496,8 +527,11 @@ private:
     uint32_t m_streamBlock = 0;        // number of the last block taken
     std::vector<uint8_t> m_streamAcks; // the acknowledgements of one step
     unsigned m_streamLimit = 0;        // the most bytes the running stream may bring
+    uint64_t m_streamAnnounced = 0;    // what the unit announced for it
     std::string m_streamError;
     unsigned m_liveImageLimit = kDefaultLiveImageLimit;
+    unsigned m_downloadLimit = 0;
+    std::string m_exchangeProblem;
     bool m_uploadActive = false;
     uint32_t m_uploadTick = 0;
     int m_blocksSent = 0;

@@ -5,6 +5,7 @@
 #include "protocol/CommandSocket.h"
 #include "protocol/FieldReader.h"
 #include "protocol/FieldWriter.h"
+#include "protocol/ReplyBound.h"
 
 #include <algorithm>
 
@@ -188,12 +189,17 @@ bool CCommandProcessor::SendAcknowledgedFrames(const std::vector<std::vector<uin
     for (const std::vector<uint8_t>& frame : frames) {
         if (!SendRequest(frame))
             return false;
+        const CReplyBound bound(timeoutMs, m_multiplier);
         for (;;) {
             const int n = Receive(reply, capacity, timeoutMs);
             if (n <= 1 || reply[0] != frame[0] || (reply[1] != 0 && reply[1] != 8))
                 return false;
             if (reply[1] == 0)
                 break;
+            if (bound.Passed()) {
+                StopUnendedReply(frame[0], bound);
+                return false;
+            }
         }
     }
     return true;
@@ -208,12 +214,14 @@ bool CCommandProcessor::SetAccessControlCards(int controller, const std::vector<
     CLockedCommand command(*this);
     if (!command.Held() || !m_socket)
         return false;
+    m_exchangeProblem.clear();
     // Every attempt starts again with the first card, flagged as the start
-    // of the list.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // of the list; an acknowledgement that never ended is not waited for
+    // again.
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         if (SendAcknowledgedFrames(frames, kCardCapacity, kReplyWait))
             return true;
-        if (!m_socket->IsConnected())
+        if (!m_socket->IsConnected() || !m_exchangeProblem.empty())
             break;
     }
     return false;

@@ -39,31 +39,54 @@ bool CCommandProcessor::GetFileSize(const std::string& path, uint64_t& size)
         PathRequest(0x40, path), 512, 5000,
         [&](const uint8_t* reply, int length) {
             CFieldReader reader(reply, static_cast<size_t>(length));
-            return length >= 7 && reader.Seek(2) && reader.ReadBcd(10, size);
+            if (length < 7 || !reader.Seek(2))
+                return false;
+            if (!IsDecimal(reader.Current(), 10)) {
+                m_exchangeProblem = "gave the size of " + path + " in a field that is not a decimal number.";
+                return false;
+            }
+            return reader.ReadBcd(10, size);
         },
         false, [&] { size = 0; });
 }
 
 // ---- download streams --------------------------------------------------------------
 
-bool CCommandProcessor::StartGetFile(const std::string& path, CBuildFile& buffer, unsigned reserve, bool live)
+unsigned CCommandProcessor::DownloadLimit() const
 {
+    constexpr uint64_t kMost = INT_MAX;
+    if (m_downloadLimit > 0)
+        return static_cast<unsigned>(std::min<uint64_t>(m_downloadLimit, kMost));
+    // A unit ends a history file once it has passed the size asked for, by
+    // less than an image.
+    const uint64_t pass = uint64_t{m_downloadHistorySize} << 21;
+    return static_cast<unsigned>(std::min(std::max<uint64_t>(kDefaultDownloadLimit, pass), kMost));
+}
+
+bool CCommandProcessor::StartGetFile(const std::string& path, CBuildFile& buffer, uint64_t announced, bool live)
+{
+    m_streamError.clear();
     if (m_streamActive)
         return false;
     if (live ? GetCommandVersion(0x42) < 1 : GetCommandVersion(0x41) < 2)
         return false;
+    if (!live && announced > static_cast<uint64_t>(INT_MAX)) {
+        m_streamError = UnitName() + " announced " + path + " with " + std::to_string(announced) +
+                        " bytes, more than a download can hold (" + std::to_string(INT_MAX) +
+                        "); the file was not fetched.";
+        return false;
+    }
     CLockedCommand command(*this);
     if (!command.Held() || !m_socket || path.size() >= kMaxPath)
         return false;
     // The block is kept for the new file: a caller that fetches file after
-    // file into one buffer then reuses its pages.
+    // file into one buffer then reuses its pages. It grows with the blocks
+    // that arrive, not with what the unit says will come.
     buffer.Clear();
-    if (reserve != 0)
-        buffer.Reserve(reserve);
     if (!SendRequest(PathRequest(live ? 0x42 : 0x41, path)))
         return false;
-    m_streamError.clear();
-    m_streamLimit = live ? m_liveImageLimit : reserve;
+    m_streamAnnounced = announced;
+    m_streamLimit = live ? m_liveImageLimit : static_cast<unsigned>(std::min<uint64_t>(announced, DownloadLimit()));
     m_streamActive = true;
     m_streamStarted = false;
     m_streamBlock = 0;
@@ -122,9 +145,12 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
         m_streamBlock = block;
         length = std::min<uint64_t>(length, reader.Remaining());
         if (length > m_streamLimit - buffer.Length()) {
-            m_streamError = "Unit " + std::to_string(m_serverIndex + 1) + " sent more than " +
-                            std::to_string(m_streamLimit) + " bytes for " +
-                            (live ? "one live image (the live image limit)" : "a file announced with that size") +
+            const std::string what =
+                live ? "one live image (the live image limit)"
+                : m_streamLimit < m_streamAnnounced
+                    ? "a file (the download limit; it announced " + std::to_string(m_streamAnnounced) + " bytes)"
+                    : std::string("a file announced with that size");
+            m_streamError = UnitName() + " sent more than " + std::to_string(m_streamLimit) + " bytes for " + what +
                             "; the transfer was stopped.";
             buffer.Append(nullptr, 0);
             SendAbort();
@@ -179,8 +205,10 @@ bool CCommandProcessor::GetFile(const std::string& path, CBuildFile& buffer, con
     bool ok = false;
     bool stopped = false;
     uint64_t size = 0;
-    if ((live || (GetFileSize(path, size) && size <= INT_MAX)) &&
-        StartGetFile(path, buffer, static_cast<unsigned>(size), live)) {
+    const bool sized = live || GetFileSize(path, size);
+    if (!sized)
+        m_streamError = LastExchangeError();
+    if (sized && StartGetFile(path, buffer, size, live)) {
         bool done = false;
         while (!done) {
             ok = ReceiveFileBlock(buffer, done, false, live);

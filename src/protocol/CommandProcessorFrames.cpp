@@ -2,12 +2,35 @@
 // exchange: replies judged frame by frame, and writes spread over frames.
 #include "protocol/CommandProcessor.h"
 #include "protocol/CommandSocket.h"
+#include "protocol/ReplyBound.h"
+#include "protocol/UnitDirectory.h"
 
-namespace {
+#include <cstdio>
 
-constexpr int kAttempts = 3;
+std::string CCommandProcessor::UnitName() const
+{
+    return IUnitDirectory::DescribeUnit(m_serverIndex);
+}
 
-} // namespace
+std::string CCommandProcessor::LastExchangeError() const
+{
+    return m_exchangeProblem.empty() ? std::string() : UnitName() + " " + m_exchangeProblem;
+}
+
+void CCommandProcessor::StopUnendedReply(uint8_t code, const CReplyBound& bound)
+{
+    char command[8];
+    std::snprintf(command, sizeof command, "0x%02X", code);
+    m_exchangeProblem = std::string("did not end its reply to command ") + command + " within " + bound.LimitText() +
+                        "; the command was stopped";
+    // A unit that does not take the abort either goes on filling the link:
+    // every later command would wait out its bound behind those frames.
+    if (!SendAbort()) {
+        m_socket->Close();
+        m_exchangeProblem += " and, as the unit went on sending, its link closed";
+    }
+    m_exchangeProblem += ".";
+}
 
 bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
                                        const FrameJudge& judge, const std::function<void()>& reset, bool abortOnFailure)
@@ -17,15 +40,18 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
     CLockedCommand command(*this);
     if (!command.Held() || !m_socket || request.empty())
         return false;
+    m_exchangeProblem.clear();
     std::vector<uint8_t> reply;
+    const CReplyBound bound(timeoutMs, m_multiplier);
     // A cancelled exchange is not sent again: every request the unit has not
     // answered yet stands in the way of the log-off that follows.
-    for (int attempt = 0; attempt < kAttempts && !(attempt > 0 && IsCancelled()); ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts && !(attempt > 0 && IsCancelled()); ++attempt) {
         if (reset)
             reset();
         if (!SendRequest(request))
             continue;
         FrameVerdict verdict = FrameVerdict::more;
+        bool unended = false;
         while (verdict == FrameVerdict::more) {
             const int n = Receive(reply, capacity, timeoutMs);
             const bool own = n > 1 && reply[0] == request[0];
@@ -34,10 +60,17 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
             // ends its reply, whatever the judge makes of it.
             if (own && reply[1] != 8 && verdict != FrameVerdict::more)
                 m_socket->ReplyTaken();
+            // A reply that never ends is not asked for again: the unit would
+            // only send it once more.
+            unended = verdict == FrameVerdict::more && bound.Passed();
+            if (unended)
+                verdict = FrameVerdict::stop;
         }
         if (verdict == FrameVerdict::done)
             return true;
-        if (abortOnFailure)
+        if (unended)
+            StopUnendedReply(request[0], bound);
+        else if (abortOnFailure)
             SendAbort();
         if (verdict == FrameVerdict::stop || !m_socket->IsConnected())
             break;
@@ -53,7 +86,7 @@ bool CCommandProcessor::WriteFrames(const std::vector<std::vector<uint8_t>>& fra
     if (!command.Held() || !m_socket || frames.empty())
         return false;
     std::vector<uint8_t> reply;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         bool acknowledged = true;
         for (const std::vector<uint8_t>& frame : frames) {
             if (!SendRequest(frame)) {

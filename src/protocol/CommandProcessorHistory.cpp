@@ -7,13 +7,14 @@
 #include "protocol/FieldReader.h"
 #include "protocol/ReplyFrame.h"
 #include "protocol/FieldWriter.h"
+#include "protocol/ReplyBound.h"
 
 namespace {
 
-constexpr int kAttempts = 3;
 constexpr int kEmptyReads = 3;
 constexpr size_t kDayRecordSize = 4;
 constexpr uint8_t kStatusRestart = 21;
+constexpr uint32_t kHistoryReadWait = 12000;
 
 bool Running(const CManualResetEvent* runEvent)
 {
@@ -72,15 +73,24 @@ bool CCommandProcessor::GetHistoryDays(int card, int channel, int camera, std::v
         [&] { days.clear(); });
 }
 
-bool CCommandProcessor::ParseHistoryFileFrame(const uint8_t* reply, int length, int version, SHistoryFile& file)
+bool CCommandProcessor::ParseHistoryFileFrame(const uint8_t* reply, int length, int version, SHistoryFile& file,
+                                              std::string* problem)
 {
     CFieldReader reader = FrameReader(reply, length);
     uint8_t status = 0;
     std::string name;
     uint32_t count = 0;
     uint64_t size = 0;
-    if (!reader.Skip(1) || !reader.ReadByte(status) || !reader.ReadCountedText(name) || !reader.ReadBcd(6, count) ||
-        !reader.ReadBcd(10, size))
+    if (!reader.Skip(1) || !reader.ReadByte(status) || !reader.ReadCountedText(name) || !reader.ReadBcd(6, count))
+        return false;
+    // A size that is no number is no size: read as one, its digits above 9
+    // would make up a bound for the download.
+    if (reader.Remaining() >= DigitFieldSize(10) && !IsDecimal(reader.Current(), 10)) {
+        if (problem)
+            *problem = "a file size that is not a decimal number";
+        return false;
+    }
+    if (!reader.ReadBcd(10, size))
         return false;
     CStringTable2 texts;
     CDateTime restart;
@@ -158,12 +168,14 @@ bool CCommandProcessor::HistoryFileExchange(const std::vector<uint8_t>& request,
     CLockedCommand command(*this);
     if (!command.Held() || !m_socket)
         return false;
+    m_exchangeProblem.clear();
     std::vector<uint8_t> reply;
-    for (int attempt = 0; attempt < kAttempts && Running(runEvent); ++attempt) {
+    const CReplyBound bound(kHistoryReadWait, m_multiplier);
+    for (int attempt = 0; attempt < kCommandAttempts && Running(runEvent); ++attempt) {
         if (SendRequest(request)) {
             int emptyReads = 0;
             for (;;) {
-                const int n = Receive(reply, 16384, 12000);
+                const int n = Receive(reply, 16384, kHistoryReadWait);
                 if (n == 0 && emptyReads < kEmptyReads) {
                     ++emptyReads;
                     Sleep(20);
@@ -171,11 +183,21 @@ bool CCommandProcessor::HistoryFileExchange(const std::vector<uint8_t>& request,
                 }
                 const bool statusTaken =
                     n > 1 && (reply[1] == 0 || reply[1] == 8 || (code == 0x7A && reply[1] == kStatusRestart));
-                if (!statusTaken || reply[0] != code || !Running(runEvent) ||
-                    !ParseHistoryFileFrame(reply.data(), n, version, file))
+                if (!statusTaken || reply[0] != code || !Running(runEvent))
                     break;
+                std::string problem;
+                if (!ParseHistoryFileFrame(reply.data(), n, version, file, &problem)) {
+                    if (!problem.empty())
+                        m_exchangeProblem = "named its history file with " + problem + "; the file was not fetched.";
+                    break;
+                }
                 if (reply[1] != 8)
                     return true;
+                if (bound.Passed()) {
+                    StopUnendedReply(code, bound);
+                    file.Clear();
+                    return false;
+                }
                 if (progress && !progressFormat.empty() && file.imageCount > 0)
                     progress(FillProgressFormat(progressFormat, file.imageCount, progressTime));
             }

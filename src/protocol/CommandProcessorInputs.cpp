@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kAttempts = 3;
 constexpr int kMaxCard = 30;
 constexpr size_t kInputHistoryRecordSize = 13;
 constexpr int kMaxItems = 9999; // a BCD4 item count
@@ -109,7 +108,7 @@ bool CCommandProcessor::WaitForTrigger(uint32_t waitMs, const CManualResetEvent*
         return false;
     std::vector<uint8_t> reply;
     auto isReply = [&](int length) { return length > 1 && reply[0] == 0x55; };
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         if (SendRequest(request)) {
             int length = Receive(reply, 512, 5000);
             if (isReply(length) && reply[1] == 8) {

@@ -6,6 +6,7 @@
 #include "protocol/EventRecords.h"
 #include "protocol/FieldReader.h"
 #include "protocol/FieldWriter.h"
+#include "protocol/ReplyBound.h"
 
 #include <algorithm>
 
@@ -59,8 +60,10 @@ bool CCommandProcessor::ExchangeFirstFrame(const std::vector<uint8_t>& request, 
     CLockedCommand command(*this);
     if (!command.Held() || !m_socket)
         return false;
+    m_exchangeProblem.clear();
     std::vector<uint8_t> reply;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    const CReplyBound bound(timeoutMs, m_multiplier);
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         reset();
         if (!SendRequest(request))
             continue;
@@ -69,8 +72,14 @@ bool CCommandProcessor::ExchangeFirstFrame(const std::vector<uint8_t>& request, 
             n > 1 && reply[0] == request[0] && (reply[1] == 0 || reply[1] == 8) && read(reply.data(), n);
         // The frames behind the first may still be on their way, too late
         // for the flush of the next request.
-        while (accepted && n > 1 && reply[0] == request[0] && reply[1] == 8)
+        while (accepted && n > 1 && reply[0] == request[0] && reply[1] == 8) {
+            if (bound.Passed()) {
+                StopUnendedReply(request[0], bound);
+                reset();
+                return false;
+            }
             n = Receive(reply, capacity, timeoutMs);
+        }
         // A frame of the request's own with no more to follow ends its reply.
         if (n > 1 && reply[0] == request[0] && reply[1] != 8)
             m_socket->ReplyTaken();

@@ -284,7 +284,7 @@ bool CCommandProcessor::StartTransSearch(int number, uint8_t code, const CDateTi
     if (!m_socket)
         return false;
     const std::vector<uint8_t> request = TransSearchRequest(code, number, from, to, words, links, caseFlag, version);
-    for (int attempt = 0; attempt < 3; ++attempt)
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt)
         if (SendRequest(request))
             return true;
     return false;

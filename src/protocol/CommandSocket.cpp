@@ -3,6 +3,7 @@
 #include "platform/MessagePump.h"
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
+#include "protocol/CommandAttempts.h"
 #include "protocol/LogOnDefaults.h"
 #include "protocol/PasswordScrambler.h"
 
@@ -340,7 +341,7 @@ bool CCommandSocket::ConnectAndLogOn(uint32_t address, uint16_t port, const std:
 {
     const uint32_t eventWait = ScaledTimeout(slowLink ? 20000 : 5000);
     bool ok = false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         ok = AttemptLogOn(address, port, userName, password, resetMode, eventWait, listen);
         if (!ok)
             CloseUnlessAccepted();
@@ -356,7 +357,7 @@ bool CCommandSocket::RelayLogOn(uint32_t address, uint16_t port, const std::stri
                                 const std::string& password)
 {
     const std::string host = AddressText(address);
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         Close();
         if (!CreateAndConnect(host, port, 0, ScaledTimeout(5000)))
             continue;

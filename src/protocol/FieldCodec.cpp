@@ -51,6 +51,15 @@ uint64_t BcdToInt(const uint8_t* buffer, int n)
     return ReadDigits(buffer, n, 10);
 }
 
+bool IsDecimal(const uint8_t* buffer, int n)
+{
+    const int bytes = static_cast<int>(DigitFieldSize(n));
+    for (int p = 0; p < bytes; ++p)
+        if (((p != 0 || n % 2 == 0) && (buffer[p] >> 4) > 9) || (buffer[p] & 0x0F) > 9)
+            return false;
+    return true;
+}
+
 int IntToNibbles(uint32_t value, uint8_t* buffer, int n)
 {
     return WriteDigits(value, buffer, n, 16);

@@ -15,6 +15,9 @@ int IntToBcd(uint64_t value, uint8_t* buffer, int n);
 // Does not check the digits: every half-byte counts with its own value, so
 // the byte FF read as BCD2 gives 165.
 uint64_t BcdToInt(const uint8_t* buffer, int n);
+// Whether every digit of the BCDn field is 0 to 9 (the unused half of an
+// odd field's first byte is not looked at).
+bool IsDecimal(const uint8_t* buffer, int n);
 int IntToNibbles(uint32_t value, uint8_t* buffer, int n);
 uint32_t NibblesToInt(const uint8_t* buffer, int n);
 

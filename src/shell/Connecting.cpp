@@ -6,6 +6,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
+#include "platform/AppLog.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/MessagePump.h"
 #include "platform/Tick.h"
@@ -20,7 +21,6 @@
 #include "site/model/SystemData.h"
 
 #include <QFormLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -64,6 +64,25 @@ SFailedUnits FailedUnits(CSystemData& system, int unitCount)
     return failed;
 }
 
+// Which units did not load and why, a line each ("Unit 1 (...): ..."), in
+// the order of the units; a unit whose load gave no reason is not listed.
+std::vector<std::string> UnloadedUnits(CSystemData& system, int unitCount)
+{
+    std::vector<std::string> lines;
+    for (int unit = 0; unit < unitCount; ++unit) {
+        const std::string problem = system.GetUnitProblem(unit);
+        if (!problem.empty())
+            lines.push_back(IUnitDirectory::DescribeUnit(unit) + ": " + problem);
+    }
+    return lines;
+}
+
+// A box the worker has the interface thread show.
+struct SWorkerBox {
+    QString text;
+    unsigned caption = 0;
+};
+
 // The box for them: advice that fits why they failed (waiting helps a unit
 // that did not answer, not a refused log-on), then the units' lines.
 QString FailedUnitsText(const SFailedUnits& failed)
@@ -102,6 +121,11 @@ struct SConnectRun : ICommsStatus {
         SendWindowMessage(relay, RegisterWindowMessage(kUpdateStatus), flags, reinterpret_cast<LPARAM>(&text));
     }
     void Report(WPARAM flags, unsigned textId) { Report(flags, LoadQString(textId)); }
+    // Blocks until the operator has closed it.
+    void ShowBox(const SWorkerBox& box)
+    {
+        SendWindowMessage(relay, RegisterWindowMessage(kShowMessage), 0, reinterpret_cast<LPARAM>(&box));
+    }
 
     IFrameServices& frame;
     QObject* relay;
@@ -171,18 +195,10 @@ CConnecting::CConnecting(IFrameServices& frame, QWidget* parent)
     layout->addStretch(1);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     m_button->setText(LoadQString(IDS_BUTTON_DISCONNECT));
-    m_button->setDefault(true);
+    // Return presses the button (Disconnect, then OK).
+    SetDialogButtons(m_button, nullptr);
     setFocusProxy(m_button);
     connect(m_button, &QPushButton::clicked, this, &CConnecting::OnDisconnect);
-}
-
-void CConnecting::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_button->isEnabled()) {
-        m_button->click();
-        return;
-    }
-    CKVFormView::keyPressEvent(event);
 }
 
 CConnecting::~CConnecting()
@@ -226,9 +242,9 @@ void CConnecting::OnInitialUpdate()
             run->view->FinishConnection(connected == 1);
         return 0;
     });
-    relay->On(kShowMessage, [run = m_run.get()](WPARAM, LPARAM text) -> LRESULT {
-        ShowMessageBox(run->view, *reinterpret_cast<const QString*>(text), LoadQString(IDS_NO_PROCESSOR_CAPTION),
-                       MessageButtons::Ok, MessageIcon::None);
+    relay->On(kShowMessage, [run = m_run.get()](WPARAM, LPARAM box) -> LRESULT {
+        const SWorkerBox& shown = *reinterpret_cast<const SWorkerBox*>(box);
+        ShowMessageBox(run->view, shown.text, LoadQString(shown.caption), MessageButtons::Ok, MessageIcon::None);
         return 0;
     });
 
@@ -304,8 +320,17 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
                 system->CreateUnits(unitCount, checkPing, run->unattended, 1);
                 result = frame.RefreshSiteData(true);
                 if (!result) {
+                    // Which units did not load and why, before their objects go.
+                    const std::vector<std::string> lines = UnloadedUnits(*system, unitCount);
+                    QString text;
+                    for (const std::string& line : lines) {
+                        run->problem += (run->problem.empty() ? "" : " ") + line;
+                        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + FromCore(line);
+                    }
                     run->Report(kStatusField, IDS_STATUS_CONFIGURATION_PROBLEM);
                     system->DeleteUnits();
+                    if (!text.isEmpty() && !run->unattended && !run->automatic && run->running.IsSet())
+                        run->ShowBox({text, IDS_STATUS_CONFIGURATION_PROBLEM});
                 }
             } else {
                 // Which units failed and why, before their objects go.
@@ -317,8 +342,7 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
                 run->Report(kStatusField, IDS_STATUS_NO_PROCESSOR);
                 // A stopped connect fails every unit: the operator asked for it.
                 if (!run->unattended && !run->automatic && run->running.IsSet())
-                    SendWindowMessage(run->relay, RegisterWindowMessage(kShowMessage), 0,
-                                      reinterpret_cast<LPARAM>(&text));
+                    run->ShowBox({text, IDS_NO_PROCESSOR_CAPTION});
             }
         }
     }
@@ -332,7 +356,9 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
     if (system)
         system->AllowConnect();
     SendWindowMessage(run->relay, RegisterWindowMessage(kConnectionComplete), result ? 1 : 0, 0);
+    const std::string site = ToCore(run->siteTitle);
     if (result) {
+        WriteAppLog(site, "connected.");
         run->Report(kStatusField, IDS_STATUS_CONNECTED);
         run->Report(kStatusBar, LoadQString(IDS_CONNECTED_TO) + run->siteTitle);
     } else {
@@ -340,6 +366,8 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
             comms->RestoreAutodial();
         if (run->problem.empty())
             run->problem = run->GetText();
+        WriteAppLog(site,
+                    run->running.IsSet() ? "the connection failed: " + run->problem : "the connection was stopped.");
         run->Report(kStatusBar, IDS_DISCONNECTED);
     }
     run->idle.Set();

@@ -56,10 +56,6 @@ public:
     QLineEdit* ContactEdit() const { return m_contact; }
     QPushButton* Button() const { return m_button; }
 
-protected:
-    // Return or Enter presses the button (Disconnect, then OK).
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     LRESULT OnUpdateStatus(WPARAM flags, const QString* text);
 

@@ -1,13 +1,14 @@
 #include "shell/KelmViewApp.h"
 
-#include "controls/TumbixLog.h"
 #include "framework/CommandIds.h"
 #include "framework/InterfaceThread.h"
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
+#include "platform/AppLog.h"
 #include "platform/DataRoot.h"
 #include "platform/DateTime.h"
+#include "platform/TumbixLog.h"
 #include "protocol/PasswordScrambler.h"
 #include "protocol/UnitDirectory.h"
 #include "protocol/UserWarning.h"
@@ -21,7 +22,6 @@
 #include "shell/MainViewInterface.h"
 #include "shell/ProgramOptions.h"
 #include "shell/SiteList.h"
-#include "site/settings/AppLog.h"
 #include "site/settings/Registry.h"
 #include "site/sitelist/SiteUnitDirectory.h"
 #include "site/model/SystemData.h"
@@ -88,6 +88,7 @@ CKelmViewApp::~CKelmViewApp()
 {
     RemoveCoreHooks();
     m_frame.reset();
+    CloseLog();
     if (g_app == this)
         g_app = nullptr;
 }
@@ -221,6 +222,7 @@ void CKelmViewApp::InstallMainViewCommands()
 
 bool CKelmViewApp::InitInstance(const std::vector<std::string>& arguments)
 {
+    OpenLog();
     RegisterDocumentType(m_desktopFolder, QCoreApplication::applicationFilePath().toStdString());
 
     m_frame = std::make_unique<CMainFrame>();
@@ -301,23 +303,48 @@ bool CKelmViewApp::ProcessShellCommand(const std::vector<std::string>& arguments
 int CKelmViewApp::ExitInstance()
 {
     WriteLog("Closing KelmView");
-    m_log.reset();
     RemoveCoreHooks();
     m_frame.reset();
+    CloseLog();
     return 0;
+}
+
+// Before the frame: loading the site and user lists may have something to
+// log.
+void CKelmViewApp::OpenLog()
+{
+    if (m_log)
+        return;
+    m_log = std::make_unique<CTumbixLog>();
+    if (!m_log->Open())
+        std::fprintf(stderr, "KelmView: the log %s is not written: %s\n", m_log->Path().c_str(),
+                     m_log->GetError().c_str());
+    InstallAppLog(m_log.get());
+    WriteLog("Starting KelmView");
+}
+
+// Only this application's own log is taken out.
+void CKelmViewApp::CloseLog()
+{
+    if (!m_log)
+        return;
+    if (CTumbixLog* installed = InstallAppLog(nullptr); installed != m_log.get())
+        InstallAppLog(installed);
+    m_log.reset();
 }
 
 void CKelmViewApp::InstallCoreHooks()
 {
     InstallRegistryLogOnDefaults();
     CMainFrame* frame = m_frame.get();
-    CRegistry::InstallSiteListSource([frame] { return &frame->SiteList(); });
+    CRegistry::InstallCurrentSiteSource([frame](std::string& customer, std::string& site) {
+        return frame->SiteList().GetCurrentSiteNames(customer, site);
+    });
     m_unitDirectory = std::make_unique<CSiteUnitDirectory>([frame] { return &frame->SiteList(); });
     IUnitDirectory::Install(m_unitDirectory.get());
     m_siteAccess = std::make_unique<CFrameSiteAccess>(frame);
     ISiteFrame::Install(m_siteAccess.get());
     InstallWarningSink(&ShowCoreWarning);
-    InstallAppLogSink([this](const std::string& message) { WriteLog(message); });
 }
 
 // Before the frame goes, so that no later look-up reaches its site list;
@@ -326,11 +353,10 @@ void CKelmViewApp::RemoveCoreHooks()
 {
     if (!m_unitDirectory || IUnitDirectory::Current() != m_unitDirectory.get())
         return;
-    InstallAppLogSink(nullptr);
     InstallWarningSink(nullptr);
     ISiteFrame::Install(nullptr);
     IUnitDirectory::Install(nullptr);
-    CRegistry::InstallSiteListSource(nullptr);
+    CRegistry::InstallCurrentSiteSource(nullptr);
 }
 
 QWidget* CKelmViewApp::PushView(CKVFormView* view, unsigned form, bool deleteCurrent)
@@ -373,7 +399,12 @@ bool CKelmViewApp::ParseProgramOptions(const std::string& text)
 {
     SProgramOptions o;
     const bool read = m_frame && ::ParseProgramOptions(text, o);
+    if (!o.notice.empty()) {
+        std::fprintf(stderr, "%s\n", o.notice.c_str());
+        WriteAppLog(o.notice);
+    }
     if (!o.problem.empty()) {
+        WriteAppLog(o.problem);
         std::fprintf(stderr, "%s\n", o.problem.c_str());
         if (MessageBoxesAreSeen())
             ShowMessageBox(m_frame.get(), FromCore(o.problem), QStringLiteral("Parameter File"), MessageButtons::Ok,
@@ -393,10 +424,7 @@ bool CKelmViewApp::ParseProgramOptions(const std::string& text)
 
 void CKelmViewApp::WriteLog(const std::string& message)
 {
-    if (!m_log)
-        return;
-    const std::string time = CDateTime::GetCurrentTime().Format("%d/%m/%Y %H:%M:%S");
-    m_log->WriteLine(time + " " + message + "\n");
+    WriteAppLog(message);
 }
 
 void CKelmViewApp::ScramblePassword(std::string& text)

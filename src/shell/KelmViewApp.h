@@ -74,6 +74,7 @@ public:
     // parameter file, else 0.
     int StartFailureStatus() const { return m_startFailureStatus; }
 
+    // A line in the program's log (LogFilePath), which start-up opens.
     void WriteLog(const std::string& message);
     static void ScramblePassword(std::string& text);
     static void UnscramblePassword(std::string& text);
@@ -92,6 +93,8 @@ private:
     // log lines.
     void InstallCoreHooks();
     void RemoveCoreHooks();
+    void OpenLog();
+    void CloseLog();
     void InstallMainViewCommands();
 
     std::unique_ptr<CMainFrame> m_frame;
@@ -99,7 +102,8 @@ private:
     std::unique_ptr<CSiteUnitDirectory> m_unitDirectory;
     std::unique_ptr<CFrameSiteAccess> m_siteAccess;
     CSemaphore m_semaphore{1, 1};
-    std::unique_ptr<CTumbixLog> m_log; // nothing creates one
+    // The program's log, open from start-up to the exit.
+    std::unique_ptr<CTumbixLog> m_log;
     CCommandMap m_commands;
     OfflineSwitch m_offlineSwitch;
     FormFactory m_formFactory;

@@ -28,6 +28,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -434,6 +435,9 @@ QWidget* CMainFrame::InstallView(CKVFormView* view, unsigned form, bool deleteCu
 
     if (m_loggedOn && m_commandLineLogOn && form == IDD_MAIN_VIEW) {
         m_commandLineLogOn = false;
+        // No screen tells an unattended session what its site list lacks.
+        if (!m_customer.empty() && !m_siteList.GetLoadProblem().empty())
+            std::fprintf(stderr, "%s\n", m_siteList.GetLoadProblem().c_str());
         if (IMainView* mainView = MainView())
             mainView->StartUnattendedSession(m_customer, m_site, m_camera, m_view, m_save, m_reconnect, m_histStart,
                                              m_histEnd);

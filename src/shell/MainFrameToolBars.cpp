@@ -249,6 +249,10 @@ void CMainFrame::SetConnectedState(unsigned state)
                              m_siteList.GetSite(site, m_connectedSiteName);
     }
     m_connected.store(connected);
+    // Every way a site is left (the menu, the auto test, an unattended end,
+    // a lost link) comes here, so the status bar says it in one place.
+    if (!connected)
+        SetConnectionText(LoadQString(IDS_DISCONNECTED));
     RunNowOrOnInterfaceThread(this, [this, connected] {
         m_mainToolBar->ShowDisconnect(connected);
         if (QWidget* view = ActiveView())
@@ -314,7 +318,6 @@ void CMainFrame::OnDisconnect()
         mainView->Disconnect(true, false);
     // Whatever the view did, no unit stays logged on.
     DisconnectSite();
-    SetConnectionText(LoadQString(IDS_DISCONNECTED));
 }
 
 void CMainFrame::Step(const SStepCombo& choice, int direction)

@@ -1,5 +1,6 @@
 #include "shell/PasswordListData.h"
 
+#include "platform/AppLog.h"
 #include "platform/DataRoot.h"
 #include "platform/WholeFile.h"
 #include "protocol/PasswordScrambler.h"
@@ -33,6 +34,16 @@ std::string CPasswordListData::FilePath()
 }
 
 bool CPasswordListData::Load()
+{
+    const bool loaded = LoadFile();
+    // A new installation has no file; one that is there but cannot be used
+    // keeps everybody from logging on.
+    if (m_loadState == LoadState::Unusable)
+        WriteAppLog("The user list " + FilePath() + " cannot be used: " + m_loadProblem + ".");
+    return loaded;
+}
+
+bool CPasswordListData::LoadFile()
 {
     m_users.clear();
     m_current = -1;

@@ -35,7 +35,7 @@ public:
 
     // Replaces the list with the file's users. False, with an empty list,
     // when the file is missing or unusable (a damaged header or user line:
-    // LoadProblem then names the line).
+    // LoadProblem then names the line, and the program's log has it).
     bool Load();
     // Replaces the list with the users of a user list file's bytes, as Load
     // does once it has read them (Load's result, state and problem).
@@ -67,6 +67,7 @@ public:
     int GetCount() const { return static_cast<int>(m_users.size()); }
 
 private:
+    bool LoadFile();
     const SPasswordData* At(int index) const;
     SPasswordData* Current();
 

@@ -4,14 +4,10 @@
 #include "platform/WholeFile.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 std::vector<std::string> SplitOptionTokens(const std::string& text)
 {
@@ -105,54 +101,39 @@ void OptionSize(const std::string& text, int& width, int& height)
         width = height = 0;
 }
 
-std::string EffectiveOptionText(const std::string& text, std::string* problem)
+std::string EffectiveOptionText(const std::string& text, std::string* problem, std::string* notice)
 {
     if (problem)
         problem->clear();
+    if (notice)
+        notice->clear();
     std::string path;
     if (!GetOption(text, LoadString(IDS_OPT_PARAM_FILE), path))
         return text;
-    // Opened without waiting, so that a FIFO in its place cannot hold the
-    // start; what is checked is what was opened.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    std::string bytes;
+    const SFileRead read = ReadRegularFile(path, kMaxParamFileBytes, bytes);
+    if (read.result == SFileRead::EResult::CannotOpen) {
+        if (notice)
+            *notice = "The parameter file " + path + " is not used: " + read.reason +
+                      ". The options of the command line are used.";
         return text;
+    }
     const auto refuse = [&](const std::string& why) {
-        ::close(fd);
         if (problem)
             *problem = "The parameter file " + path + " is not used: " + why;
         return text;
     };
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return refuse("it is not a regular file.");
+    if (read.result != SFileRead::EResult::Read)
+        return refuse(read.reason + ".");
     // The file may hold passwords.
-    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    if ((read.mode & (S_IRWXG | S_IRWXO)) != 0) {
         char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        std::snprintf(mode, sizeof mode, "%04o", read.mode & 07777u);
         return refuse("its mode is " + std::string(mode) +
                       ", so others than its owner may read or change it, and it may hold passwords. "
                       "\"chmod 600 " +
                       path + "\" mends that.");
     }
-    const std::string tooLarge = "it is larger than " + std::to_string(kMaxParamFileBytes >> 20) + " MiB.";
-    if (static_cast<uint64_t>(status.st_size) > kMaxParamFileBytes)
-        return refuse(tooLarge);
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return refuse("it cannot be read.");
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(n));
-        if (bytes.size() > kMaxParamFileBytes)
-            return refuse(tooLarge);
-    }
-    ::close(fd);
     std::string joined;
     std::string line;
     for (size_t at = 0; NextTextLine(bytes, at, line);)
@@ -163,8 +144,8 @@ std::string EffectiveOptionText(const std::string& text, std::string* problem)
 bool ParseProgramOptions(const std::string& commandLine, SProgramOptions& options)
 {
     options = SProgramOptions();
-    std::string problem;
-    const std::vector<std::string> tokens = SplitOptionTokens(EffectiveOptionText(commandLine, &problem));
+    std::string problem, notice;
+    const std::vector<std::string> tokens = SplitOptionTokens(EffectiveOptionText(commandLine, &problem, &notice));
     // The text is split once; each key then looks at the tokens.
     const auto find = [&tokens](unsigned id, std::vector<std::string>& values) {
         return GetOptionList(tokens, LoadString(id), values);
@@ -177,9 +158,11 @@ bool ParseProgramOptions(const std::string& commandLine, SProgramOptions& option
     if (!read(IDS_OPT_USER, options.user)) {
         options = SProgramOptions();
         options.problem = problem;
+        options.notice = notice;
         return false;
     }
     options.problem = problem;
+    options.notice = notice;
     read(IDS_OPT_PASSWORD, options.password);
     read(IDS_OPT_CUSTOMER, options.customer);
     read(IDS_OPT_SITE, options.site);

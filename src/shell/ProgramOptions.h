@@ -37,8 +37,11 @@ struct SProgramOptions {
     std::vector<std::string> ftpAddresses;
     std::string ftpFolder, ftpUser, ftpPassword;
     // Why the parameter file named was not used, for the operator; empty
-    // when it was, or when none was named or it does not exist.
+    // when it was, or when none was named or it could not be opened.
     std::string problem;
+    // That the parameter file named could not be opened (it is missing, or
+    // a link to nothing), so the command line itself was used; empty else.
+    std::string notice;
 };
 
 // The most a parameter file may hold: it stands for a command line.
@@ -49,8 +52,9 @@ inline constexpr size_t kMaxParamFileBytes = 1 << 20;
 // owner may read or change it (it may hold the passwords that would
 // otherwise show in the process list); the text itself otherwise. A file
 // that is there but not a regular file, is open to others or is larger
-// than kMaxParamFileBytes is refused, and problem then says why.
-std::string EffectiveOptionText(const std::string& text, std::string* problem = nullptr);
+// than kMaxParamFileBytes is refused, and problem then says why; one that
+// cannot be opened at all is passed over, and notice says so.
+std::string EffectiveOptionText(const std::string& text, std::string* problem = nullptr, std::string* notice = nullptr);
 
 // Reads the options from the effective text, split once. False, with nothing
 // read but the problem, when it holds no "/User:".

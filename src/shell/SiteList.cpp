@@ -7,6 +7,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
+#include "platform/AppLog.h"
 #include "platform/DateTime.h"
 #include "platform/NoCase.h"
 #include "shell/Connecting.h"
@@ -308,6 +309,17 @@ void CSiteList::OnInitialUpdate()
     FillConnectionTypes();
     m_initialised = true;
     UpdateControls();
+
+    // What the last load left out or read otherwise than the file stands,
+    // once a load; an unattended connect's start told it on standard error.
+    if (!m_autoConnectPending && !m_siteList->GetLoadProblem().empty() && !m_siteList->IsLoadProblemShown()) {
+        m_siteList->SetLoadProblemShown();
+        ShowMessageBox(this,
+                       FromCore(m_siteList->GetLoadProblem()) +
+                           QStringLiteral("\nThe next save of the list first keeps the file as it is under a backup "
+                                          "name."),
+                       QStringLiteral("Site List"), MessageButtons::Ok, MessageIcon::Warning);
+    }
 }
 
 void CSiteList::OnActivateView()
@@ -655,8 +667,7 @@ bool CSiteList::SaveList()
     }
     if (!m_siteList->GetBackupPath().empty())
         ShowMessageBox(this,
-                       QStringLiteral("The site list file could not be read whole (%1). It was kept as \"%2\" "
-                                      "before the list was saved.")
+                       QStringLiteral("%1\nThe file as it was is kept as \"%2\"; the list was saved.")
                            .arg(FromCore(problem), FromCore(m_siteList->GetBackupPath())),
                        caption, MessageButtons::Ok, MessageIcon::Warning);
     return true;
@@ -706,6 +717,7 @@ void CSiteList::OnTimer(unsigned id)
         return;
     }
     if (m_unattended) {
+        WriteAppLog(m_autoCustomer + ", " + m_autoSite, LoadString(IDS_SITE_MISSING));
         if (IMainView* main = m_frame.MainView())
             main->OnConnectionComplete(false, LoadString(IDS_SITE_MISSING));
         Leave();

@@ -109,8 +109,11 @@ void CAutoTestStatusWnd::TakePendingLines()
 
 void CAutoTestStatusWnd::SetFinished()
 {
+    m_finished = true;
     m_stop->setText(QStringLiteral("OK"));
     m_stop->setEnabled(true);
+    if (isHidden())
+        show();
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_file.is_open())
         m_file.close();
@@ -126,5 +129,10 @@ void CAutoTestStatusWnd::OnOK()
 
 void CAutoTestStatusWnd::reject()
 {
-    hide();
+    // Hidden for good, the window would keep the menu from starting another
+    // test: once the test has ended, closing it is pressing OK.
+    if (m_finished && m_mainView)
+        OnOK();
+    else
+        hide();
 }

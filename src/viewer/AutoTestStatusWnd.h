@@ -16,8 +16,8 @@ class QPushButton;
 // one line per step, also written to "AutoTestStatus.txt" in the test's
 // folder. Its button reads "Stop Auto Test" and asks the main view to stop
 // the test ("KelmViewMainViewAutoTest", wParam 1); after SetFinished it
-// reads "OK". Closing it only hides it; the main view deletes it when the
-// next test begins.
+// reads "OK". Closing it (or Escape) while the test runs only hides it, and
+// it shows itself again when the test ends; closing it then is its OK.
 //
 // AddLine may be called from any thread. Each call formats its line, writes
 // it to the file and queues it for the box in one step under a lock, so the
@@ -34,7 +34,8 @@ public:
     ~CAutoTestStatusWnd() override;
 
     void AddLine(bool timeStamp, bool error, const std::string& text) override;
-    // The button reads "OK" and is enabled; the file is closed.
+    // The button reads "OK" and is enabled; the file is closed; a window
+    // hidden while the test ran shows again with the outcome.
     void SetFinished();
 
     QTextEdit* LogBox() const { return m_log; }
@@ -56,4 +57,5 @@ private:
     mutable std::mutex m_lock;
     std::ofstream m_file;
     std::vector<std::string> m_pending;
+    bool m_finished = false;
 };

@@ -5,13 +5,14 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
+#include "platform/AppLog.h"
 #include "platform/TcpSocket.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMessages.h"
 #include "site/model/SystemData.h"
 #include "viewcore/workers/MainViewMessages.h"
 #include "viewcore/alarm/RouteTool.h"
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 #include "viewcore/image/ZoomAndSize.h"
 #include "viewer/Alarm.h"
 #include "viewer/IGearWnd.h"
@@ -140,7 +141,6 @@ CMainView::CMainView(CMainFrame& frame, QWidget* parent)
     BuildSessionCommands();
     BuildFileCommands();
     BuildPrintMessages();
-    m_core->SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
     BuildMessageMap();
     m_historyLink = std::make_unique<CMainViewHistoryLink>(*this);
     m_saveHistoryLink = std::make_unique<CMainViewSaveHistoryLink>(*this, *m_historyLink);
@@ -155,7 +155,7 @@ CMainView::~CMainView()
     Disconnect(false, true);
     if (m_pImageWnd)
         m_pImageWnd->SetImage(nullptr);
-    m_core->m_hImage.reset();
+    m_core->Picture().SetComposite(nullptr);
     if (m_mainFrame.MainView() == static_cast<IMainView*>(this))
         m_mainFrame.SetMainView(nullptr);
 }
@@ -252,11 +252,15 @@ LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
 {
     if (m_core->IsClosing())
         return 0;
+    std::string customer, site;
+    m_mainFrame.GetConnectedSite(customer, site);
     if (reason == kButtonsLinkLost) {
+        WriteAppLog(customer + ", " + site, "the link to a unit was lost; the site was disconnected.");
         if (CSystemData* system = m_core->System())
             system->ResetServers();
         Disconnect(true, false);
     } else if (reason == kButtonsUnitLost && m_mainFrame.IsConnected()) {
+        WriteAppLog(customer + ", " + site, "a unit stopped answering the keep-alive; the site was disconnected.");
         m_mainFrame.SetStatusText(QStringLiteral("A unit stopped answering: the site was disconnected."));
         Disconnect(true, false);
     }
@@ -282,14 +286,15 @@ void CMainView::paintEvent(QPaintEvent* event)
 
 void CMainView::CreateImageWindow()
 {
+    CMainViewPicture& picture = m_core->Picture();
     if (m_pImageWnd)
         m_pImageWnd->SetImage(nullptr);
-    m_core->m_hImage.reset();
+    picture.SetComposite(nullptr);
     delete m_pImageWnd;
     m_pImageWnd = nullptr;
 
-    SEdges area = m_core->m_rcImageArea;
-    if (!m_core->m_bImageAreaValid && m_imageArea) {
+    SEdges area = picture.ImageArea().value_or(SEdges{});
+    if (!picture.ImageArea() && m_imageArea) {
         const QRect box = m_imageArea->geometry();
         area = SEdges{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
     }
@@ -299,14 +304,13 @@ void CMainView::CreateImageWindow()
         delete m_imageArea;
         m_imageArea = nullptr;
     }
-    m_core->m_rcImageArea = area;
-    m_core->m_bImageAreaValid = true;
+    picture.SetImageArea(area);
 
     m_pImageWnd = new CIGearWnd(*m_core, this);
     m_pImageWnd->setObjectName(ControlName(IDC_IMAGE_AREA));
     m_pImageWnd->setGeometry(RectOf(area));
     m_pImageWnd->show();
-    m_core->m_bNewWindow = true;
+    picture.ImageWindowMade();
 }
 
 void CMainView::resizeEvent(QResizeEvent* event)
@@ -316,11 +320,12 @@ void CMainView::resizeEvent(QResizeEvent* event)
     // The image area follows the view: the next picture is fitted afresh,
     // and one already shown is composed again at once.
     if (m_pImageWnd) {
+        CMainViewPicture& picture = m_core->Picture();
         const SEdges area = ImageAreaRect();
-        if (!(area == m_core->m_rcImageArea)) {
-            m_core->m_rcImageArea = area;
-            m_core->m_bLayoutChanged = true;
-            if (m_core->m_bImageShown)
+        if (picture.ImageArea() != area) {
+            picture.SetImageArea(area);
+            picture.MarkLayoutChanged();
+            if (picture.ImageShown())
                 m_core->PostToView(DisplayImageMessage(), kDisplayRefresh);
             else
                 m_pImageWnd->setGeometry(RectOf(area));
@@ -356,23 +361,27 @@ void CMainView::LayOutControls()
 
 LRESULT CMainView::OnDisplayImageMessage(WPARAM)
 {
-    if (m_core->IsClosing() || !m_core->m_semImage.Lock(CMainViewCore::kImageLockWait))
+    if (m_core->IsClosing())
         return 0;
-    const SCompositionResult result =
-        m_core->ComposeImage(m_core->m_dibField1, m_core->m_dibField2, m_pImageWnd != nullptr);
-    if (result.composed)
-        m_bBlankShown = m_core->m_dibField1.Blank;
-    // The unattended export names this image's own file and becomes the
-    // session's save name; otherwise an unattended session with a save
-    // name saves every image composed, to that one name.
     std::optional<SHeldSave> held;
-    if (!m_core->m_strPendingSave.empty()) {
-        m_strCmdSave = std::exchange(m_core->m_strPendingSave, std::string());
-        held = TakeHeldSave(m_strCmdSave);
-    } else if (result.composed && m_bUnattended && !m_strCmdSave.empty()) {
-        held = TakeHeldSave(m_strCmdSave);
+    SCompositionResult result;
+    {
+        const CMainViewPicture::CHold hold(m_core->Picture());
+        if (!hold)
+            return 0;
+        result = m_core->ComposeImage(hold, m_pImageWnd != nullptr);
+        if (result.composed)
+            m_bBlankShown = m_core->Picture().First(hold).Blank;
+        // The unattended export names this image's own file and becomes the
+        // session's save name; otherwise an unattended session with a save
+        // name saves every image composed, to that one name.
+        if (std::string pending = m_core->UnattendedExport().TakePendingSave(); !pending.empty()) {
+            m_strCmdSave = std::move(pending);
+            held = TakeHeldSave(hold, m_strCmdSave);
+        } else if (result.composed && m_bUnattended && !m_strCmdSave.empty()) {
+            held = TakeHeldSave(hold, m_strCmdSave);
+        }
     }
-    m_core->m_semImage.Unlock();
     ApplyComposition(result);
     if (held)
         WriteHeldSave(*held);
@@ -384,17 +393,22 @@ void CMainView::ApplyComposition(const SCompositionResult& result)
     if (!result.composed || !m_pImageWnd)
         return;
     const SCompositionGeometry& g = result.geometry;
-    m_pImageWnd->SetPanes(g.paneCount, m_core->m_nViewMode.load());
-    if (result.placeWindows) {
-        m_pImageWnd->setGeometry(RectOf(g.picture));
-        const bool panel = result.showTextPanel && g.area.right > g.textLeft;
+    m_pImageWnd->SetPanes(g.paneCount, m_core->Picture().ViewMode());
+    // A picture of the same size moves when the text panel beside it fills
+    // or empties.
+    const QRect picture = RectOf(g.picture);
+    const bool panel = result.showTextPanel && g.area.right > g.textLeft;
+    const QRect panelRect = panel ? QRect(g.textLeft, g.area.top, g.area.right - g.textLeft, g.area.Height()) : QRect();
+    if (result.placeWindows || m_pImageWnd->geometry() != picture || m_textPanel->isHidden() == panel ||
+        (panel && m_textPanel->geometry() != panelRect)) {
+        m_pImageWnd->setGeometry(picture);
         if (panel)
-            m_textPanel->setGeometry(g.textLeft, g.area.top, g.area.right - g.textLeft, g.area.Height());
+            m_textPanel->setGeometry(panelRect);
         m_textPanel->setEnabled(panel);
         m_textPanel->setVisible(panel);
     }
     if (result.attachImage || result.placeWindows)
-        m_pImageWnd->SetImage(m_core->m_hImage.get());
+        m_pImageWnd->SetImage(m_core->Picture().Composite());
     else
         m_pImageWnd->UpdateImageRect(result.changed);
     if (result.hasText)
@@ -421,18 +435,18 @@ void CMainView::ShowText(const std::string& text)
 
 LRESULT CMainView::OnZoom(WPARAM percent)
 {
-    if (!m_pImageWnd || !m_core->m_hImage)
+    if (!m_pImageWnd || !m_core->Picture().Composite())
         return 0;
     const std::vector<int> steps = ZoomSteps(static_cast<int>(percent));
     for (int step : steps)
         m_pImageWnd->Zoom(step);
-    m_core->m_nZoom = steps.back();
+    m_core->Picture().SetZoom(steps.back());
     return 0;
 }
 
 LRESULT CMainView::OnImageSize(WPARAM percent)
 {
-    m_core->m_nTransmitLevel = TransmitLevelForSize(static_cast<int>(percent));
-    m_core->m_bLayoutChanged = true;
+    m_core->Picture().SetTransmitLevel(TransmitLevelForSize(static_cast<int>(percent)));
+    m_core->Picture().MarkLayoutChanged();
     return 0;
 }

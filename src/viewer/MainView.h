@@ -84,7 +84,7 @@ public:
     // ---- CKVFormView ---------------------------------------------------------
     void OnInitialUpdate() override;
     void OnActivateView() override;
-    // A frame is held (m_bufField1 not empty).
+    // A frame is held for saving (the picture's HoldsFrame).
     bool CanSave() const override;
     // An image is shown, not only a blank cell.
     bool CanPrint() const override;
@@ -173,8 +173,8 @@ public:
     // Loads a movie (one frame stays as a still image) or an image file and
     // shows it; with batch no box is shown. false when nothing was loaded.
     bool OpenImageFile(const std::string& path, bool batch);
-    // Shows m_hImage alone in the image window, which keeps the image's
-    // aspect ratio centred in the image area.
+    // Shows the picture's composite alone in the image window, which keeps
+    // the image's aspect ratio centred in the image area.
     void ShowLoadedImage();
     // Replaces the file dialogs (save: whether it saves; initial: the name
     // offered); none means cancelled.
@@ -272,7 +272,7 @@ private:
         ImageHandle image;
         std::vector<uint8_t> frame;
     };
-    SHeldSave TakeHeldSave(const std::string& path);
+    SHeldSave TakeHeldSave(const CMainViewPicture::CHold& hold, const std::string& path);
     bool WriteHeldSave(const SHeldSave& held);
     void OnHeartbeat();
     void StartAutoTest();

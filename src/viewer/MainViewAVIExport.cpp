@@ -33,7 +33,7 @@ void CMainView::BuildAVIExportCommand()
 {
     Commands().On(
         ID_FILE_SAVE_AVI, [this] { OnSaveAVIFile(); },
-        [this](CCmdUI& state) { state.Enable(!m_core->m_aviExport.Active()); });
+        [this](CCmdUI& state) { state.Enable(!m_core->AVIExport().Active()); });
     Messages().On(kOpenExportFile, [this](WPARAM, LPARAM name) {
         return LRESULT(OpenImageFile(*reinterpret_cast<const std::string*>(name), true) ? 1 : 0);
     });
@@ -62,9 +62,10 @@ std::optional<std::string> CMainView::ChooseAVICodec(const std::vector<SAVICodec
 
 void CMainView::OnSaveAVIFile()
 {
-    if (m_core->m_aviExport.Active() || m_core->IsWorkerRunning(EViewWorker::Playback))
+    CAVIExport& avi = m_core->AVIExport();
+    if (avi.Active() || m_core->IsWorkerRunning(EViewWorker::Playback))
         return;
-    m_core->m_telemetryFile.reset();
+    avi.CloseTelemetryFile();
     CSaveAVIFileDlg dialog(this);
     if (m_aviDialogHook)
         m_aviDialogHook(dialog);
@@ -77,15 +78,15 @@ void CMainView::OnSaveAVIFile()
     settings.lines = dialog.AdditionalLines();
     settings.maxSizeMB = dialog.MaxFileSizeMB();
     settings.timeAveraging = dialog.TimeAveraging();
-    m_core->m_aviExport.SetSettings(settings);
+    avi.SetSettings(settings);
 
     if (dialog.Source() == CSaveAVIFileDlg::kFiles) {
         std::vector<std::string> files;
         std::vector<unsigned> images;
         dialog.GetFiles(files, images);
         const int total = static_cast<int>(std::accumulate(images.begin(), images.end(), 0u));
-        m_core->m_aviExport.SetFiles(std::move(files), std::move(images));
-        const std::vector<std::string>& chosen = m_core->m_aviExport.Files();
+        avi.SetFiles(std::move(files), std::move(images));
+        const std::vector<std::string>& chosen = avi.Files();
         if (chosen.empty()) {
             ShowMessageBox(this, IDS_NO_MOVIE_TO_SAVE, IDS_NO_MOVIE_SELECTED_CAPTION, MessageButtons::Ok,
                            MessageIcon::Warning);
@@ -96,15 +97,15 @@ void CMainView::OnSaveAVIFile()
         StartAVIExport(total, ProcessingFileText(1, static_cast<int>(chosen.size()), 0, total));
         return;
     }
-    m_core->m_aviExport.SetFiles({}, {});
-    if (m_core->m_movie.GetFrameCount() <= 1) {
+    avi.SetFiles({}, {});
+    if (m_core->Movie().FrameCount() <= 1) {
         ShowMessageBox(this, IDS_NO_MOVIE_TO_SAVE, IDS_NO_MOVIE_TO_SAVE_CAPTION, MessageButtons::Ok,
                        MessageIcon::Warning);
         return;
     }
     if (settings.fileName.empty())
         return;
-    StartAVIExport(m_core->m_movie.GetFrameCount(), LoadString(IDS_PROCESSING));
+    StartAVIExport(m_core->Movie().FrameCount(), LoadString(IDS_PROCESSING));
 }
 
 void CMainView::StartAVIExport(int totalImages, const std::string& text)
@@ -113,28 +114,28 @@ void CMainView::StartAVIExport(int totalImages, const std::string& text)
     m_core->Frame().BeginProgress(text);
     m_core->Frame().SetProgress(totalImages, 0);
 
+    CMainViewMovie& movie = m_core->Movie();
+    CAVIExport& avi = m_core->AVIExport();
     int framePeriodMs = 1000;
-    const int count = m_core->m_movie.GetFrameCount();
-    if (m_core->m_aviExport.Settings().timeAveraging && count > 1) {
+    const int count = movie.FrameCount();
+    if (avi.Settings().timeAveraging && count > 1) {
         SMWHeader first;
         SMWHeader last;
         std::vector<uint8_t> firstChunk;
-        if (const uint8_t* chunk = m_core->m_movie.GetFrame(1))
-            firstChunk.assign(chunk, chunk + m_core->m_movie.GetFrameLength(1));
-        const uint8_t* lastChunk = m_core->m_movie.GetFrame(count);
-        if (!firstChunk.empty() && lastChunk &&
+        std::vector<uint8_t> lastChunk;
+        if (movie.CopyFrame(1, firstChunk) && movie.CopyFrame(count, lastChunk) &&
             ReadMWHeader(firstChunk.data(), static_cast<int>(firstChunk.size()), &first) != 0 &&
-            ReadMWHeader(lastChunk, m_core->m_movie.GetFrameLength(count), &last) != 0) {
+            ReadMWHeader(lastChunk.data(), static_cast<int>(lastChunk.size()), &last) != 0) {
             const int64_t seconds = std::llround((HeaderTime(last) - HeaderTime(first)) * 86400.0);
             framePeriodMs = static_cast<int>(seconds * 1000 / count);
         }
     }
-    m_core->m_aviExport.Begin(totalImages, framePeriodMs, true);
+    avi.Begin(totalImages, framePeriodMs, true);
     // The telemetry rows go beside the movie only where that folder is.
     const std::string telemetry = MapWindowsPath("C:\\Tumbix\\Telem.csv");
     if (std::filesystem::is_directory(std::filesystem::path(telemetry).parent_path()))
-        m_core->m_telemetryFile = std::make_unique<std::ofstream>(telemetry, std::ios::trunc);
-    m_core->m_nFrame = 0;
+        avi.OpenTelemetryFile(telemetry);
+    movie.SetCurrentFrame(0);
     HistoryLink().History().OnMovieCommand(ID_MOVIE_PLAY, 0, 0);
     UpdateButtons();
 }

@@ -53,7 +53,7 @@ LRESULT CMainView::OnAutoTestMessage(WPARAM wParam, LPARAM)
     if (m_core->AutoTest().IsRunning()) {
         // The running worker ends; the next step timer ends the test.
         m_core->AutoTest().Stop();
-        m_core->m_evHistoryRun.Reset();
+        m_core->RunEvent(EViewWorker::History).Reset();
     } else {
         CloseAutoTestWindow();
     }

@@ -83,7 +83,7 @@ void CMainView::BuildFileCommands()
 
 bool CMainView::CanSave() const
 {
-    return m_core->m_bufField1.Length() > 0;
+    return m_core->Picture().HoldsFrame();
 }
 
 std::optional<std::string> CMainView::ChooseFile(bool save)
@@ -122,28 +122,22 @@ bool CMainView::WriteSaveImage(const std::string& path, const ImagingImage* imag
 
 bool CMainView::WriteSingleFrame(const std::string& path, const std::vector<uint8_t>* frame, bool unattended)
 {
-    CMWFBuildFile single(m_core.get());
-    std::string error;
-    bool saved = false;
-    if (!frame || !single.AppendFrame(frame->data(), static_cast<int>(frame->size())))
-        error = "the image held is not a movie frame";
-    else
-        saved = single.WriteFile(path, m_core->m_transactions[0], m_core->m_transactions[1], m_core->m_transactions[2],
-                                 m_core->m_tableTexts, &error);
+    std::string error = "the image held is not a movie frame";
+    const bool saved = frame && m_core->Movie().WriteFrame(path, *frame, &error);
     if (!saved)
         ReportSaveFailure(path, error, unattended);
     return saved;
 }
 
-CMainView::SHeldSave CMainView::TakeHeldSave(const std::string& path)
+CMainView::SHeldSave CMainView::TakeHeldSave(const CMainViewPicture::CHold& hold, const std::string& path)
 {
     SHeldSave held;
     held.path = path;
-    if (m_core->m_dibField1.Blank)
+    if (m_core->Picture().First(hold).Blank)
         return held;
     if (LowerExtension(path) != "mwf")
-        held.image = m_core->CreateSaveImageLocked();
-    else if (std::vector<uint8_t> frame; m_core->HeldFrameChunk(frame))
+        held.image = m_core->CreateSaveImage(hold);
+    else if (std::vector<uint8_t> frame; m_core->Picture().HeldFrameChunk(hold, frame))
         held.frame = std::move(frame);
     return held;
 }
@@ -181,7 +175,7 @@ bool CMainView::OnFileSaveAs()
     }
 
     bool whole = false;
-    if (m_core->m_movie.GetFrameCount() >= 1 && !unattended) {
+    if (m_core->Movie().FrameCount() >= 1 && !unattended) {
         const int answer =
             ShowMessageBox(this, IDS_SAVE_MOVIE_QUESTION, 0, MessageButtons::YesNoCancel, MessageIcon::Question);
         if (answer == IDCANCEL)
@@ -190,10 +184,13 @@ bool CMainView::OnFileSaveAs()
     }
     if (!whole) {
         std::vector<uint8_t> frame;
-        return saved(WriteSingleFrame(path, m_core->HeldFrameChunk(frame) ? &frame : nullptr, unattended));
+        bool held = false;
+        if (const CMainViewPicture::CHold hold(m_core->Picture()); hold)
+            held = m_core->Picture().HeldFrameChunk(hold, frame);
+        return saved(WriteSingleFrame(path, held ? &frame : nullptr, unattended));
     }
     std::string error;
-    if (m_core->WriteMovie(path, &error))
+    if (m_core->Movie().Write(path, &error))
         return saved(true);
     ReportSaveFailure(path, error, unattended);
     return false;
@@ -219,19 +216,17 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
         // diagnostic folder is.
         std::ofstream trace(MapWindowsPath("C:\\Tumbix\\TumbLog.txt"), std::ios::app);
         if (trace)
-            trace << "Completed file Images = " << m_core->m_movie.GetFrameCount() << "\n";
+            trace << "Completed file Images = " << m_core->Movie().FrameCount() << "\n";
     }
 
-    m_core->m_bufField1.Clear();
-    m_core->m_bufField2.Clear();
-    m_core->m_movie.Reset();
-    m_core->m_tableTexts.clear();
-    for (CTransactionList& list : m_core->m_transactions)
-        list.clear();
+    CMainViewPicture& picture = m_core->Picture();
+    CMainViewMovie& movie = m_core->Movie();
+    picture.ForgetHeldFrame();
+    movie.Clear();
     m_core->Frame().BeginProgress(LoadString(IDS_LOADING_FILE) + std::filesystem::path(path).filename().string());
 
     const auto finish = [this](bool result) {
-        if (m_core->m_movie.GetFrameCount() > 1)
+        if (m_core->Movie().FrameCount() > 1)
             m_core->Frame().SetMovieState(true, true);
         m_core->Frame().EndProgress();
         UpdateButtons();
@@ -249,11 +244,11 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
         // The picture shown before stays only while nothing replaces it.
         if (!image)
             return refuse(IDS_CANNOT_OPEN_FILE);
-        m_core->m_hImage = std::move(image);
+        picture.SetComposite(std::move(image));
         m_bBlankShown = false;
         ShowLoadedImage();
         m_core->Frame().SetImageState(true, 100);
-        m_core->m_nZoom = 100;
+        picture.SetZoom(100);
         return finish(true);
     }
 
@@ -261,17 +256,15 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
     if (fd < 0)
         return refuse(IDS_CANNOT_OPEN_FILE);
     ::close(fd);
-    m_core->m_movie.ReadFile(path, m_core->m_transactions[0], m_core->m_transactions[1], m_core->m_transactions[2],
-                             m_core->m_tableTexts, nullptr);
-    if (m_core->m_movie.GetFrameCount() < 1 || !HistoryLink().History().ShowFrame(1))
+    movie.Read(path);
+    if (movie.FrameCount() < 1 || !HistoryLink().History().ShowFrame(1))
         return refuse(IDS_INVALID_FILE_CONTENTS);
-    m_core->m_bLayoutChanged = true;
+    picture.MarkLayoutChanged();
     m_core->Frame().SetImageState(true, 100);
-    m_core->m_nZoom = 100;
-    if (m_core->m_movie.GetFrameCount() < 2) {
+    picture.SetZoom(100);
+    if (movie.FrameCount() < 2) {
         // One frame stays as a still image.
-        m_core->m_movie.Reset();
-        m_core->m_tableTexts.clear();
+        movie.ClearFrames();
         m_core->Frame().SetMovieState(false, false);
         m_core->SetFrameStatusText(std::string());
     } else {
@@ -282,13 +275,15 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
 
 void CMainView::ShowLoadedImage()
 {
-    if (!m_pImageWnd || !m_core->m_hImage)
+    CMainViewPicture& picture = m_core->Picture();
+    const ImagingImage* image = picture.Composite();
+    if (!m_pImageWnd || !image)
         return;
     m_pImageWnd->SetPanes(1, kSingleCamera);
-    const SEdges& area = m_core->m_rcImageArea;
+    const SEdges area = picture.ImageArea().value_or(SEdges{});
     int width = area.Width();
     int height = area.Height();
-    const double imageRatio = double(m_core->m_hImage->Width()) / double(m_core->m_hImage->Height());
+    const double imageRatio = double(image->Width()) / double(image->Height());
     if (width > 0 && height > 0 && std::abs(double(width) / double(height) - imageRatio) > 0.005) {
         if (double(width) / double(height) > imageRatio)
             width = static_cast<int>(std::ceil(height * imageRatio));
@@ -298,8 +293,8 @@ void CMainView::ShowLoadedImage()
     const int left = area.left + (area.Width() - width) / 2;
     const int top = area.top + (area.Height() - height) / 2;
     m_pImageWnd->setGeometry(left, top, width, height);
-    m_pImageWnd->SetImage(m_core->m_hImage.get());
+    m_pImageWnd->SetImage(image);
     // The next composed picture starts its composite afresh.
-    m_core->m_bLayoutChanged = true;
+    picture.MarkLayoutChanged();
     m_pImageWnd->update();
 }

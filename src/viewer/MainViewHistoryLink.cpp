@@ -13,7 +13,9 @@ CMainViewHistoryLink::CMainViewHistoryLink(CMainView& view)
     : m_view(view)
     , m_history(view.Core())
 {
-    m_view.Core().UseHistoryForAutoTest(&m_history);
+    m_view.Core().SetAutoTestImageFetch([this](int unit, int card, int channel, int camera) {
+        m_history.DownloadAutoTestImage(unit, card, channel, camera);
+    });
     // The worker's boxes are shown on the interface thread; the worker goes on.
     m_history.SetMessageBox([this](const std::string& text, const std::string& caption) {
         RunOnInterfaceThread(&m_view, [this, text, caption] {
@@ -35,7 +37,7 @@ CMainViewHistoryLink::CMainViewHistoryLink(CMainView& view)
 
 CMainViewHistoryLink::~CMainViewHistoryLink()
 {
-    m_view.Core().UseHistoryForAutoTest(nullptr);
+    m_view.Core().SetAutoTestImageFetch(nullptr);
 }
 
 CRequestHistory* CMainViewHistoryLink::PendingForm() const

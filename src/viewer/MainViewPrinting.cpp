@@ -25,12 +25,12 @@ void CMainView::BuildPrintMessages()
 
 bool CMainView::CanPrint() const
 {
-    return m_core->m_hImage != nullptr && !m_bBlankShown;
+    return m_core->Picture().Composite() != nullptr && !m_bBlankShown;
 }
 
 bool CMainView::OnPreparePrinting(CKelmViewPrintDialog& dialog)
 {
-    dialog.SetNumberOfImages(m_core->m_movie.GetFrameCount());
+    dialog.SetNumberOfImages(m_core->Movie().FrameCount());
     if (m_printDialogHook)
         m_printDialogHook(dialog);
     return dialog.exec() == QDialog::Accepted;

@@ -67,10 +67,9 @@ void CMainViewSaveHistoryLink::OnSaveHistoryFromImage()
     CRegistry().ReadSaveHistTimes(before, after);
     CDateTime shown;
     std::string captionFormat;
-    if (m_view.Core().m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-        shown = m_view.Core().m_dibField1.Time;
-        captionFormat = m_view.Core().m_dibField1.CaptionFormat;
-        m_view.Core().m_semImage.Unlock();
+    if (const CMainViewPicture::CHold hold(m_view.Core().Picture()); hold) {
+        shown = m_view.Core().Picture().First(hold).Time;
+        captionFormat = m_view.Core().Picture().First(hold).CaptionFormat;
     }
     const CDateTime from = shown - before / 86400.0;
     const CDateTime to = shown + after / 86400.0;

@@ -4,6 +4,7 @@
 #include "viewer/MainView.h"
 
 #include "framework/CommandIds.h"
+#include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
 #include "platform/TcpSocket.h"
 #include "platform/Timeouts.h"
@@ -11,7 +12,7 @@
 #include "shell/MainViewCommandRules.h"
 #include "shell/ProgramOptions.h"
 #include "shell/SiteList.h"
-#include "site/settings/AppLog.h"
+#include "platform/AppLog.h"
 #include "viewer/Alarm.h"
 #include "viewer/AutoTestStatusWnd.h"
 
@@ -166,15 +167,23 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
         } else if (!m_strCmdHistoryStart.empty()) {
             m_timers->SetTimer(kHistoryStartTimer, kHistoryStartDelay);
         } else {
-            m_core->m_bRecordAtStart = m_bAlarmConnect;
+            m_core->SetRecordAtStart(m_bAlarmConnect);
             OnViewLive();
         }
     }
     m_bConnectDone = true;
     m_bConnectOk = connected;
+    // Nobody saw the connection view of an unattended connect: the status
+    // bar keeps why it failed.
+    if (!connected && (m_bUnattended || m_bAlarmConnect) && !m_core->AutoTest().IsRunning() && !problem.empty())
+        m_mainFrame.SetStatusText(
+            FromCore("Connecting to " + m_strCmdCustomer + " " + m_strCmdSite + " failed: " + problem));
     // "/Reconnect:" keeps an unattended session trying until the unit
     // answers, each failure told in the log.
     if (connected) {
+        if (m_bUnattended && m_reconnectFailures > 0)
+            WriteAppLog(m_strCmdCustomer + ", " + m_strCmdSite,
+                        "connected again at attempt " + std::to_string(m_reconnectFailures + 1) + ".");
         m_reconnectFailures = 0;
     } else if (m_bUnattended && !m_bAlarmConnect && !m_core->AutoTest().IsRunning() &&
                OptionNumber(m_strCmdReconnect) != 0 && !m_strCmdCustomer.empty()) {
@@ -182,8 +191,10 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
         const uint32_t wait = RetryWait(m_reconnectFailures, m_mainFrame.ReconnectTimeOption());
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", wait / 1000.0);
-        WriteAppLog("Connecting to " + m_strCmdCustomer + " " + m_strCmdSite + " failed (attempt " +
-                    std::to_string(m_reconnectFailures) + "); the next attempt follows in " + seconds + " s.");
+        // Why it failed, the connection view or the site list has logged.
+        WriteAppLog(m_strCmdCustomer + ", " + m_strCmdSite, "attempt " + std::to_string(m_reconnectFailures) +
+                                                                " to connect failed; the next follows in " + seconds +
+                                                                " s.");
         m_timers->SetTimer(kReconnectTimer, wait);
     }
     if (!connected && m_pAutoTestStatus && m_core->AutoTest().IsRunning()) {
@@ -208,7 +219,7 @@ bool CMainView::Disconnect(bool reset, bool noReconnect)
     m_core->CancelWorkers(false);
     if (!m_core->WaitForWorkers(CMainViewCore::kDisconnectWait))
         m_core->JoinImageWorkers();
-    m_core->m_layouts.Clear();
+    m_core->Layouts().Clear();
     m_core->Frame().DisconnectSite();
     // What the last request said is no part of the next connection.
     m_core->SetFrameStatusText(std::string());
@@ -220,6 +231,7 @@ bool CMainView::Disconnect(bool reset, bool noReconnect)
         UpdateButtons();
     }
     if (!noReconnect && OptionNumber(m_strCmdReconnect) != 0 && !m_strCmdCustomer.empty()) {
+        WriteAppLog(m_strCmdCustomer + ", " + m_strCmdSite, "the connection ended; it is made again.");
         m_bUnattended = true;
         if (!m_timers->IsRunning(kReconnectTimer))
             m_timers->SetTimer(kReconnectTimer, kReconnectDelay);

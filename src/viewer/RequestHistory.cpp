@@ -11,6 +11,7 @@
 #include "protocol/AccessControlSettings.h"
 #include "protocol/RegisterSettings.h"
 #include "shell/MainFrame.h"
+#include "shell/ScrollingFormLayout.h"
 #include "site/records/IndividualAccContData.h"
 #include "site/records/IndividualRegData.h"
 #include "site/records/MotionData.h"
@@ -27,6 +28,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -140,7 +142,7 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     // The calendar takes the frame's place.
     m_calendarFrame->hide();
     m_calendarFrame->setEnabled(false);
-    auto* layout = new QGridLayout(this);
+    auto* layout = new QGridLayout;
     layout->addWidget(new QLabel(QStringLiteral("Track:"), this), 0, 0);
     layout->addWidget(m_track, 0, 1, 1, 2);
     layout->addWidget(m_calendar, 1, 0, 1, 3);
@@ -157,7 +159,9 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     layout->addWidget(m_everyXthLabel, 7, 0);
     layout->addWidget(m_everyXth, 7, 1);
     // The form fits the main window's minimum size with the whole month
-    // shown: tight rows, and search words that shrink to a few letters.
+    // shown (tight rows, and search words that shrink to a few letters) in
+    // the usual fonts; with a taller one it scrolls rather than squeeze a
+    // field.
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setVerticalSpacing(4);
     for (QComboBox* word : m_words) {
@@ -170,8 +174,11 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     // own; the lists and the text grow with the form.
     auto* lists = new QVBoxLayout;
     lists->addWidget(m_heading);
-    lists->addWidget(m_events, 3);
-    lists->addWidget(m_policeEvents, 3);
+    // The two event lists share one place: a track shows one of them.
+    auto* eventLists = new QGridLayout;
+    eventLists->addWidget(m_events, 0, 0);
+    eventLists->addWidget(m_policeEvents, 0, 0);
+    lists->addLayout(eventLists, 3);
     lists->addWidget(m_showText);
     lists->addWidget(m_text, 2);
     auto* search = new QGridLayout;
@@ -199,7 +206,30 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     buttons->addStretch();
     layout->addLayout(buttons, 8, 0, 1, 4);
     layout->setColumnStretch(3, 1);
+    new CScrollingFormLayout(this, layout);
 
+    // Tab goes down the left column, then down the lists' column, then to
+    // the buttons, as the form reads.
+    QWidget* const order[] = {
+        m_track,        m_calendar,      m_camera,         m_start,           m_endMode,    m_end,
+        m_durationMode, m_duration,      m_frequencyCheck, m_frequency,       m_everyXth,   m_events,
+        m_policeEvents, m_showText,      m_text,           m_searchCheck,     m_words[0],   m_connectors[0],
+        m_words[1],     m_connectors[1], m_words[2],       m_ignoreCaseCheck, m_updateList, m_ok,
+        m_cancelButton};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    // What a track or a day hides keeps its room, so the form keeps its
+    // shape whatever is picked and no calendar day moves under the pointer.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_calendar,        m_cameraLabel, m_camera,   m_startLabel,     m_start,         m_endMode,
+             m_durationMode,    m_end,         m_duration, m_frequencyCheck, m_frequency,     m_everyXthLabel,
+             m_everyXth,        m_heading,     m_events,   m_policeEvents,   m_showText,      m_text,
+             m_searchCheck,     m_words[0],    m_words[1], m_words[2],       m_connectors[0], m_connectors[1],
+             m_ignoreCaseCheck, m_updateList}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     m_policeEvents->SetColumns({QStringLiteral("Start Time"), QStringLiteral("Duration"), QStringLiteral("Downloaded"),
                                 QStringLiteral("Start Trigger"), QStringLiteral("Other Triggers")},
                                {10, 10, 15, 10, 55});
@@ -253,6 +283,10 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
             UpdateControls();
     });
     connect(m_updateList, &QPushButton::clicked, this, [this] { OnUpdateList(); });
+    // Return in a search word runs the search, as in a search box.
+    for (QComboBox* word : m_words)
+        word->installEventFilter(this);
+    SetDialogButtons(m_ok, m_cancelButton);
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
     Messages().On(CHalvekCalendar::DateSelectedMessage(), [this](WPARAM selected, LPARAM date) {
@@ -262,6 +296,19 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
 }
 
 CRequestHistory::~CRequestHistory() = default;
+
+bool CRequestHistory::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        std::find(std::begin(m_words), std::end(m_words), watched) != std::end(m_words)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_updateList->isEnabled()) {
+            m_updateList->click();
+            return true;
+        }
+    }
+    return CKVFormView::eventFilter(watched, event);
+}
 
 // ---- pre-fill and read-back -----------------------------------------------------------
 
@@ -449,7 +496,9 @@ void CRequestHistory::FillTracks()
             m_track->addItem(QStringLiteral("Police"), TrackItemData(kTrackPolice, 0, 0));
             break;
         }
-    m_track->setCurrentIndex(-1);
+    // The first track shows at once; it is taken once the day lists are
+    // fresh (the set-up timer).
+    m_track->setCurrentIndex(0);
 }
 
 void CRequestHistory::FillCameras()
@@ -488,14 +537,15 @@ void CRequestHistory::OnSetupTimer()
         m_filling = false;
     }
     SetTimeMode(mode);
+    if (!m_prefilled)
+        OnTrackChange();
     if (m_prefilled) {
+        // The track asked for, or the first when the unit has it no more.
         const int index = m_track->findData(m_reselectTrackData);
-        if (index >= 0) {
-            m_filling = true;
-            m_track->setCurrentIndex(index);
-            m_filling = false;
-            OnTrackChange();
-        }
+        m_filling = true;
+        m_track->setCurrentIndex(std::max(index, 0));
+        m_filling = false;
+        OnTrackChange();
         if (m_dayChosen)
             OnDaySelected(true, m_day, false);
         std::string name;
@@ -519,6 +569,7 @@ void CRequestHistory::OnSetupTimer()
     m_delayDialog.reset();
     m_initialised = true;
     UpdateControls();
+    FocusFirstField(m_track);
     if (m_autoOk)
         OnOk();
 }
@@ -671,7 +722,7 @@ void CRequestHistory::OnDaySelected(bool selected, const CDateTime& date, bool m
         UpdateControls();
         return;
     }
-    m_calendar->setEnabled(false);
+    const CHalvekCalendar::CBusy busy(*m_calendar);
     m_dayChosen = true;
     m_day = CDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0, 0, 0);
     m_dayHasEvents = false;

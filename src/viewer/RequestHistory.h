@@ -76,6 +76,9 @@ public:
     const CDateTime& Day() const { return m_day; }
     CHalvekCalendar* Calendar() const { return m_calendar; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnSetupTimer();
     void FillTracks();

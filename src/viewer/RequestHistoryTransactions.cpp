@@ -11,7 +11,7 @@
 #include "site/records/IndividualRegData.h"
 #include "site/model/SystemData.h"
 #include "viewcore/image/CompositionGeometry.h"
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 #include "viewcore/rules/TransactionSearchRules.h"
 
 #include <QApplication>

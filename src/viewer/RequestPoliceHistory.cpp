@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +68,7 @@ CRequestPoliceHistory::CRequestPoliceHistory(CMainFrame& frame, QWidget* parent)
     connect(m_selectAll, &QPushButton::clicked, this, [this] { SelectAll(true); });
     connect(m_deselectAll, &QPushButton::clicked, this, [this] { SelectAll(false); });
     connect(m_selectNotDownloaded, &QPushButton::clicked, this, [this] { SelectAllNotDownloaded(); });
+    SetDialogButtons(m_ok, m_cancelButton);
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
     Messages().On(CTumbixListCtrl::ItemChangedMessage(), [this](WPARAM, LPARAM lParam) {
@@ -114,6 +116,8 @@ void CRequestPoliceHistory::paintEvent(QPaintEvent* event)
     m_list->SetDrawOption1(true);
     m_list->SetDrawOption2(true);
     BuildList();
+    // Not from inside the paint: the focus repaints.
+    QTimer::singleShot(0, this, [this] { FocusFirstField(); });
 }
 
 void CRequestPoliceHistory::BuildList()

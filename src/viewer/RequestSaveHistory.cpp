@@ -7,6 +7,7 @@
 #include "framework/WindowMessage.h"
 #include "platform/DataRoot.h"
 #include "shell/MainFrame.h"
+#include "shell/ScrollingFormLayout.h"
 #include "site/settings/Registry.h"
 #include "site/model/SystemData.h"
 #include "site/records/TriggerData.h"
@@ -139,10 +140,11 @@ CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
     m_endTime = m_startTime;
 
     // The form fits the main window's minimum size with the whole month
-    // shown: the day and where the files go on the left, the cameras and
-    // the span saved in a column of their own on the right, the session and
-    // incident labels across the form below them.
-    auto* layout = new QGridLayout(this);
+    // shown in the usual fonts (with a taller one it scrolls rather than
+    // squeeze a field): the day and where the files go on the left, the
+    // cameras and the span saved in a column of their own on the right, the
+    // session and incident labels across the form below them.
+    auto* layout = new QGridLayout;
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setVerticalSpacing(4);
     layout->addWidget(new QLabel(QStringLiteral("Track:"), this), 0, 0);
@@ -199,6 +201,7 @@ CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
     buttons->addWidget(m_cancelButton);
     buttons->addStretch();
     layout->addLayout(buttons, 7, 0, 1, 3);
+    new CScrollingFormLayout(this, layout);
     // Tab goes down the left column, then down the right one, then along
     // the labels' rows to the buttons, as the form reads.
     QWidget* const order[] = {m_track,
@@ -254,6 +257,7 @@ CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
         m_incidentNumber = value;
         ShowNumber(m_incidentNumberField, value);
     });
+    SetDialogButtons(m_ok, m_cancelButton);
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
     Messages().On(CHalvekCalendar::DateSelectedMessage(), [this](WPARAM selected, LPARAM date) {
@@ -434,6 +438,8 @@ void CRequestSaveHistory::OnSetupTimer()
     }
     m_initialised = true;
     UpdateControls();
+    // The Track list stays disabled: the calendar comes first.
+    FocusFirstField(m_calendar);
 }
 
 void CRequestSaveHistory::OnTrackChange()
@@ -466,7 +472,7 @@ void CRequestSaveHistory::OnDaySelected(bool selected, const CDateTime& day, boo
         UpdateControls();
         return;
     }
-    m_calendar->setEnabled(false);
+    const CHalvekCalendar::CBusy busy(*m_calendar);
     m_dayChosen = true;
     m_day = CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0);
     if (m_trackKind == 1) {

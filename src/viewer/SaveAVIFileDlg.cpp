@@ -9,7 +9,7 @@
 #include "platform/DataRoot.h"
 #include "site/settings/Registry.h"
 #include "viewcore/movie/MWFBuildFile.h"
-#include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/movie/RegisterTransaction.h"
 
 #include <QApplication>
 #include <QCheckBox>

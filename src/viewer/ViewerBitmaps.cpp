@@ -1,6 +1,6 @@
 #include "viewer/ViewerBitmaps.h"
 
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 
 #include <QPainter>
 

@@ -66,7 +66,7 @@ TEST(GetIPAddress, OkNeedsThreeAddressFieldsAndBlankFieldsCountAsZero)
         {"10.0.0", true, 0x0A000000},
         {"192.168.1.20", true, 0xC0A80114},
         {"172016001002", true, 0xAC100102}, // full fields move on by themselves
-        {"10.300.1.2", true, 0x0A1E0102},   // the 0 making 300 is refused
+        {"10.300.1.2", true, 0x0A010200},   // 300 refused: the field is blank again
         {"1..2.3", true, 0x01020300},       // "." in an empty field stays there
     };
     for (const SCase& c : cases) {
@@ -95,6 +95,55 @@ TEST(GetIPAddress, OkNeedsThreeAddressFieldsAndBlankFieldsCountAsZero)
         if (over) {
             EXPECT_EQ(boxes.Shown()[0].text,
                       "300 is not a valid entry. Please specify a value between 0 and 255 for this field.");
+        }
+    }
+}
+
+// A refused octet goes back to what the field held when the operator came
+// to it, not to the digits typed on the way ("999" over 20 leaves 20, not
+// 99). "<" stands for Backspace.
+TEST(GetIPAddress, ARefusedOctetGetsBackWhatItHeld)
+{
+    struct SCase {
+        int field;
+        const char* typed;
+        const char* refused; // the value the message names; empty: none
+        uint32_t address;
+    };
+    const SCase cases[] = {
+        {1, "999", "999", 0x0A140203},   // typed over the 20, selected
+        {3, "33", "333", 0x0A140203},    // after the 3 there: 33 stands, 333 does not
+        {2, "<7", "", 0x0A140703},       // a plain edit is kept
+        {0, "<<256", "256", 0x0A140203}, // emptied, then typed over
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CScriptedMessageBoxes boxes;
+        CGetIPAddress dialog;
+        dialog.SetAddress(0x0A140203, 5200);
+        RunDialog(dialog, [&](CGetIPAddress* dlg) {
+            QLineEdit* field = dlg->AddressCtrl()->Field(c.field);
+            field->setFocus();
+            if (c.field == 1)
+                field->selectAll();
+            else
+                field->setCursorPosition(static_cast<int>(field->text().size()));
+            for (const char* k = c.typed; *k; ++k) {
+                if (*k == '<')
+                    QTest::keyClick(dlg->focusWidget(), Qt::Key_Backspace);
+                else
+                    QTest::keyClick(dlg->focusWidget(), *k);
+            }
+            dlg->OkButton()->click();
+        });
+        uint32_t address = 0, port = 0;
+        ASSERT_TRUE(dialog.GetAddress(address, port));
+        EXPECT_EQ(address, c.address) << std::hex << address;
+        const QString refused = QString::fromLatin1(c.refused);
+        ASSERT_EQ(boxes.Shown().size(), refused.isEmpty() ? 0u : 1u);
+        if (!refused.isEmpty()) {
+            EXPECT_TRUE(boxes.Shown()[0].text.startsWith(refused + " is not a valid entry"))
+                << boxes.Shown()[0].text.toStdString();
         }
     }
 }

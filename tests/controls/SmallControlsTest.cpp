@@ -2,9 +2,7 @@
 #include "controls/HalvekCalendar.h"
 #include "controls/KelmProgressCtrl.h"
 #include "controls/SECMaskEditHex.h"
-#include "controls/TumbixLog.h"
 #include "framework/WindowMessage.h"
-#include "support/TempHome.h"
 
 #include <QAbstractItemView>
 #include <QSignalSpy>
@@ -12,9 +10,6 @@
 #include <QTextCharFormat>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -171,19 +166,4 @@ TEST(KelmProgressCtrl, WindowTextIsAFormatForItsOwnText)
     EXPECT_EQ(bar.text(), "25%");
     bar.SetWindowText("Loading %s done");
     EXPECT_EQ(bar.text(), "Loading 25% done");
-}
-
-TEST(TumbixLog, WritesOnlyWhileItsFileIsOpen)
-{
-    TempHome home;
-    CTumbixLog log;
-    EXPECT_EQ(log.Path(), home.Path() + "/Tumbix/Tumbix.log");
-    log.WriteLine("unseen\n");
-    EXPECT_FALSE(std::filesystem::exists(log.Path()));
-    ASSERT_TRUE(log.Open());
-    log.WriteLine("seen\n");
-    std::ifstream file(log.Path());
-    std::string line;
-    std::getline(file, line);
-    EXPECT_EQ(line, "seen");
 }

@@ -47,6 +47,7 @@ TEST(DataRoot, KelmViewHomeHoldsEverything)
     EXPECT_EQ(DataRoot(), home.Path());
     EXPECT_EQ(ProgramFolder(), home.Path());
     EXPECT_EQ(RegistryFilePath(), home.Path() + "/registry.ini");
+    EXPECT_EQ(LogFilePath(), home.Path() + "/kelmview.log");
 }
 
 TEST(DataRoot, FallsBackToTheXdgFolders)
@@ -56,15 +57,19 @@ TEST(DataRoot, FallsBackToTheXdgFolders)
     {
         ScopedVariable data("XDG_DATA_HOME", "/srv/data");
         ScopedVariable config("XDG_CONFIG_HOME", "/srv/config");
+        ScopedVariable state("XDG_STATE_HOME", "/srv/state");
         EXPECT_EQ(DataRoot(), "/srv/data/kelmview");
         EXPECT_EQ(RegistryFilePath(), "/srv/config/kelmview/registry.ini");
+        EXPECT_EQ(LogFilePath(), "/srv/state/kelmview/kelmview.log");
     }
     for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
         ScopedVariable data("XDG_DATA_HOME", unset);
         ScopedVariable config("XDG_CONFIG_HOME", unset);
+        ScopedVariable state("XDG_STATE_HOME", unset);
         EXPECT_EQ(DataRoot(), "/home/op/.local/share/kelmview");
         EXPECT_EQ(ProgramFolder(), "/home/op/.local/share/kelmview");
         EXPECT_EQ(RegistryFilePath(), "/home/op/.config/kelmview/registry.ini");
+        EXPECT_EQ(LogFilePath(), "/home/op/.local/state/kelmview/kelmview.log");
     }
     ScopedVariable emptyHome("KELMVIEW_HOME", "");
     EXPECT_EQ(DataRoot(), "/home/op/.local/share/kelmview");

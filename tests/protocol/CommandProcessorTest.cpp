@@ -11,6 +11,8 @@
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
 
+#include "UnitFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -320,15 +322,7 @@ TEST_F(CommandProcessorTest, AStreamPastItsBoundFailsFreesTheBufferAndKeepsTheLi
         const char* told;
     };
     const auto stream = [this](const char* path, unsigned announced) {
-        return [this, path, announced](CBuildFile& buffer) {
-            if (!m_processor.StartGetFile(path, buffer, announced, false))
-                return false;
-            bool done = false;
-            bool ok = true;
-            while (!done && ok)
-                ok = m_processor.ReceiveFileBlock(buffer, done, false, false);
-            return ok;
-        };
+        return [this, path, announced](CBuildFile& buffer) { return StreamFile(m_processor, path, buffer, announced); };
     };
     const SCase cases[] = {
         {"live image at its limit",
@@ -352,7 +346,8 @@ TEST_F(CommandProcessorTest, AStreamPastItsBoundFailsFreesTheBufferAndKeepsTheLi
         SCOPED_TRACE(c.name);
         CBuildFile buffer;
         EXPECT_FALSE(c.fetch(buffer));
-        EXPECT_NE(m_processor.LastStreamError().find("Unit 1 sent " + std::string(c.told)), std::string::npos)
+        const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ") sent ";
+        EXPECT_NE(m_processor.LastStreamError().find(unit + c.told), std::string::npos)
             << m_processor.LastStreamError();
         EXPECT_EQ(buffer.Length(), 0u);
         EXPECT_EQ(buffer.Capacity(), 0u) << "the buffer is freed";

@@ -53,6 +53,20 @@ TEST(FieldCodec, ReadsBcdFieldsWithoutCheckingDigits)
         EXPECT_EQ(BcdToInt(c.bytes.data(), c.n), c.value) << c.value;
 }
 
+TEST(FieldCodec, TellsADecimalFieldFromOneWithOtherDigits)
+{
+    struct Case {
+        Bytes bytes;
+        int n;
+        bool decimal;
+    };
+    // The unused half of an odd field's first byte is not a digit.
+    for (const Case& c : {Case{{0x99, 0x99}, 4, true}, Case{{0xF7}, 1, true}, Case{{0xF1, 0x23}, 3, true},
+                          Case{{0x00, 0x00, 0x00, 0x1A, 0x00}, 10, false}, Case{{0xA0}, 2, false},
+                          Case{{0x0A}, 1, false}, Case{{0x12, 0x3F}, 3, false}})
+        EXPECT_EQ(IsDecimal(c.bytes.data(), c.n), c.decimal) << int(c.bytes[0]) << " n=" << c.n;
+}
+
 TEST(FieldCodec, HexFieldsKeepTheLowestBits)
 {
     EXPECT_EQ(WrittenHex(0xC0A80A01u, 8), (Bytes{0xC0, 0xA8, 0x0A, 0x01})); // 192.168.10.1, first octet first

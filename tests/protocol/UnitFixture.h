@@ -14,6 +14,19 @@
 #include <string>
 #include <vector>
 
+// Streams a file with StartGetFile and ReceiveFileBlock, as the history
+// thread does; true when the stream ended well.
+inline bool StreamFile(CCommandProcessor& processor, const std::string& path, CBuildFile& buffer, uint64_t announced)
+{
+    if (!processor.StartGetFile(path, buffer, announced, false))
+        return false;
+    bool done = false;
+    bool ok = true;
+    while (!done && ok)
+        ok = processor.ReceiveFileBlock(buffer, done, false, false);
+    return ok;
+}
+
 // A command processor connected to a simulated unit started from a
 // description body (the JSON members without the braces).
 class UnitFixture : public ::testing::Test {

@@ -178,6 +178,35 @@ TEST_F(ConnectingTest, ARefusedLogOnAlonePointsAtTheSitesUserNameAndPassword)
     EXPECT_FALSE(m_boxes.Shown()[0].text.contains("Retry"));
 }
 
+TEST_F(ConnectingTest, AUnitWhoseReplyNeverEndsFailsTheLoadInBoundedTimeAndIsNamed)
+{
+    // The unit answers the history days (0x78, the load's third step) with
+    // frames that say more follows, for ever.
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "endless-more=78"}));
+    StartFrameOnSiteList();
+    const auto start = std::chrono::steady_clock::now();
+    CConnecting* view = Connect(AddSite());
+    ASSERT_TRUE(WaitUntil([&] { return Finished(view); }, kLoadWait));
+    // The reply's bound is twelve 5000 ms time-outs, 3 s at 5 %.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(view->StatusEdit()->text(), "Problem requesting Configuration Data");
+    EXPECT_EQ(m_frame->PaneText(kConnectionPane), "Disconnected");
+    EXPECT_FALSE(m_frame->IsConnected());
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].caption, "Problem requesting Configuration Data");
+    EXPECT_EQ(m_boxes.Shown()[0].text,
+              QStringLiteral("Unit 1 (127.0.0.2:%1): The unit did not end its reply to command 0x78 within 3 s; the "
+                             "command was stopped and, as the unit went on sending, its link closed.")
+                  .arg(m_site.Directory().units[0].port));
+    const std::vector<std::string> events = FrameLogLines(m_site.LogPath(0), "EV");
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(),
+                      [](const std::string& line) { return line.find("fault endless-more starts") != line.npos; }),
+        1);
+    view->Button()->click();
+    EXPECT_EQ(m_frame->ActiveView(), m_siteList);
+}
+
 TEST_F(ConnectingTest, UnattendedFailureReturnsToTheMainViewAndTellsIt)
 {
     m_site.AddDeadUnit();

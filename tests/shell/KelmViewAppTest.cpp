@@ -17,6 +17,7 @@
 #include "site/sitelist/SiteListData.h"
 #include "support/FileFaults.h"
 #include "support/SimSite.h"
+#include "support/LogTexts.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
@@ -32,9 +33,13 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +107,96 @@ TEST_F(KelmViewAppTest, ARefusedParameterFileIsToldInABoxAndEndsStartUpWithStatu
     for (const QString& part : {QString::fromStdString(path), QStringLiteral("0644"),
                                 QStringLiteral("\"chmod 600 %1\"").arg(QString::fromStdString(path))})
         EXPECT_TRUE(box.text.contains(part)) << box.text.toStdString();
+}
+
+namespace {
+
+// What the program writes to standard error while the object lives.
+class CapturedStandardError {
+public:
+    explicit CapturedStandardError(const std::string& path)
+        : m_path(path)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedStandardError() { Restore(); }
+
+    std::string Text()
+    {
+        Restore();
+        std::string text;
+        ReadWholeFile(m_path, text);
+        return text;
+    }
+
+private:
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    std::string m_path;
+    int m_saved = -1;
+};
+
+} // namespace
+
+// Before, a parameter file that was not there (or a link to nothing) was
+// passed over without a word, and the program waited at the log-on.
+TEST_F(KelmViewAppTest, AParameterFileThatCannotBeOpenedIsToldAndTheCommandLineUsed)
+{
+    const std::string dangling = home.File("params-link");
+    std::filesystem::create_symlink(home.File("moved-away"), dangling);
+    for (const std::string& path : {home.File("missing.txt"), dangling}) {
+        SCOPED_TRACE(path);
+        CKelmViewApp started;
+        started.SetDesktopDataFolder(home.File("data"));
+        CapturedStandardError standardError(home.File("stderr.txt"));
+        ASSERT_TRUE(started.InitInstance({"/ParamFile:" + path, "/User:bob", "/Password:pw"}));
+        EXPECT_TRUE(started.MainFrame()->IsLoggedOn()) << "the command line's log-on";
+        EXPECT_EQ(driver.Handled(), 0) << "no log-on dialog";
+        const std::string told = "The parameter file " + path +
+                                 " is not used: it cannot be opened (No such file or directory). The options of "
+                                 "the command line are used.";
+        const std::string text = standardError.Text();
+        EXPECT_NE(text.find(told + "\n"), std::string::npos) << text;
+        started.ExitInstance();
+        const std::vector<std::string> log = LogTexts(LogFilePath());
+        EXPECT_NE(std::find(log.begin(), log.end(), told), log.end());
+        std::filesystem::remove(LogFilePath());
+    }
+}
+
+// The program's log lies in the data root; start-up and the exit write to
+// it, and an unattended start with a site list that was not read whole says
+// so on standard error as well, where no screen shows it.
+TEST_F(KelmViewAppTest, StartUpOpensTheLogAndAnUnattendedStartTellsASiteListNotReadWhole)
+{
+    ASSERT_TRUE(MakeFolders(home.File("KelmView")));
+    std::ofstream(home.File("KelmView/SiteList.DAT"), std::ios::binary)
+        << "KelmView Site List File V1.05\r\nAcme\tNorth\t\t\t\t\t0\t1\t2\t\tu\tX\t\t\t1\t10.0.0.1\t\r\n";
+    std::string problem;
+    {
+        CapturedStandardError standardError(home.File("stderr.txt"));
+        ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw", "/Customer:Acme", "/Site:North"}));
+        problem = app.MainFrame()->SiteList().GetLoadProblem();
+        EXPECT_NE(problem.find("line 2 lacks a field"), std::string::npos) << problem;
+        const std::string text = standardError.Text();
+        EXPECT_NE(text.find(problem + "\n"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(boxes.Shown().empty());
+    app.ExitInstance();
+    EXPECT_EQ(LogTexts(home.File("kelmview.log")),
+              (std::vector<std::string>{"Starting KelmView", problem, "Closing KelmView"}));
 }
 
 TEST_F(KelmViewAppTest, OfflineSettingIsSwitchedOffAndAsksAfterLogOn)

@@ -1,6 +1,9 @@
+#include "platform/AppLog.h"
+#include "platform/TumbixLog.h"
 #include "platform/WholeFile.h"
 #include "protocol/PasswordScrambler.h"
 #include "shell/PasswordListData.h"
+#include "support/LogTexts.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +107,12 @@ TEST(PasswordListData, OnlyAMissingFileIsANewInstallation)
          State::Unusable, "line 2 does not hold a user (the file is damaged) (and 1 more lines)"},
         {"a folder in its place", [](const std::string& path) { std::filesystem::create_directory(path); },
          State::Unusable, "cannot read"},
+        {"a byte-order mark before the header",
+         [](const std::string& path) {
+             WriteLines(
+                 path, {"\xEF\xBB\xBF" + Scrambled("KelmView Password List File V1.00"), Scrambled("ann\t15\tsecret")});
+         },
+         State::Unusable, "damaged"},
         {"a header and no users",
          [](const std::string& path) { WriteLines(path, {Scrambled("KelmView Password List File V1.00")}); },
          State::Loaded, ""},
@@ -115,10 +124,20 @@ TEST(PasswordListData, OnlyAMissingFileIsANewInstallation)
         c.make(path);
         CPasswordListData list;
         list.ParseLine("left\t1\tover", '\t');
+        CTumbixLog log(home.File("kelmview.log"));
+        ASSERT_TRUE(log.Open());
+        InstallAppLog(&log);
         EXPECT_EQ(list.Load(), c.state == State::Loaded);
+        InstallAppLog(nullptr);
+        log.Close();
         EXPECT_EQ(list.GetLoadState(), c.state);
         EXPECT_EQ(list.GetCount(), 0);
         EXPECT_NE(list.LoadProblem().find(c.problem), std::string::npos) << list.LoadProblem();
+        // A file that cannot be used is told in the log.
+        EXPECT_EQ(LogTexts(log.Path()), c.state == State::Unusable
+                                            ? std::vector<std::string>{"The user list " + path +
+                                                                       " cannot be used: " + list.LoadProblem() + "."}
+                                            : std::vector<std::string>{});
 
         // A file that is there but cannot be used is never written over.
         std::string before;
@@ -134,6 +153,22 @@ TEST(PasswordListData, OnlyAMissingFileIsANewInstallation)
             EXPECT_EQ(after, before);
         }
     }
+}
+
+// Lines that end in a CR alone, as other systems' editors write them, are
+// lines: before, the file read as one line, and none of its users could log on.
+TEST(PasswordListData, LinesEndingInACrAloneAreRead)
+{
+    TempHome home;
+    std::ofstream(CPasswordListData::FilePath(), std::ios::binary)
+        << Scrambled("KelmView Password List File V1.00") << "\r" << Scrambled("ann\t15\tsecret") << "\r"
+        << Scrambled("bob\t1\tpw") << "\r";
+    CPasswordListData list;
+    ASSERT_TRUE(list.Load()) << list.LoadProblem();
+    uint32_t rights = 0;
+    EXPECT_TRUE(list.CheckUser("bob", "pw", rights));
+    EXPECT_TRUE(list.CheckUser("ann", "secret", rights));
+    EXPECT_EQ(rights, 15u);
 }
 
 TEST(PasswordListData, ParseLineRules)

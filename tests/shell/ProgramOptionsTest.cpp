@@ -113,8 +113,21 @@ TEST(ProgramOptions, ParameterFileReplacesTheCommandLine)
     std::ofstream(empty).close();
     ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + empty + " /User:real", options));
     EXPECT_EQ(options.user, "real");
-    ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + home.File("missing") + " /User:real", options));
-    EXPECT_EQ(options.user, "real");
+    EXPECT_EQ(options.notice, "");
+    // One that cannot be opened (missing, or a link to nothing) is passed
+    // over, and the notice says so.
+    const std::string dangling = home.File("link");
+    std::filesystem::create_symlink(home.File("gone"), dangling);
+    for (const std::string& missing : {home.File("missing"), dangling}) {
+        ASSERT_TRUE(ParseProgramOptions("/ParamFile:" + missing + " /User:real", options));
+        EXPECT_EQ(options.user, "real");
+        EXPECT_EQ(options.problem, "");
+        EXPECT_EQ(options.notice, "The parameter file " + missing +
+                                      " is not used: it cannot be opened (No such file or directory). The options "
+                                      "of the command line are used.");
+    }
+    EXPECT_FALSE(ParseProgramOptions("/ParamFile:" + dangling, options));
+    EXPECT_NE(options.notice, "");
 
     // It holds passwords: a file others may read or change is not used.
     for (const auto extra : {std::filesystem::perms::group_read, std::filesystem::perms::others_read,

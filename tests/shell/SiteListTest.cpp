@@ -424,25 +424,39 @@ TEST_F(SiteListTest, OkWithNoKeepsChangesInMemoryOnly)
 
 // A site list file that was not read whole is kept under a backup name when
 // the list is saved, and the operator is told where.
-TEST_F(SiteListTest, SavingOverAFileNotReadWholeKeepsItAndSaysWhere)
+// Before, a line that could not be read went without a word until a save
+// had already dropped it: the form tells the file and the line when it
+// opens, once a load, and the save says where the file as it was is kept.
+TEST_F(SiteListTest, AFileNotReadWholeIsToldWhenTheFormOpensAndKeptWhenSaved)
 {
     const std::string path = m_home.File("KelmView/SiteList.DAT");
     const std::string file = "KelmView Site List File V1.05\r\n"
                              "Acme\tA1\t\t\t\t\t0\t1\t2\t\tu\tX\t\t\t1\t10.0.0.1\t5200\t\r\n"
-                             "Acme\tA2\t\t\t\t\t0\t1\t2\t\tu\tX\t\t\t1\t10.0.0.2\t-12\t\r\n";
+                             "Acme\tA2\t\t\t\t\t0\t1\t2\t\tu\tX\t\t\t1\t10.0.0.2\t\r\n";
     ASSERT_TRUE(MakeFolders(m_home.File("KelmView")));
     ASSERT_TRUE(WriteWholeFileAtomically(path, file, 0600));
     StartFrame();
     auto* form = Push(new CSiteList(*m_frame));
     EXPECT_EQ(Column(form, 1), (QStringList{"A1"}));
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    const SMessageBox& opened = m_boxes.Shown()[0];
+    EXPECT_EQ(opened.icon, MessageIcon::Warning);
+    EXPECT_TRUE(opened.text.startsWith(QString::fromStdString("The site list file " + path + " ")) &&
+                opened.text.contains("line 3 lacks a field") && opened.text.contains("backup name"))
+        << opened.text.toStdString();
+    // Once a load: the form opened again says nothing more.
+    form->CancelButton()->click();
+    form = Push(new CSiteList(*m_frame));
+    EXPECT_EQ(m_boxes.Shown().size(), 1u);
+
     ClickRow(form, 0);
     form->DeleteSiteButton()->click();
     m_boxes.Answer(IDYES);
     m_boxes.Answer(IDOK);
     form->OkButton()->click();
     EXPECT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_MAIN_VIEW));
-    ASSERT_EQ(m_boxes.Shown().size(), 2u);
-    const QString told = m_boxes.Shown()[1].text;
+    ASSERT_EQ(m_boxes.Shown().size(), 3u);
+    const QString told = m_boxes.Shown()[2].text;
     EXPECT_TRUE(told.contains("line 3") && told.contains(QString::fromStdString(path + ".damaged")))
         << told.toStdString();
     std::string kept;

@@ -37,8 +37,12 @@ bool InsideCompound(const QWidget* widget, const QWidget* top)
 
 bool IsInput(const QWidget* widget, const QWidget* top)
 {
+    // A compound whose focus goes to a part of it (a calendar's day table)
+    // is the input.
+    const QWidget* proxy = widget->focusProxy();
     return widget->isVisibleTo(top) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
-           !widget->focusProxy() && !qobject_cast<const QScrollBar*>(widget) && !InsideCompound(widget, top);
+           (!proxy || (qobject_cast<const QCalendarWidget*>(widget) && widget->isAncestorOf(proxy))) &&
+           !qobject_cast<const QScrollBar*>(widget) && !InsideCompound(widget, top);
 }
 
 std::vector<QWidget*> Inputs(QWidget& top)
@@ -109,13 +113,16 @@ QString Plain(QString text)
 
 } // namespace
 
-void ExpectKeyboardDrivable(QDialog& dialog, const SKeyboardExpectations& expected)
+namespace {
+
+// The check over the top widget (a dialog, or a form in its window); closed
+// tells whether Escape left it.
+void CheckKeyboard(QWidget& dialog, const SKeyboardExpectations& expected, const std::function<bool()>& closed)
 {
-    const std::string title = dialog.windowTitle().toStdString() + " (" + dialog.metaObject()->className() + ")";
-    SCOPED_TRACE(title);
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QWidget* window = dialog.window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::qWait(10);
 
     const std::vector<QWidget*> inputs = Inputs(dialog);
@@ -201,7 +208,21 @@ void ExpectKeyboardDrivable(QDialog& dialog, const SKeyboardExpectations& expect
 
     // Escape cancels.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(dialog.isVisible()) << "Escape leaves the dialog open";
+    EXPECT_TRUE(closed()) << "Escape leaves the dialog open";
+}
+
+} // namespace
+
+void ExpectKeyboardDrivable(QDialog& dialog, const SKeyboardExpectations& expected)
+{
+    SCOPED_TRACE(dialog.windowTitle().toStdString() + " (" + dialog.metaObject()->className() + ")");
+    CheckKeyboard(dialog, expected, [&dialog] { return !dialog.isVisible(); });
+}
+
+void ExpectKeyboardDrivable(QWidget& form, const SKeyboardExpectations& expected, const std::function<bool()>& closed)
+{
+    SCOPED_TRACE(form.metaObject()->className());
+    CheckKeyboard(form, expected, closed);
 }
 
 void ExpectKeyboardDrivable(const std::vector<SKeyboardCase>& cases)

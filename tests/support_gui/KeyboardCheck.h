@@ -7,6 +7,7 @@
 #include <vector>
 
 class QDialog;
+class QWidget;
 
 // What one dialog's keyboard check expects beyond the common rules.
 struct SKeyboardExpectations {
@@ -26,6 +27,9 @@ struct SKeyboardExpectations {
 // mnemonic; Escape closes the dialog. Reports through GoogleTest, naming the
 // dialog and the widgets at fault.
 void ExpectKeyboardDrivable(QDialog& dialog, const SKeyboardExpectations& expected = {});
+// The same check over a form of the main window, shown as its active view;
+// closed tells whether Escape left the form.
+void ExpectKeyboardDrivable(QWidget& form, const SKeyboardExpectations& expected, const std::function<bool()>& closed);
 
 // One dialog of a table: its name, how to open it, what it expects.
 struct SKeyboardCase {

@@ -250,6 +250,8 @@ TEST_F(UnitSimTest, BadUnitFileOrSwitchStopsTheProgram)
     const std::string file = WriteUnitFile(m_home.Path(), R"({"pasword": "typo"})");
     EXPECT_FALSE(StartUnit({"--unit", file}));
     EXPECT_FALSE(StartUnit({"--fault", "wrong-code=0"}));
+    EXPECT_FALSE(StartUnit({"--fault", "endless-more=1FF"}));
+    EXPECT_FALSE(StartUnit({"--fault", "announce-size=lots"}));
 }
 
 TEST_F(UnitSimTest, OpenPortServesFramesOnTheAnnouncedPortOnly)
@@ -394,6 +396,41 @@ TEST_F(UnitSimTest, FaultsShapeTheFirstReply)
         }
         ASSERT_TRUE(next.SendFrame({0x01, 0x00, 0x00, 0x02}));
         EXPECT_EQ(next.ReadFrame(), (Bytes{0x01, 0x00, 0x00, 0x00, 0x02})) << c.fault;
+    }
+}
+
+TEST_F(UnitSimTest, EndlessMoreRepeatsTheReplyWithStatusEightPastAnAbort)
+{
+    ASSERT_TRUE(StartUnit({"--fault", "endless-more=01"}));
+    RawLink link;
+    ASSERT_TRUE(ConnectAndLogOn(link));
+    ASSERT_TRUE(link.SendFrame({0x01, 0x00, 0x12, 0x34}));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(link.ReadFrame(), (Bytes{0x01, 0x08, 0x00, 0x12, 0x34})) << i;
+    ASSERT_TRUE(link.SendFrame({0x02}));
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_EQ(link.ReadFrame(), (Bytes{0x01, 0x08, 0x00, 0x12, 0x34})) << i;
+}
+
+TEST_F(UnitSimTest, AnnouncedSizeReplacesEveryFileSize)
+{
+    const std::string file = WriteUnitFile(m_home.Path(), R"({"files": {"/f": "abc"}})");
+    const struct {
+        const char* fault;
+        Bytes size;
+    } cases[] = {
+        {"announce-size=2147483647", {0x21, 0x47, 0x48, 0x36, 0x47}},
+        {"announce-size=garbled", {0x00, 0x00, 0x00, 0x1A, 0x00}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(StartUnit({"--unit", file, "--fault", c.fault}));
+        RawLink link;
+        ASSERT_TRUE(ConnectAndLogOn(link));
+        ASSERT_TRUE(link.SendFrame({0x40, 0x00, 0x02, '/', 'f'}));
+        Bytes expected = {0x40, 0x00};
+        expected.insert(expected.end(), c.size.begin(), c.size.end());
+        EXPECT_EQ(link.ReadFrame(), expected) << c.fault;
+        m_sim.Stop();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QSoundEffect>
 
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -27,11 +28,14 @@ std::string Texts(std::initializer_list<std::string> texts)
     return bytes;
 }
 
+// The route tool with its rights and runs stood in for, over a routing table
+// given as a file.
 class FakeRouteTool : public IRouteTool {
 public:
-    explicit FakeRouteTool(std::vector<std::vector<std::string>>& runs, bool allowed)
+    FakeRouteTool(std::vector<std::vector<std::string>>& runs, bool allowed, std::string table)
         : m_runs(runs)
         , m_allowed(allowed)
+        , m_table(std::move(table))
     {
     }
     bool MayChangeRoutes() override { return m_allowed; }
@@ -40,11 +44,24 @@ public:
         m_runs.push_back(arguments);
         return true;
     }
+    std::string RouteTable() const override { return m_table; }
 
 private:
     std::vector<std::vector<std::string>>& m_runs;
     bool m_allowed;
+    std::string m_table;
 };
+
+// A machine's routing table: a default route via 192.0.2.1 on its LAN, and
+// the further lines.
+std::string WriteRouteTable(const std::string& path, const std::string& lines = "")
+{
+    std::ofstream(path) << "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+                           "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                           "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+                        << lines;
+    return path;
+}
 
 // The alarm window over a fake mixer.
 class AlarmWindowTest : public ::testing::Test {
@@ -129,7 +146,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit()));
         m_siteIndex = AddNetworkSite(m_site.Directory(), "Acme", "Depot");
-        m_view->SetRouteTool(std::make_unique<FakeRouteTool>(m_routes, true));
+        m_view->SetRouteTool(std::make_unique<FakeRouteTool>(m_routes, true, WriteRouteTable(m_home.File("route"))));
         ASSERT_TRUE(m_listener.Create(0, "127.0.0.1"));
         ASSERT_TRUE(m_listener.Listen(4));
     }
@@ -200,7 +217,7 @@ TEST_F(AlarmCallTest, AUnitsCallIsAcknowledgedRoutedAnnouncedAndConnectsRecordin
     EXPECT_TRUE(m_view->m_bAlarmConnect);
     // Once the live images run, their worker has taken the flag and started
     // the recording.
-    EXPECT_TRUE(m_view->Core().m_bRecordAtStart || !m_view->Core().m_evNotRecording.IsSet());
+    EXPECT_TRUE(m_view->Core().RecordAtStart() || m_view->Core().IsRecording());
 
     // The heartbeat (timer 1, 20 s) while connected; stopped once not.
     m_view->OnTimer(1);
@@ -248,9 +265,36 @@ TEST_F(AlarmCallTest, CallsFromElsewhereOrMalformedChangeNothingAndGetNoAnswer)
     }
 }
 
+TEST_F(AlarmCallTest, ANetworkTheMachineRoutesAlreadyOrAnUnreadableTableChangesNoRoute)
+{
+    const struct {
+        std::string table;
+        std::string told;
+    } cases[] = {
+        // The machine's own route to the unit's network, on the loopback.
+        {WriteRouteTable(m_home.File("route"), "lo\t0000007F\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"),
+         "the network overlaps this machine's route to 127.0.0.0/16"},
+        {m_home.File("missing"), "this machine's routing table (" + m_home.File("missing") + ") cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        m_view->SetRouteTool(std::make_unique<FakeRouteTool>(m_routes, true, c.table));
+        m_view->m_bConnectDone = false;
+        std::unique_ptr<CTcpSocket> caller = Call("127.0.0.2", Texts({"Acme", "Depot", "Door", "255.255.255.0"}));
+        EXPECT_EQ(Reply(*caller, 17), Texts({"Acknowledge Door"}));
+        EXPECT_TRUE(m_routes.empty());
+        EXPECT_EQ(m_frame->PaneText(0),
+                  QString::fromStdString("The route to 127.0.0.0 was not changed: " + c.told + "."));
+        ASSERT_TRUE(WaitUntil([&] { return m_view->m_bConnectDone; }, kLoadWait));
+        // Back to the main view for the next call.
+        m_view->Disconnect(true, true);
+        ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }, kLoadWait));
+    }
+}
+
 TEST_F(AlarmCallTest, WithoutTheRightToChangeRoutesNothingIsRunAndTheStatusBarSaysSo)
 {
-    m_view->SetRouteTool(std::make_unique<FakeRouteTool>(m_routes, false));
+    m_view->SetRouteTool(std::make_unique<FakeRouteTool>(m_routes, false, WriteRouteTable(m_home.File("route"))));
     std::unique_ptr<CTcpSocket> caller = Call("127.0.0.2", Texts({"Acme", "Depot", "Door", "255.255.255.0"}));
     EXPECT_EQ(Reply(*caller, 17), Texts({"Acknowledge Door"}));
     EXPECT_TRUE(m_routes.empty());

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -314,14 +315,12 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
         "Connecting to 'Acme - South'",
         "Checking unit 'Unit 1'",
         "Time difference = +00:00:0?",
-        "Setting time on the system",
         "System 1 Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
         "System 1 Drive 2, Size 0Mb, Free 0Mb - the drive reports no size",
         "Current image size 'Dock' = * bytes",
         "Image saved for camera 'Dock' (Size = * bytes)",
         "Checking unit 'Unit 2'",
         "Time difference = ?00:00:0?",
-        "Setting time on the system",
         "System 2 Drive 1, Used 25.0, Size 2000Mb, Free 1500Mb, Free Files 10",
         "Current image size 'Yard' = * bytes",
         "Current image size '../Yard' = * bytes",
@@ -378,8 +377,12 @@ TEST_F(AutoTestTest, ThreeSitesAreCheckedInTurnAndWhatIsWrongIsAnError)
     }
     EXPECT_FALSE(m_view->Core().AutoTest().IsRunning());
     EXPECT_FALSE(m_frame->IsConnected());
-    // "Set Time" set the first unit's clock.
+    // The status bar says so, as after the menu's Disconnect.
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
+    // "Set Time" set the clock that was off, and no other.
     EXPECT_EQ(LogCount(m_north.LogPath(0), "RX", "4A "), 1u);
+    EXPECT_EQ(LogCount(m_south.LogPath(0), "RX", "4A "), 0u);
+    EXPECT_EQ(LogCount(m_south.LogPath(1), "RX", "4A "), 0u);
 
     // A second test the same day writes into the day's second folder.
     m_frame->SiteList().SetAutoTest(0, false);
@@ -432,7 +435,6 @@ TEST_F(AutoTestTest, TheReadmesRecipeAndTheBuiltInUnitAreChecked)
                                          "Connecting to 'Demo - Simulated Site'",
                                          "Checking unit 'Unit 1'",
                                          "Time difference = ?00:00:0?",
-                                         "Setting time on the system",
                                          "Drive 1, Used 36.8, Size 476940Mb, Free 301250Mb, Free Files 250000"};
     for (const char* camera : {"Entrance", "Car Park", "Loading Bay", "Yard", "Reception", "Gate", "Stairs",
                                "Warehouse", "Office", "Corridor", "Side Door", "Roof"})
@@ -444,6 +446,55 @@ TEST_F(AutoTestTest, TheReadmesRecipeAndTheBuiltInUnitAreChecked)
     EXPECT_EQ(Messages(*window, true),
               (std::vector<std::string>{"Drive 1, Used 97.0, Size 1000Mb, Free 30Mb, Free Files 900",
                                         "Getting image size 'Blind'"}));
+}
+
+// Units in a zone far from the computer's: a right clock is no difference
+// and is not set; one 1:02:03 behind is set to the time of its zone, and the
+// next test finds it right.
+TEST_F(AutoTestTest, AClockIsCheckedAgainstTheTimeOfItsZone)
+{
+    std::filesystem::create_directories(m_home.Path() + "/north");
+    const int machineZone =
+        static_cast<int>(std::lround((CDateTime::GetCurrentTime() - CDateTime::GetCurrentUniversalTime()) * 1440.0));
+    const int zone = machineZone + 600 > 840 ? machineZone + 600 - 1440 : machineZone + 600;
+    const std::string drive = R"("drives": [{"number": 1, "size": 1000, "free": 600, "entries": 900}])";
+    ASSERT_TRUE(m_north.AddUnit(TestUnit(1, R"({"name": "Gate", "file": "c1.kvi", "live": "jpeg"})",
+                                         R"("zone": )" + std::to_string(zone) + ", " + drive)));
+    ASSERT_TRUE(
+        m_north.AddUnit(TestUnit(1, R"({"name": "Dock", "file": "c2.kvi", "live": "jpeg"})",
+                                 R"("zone": )" + std::to_string(zone) + R"(, "clockOffset": -3723, )" + drive)));
+    IUnitDirectory::Install(m_directory.get());
+    AddTestSite(m_north, "Acme", "Far");
+    CRegistry().WriteAutoTest(false, CDateTime(2000, 1, 1, 10, 0, 1), true);
+    const auto lines = [&](const std::string& unit2Clock, bool unit2Set) {
+        std::vector<std::string> expected = {"Connecting to 'Acme - Far'",
+                                             "Checking unit 'Unit 1'",
+                                             "Time difference = ?00:00:0?",
+                                             "System 1 Drive 1, Used 40.0, Size 1000Mb, Free 600Mb, Free Files 900",
+                                             "Current image size 'Gate' = * bytes",
+                                             "Checking unit 'Unit 2'",
+                                             "Time difference = " + unit2Clock};
+        if (unit2Set)
+            expected.push_back("Setting time on the system");
+        expected.insert(expected.end(), {"System 2 Drive 1, Used 40.0, Size 1000Mb, Free 600Mb, Free Files 900",
+                                         "Current image size 'Dock' = * bytes", "Disconnecting", "Testing complete."});
+        return expected;
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        CAutoTestStatusWnd* window = RunAutoTest();
+        ASSERT_NE(window, nullptr);
+        std::vector<std::string> seen = Messages(*window);
+        seen.erase(std::remove_if(seen.begin(), seen.end(),
+                                  [](const std::string& m) { return m.rfind("Response time", 0) == 0; }),
+                   seen.end());
+        ASSERT_GE(seen.size(), 1u);
+        seen.erase(seen.begin()); // "Auto Test commenced ..."
+        ExpectMessages(seen, run == 0 ? lines("-01:02:0?", true) : lines("?00:00:0?", false));
+        EXPECT_EQ(LogCount(m_north.LogPath(0), "RX", "4A "), 0u);
+        EXPECT_EQ(LogCount(m_north.LogPath(1), "RX", "4A "), 1u);
+        m_view->OnAutoTestMessage(1, 0); // OK: the window goes, the menu offers the test again
+    }
 }
 
 TEST_F(AutoTestTest, StopEndsTheTestAsTerminated)

@@ -20,9 +20,11 @@ class SiteListSource {
 public:
     explicit SiteListSource(CMainFrame& frame)
     {
-        CRegistry::InstallSiteListSource([&frame] { return &frame.SiteList(); });
+        CRegistry::InstallCurrentSiteSource([&frame](std::string& customer, std::string& site) {
+            return frame.SiteList().GetCurrentSiteNames(customer, site);
+        });
     }
-    ~SiteListSource() { CRegistry::InstallSiteListSource(nullptr); }
+    ~SiteListSource() { CRegistry::InstallCurrentSiteSource(nullptr); }
 };
 
 QStringList Entries(QMenu* menu)
@@ -69,8 +71,8 @@ TEST_F(ImageWindowTest, LayoutsAreRepairedAndTheirCellsSwapThroughTheMenu)
     // A stored four-cell layout naming a camera the site no longer has.
     ASSERT_TRUE(registry.WriteMultiCamView(&m_customer, &m_siteName, 4, {dock, CameraCode(0, 3, 1, 1)}));
     EXPECT_TRUE(m_view->Core().LoadCameraLayouts());
-    EXPECT_EQ(m_view->Core().m_layouts.Layout(1), (std::vector<uint32_t>{dock, gate, second, office}));
-    EXPECT_EQ(m_view->Core().m_layouts.Layout(0), std::vector<uint32_t>{gate});
+    EXPECT_EQ(m_view->Core().Layouts().Layout(1), (std::vector<uint32_t>{dock, gate, second, office}));
+    EXPECT_EQ(m_view->Core().Layouts().Layout(0), std::vector<uint32_t>{gate});
     std::string name;
     EXPECT_TRUE(m_view->Core().GetCellCameraName(0, ID_QUAD_CAM, name));
     EXPECT_EQ(name, "Dock");
@@ -79,7 +81,9 @@ TEST_F(ImageWindowTest, LayoutsAreRepairedAndTheirCellsSwapThroughTheMenu)
     // Live images in four panes: the menu offers the single view and the
     // site's cameras.
     CIGearWnd* window = m_view->ImageWindow();
-    m_view->Core().m_nViewMode = ID_QUAD_CAM;
+    // The picture shown is a cell of the four-pane layout.
+    ASSERT_TRUE(m_view->Core().Picture().DeliverEmptyCell(ID_QUAD_CAM, 0, m_run));
+    m_view->Core().Picture().WakeDelivery();
     window->SetLive(true);
     window->SetPanes(4, ID_QUAD_CAM);
     const QSize size = window->size();
@@ -87,7 +91,7 @@ TEST_F(ImageWindowTest, LayoutsAreRepairedAndTheirCellsSwapThroughTheMenu)
     const QStringList shown = RightClick(lowerRight, "Dock");
     EXPECT_EQ(shown, (QStringList{"View As &Single Image", "", "Gate", "Camera 2", "Dock", "Office"}));
     // Dock goes into pane 3; pane 0 that showed it takes Office.
-    EXPECT_EQ(m_view->Core().m_layouts.Layout(1), (std::vector<uint32_t>{office, gate, second, dock}));
+    EXPECT_EQ(m_view->Core().Layouts().Layout(1), (std::vector<uint32_t>{office, gate, second, dock}));
     std::vector<uint32_t> stored;
     ASSERT_TRUE(registry.ReadMultiCamView(&m_customer, &m_siteName, 4, stored));
     EXPECT_EQ(stored, (std::vector<uint32_t>{office, gate, second, dock}));
@@ -128,10 +132,10 @@ TEST_F(ImageWindowTest, WithoutLiveImagesOnlySavingHistoryIsOffered)
 
     // A disconnect empties the layouts; a disconnected view offers nothing.
     m_view->Core().LoadCameraLayouts();
-    ASSERT_TRUE(m_view->Core().m_layouts.IsLoaded());
+    ASSERT_TRUE(m_view->Core().Layouts().IsLoaded());
     window->SetPanes(1, ID_SINGLE_CAM);
     EXPECT_TRUE(m_frame->Router().Execute(ID_TB_DISCONNECT));
     EXPECT_FALSE(m_frame->IsConnected());
-    EXPECT_FALSE(m_view->Core().m_layouts.IsLoaded());
+    EXPECT_FALSE(m_view->Core().Layouts().IsLoaded());
     EXPECT_EQ(window->BuildPopupMenu(QPoint(10, 10)), nullptr);
 }

@@ -107,7 +107,7 @@ protected:
     {
         return WaitUntil(
             [&] {
-                return !m_view->Core().m_aviExport.Active() && !m_view->Core().IsWorkerRunning(EViewWorker::Playback);
+                return !m_view->Core().AVIExport().Active() && !m_view->Core().IsWorkerRunning(EViewWorker::Playback);
             },
             kLoadWait);
     }
@@ -169,7 +169,7 @@ TEST_F(MainViewAVIExportTest, FilesSplitAtTheSizeLimitAndStopLeavesNoPartialFile
     });
     Export(cancelled, "0");
     ASSERT_TRUE(ExportEnded());
-    EXPECT_EQ(m_view->Core().m_aviExport.ImagesWritten(), 1);
+    EXPECT_EQ(m_view->Core().AVIExport().ImagesWritten(), 1);
     for (const auto& entry : fs::directory_iterator(m_home.Path()))
         EXPECT_EQ(entry.path().filename().string().find("cancelled"), std::string::npos) << entry.path();
 }
@@ -184,6 +184,6 @@ TEST_F(MainViewAVIExportTest, NoMovieToSave)
     ASSERT_TRUE(WaitUntil([&] { return m_boxes.Shown().size() == 1; }));
     EXPECT_EQ(m_boxes.Shown()[0].textId, unsigned(IDS_NO_MOVIE_TO_SAVE));
     EXPECT_EQ(m_boxes.Shown()[0].captionId, unsigned(IDS_NO_MOVIE_TO_SAVE_CAPTION));
-    EXPECT_FALSE(m_view->Core().m_aviExport.Active());
+    EXPECT_FALSE(m_view->Core().AVIExport().Active());
     EXPECT_FALSE(fs::exists(PathOf("x.avi")));
 }

@@ -96,12 +96,8 @@ protected:
     // The held image becomes a blank cell, shown as the live worker shows one.
     void ShowBlankCell()
     {
-        ASSERT_TRUE(m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait));
-        m_view->Core().m_dibField1.Blank = true;
-        m_view->Core().m_semImage.Unlock();
-        m_view->Core().m_bImageShown = false;
-        PostWindowMessage(m_view, DisplayImageMessage(), kDisplayEmptyCell, 0);
-        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_bImageShown; }));
+        ASSERT_TRUE(m_view->Core().Picture().DeliverEmptyCell(33102, 0, m_run));
+        ComposeAgain();
     }
 
     std::string PathOf(const std::string& name) const { return (fs::path(m_folder) / name).string(); }
@@ -126,7 +122,7 @@ TEST_F(MainViewFilesTest, EachKindSavedAndOpenedAgain)
     EXPECT_FALSE(m_view->CanPrint());
     const std::vector<ChunkBytes> frames = WriteMovie(PathOf("three.mwf"), 3);
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("three.mwf"), false));
-    EXPECT_EQ(m_view->Core().m_movie.GetFrameCount(), 3);
+    EXPECT_EQ(m_view->Core().Movie().FrameCount(), 3);
     EXPECT_EQ(m_view->Core().FrameStatusText(), "Frame 1 of 3");
     EXPECT_TRUE(m_view->CanSave());
     EXPECT_TRUE(m_view->CanPrint());
@@ -157,21 +153,22 @@ TEST_F(MainViewFilesTest, EachKindSavedAndOpenedAgain)
     // Opened again: the bitmap holds the composed picture exactly, the JPEG
     // closely; the movie comes back whole, and one frame as a still image.
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("frame.bmp"), false));
-    ASSERT_TRUE(m_view->Core().m_hImage);
-    EXPECT_EQ(m_view->Core().m_hImage->Picture().convertToFormat(QImage::Format_RGB32),
+    ASSERT_TRUE(m_view->Core().Picture().Composite());
+    EXPECT_EQ(m_view->Core().Picture().Composite()->Picture().convertToFormat(QImage::Format_RGB32),
               composed->Picture().convertToFormat(QImage::Format_RGB32));
-    EXPECT_EQ(m_view->Core().m_movie.GetFrameCount(), 0);
+    EXPECT_EQ(m_view->Core().Movie().FrameCount(), 0);
     EXPECT_FALSE(m_view->CanSave());
     EXPECT_TRUE(m_view->CanPrint());
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("frame.JPEG"), false));
-    ASSERT_EQ(m_view->Core().m_hImage->Picture().size(), composed->Picture().size());
+    ASSERT_EQ(m_view->Core().Picture().Composite()->Picture().size(), composed->Picture().size());
     const QPoint middle(kFieldWidth / 2, composed->Height() / 3);
-    EXPECT_NEAR(qGray(m_view->Core().m_hImage->Picture().pixel(middle)), qGray(composed->Picture().pixel(middle)), 6);
+    EXPECT_NEAR(qGray(m_view->Core().Picture().Composite()->Picture().pixel(middle)),
+                qGray(composed->Picture().pixel(middle)), 6);
 
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("copy.mwf"), false));
-    EXPECT_EQ(m_view->Core().m_movie.GetFrameCount(), 3);
+    EXPECT_EQ(m_view->Core().Movie().FrameCount(), 3);
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("frame.mwf"), false));
-    EXPECT_EQ(m_view->Core().m_movie.GetFrameCount(), 0);
+    EXPECT_EQ(m_view->Core().Movie().FrameCount(), 0);
     EXPECT_EQ(m_view->Core().FrameStatusText(), "");
     EXPECT_TRUE(m_view->CanSave());
 
@@ -194,8 +191,8 @@ TEST_F(MainViewFilesTest, CaptionBandAndFieldsOfTheSavedImage)
     const QImage picture = image->Picture().convertToFormat(QImage::Format_RGB32);
     EXPECT_NEAR(qGray(picture.pixel(5, 5)), 60, 4);
     EXPECT_EQ(picture.pixel(2, image->Height() - 2), qRgb(255, 255, 255));
-    EXPECT_EQ(m_view->Core().m_timePrinted.Format("%H:%M:%S"), "10:00:00");
-    EXPECT_NE(m_view->Core().m_dibField1.Caption.find("Yard"), std::string::npos);
+    EXPECT_EQ(m_view->Core().Picture().TimePrinted().Format("%H:%M:%S"), "10:00:00");
+    EXPECT_NE(First().Caption.find("Yard"), std::string::npos);
 }
 
 TEST_F(MainViewFilesTest, OpenRefusesMissingAndEmptyFiles)
@@ -257,10 +254,11 @@ TEST_F(MainViewFilesTest, UnattendedExportSavesEachImageUnderItsSaveCTName)
     ASSERT_FALSE(HasFatalFailure());
     WriteMovie(PathOf("clip.mwf"), 2);
     m_view->m_bUnattended = true;
-    m_view->Core().m_bScale = true;
-    m_view->Core().m_saveOptions.scaleWidth = 80;
-    m_view->Core().m_saveOptions.scaleHeight = 60;
-    m_view->Core().m_saveOptions.saveCT = PathOf("cam%d_%s.bmp");
+    SImageSaveOptions options = m_view->Core().UnattendedExport().Options();
+    options.scaleWidth = 80;
+    options.scaleHeight = 60;
+    options.saveCT = PathOf("cam%d_%s.bmp");
+    m_view->Core().UnattendedExport().SetOptions(options);
     // A batch open leaves a line of the movie it replaces where the
     // diagnostic folder is.
     fs::create_directories(fs::path(m_home.Path()) / "Tumbix");

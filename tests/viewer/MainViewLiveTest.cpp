@@ -192,7 +192,7 @@ TEST_F(MainViewLiveTest, NineCellsCycleInOrderAndALayoutChangeStartsAtCellZero)
     ASSERT_TRUE(WaitUntil([&] { return WindowPicture() != single; }, kLoadWait));
     Save("single");
     ASSERT_NO_FATAL_FAILURE(StopLive());
-    EXPECT_FALSE(m_view->Core().m_bImageWindowLive);
+    EXPECT_FALSE(m_view->Core().ImageWindowLive());
     EXPECT_TRUE(m_frame->IsConnected());
 }
 
@@ -257,6 +257,7 @@ TEST_F(MainViewLiveTest, TheMaximumConnectionTimeDisconnects)
     EXPECT_TRUE(m_frame->IsConnected());
     now += 60 * 1000 + 1;
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
     ASSERT_TRUE(WaitUntil(
         [&] {
             m_view->Core().ReapWorkers();
@@ -273,13 +274,14 @@ TEST_F(MainViewLiveTest, ADroppedLinkEndsLiveViewingAndTheViewStaysUsable)
     ASSERT_TRUE(WaitForRequests(3, LogPath()));
     m_sim.Stop();
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
     ASSERT_TRUE(WaitUntil(
         [&] {
             m_view->Core().ReapWorkers();
             return !m_view->Core().WorkerExists(EViewWorker::Live);
         },
         kLoadWait));
-    EXPECT_FALSE(m_view->Core().m_bImageWindowLive);
+    EXPECT_FALSE(m_view->Core().ImageWindowLive());
     // Not connected: live viewing cannot start again, and nothing hangs.
     EXPECT_FALSE(m_view->ViewLiveButton()->isEnabled());
     EXPECT_FALSE(m_view->StopButton()->isEnabled());
@@ -342,9 +344,7 @@ TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)
     EXPECT_EQ(shown.find("Sale 1"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Sale 2"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Sale 3\n===================\nSale 4"), std::string::npos) << shown;
-    ASSERT_TRUE(m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait));
-    EXPECT_EQ(m_view->Core().m_transactions[0].size(), 3u);
-    m_view->Core().m_semImage.Unlock();
+    EXPECT_EQ(m_view->Core().Movie().Transactions()[0].size(), 3u);
 
     // Still there just before the minute is up, gone after it.
     now += 60000;
@@ -367,11 +367,8 @@ TEST_F(MainViewLiveTest, NtscFieldsAndJpegStillImagesAsTheDescriptionChooses)
                      {"name": "Lobby", "caption": "%s", "file": "lobby.jpg", "live": "jpeg"}]}]}])"));
     ConnectSite("Demo", "Yard");
     const auto held = [&](auto check) {
-        if (!m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait))
-            return false;
-        const bool result = check(m_view->Core().m_dibField1);
-        m_view->Core().m_semImage.Unlock();
-        return result;
+        const CMainViewPicture::CHold hold(m_view->Core().Picture());
+        return hold && check(m_view->Core().Picture().First(hold));
     };
     m_frame->SelectCamera("Street");
     ASSERT_NO_FATAL_FAILURE(StartLive());
@@ -386,7 +383,7 @@ TEST_F(MainViewLiveTest, NtscFieldsAndJpegStillImagesAsTheDescriptionChooses)
     ASSERT_TRUE(WaitUntil(
         [&] { return held([](const CDib& dib) { return dib.Image() && dib.Width() == 720 && dib.Height() == 576; }); },
         kLoadWait));
-    EXPECT_FALSE(m_view->Core().m_bFieldImage);
+    EXPECT_FALSE(m_view->Core().Picture().FieldImage());
     // The window takes the still picture's shape (720 x 576) once it shows it.
     ASSERT_TRUE(WaitUntil(
         [&] {

@@ -7,7 +7,7 @@
 
 #include "framework/CommandIds.h"
 #include "viewcore/image/CompositionGeometry.h"
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -25,16 +25,16 @@ protected:
     // caption, a GPS fix and telemetry.
     void ShowPalFields()
     {
-        m_view->Core().m_bFieldImage = true;
-        ASSERT_TRUE(m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait));
-        for (CDib* dib : {&m_view->Core().m_dibField1, &m_view->Core().m_dibField2}) {
+        m_next.fieldImage = true;
+        for (CDib* dib : {&m_next.first, &m_next.second}) {
             dib->Create(720, 288);
             for (int s = 0; s < 288; ++s)
                 std::fill_n(dib->Bits() + size_t(s) * 2160, 2160, static_cast<uint8_t>(40 + (s / 24) * 15));
             dib->TopRows = 24;
         }
-        m_view->Core().m_dibField2.FirstField = false;
-        m_view->Core().m_dibField1.Caption = "Gate 17/08/2006 10:20:30";
+        m_next.first.FirstField = true;
+        m_next.second.FirstField = false;
+        m_next.first.Caption = "Gate 17/08/2006 10:20:30";
         SGPSData gps;
         gps.Valid = true;
         gps.LatDegrees = 33;
@@ -46,29 +46,31 @@ protected:
         gps.East = true;
         gps.Speed = 42;
         gps.Heading = 90;
-        m_view->Core().m_extraData.GPS = gps;
-        m_view->Core().m_extraData.Telemetry = STelemetryData{};
-        m_view->Core().m_semImage.Unlock();
-        m_view->Core().m_bImageShown = false;
-        PostWindowMessage(m_view, DisplayImageMessage(), kDisplayLiveImage, 0);
-        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_bImageShown; }));
+        m_next.extra.GPS = gps;
+        m_next.extra.Telemetry = STelemetryData{};
+        m_next.viewMode = 33102;
+        m_next.cell = 0;
+        ShowNext();
     }
 
     // What the composition works out for the first field in the view now.
     SCompositionGeometry Expected() const
     {
+        CMainViewPicture& picture = m_view->Core().Picture();
+        const CMainViewPicture::CHold hold(picture);
+        const CDib& first = picture.First(hold);
         SCompositionInput in;
-        in.imageWidth = m_view->Core().m_dibField1.Width();
-        in.imageHeight = m_view->Core().m_dibField1.Height();
-        in.topRows = m_view->Core().m_dibField1.TopRows;
-        in.twoFields = m_view->Core().m_dibField2.Width() == in.imageWidth;
-        in.viewMode = m_view->Core().m_nViewMode;
-        in.captionLines = m_view->Core().m_dibField1.CountCaptionLines();
-        in.fieldImage = m_view->Core().m_bFieldImage;
-        in.area = m_view->Core().m_rcImageArea;
-        in.showTextLines = m_view->Core().m_dibField1.ShowTextLines;
-        in.transmitLevel = m_view->Core().m_nTransmitLevel;
-        in.cell = m_view->Core().m_nCell;
+        in.imageWidth = first.Width();
+        in.imageHeight = first.Height();
+        in.topRows = first.TopRows;
+        in.twoFields = picture.Second(hold).Width() == in.imageWidth;
+        in.viewMode = picture.ViewMode();
+        in.captionLines = first.CountCaptionLines();
+        in.fieldImage = picture.FieldImage();
+        in.area = picture.ImageArea().value_or(SEdges{});
+        in.showTextLines = first.ShowTextLines;
+        in.transmitLevel = picture.TransmitLevel();
+        in.cell = picture.Cell();
         return ComputeComposition(in);
     }
 
@@ -88,7 +90,7 @@ TEST_F(MainViewPictureTest, PalFieldsAreFittedInterlacedAndCaptioned)
     EXPECT_TRUE(g.interlaced);
     CIGearWnd* window = m_view->ImageWindow();
     EXPECT_EQ(window->geometry(), RectOf(g.picture));
-    EXPECT_EQ(window->Image(), m_view->Core().m_hImage.get());
+    EXPECT_EQ(window->Image(), m_view->Core().Picture().Composite());
     EXPECT_EQ(window->PaneCount(), 1);
     Save(m_frame.get(), "mainview-single");
 
@@ -108,20 +110,17 @@ TEST_F(MainViewPictureTest, PalFieldsAreFittedInterlacedAndCaptioned)
     EXPECT_GT(white, shown.width() / 2);
     EXPECT_GT(black, 10);
     EXPECT_EQ(qGray(shown.pixel(shown.width() - 5, 2)), 40 + 11 * 15);
-    EXPECT_EQ(m_view->Core().m_strLastCaption, "Gate 17/08/2006 10:20:30");
+    EXPECT_EQ(m_view->Core().Picture().LastCaption(), "Gate 17/08/2006 10:20:30");
 }
 
 TEST_F(MainViewPictureTest, LayoutCellsFillOneAfterTheOther)
 {
     StartViewer();
     ASSERT_FALSE(HasFatalFailure());
-    m_view->Core().m_nViewMode = 33105;
-    m_view->Core().m_bLayoutChanged = true;
     const QRgb colours[] = {qRgb(200, 0, 0),   qRgb(0, 200, 0),   qRgb(0, 0, 200),     qRgb(200, 200, 0),
                             qRgb(0, 200, 200), qRgb(200, 0, 200), qRgb(120, 120, 120), qRgb(250, 250, 250)};
     for (int cell = 0; cell < 8; ++cell) {
-        m_view->Core().m_nCell = cell;
-        ShowPicture(720, 288, colours[cell], "Camera " + std::to_string(cell + 1));
+        ShowPicture(720, 288, colours[cell], "Camera " + std::to_string(cell + 1), true, 33105, cell);
         ASSERT_FALSE(HasFatalFailure());
     }
     EXPECT_EQ(m_view->ImageWindow()->PaneCount(), 12);
@@ -139,16 +138,13 @@ TEST_F(MainViewPictureTest, TextPanelBesideThePicture)
 {
     StartViewer();
     ASSERT_FALSE(HasFatalFailure());
-    m_view->Core().m_bFieldImage = false;
-    ASSERT_TRUE(m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait));
-    CDib& dib = m_view->Core().m_dibField1;
-    dib.Create(640, 480);
-    std::fill_n(dib.Bits(), dib.BitsSize(), uint8_t(90));
-    dib.ShowTextLines = true;
-    dib.SetTextLines({"TILL 2  SALE", "1 x COFFEE        3.50", "TOTAL             3.50"});
-    m_view->Core().m_semImage.Unlock();
-    PostWindowMessage(m_view, DisplayImageMessage(), kDisplayLiveImage, 0);
-    ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_bImageShown; }));
+    m_next.fieldImage = false;
+    m_next.first.Create(640, 480);
+    std::fill_n(m_next.first.Bits(), m_next.first.BitsSize(), uint8_t(90));
+    m_next.first.ShowTextLines = true;
+    m_next.first.SetTextLines({"TILL 2  SALE", "1 x COFFEE        3.50", "TOTAL             3.50"});
+    ShowNext();
+    ASSERT_FALSE(HasFatalFailure());
 
     QPlainTextEdit* panel = m_view->TextPanel();
     const SCompositionGeometry g = Expected();
@@ -157,26 +153,28 @@ TEST_F(MainViewPictureTest, TextPanelBesideThePicture)
     EXPECT_EQ(panel->geometry(), QRect(g.textLeft, g.area.top, g.area.right - g.textLeft, g.area.Height()));
     EXPECT_EQ(panel->toPlainText(), "TILL 2  SALE\n1 x COFFEE        3.50\nTOTAL             3.50");
     EXPECT_EQ(panel->font().family(), QString(kFixedFace));
-    const int height = TextPanelFontHeight(panel->contentsRect().width(), m_view->Core().m_dibField1.TextLines, 12);
+    const int height = TextPanelFontHeight(panel->contentsRect().width(), First().TextLines, 12);
     EXPECT_EQ(panel->font().pixelSize(), TextFont(kFixedFace, height).pixelSize());
     Save(m_frame.get(), "mainview-text");
 
     // A narrow picture (as a field image is) at the frame's maximised size
     // off-screen and at its minimum: the picture gets the room, the panel
     // no more than the picture's width, to the picture's right.
-    ASSERT_TRUE(m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait));
-    dib.Create(240, 480);
-    std::fill_n(dib.Bits(), dib.BitsSize(), uint8_t(90));
-    dib.ShowTextLines = true;
-    dib.SetTextLines({"DOOR 1  CARD W1000123"});
-    m_view->Core().m_semImage.Unlock();
+    m_next.fieldImage = false;
+    m_next.first.Create(240, 480);
+    std::fill_n(m_next.first.Bits(), m_next.first.BitsSize(), uint8_t(90));
+    m_next.first.ShowTextLines = true;
+    m_next.first.SetTextLines({"DOOR 1  CARD W1000123"});
+    ShowNext();
+    ASSERT_FALSE(HasFatalFailure());
+    CMainViewPicture& shown = m_view->Core().Picture();
     for (const QSize size : {QSize(800, 600), QSize(CMainFrame::kMinimumWidth, CMainFrame::kMinimumHeight)}) {
-        const int before = m_view->Core().m_rcImageArea.Width();
+        const int before = shown.ImageArea()->Width();
         m_frame->resize(size);
-        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_rcImageArea.Width() != before; })) << size.width();
-        m_view->Core().m_bImageShown = false;
-        PostWindowMessage(m_view, DisplayImageMessage(), kDisplayLiveImage, 0);
-        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_bImageShown && !m_view->Core().m_bLayoutChanged; }));
+        ASSERT_TRUE(WaitUntil([&] { return shown.ImageArea()->Width() != before; })) << size.width();
+        ComposeAgain();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(WaitUntil([&] { return !shown.LayoutChanged(); }));
         const QRect picture = m_view->ImageWindow()->geometry();
         EXPECT_TRUE(panel->isVisible()) << size.width();
         EXPECT_GE(picture.width(), panel->width()) << size.width();
@@ -193,20 +191,21 @@ TEST_F(MainViewPictureTest, AreaFollowsTheViewAndAMinimisedAreaWaits)
     ASSERT_FALSE(HasFatalFailure());
     const QRect before = m_view->ImageWindow()->geometry();
     m_frame->resize(1200, 700);
-    ASSERT_TRUE(
-        WaitUntil([&] { return m_view->ImageWindow()->geometry() != before && !m_view->Core().m_bLayoutChanged; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return m_view->ImageWindow()->geometry() != before && !m_view->Core().Picture().LayoutChanged(); }));
     EXPECT_EQ(m_view->ImageWindow()->geometry(), RectOf(Expected().picture));
 
     // A view too small for any area composes nothing until it grows again.
-    m_view->Core().m_rcImageArea = SEdges{8, 60, 8, 60};
-    m_view->Core().m_bImageShown = false;
+    CMainViewPicture& picture = m_view->Core().Picture();
+    picture.SetImageArea(SEdges{8, 60, 8, 60});
+    const unsigned composed = picture.Compositions();
     PostWindowMessage(m_view, DisplayImageMessage(), kDisplayLiveImage, 0);
     QTest::qWait(50);
-    EXPECT_FALSE(m_view->Core().m_bImageShown);
+    EXPECT_EQ(picture.Compositions(), composed);
     m_frame->resize(1000, 650);
-    ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_rcImageArea.Width() > 0; }));
-    PostWindowMessage(m_view, DisplayImageMessage(), kDisplayLiveImage, 0);
-    ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_bImageShown; }));
+    ASSERT_TRUE(WaitUntil([&] { return picture.ImageArea()->Width() > 0; }));
+    ComposeAgain();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(m_view->ImageWindow()->geometry(), RectOf(Expected().picture));
 }
 
@@ -218,27 +217,28 @@ TEST_F(MainViewPictureTest, ZoomAndImageSizeMessages)
     // layout changed.
     PostWindowMessage(m_view, ID_ZOOM_COMBO, 200, 0);
     PostWindowMessage(m_view, ID_SIZE_COMBO, 25, 0);
-    ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_nTransmitLevel == 4; }));
-    EXPECT_EQ(m_view->Core().m_nZoom, 100);
-    EXPECT_TRUE(m_view->Core().m_bLayoutChanged);
+    CMainViewPicture& picture = m_view->Core().Picture();
+    ASSERT_TRUE(WaitUntil([&] { return picture.TransmitLevel() == 4; }));
+    EXPECT_EQ(picture.Zoom(), 100);
+    EXPECT_TRUE(picture.LayoutChanged());
 
     ShowPicture(720, 576, qRgb(30, 30, 160), "Dock", false);
     ASSERT_FALSE(HasFatalFailure());
     const std::pair<int, int> zooms[] = {{200, 200}, {50, 50}, {100, 99}};
     for (const auto& [percent, kept] : zooms) {
         PostWindowMessage(m_view, ID_ZOOM_COMBO, WPARAM(percent), 0);
-        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_nZoom == kept; })) << percent;
+        ASSERT_TRUE(WaitUntil([&] { return picture.Zoom() == kept; })) << percent;
         EXPECT_EQ(m_view->ImageWindow()->ZoomPercent(), kept);
     }
     const std::pair<int, int> sizes[] = {{26, 5}, {50, 5}, {51, 0}, {25, 4}};
     for (const auto& [percent, level] : sizes) {
         m_view->OnImageSize(WPARAM(percent));
-        EXPECT_EQ(m_view->Core().m_nTransmitLevel, level) << percent;
+        EXPECT_EQ(picture.TransmitLevel(), level) << percent;
     }
     // At quarter size the single camera's picture takes the middle quarter.
     ShowPicture(720, 576, qRgb(30, 30, 160), "Dock", false);
     const SCompositionGeometry g = Expected();
     EXPECT_EQ(m_view->ImageWindow()->geometry(), RectOf(g.picture));
-    EXPECT_LT(g.picture.Width(), m_view->Core().m_rcImageArea.Width() / 3);
+    EXPECT_LT(g.picture.Width(), picture.ImageArea()->Width() / 3);
     Save(m_frame.get(), "mainview-quarter");
 }

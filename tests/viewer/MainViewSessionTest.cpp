@@ -3,13 +3,19 @@
 // reconnect, the keep-alive ping and a unit that drops out.
 #include "ViewerFixture.h"
 
+#include "shell/KelmViewApp.h"
 #include "shell/SiteList.h"
-#include "site/settings/AppLog.h"
+#include "platform/AppLog.h"
+#include "platform/Timeouts.h"
+#include "platform/TumbixLog.h"
+#include "site/sitelist/SiteListData.h"
+#include "support/LogTexts.h"
+#include "support_gui/ScriptedMessageBoxes.h"
 
 #include <QAction>
 
 #include <algorithm>
-#include <mutex>
+#include <chrono>
 
 namespace {
 
@@ -132,46 +138,118 @@ TEST_F(MainViewSessionTest, TheKeepAlivePingsWhileConnectedAndNoticesADroppedUni
     m_site.Sim(0).Stop();
     EXPECT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, 20000));
     EXPECT_EQ(m_frame->PaneText(0), "A unit stopped answering: the site was disconnected.");
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
 }
 
-TEST_F(MainViewSessionTest, ReconnectKeepsTryingUntilTheUnitIsBackAndLogsEachFailure)
+TEST_F(MainViewSessionTest, AnOutageOfThirtySecondsLeavesEachAttemptInTheProgramsLog)
 {
-    // Time-outs run at 5 %: the waits of 10, 20 and 40 s between attempts
-    // are 0.5, 1 and 2 s here.
-    std::vector<std::string> log;
-    std::mutex logMutex;
-    InstallAppLogSink([&](const std::string& line) {
-        std::lock_guard lock(logMutex);
-        if (line.rfind("Connecting to ", 0) == 0)
-            log.push_back(line);
-    });
-    const auto failures = [&] {
-        std::lock_guard lock(logMutex);
-        return log.size();
-    };
+    // Before, the log had no file: nothing of this was kept.
+    CTumbixLog log;
+    ASSERT_TRUE(log.Open());
+    InstallAppLog(&log);
     m_view->StartUnattendedSession("Acme", "Depot", "", "", "", "1", "", "");
     WaitConnected();
     ASSERT_FALSE(HasFatalFailure());
 
+    // Time-outs run at 5 %: the 30 s outage is 1.5 s, the waits of 10 and
+    // 20 s between attempts are 0.5 and 1 s.
     m_site.Sim(0).Stop();
     m_view->m_bConnectDone = false;
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, 20000));
-    // Before, one attempt was made and nothing tried again.
-    ASSERT_TRUE(WaitUntil([&] { return failures() >= 3; }, 30000));
-    EXPECT_FALSE(m_frame->IsConnected());
-    {
-        std::lock_guard lock(logMutex);
-        EXPECT_EQ(log[1], "Connecting to Acme Depot failed (attempt 2); the next attempt follows in 1.0 s.");
-        EXPECT_EQ(log[0], "Connecting to Acme Depot failed (attempt 1); the next attempt follows in 0.5 s.");
-    }
-
+    QTest::qWait(static_cast<int>(ScaledTimeout(30000)));
     ASSERT_TRUE(m_site.RestartUnit(0));
     EXPECT_TRUE(WaitUntil(
         [&] { return m_view->m_bConnectOk && m_frame->IsConnected() && m_frame->ActiveView() == m_view; }, 30000));
-    const auto failed = failures();
     m_view->Disconnect(true, true);
-    InstallAppLogSink(nullptr);
-    EXPECT_GE(failed, 3u);
+    InstallAppLog(nullptr);
+    log.Close();
+
+    const std::vector<std::string> all = LogTexts(log.Path());
+    std::string text;
+    for (const std::string& line : all)
+        text += line + "\n";
+    const auto count = [&](const std::string& start) {
+        return std::count_if(all.begin(), all.end(), [&](const std::string& line) { return line.starts_with(start); });
+    };
+    // Each failed attempt: why (the unit, then the site), then when the next follows.
+    const auto failed = count("Acme, Depot: attempt ");
+    EXPECT_GE(failed, 2) << text;
+    EXPECT_EQ(count("Acme, Depot: the connection failed: Unit 1 (127.0.0."), failed) << text;
+    EXPECT_GE(count("Unit 1 (127.0.0."), failed) << text;
+    std::vector<std::string> session;
+    for (const std::string& line : all)
+        if (line.starts_with("Acme, Depot: ") && !line.starts_with("Acme, Depot: the connection failed"))
+            session.push_back(line);
+    ASSERT_EQ(session.size(), static_cast<size_t>(failed + 5)) << text;
+    EXPECT_EQ(session[0], "Acme, Depot: connected.");
+    EXPECT_TRUE(session[1] == "Acme, Depot: a unit stopped answering the keep-alive; the site was disconnected." ||
+                session[1] == "Acme, Depot: the link to a unit was lost; the site was disconnected.")
+        << session[1];
+    EXPECT_EQ(session[2], "Acme, Depot: the connection ended; it is made again.");
+    for (int attempt = 1; attempt <= failed; ++attempt) {
+        const std::string& line = session[static_cast<size_t>(attempt + 2)];
+        EXPECT_TRUE(line.starts_with("Acme, Depot: attempt " + std::to_string(attempt) +
+                                     " to connect failed; the next follows in "))
+            << line;
+    }
+    EXPECT_EQ(session[3], "Acme, Depot: attempt 1 to connect failed; the next follows in 0.5 s.");
+    EXPECT_EQ(session[4], "Acme, Depot: attempt 2 to connect failed; the next follows in 1.0 s.");
+    EXPECT_EQ(session[session.size() - 2], "Acme, Depot: connected.");
+    EXPECT_EQ(session.back(), "Acme, Depot: connected again at attempt " + std::to_string(failed + 1) + ".");
+}
+
+// The program itself, started unattended from its command line: its own
+// frame, site list file, connection view and main view.
+class UnattendedStartTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("KELMVIEW_TIMEOUT_PERCENT", "5", 1);
+        setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
+    }
+    static void TearDownTestSuite() { unsetenv("KELMVIEW_TIMEOUT_PERCENT"); }
+
+    TempHome m_home;
+    SimSite m_site{m_home.Path()};
+};
+
+TEST_F(UnattendedStartTest, AUnitWhoseReplyNeverEndsEndsTheStartInBoundedTimeWithTheUnitNamed)
+{
+    // The unit answers the history days of the load with frames that say
+    // more follows, for ever.
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "endless-more=78"}));
+    const uint16_t port = m_site.Directory().units[0].port;
+    {
+        CPasswordListData users;
+        users.ParseLine("bob\t15\tpw", '\t');
+        ASSERT_TRUE(users.Save());
+        CSiteListData sites;
+        ASSERT_TRUE(sites.AddSite());
+        ASSERT_TRUE(sites.SetCustomer("Acme"));
+        ASSERT_TRUE(sites.SetSite("North"));
+        ASSERT_TRUE(sites.SetUnits({0x7F000002}, {port}, {true}, "op", "pw"));
+        ASSERT_TRUE(sites.Save());
+    }
+    CScriptedMessageBoxes boxes;
+    CKelmViewApp app;
+    app.SetDesktopDataFolder(m_home.File("data"));
+    app.SetFormFactory(&CreateViewerForm);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw", "/Customer:Acme", "/Site:North"}));
+    auto* view = qobject_cast<CMainView*>(app.MainFrame()->ActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return view->m_bConnectDone && app.MainFrame()->ActiveView() == view; }, 30000));
+    // The reply's bound is twelve 5000 ms time-outs, 3 s at 5 %.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_FALSE(view->m_bConnectOk);
+    EXPECT_FALSE(app.MainFrame()->IsConnected());
+    EXPECT_EQ(app.MainFrame()->PaneText(0),
+              QStringLiteral("Connecting to Acme North failed: Unit 1 (127.0.0.2:%1): The unit did not end its reply "
+                             "to command 0x78 within 3 s; the command was stopped and, as the unit went on sending, "
+                             "its link closed.")
+                  .arg(port));
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(app.ExitInstance(), 0);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 CMainViewCore::WorkerProc LiveLoop(std::atomic<int>& passes)
 {
     return [&passes](CMainViewCore& view) {
-        while (view.m_evLiveRun.IsSet()) {
+        while (view.RunEvent(EViewWorker::Live).IsSet()) {
             ++passes;
             std::this_thread::sleep_for(2ms);
         }
@@ -69,18 +69,23 @@ TEST_F(MainViewTest, FormHasItsControlsAndTheImageWindowReplacesTheArea)
     EXPECT_EQ(window->windowTitle(), "Full Image");
     EXPECT_EQ(window->objectName(), "control1016");
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(m_view->Core().m_bImageAreaValid);
-    EXPECT_EQ(window->geometry(), QRect(m_view->Core().m_rcImageArea.left, m_view->Core().m_rcImageArea.top,
-                                        m_view->Core().m_rcImageArea.Width(), m_view->Core().m_rcImageArea.Height()));
-    EXPECT_GT(m_view->Core().m_rcImageArea.Width(), 400);
+    const std::optional<SEdges> area = m_view->Core().Picture().ImageArea();
+    ASSERT_TRUE(area);
+    EXPECT_EQ(window->geometry(), QRect(area->left, area->top, area->Width(), area->Height()));
+    EXPECT_GT(area->Width(), 400);
     EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
     EXPECT_EQ(m_view->FrameStatus()->text(), "");
     EXPECT_FALSE(m_view->WaitForTriggerButton()->isVisible());
     EXPECT_FALSE(m_view->WaitForTriggerButton()->isEnabled());
     EXPECT_FALSE(m_view->TextPanel()->isVisible());
     EXPECT_FALSE(m_view->ScanList()->isVisible());
-    EXPECT_EQ(m_view->Core().m_dibBlank.Width(), 720);
-    EXPECT_EQ(m_view->Core().m_dibBlank.Height(), 279);
+    // The blank cell is black, 720 x 279.
+    ASSERT_TRUE(m_view->Core().Picture().DeliverEmptyCell(ID_QUAD_CAM, 1, m_run));
+    EXPECT_EQ(First().Width(), 720);
+    EXPECT_EQ(First().Height(), 279);
+    EXPECT_TRUE(First().Blank);
+    EXPECT_EQ(First().Bits()[0], 0);
+    m_view->Core().Picture().WakeDelivery();
     EXPECT_EQ(Buttons(), (SButtons{false, false, false, false}));
 }
 
@@ -101,13 +106,13 @@ TEST_F(MainViewTest, ButtonRulesStopAndRecordWithALiveWorker)
     // Record is enabled only while live images run, and not again until Stop.
     m_view->RecordButton()->click();
     EXPECT_EQ(Buttons(), (SButtons{false, false, false, true}));
-    m_view->Core().m_nFrame = 7;
+    m_view->Core().Movie().SetCurrentFrame(7);
     m_view->StopButton()->click();
     EXPECT_FALSE(m_view->RecordButton()->isEnabled());
     EXPECT_FALSE(m_view->StopButton()->isEnabled());
     ASSERT_TRUE(WaitUntil([&] { return Buttons() == SButtons{true, true, false, false}; }));
     EXPECT_EQ(m_view->FrameStatus()->text(), "Frame 7 of 7");
-    EXPECT_TRUE(m_view->Core().m_evNotRecording.IsSet());
+    EXPECT_FALSE(m_view->Core().IsRecording());
 
     // The menu's "&Live Images" follows the same rule.
     EXPECT_TRUE(m_frame->Router().State(ID_LIVE_IMAGES).enabled);
@@ -126,14 +131,14 @@ TEST_F(MainViewTest, StopWithHistoryAndPlaybackRunningStopsOnlyHistory)
 {
     StartViewer();
     ASSERT_FALSE(HasFatalFailure());
-    const auto loop = [](CManualResetEvent CMainViewCore::*run) {
-        return [run](CMainViewCore& view) {
-            while ((view.*run).IsSet())
+    const auto loop = [](EViewWorker kind) {
+        return [kind](CMainViewCore& view) {
+            while (view.RunEvent(kind).IsSet())
                 std::this_thread::sleep_for(2ms);
         };
     };
-    ASSERT_TRUE(m_view->Core().StartWorker(EViewWorker::History, loop(&CMainViewCore::m_evHistoryRun)));
-    ASSERT_TRUE(m_view->Core().StartWorker(EViewWorker::Playback, loop(&CMainViewCore::m_evPlaybackRun)));
+    ASSERT_TRUE(m_view->Core().StartWorker(EViewWorker::History, loop(EViewWorker::History)));
+    ASSERT_TRUE(m_view->Core().StartWorker(EViewWorker::Playback, loop(EViewWorker::Playback)));
     m_view->UpdateButtons();
     EXPECT_TRUE(m_view->StopButton()->isEnabled());
     m_view->StopButton()->click();
@@ -188,16 +193,15 @@ TEST_F(MainViewTest, DestroyingTheFrameWhileAWorkerSendsFrames)
     std::atomic<int> sent{0};
     std::atomic<bool> ended{false};
     ASSERT_TRUE(m_view->Core().StartWorker(EViewWorker::Playback, [&](CMainViewCore& view) {
-        while (view.m_evPlaybackRun.IsSet()) {
-            if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-                view.m_dibField1.Create(360, 144);
-                view.m_semImage.Unlock();
-            }
+        SPictureFrame frame;
+        while (view.RunEvent(EViewWorker::Playback).IsSet()) {
+            frame.first.Create(360, 144);
+            view.Picture().DeliverMovieFrame(frame);
             view.SendToView(DisplayImageMessage(), kDisplayMovieFrame);
             ++sent;
         }
         std::this_thread::sleep_for(50ms);
-        view.m_bufLive.Append("x", 1);
+        view.Picture().DeliverMovieFrame(frame);
         ended = true;
     }));
     ASSERT_TRUE(WaitUntil([&] { return sent.load() > 5; }));

@@ -12,21 +12,26 @@
 #include "controls/HalvekCalendar.h"
 #include "framework/CommandIds.h"
 #include "protocol/CommandProcessor.h"
+#include "shell/ScrollingFormLayout.h"
+#include "support_gui/KeyboardCheck.h"
 #include "support_gui/ScriptedMessageBoxes.h"
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 #include "viewer/MainViewHistoryLink.h"
 #include "viewer/RequestHistory.h"
 #include "viewer/RequestSaveHistory.h"
 #include "viewer/SearchProgress.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimeEdit>
 
 #include <algorithm>
@@ -180,9 +185,9 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
     EXPECT_EQ(history.m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
     EXPECT_EQ(history.m_nCameraCode, 111);
     EXPECT_EQ(history.m_request.EveryXth, 5);
-    EXPECT_EQ(m_view->Core().m_movie.GetFrameCount(), 12);
+    EXPECT_EQ(m_view->Core().Movie().FrameCount(), 12);
     EXPECT_TRUE(WaitUntil([&] { return m_view->FrameStatus()->text() == "Frame 12 of 12"; }));
-    EXPECT_EQ(m_view->Core().m_dibField1.Caption, "01/03/2024 10:00:00 Gate");
+    EXPECT_EQ(First().Caption, "01/03/2024 10:00:00 Gate");
 
     // The next form opens with the request.
     form = OpenForm();
@@ -193,6 +198,85 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
     EXPECT_TRUE(Enabled(form, "ok"));
     Child<QPushButton>(form, "cancel")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+}
+
+// The form from the keyboard, as a dialog is: the first track is chosen at
+// once and the focus is on it; Return on the calendar picks the day the
+// arrows went to and the focus stays there; Tab follows the layout; Escape
+// is Cancel; and Return in a time field presses OK, leaving End Time or
+// Duration as it was.
+TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Child<QComboBox>(form, "track")->currentText(), "Hours Of Operation");
+    EXPECT_EQ(form->TrackKind(), 1);
+    EXPECT_TRUE(form->Calendar()->IsMarked(QDate(2024, 3, 1)));
+    EXPECT_EQ(form->window()->focusWidget(), Child<QWidget>(form, "track"));
+    const auto pickDay = [&] {
+        QWidget* days = form->Calendar()->findChild<QAbstractItemView*>();
+        days->setFocus();
+        form->Calendar()->setSelectedDate(QDate(2024, 3, 2));
+        QTest::keyClick(days, Qt::Key_Left);
+        QTest::keyClick(days, Qt::Key_Return);
+        EXPECT_EQ(form->Day(), CDateTime(2024, 3, 1, 0, 0, 0));
+        EXPECT_TRUE(form->DayHasEvents());
+        EXPECT_EQ(form->window()->focusWidget(), days) << "the day's reading keeps the focus on the calendar";
+        ChooseCamera(form, "Gate");
+    };
+    pickDay();
+    EXPECT_EQ(m_frame->ActiveView(), form) << "Return on the calendar picks the day, not OK";
+    // The walk starts where the form opens.
+    Child<QWidget>(form, "track")->setFocus();
+    ExpectKeyboardDrivable(*form, {}, [&] { return WaitUntil([&] { return m_frame->ActiveView() == m_view; }); });
+
+    form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    pickDay();
+    Child<QTimeEdit>(form, "startTime")->setTime(QTime(10, 0, 0));
+    Child<QTimeEdit>(form, "endTime")->setTime(QTime(10, 0, 1));
+    ASSERT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
+    auto* duration = Child<QTimeEdit>(form, "duration");
+    duration->setFocus();
+    QTest::keyClick(duration, Qt::Key_Return);
+    EXPECT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+    ASSERT_TRUE(DownloadDone());
+    EXPECT_TRUE(m_view->HistoryLink().History().m_request.bEndTime);
+    EXPECT_EQ(m_view->HistoryLink().History().m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// A day clicked on the calendar keeps the focus on its day table, where
+// Escape is Cancel as in the other fields; a day without images, after its
+// warning, too.
+TEST_F(RequestHistoryTest, EscapeOnTheCalendarAfterAClickIsCancel)
+{
+    CScriptedMessageBoxes boxes;
+    for (const int day : {1, 3}) {
+        SCOPED_TRACE(day);
+        CRequestHistory* form = OpenForm();
+        ASSERT_NE(form, nullptr);
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        auto* days = form->Calendar()->findChild<QAbstractItemView*>();
+        form->Calendar()->setCurrentPage(2024, 3);
+        QModelIndex cell;
+        for (int row = 1; row < days->model()->rowCount() && !cell.isValid(); ++row)
+            for (int column = 0; column < days->model()->columnCount() && !cell.isValid(); ++column)
+                if (days->model()->index(row, column).data().toInt() == day)
+                    cell = days->model()->index(row, column);
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
+        EXPECT_EQ(form->Day(), CDateTime(2024, 3, day, 0, 0, 0));
+        EXPECT_EQ(form->DayHasEvents(), day == 1);
+        ASSERT_EQ(QApplication::focusWidget(), days);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+    }
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "The selected date does not contain any Long Term Storage images.");
 }
 
 TEST_F(RequestHistoryTest, SwitchingTheTrackKeepsTheDay)
@@ -262,7 +346,8 @@ TEST_F(RequestHistoryTest, CommandLineStart)
     CRequestHistory* form = OpenForm();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(m_view->m_strCmdHistoryStart.empty());
-    EXPECT_EQ(Child<QComboBox>(form, "track")->currentIndex(), -1);
+    EXPECT_EQ(Child<QComboBox>(form, "track")->currentIndex(), 0);
+    EXPECT_FALSE(form->DayHasEvents());
     Child<QPushButton>(form, "cancel")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
 
@@ -273,8 +358,7 @@ TEST_F(RequestHistoryTest, CommandLineStart)
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }, kLoadWait));
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return m_view->Core().m_movie.GetFrameCount() == 12 &&
-                   !m_view->Core().IsWorkerRunning(EViewWorker::History);
+            return m_view->Core().Movie().FrameCount() == 12 && !m_view->Core().IsWorkerRunning(EViewWorker::History);
         },
         kLoadWait));
     EXPECT_TRUE(boxes.Shown().empty());
@@ -299,7 +383,7 @@ TEST_F(RequestHistoryTest, FormWithoutTargetOnlyCloses)
     Child<QPushButton>(form, "ok")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     EXPECT_FALSE(m_view->Core().IsWorkerRunning(EViewWorker::History));
-    EXPECT_EQ(m_view->Core().m_movie.GetFrameCount(), 0);
+    EXPECT_EQ(m_view->Core().Movie().FrameCount(), 0);
 }
 
 // A unit whose register (named as the unit) keeps the texts of five transactions on two
@@ -557,10 +641,50 @@ TEST_F(TwoUnitSearchTest, SeveralWordsGoAsTheTracksOwnUnitAllows)
     EXPECT_TRUE(Child<QWidget>(form, "connector1")->isVisibleTo(form));
 }
 
+// The form keeps its shape whatever is picked: a day, another track, a
+// transaction day, a track without events; no calendar day moves under the
+// pointer, and the lists' column keeps its room.
+TEST_F(TransactionSearchTest, TheFormKeepsItsShapeWhateverIsPicked)
+{
+    CScriptedMessageBoxes boxes;
+    m_frame->resize(800, 600);
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == QSize(800, 600); }));
+    CRequestHistory* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    QTest::qWait(20);
+    const auto place = [&](const char* name) {
+        QWidget* widget = Child<QWidget>(form, name);
+        return QRect(widget->mapTo(form, QPoint(0, 0)), widget->size());
+    };
+    const QRect calendar = place("calendar");
+    const QRect events = place("events");
+    const QRect text = place("transactionText");
+    EXPECT_GE(calendar.height(), form->Calendar()->sizeHint().height());
+    EXPECT_GT(events.width(), 0);
+    const std::function<void()> steps[] = {
+        [&] { ClickDay(form, 2024, 3, 1); },         [&] { ChooseTrack(form, "Register - Yard"); },
+        [&] { ChooseCamera(form, "Gate"); },         [&] { ClickDay(form, 2024, 3, 2); },
+        [&] { ChooseTrack(form, "Motion - Gate"); }, [&] { ChooseTrack(form, "Hours Of Operation"); },
+    };
+    int step = 0;
+    for (const auto& pick : steps) {
+        SCOPED_TRACE(step++);
+        pick();
+        QTest::qWait(20);
+        EXPECT_EQ(place("calendar"), calendar);
+        EXPECT_EQ(place("events"), events);
+        EXPECT_EQ(place("transactionText"), text);
+    }
+    SaveLook(form, QStringLiteral("shape"));
+}
+
 // At the frame's maximised size off-screen (the demo's window) and at the
 // frame's minimum the history and save-history forms show the calendar's
 // whole month and every field, list and button at least its minimum size:
-// no row or list takes room the fields need.
+// no row or list takes room the fields need. At the demo's size the form
+// shows whole; at the minimum, where a tall font (Nimbus Sans) needs more
+// than the window has, the form scrolls, and each field brought into view
+// shows whole.
 TEST_F(TransactionSearchTest, ASmallWindowKeepsTheCalendarAndTheFieldsWhole)
 {
     CScriptedMessageBoxes boxes;
@@ -594,11 +718,17 @@ TEST_F(TransactionSearchTest, ASmallWindowKeepsTheCalendarAndTheFieldsWhole)
         CKVFormView* form = open();
         ASSERT_NE(form, nullptr);
         auto* calendar = Child<QWidget>(form, "calendar");
+        auto* scroller = dynamic_cast<CScrollingFormLayout*>(form->layout());
+        ASSERT_NE(scroller, nullptr);
         for (const QSize size : {QSize(800, 600), QSize(CMainFrame::kMinimumWidth, CMainFrame::kMinimumHeight)}) {
             SCOPED_TRACE(size.width());
             m_frame->resize(size);
             ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == size; }));
             QTest::qWait(20);
+            if (size.width() == 800) {
+                EXPECT_TRUE(scroller->VerticalBar()->isHidden());
+                EXPECT_TRUE(scroller->HorizontalBar()->isHidden());
+            }
             EXPECT_GE(calendar->height(), calendar->sizeHint().height());
             EXPECT_GE(calendar->width(), calendar->sizeHint().width());
             for (const char* name : fields) {
@@ -607,8 +737,10 @@ TEST_F(TransactionSearchTest, ASmallWindowKeepsTheCalendarAndTheFieldsWhole)
                 EXPECT_TRUE(field->isVisible()) << name;
                 EXPECT_GE(field->height(), field->minimumSizeHint().height()) << name;
                 EXPECT_GE(field->width(), field->minimumSizeHint().width()) << name;
-                EXPECT_TRUE(form->rect().contains(QRect(field->mapTo(form, QPoint(0, 0)), field->size()))) << name;
+                scroller->EnsureVisible(field);
+                EXPECT_TRUE(scroller->View().contains(QRect(field->mapTo(form, QPoint(0, 0)), field->size()))) << name;
             }
+            scroller->EnsureVisible(Child<QWidget>(form, "track"));
             SaveLook(form, QStringLiteral("%1-%2").arg(formName, size.width() == 800 ? "800" : "minimum"));
         }
         Child<QPushButton>(form, "cancel")->click();

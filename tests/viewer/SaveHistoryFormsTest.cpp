@@ -7,11 +7,13 @@
 #include "controls/TumbixListCtrl.h"
 #include "framework/CommandIds.h"
 #include "site/settings/Registry.h"
+#include "support_gui/KeyboardCheck.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "viewer/RequestPoliceHistory.h"
 #include "viewer/MainViewSaveHistoryLink.h"
 #include "viewer/RequestSaveHistory.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -244,6 +246,38 @@ TEST_F(SaveHistoryFormsTest, PoliceFormListsEventsInOrderAndSelects)
 } // namespace
 
 namespace {
+
+// The police and save-history forms driven from the keyboard as the dialogs
+// are: the focus opens on the first field (the save-history form's calendar,
+// its Track list being disabled) and stays there when a day is picked, Tab
+// follows the layout, OK is the default button, Escape is Cancel.
+TEST_F(SaveHistoryFormsTest, TheFormsAreDrivenFromTheKeyboard)
+{
+    Connect();
+    ASSERT_FALSE(HasFatalFailure());
+    CScriptedMessageBoxes boxes;
+    const auto backAtTheView = [&] { return WaitUntil([&] { return m_frame->ActiveView() == m_view; }); };
+    m_frame->Router().Execute(ID_SAVE_POLICE_FILES);
+    auto* police = qobject_cast<CRequestPoliceHistory*>(m_frame->ActiveView());
+    ASSERT_NE(police, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return police->GetEventCount() == 1; }));
+    ExpectKeyboardDrivable(*police, {}, backAtTheView);
+
+    m_frame->Router().Execute(ID_SAVE_HISTORY_IMAGES);
+    auto* form = qobject_cast<CRequestSaveHistory*>(m_frame->ActiveView());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return form->IsInitialised(); }));
+    QWidget* days = Child<CHalvekCalendar>(form, "calendar")->findChild<QAbstractItemView*>();
+    EXPECT_EQ(form->window()->focusWidget(), days);
+    const CDateTime day(2024, 3, 1, 0, 0, 0);
+    SendWindowMessage(form, CHalvekCalendar::DateSelectedMessage(), 1, reinterpret_cast<LPARAM>(&day));
+    EXPECT_EQ(form->window()->focusWidget(), days);
+    auto* camera = Child<QComboBox>(form, "camera");
+    camera->setCurrentIndex(camera->findText("Gate"));
+    Child<QPushButton>(form, "addCamera")->click();
+    ExpectKeyboardDrivable(*form, {}, backAtTheView);
+    EXPECT_TRUE(boxes.Shown().empty());
+}
 
 TEST_F(SaveHistoryFormsTest, TheViewsCommandsOpenTheFormsAndTheirOkStartsTheLoop)
 {

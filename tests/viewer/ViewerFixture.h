@@ -8,6 +8,8 @@
 #include "framework/WindowMessage.h"
 #include "shell/Connecting.h"
 #include "support/SimSite.h"
+#include "platform/ManualResetEvent.h"
+#include "viewcore/image/PictureFrame.h"
 #include "viewcore/workers/MainViewMessages.h"
 #include "viewer/IGearWnd.h"
 #include "viewer/MainView.h"
@@ -29,14 +31,13 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return m_view->ImageWindow() != nullptr; }));
     }
 
-    // Fills the first image with one colour, under the image lock as the
-    // workers do, and has the view compose it: a wavelet field, or a whole
-    // frame as a still image is.
-    void ShowPicture(int width, int height, QRgb colour, const std::string& caption = {}, bool field = true)
+    // Hands a picture of one colour to the view's picture as the live
+    // session does, in the layout and cell given, and has the view compose
+    // it: a wavelet field, or a whole frame as a still image is.
+    void ShowPicture(int width, int height, QRgb colour, const std::string& caption = {}, bool field = true,
+                     int viewMode = 33102, int cell = 0)
     {
-        m_view->Core().m_bFieldImage = field;
-        ASSERT_TRUE(m_view->Core().m_semImage.Lock(CMainViewCore::kImageLockWait));
-        CDib& dib = m_view->Core().m_dibField1;
+        CDib& dib = m_next.first;
         dib.Create(width, height);
         for (size_t i = 0; i < dib.BitsSize(); i += 3) {
             dib.Bits()[i] = static_cast<uint8_t>(qBlue(colour));
@@ -44,11 +45,34 @@ protected:
             dib.Bits()[i + 2] = static_cast<uint8_t>(qRed(colour));
         }
         dib.Caption = caption;
-        m_view->Core().m_semImage.Unlock();
-        const int shown = ++m_composed;
-        m_view->Core().m_bImageShown = false;
+        m_next.second.Free();
+        m_next.fieldImage = field;
+        m_next.viewMode = viewMode;
+        m_next.cell = cell;
+        ShowNext();
+    }
+
+    // Hands m_next to the view's picture and has the view compose it; m_next
+    // then holds the buffers of the picture shown before.
+    void ShowNext()
+    {
+        ASSERT_TRUE(m_view->Core().Picture().DeliverLiveFrame(m_next, m_run));
+        ComposeAgain();
+    }
+
+    // Has the view compose what it holds and waits until it has.
+    void ComposeAgain()
+    {
+        const unsigned before = m_view->Core().Picture().Compositions();
         PostWindowMessage(m_view, DisplayImageMessage(), kDisplayLiveImage, 0);
-        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().m_bImageShown; })) << shown;
+        ASSERT_TRUE(WaitUntil([&] { return m_view->Core().Picture().Compositions() > before; }));
+    }
+
+    // The first field image as the view reads it, under the image lock.
+    const CDib& First() const
+    {
+        const CMainViewPicture::CHold hold(m_view->Core().Picture());
+        return m_view->Core().Picture().First(hold);
     }
 
     // The image window as it shows on the screen.
@@ -69,5 +93,6 @@ protected:
 
     SimSite m_site{m_home.Path()};
     CMainView* m_view = nullptr;
-    int m_composed = 0;
+    SPictureFrame m_next;
+    CManualResetEvent m_run{true};
 };

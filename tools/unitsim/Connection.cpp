@@ -9,6 +9,7 @@
 #include "StopFlag.h"
 #include "platform/TcpSocket.h"
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -77,6 +78,13 @@ void ServeConnection(SSimulator& simulator, CTcpSocket& socket, EConnectionStart
         {
             std::lock_guard lock(simulator.commandMutex);
             replies = simulator.registry.Dispatch(request, context);
+        }
+        if (faults.EndlessMore(request[0]) && !replies.empty()) {
+            // The frame that says more follows, else the first, made to say it.
+            const auto more = std::find_if(replies.begin(), replies.end(),
+                                           [](const Bytes& reply) { return reply.size() > 1 && reply[1] == 8; });
+            link.SendEndless(more != replies.end() ? *more : replies.front());
+            break;
         }
         if (!link.SendReplies(replies))
             break;

@@ -35,8 +35,21 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_refuseLogOn = true;
         return true;
     }
+    if (fault == "announce-size=garbled") {
+        m_garbledSize = true;
+        return true;
+    }
     const size_t equals = fault.find('=');
     const std::string name = fault.substr(0, equals);
+    if (name == "endless-more" && equals != std::string::npos) {
+        const std::string code = fault.substr(equals + 1);
+        if (code.empty() || code.size() > 2 || code.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+            error = "bad fault \"" + fault + "\": endless-more takes a command code in hexadecimal";
+            return false;
+        }
+        m_endlessMore.insert(static_cast<uint8_t>(std::strtoul(code.c_str(), nullptr, 16)));
+        return true;
+    }
     uint64_t value = 0;
     if (equals == std::string::npos || !ParseNumber(fault.substr(equals + 1), value)) {
         error = "bad fault \"" + fault + "\"";
@@ -58,6 +71,8 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_garbage.insert(value);
     else if (name == "junk" && value > 0)
         m_junk.insert(value);
+    else if (name == "announce-size" && value <= 9999999999)
+        m_announcedSize = value;
     else {
         error = "bad fault \"" + fault + "\"";
         return false;

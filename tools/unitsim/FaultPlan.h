@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -35,6 +36,14 @@ public:
     bool Junk(uint64_t reply) const { return m_junk.count(reply) != 0; }
     // Stream blocks follow one another for ever, past the end of the file.
     bool EndlessStream() const { return m_endlessStream; }
+    // The reply to a request of the code never ends: its frames come again
+    // and again with status 8 (more follows) until the link closes.
+    bool EndlessMore(uint8_t code) const { return m_endlessMore.count(code) != 0; }
+    // What the unit announces as the size of every file (0x40, 0x7A, 0x7B)
+    // instead of its real one, when set; garbled: a size field that is not
+    // a decimal number.
+    const std::optional<uint64_t>& AnnouncedSize() const { return m_announcedSize; }
+    bool GarbledSize() const { return m_garbledSize; }
     // Every connection is taken and then never answered: a unit that hangs.
     bool Stall() const { return m_stall; }
     // Every connection is closed at once, before the log-on: a unit that
@@ -47,6 +56,9 @@ private:
     bool m_endlessStream = false;
     bool m_stall = false;
     bool m_refuseLogOn = false;
+    bool m_garbledSize = false;
+    std::optional<uint64_t> m_announcedSize;
+    std::set<uint8_t> m_endlessMore;
     uint32_t m_delayMs = 0;
     std::set<uint64_t> m_dropAfter;
     std::set<uint64_t> m_wrongCode;

@@ -4,6 +4,7 @@
 #include "FrameLink.h"
 #include "FrameLog.h"
 #include "LiveImages.h"
+#include "SimReplies.h"
 #include "UnitDescription.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
     if (!contents)
         return {StatusReply(kFileSize, kStatusFailed)};
     Bytes reply = StatusReply(kFileSize, kStatusLast);
-    CFieldWriter(reply).WriteBcd(10, contents->size());
+    CFieldWriter writer(reply);
+    WriteAnnouncedSize(writer, contents->size(), context.options.faults);
     return {reply};
 }
 

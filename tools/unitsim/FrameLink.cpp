@@ -138,6 +138,26 @@ bool CFrameLink::SendJunk()
     return true;
 }
 
+bool CFrameLink::SendEndless(Bytes payload)
+{
+    if (payload.size() < 2)
+        return false;
+    payload[1] = 8;
+    m_log.Event(m_connection, "fault endless-more starts");
+    m_log.Frame("TX", m_connection, payload);
+    // Many frames to a write, so the unit sends them faster than a client
+    // can take them.
+    const Bytes frame = BuildFrame(payload);
+    Bytes frames;
+    while (frames.size() < 64 * 1024)
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    uint64_t sent = 0;
+    while (!StopRequested() && m_socket.Send(frames.data(), frames.size(), kSendTimeoutMs) == int(frames.size()))
+        sent += frames.size() / frame.size();
+    m_log.Event(m_connection, "fault endless-more ends after " + std::to_string(sent) + " frames");
+    return false;
+}
+
 bool CFrameLink::SendPlain(const Bytes& payload)
 {
     m_log.Frame("TX", m_connection, payload);

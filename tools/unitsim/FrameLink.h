@@ -25,6 +25,11 @@ public:
     bool SendPlain(const Bytes& payload);
     // The reply frames of one exchange, with the faults that strike them.
     bool SendReplies(const std::vector<Bytes>& replies);
+    // The endless-more fault: the frame of the payload, its status made 8
+    // (more follows), again and again as fast as the link takes it, until
+    // the link closes or the program stops. Requests (an abort) are not
+    // read meanwhile. False: the link is gone.
+    bool SendEndless(Bytes payload);
 
     static Bytes BuildFrame(const Bytes& payload);
 

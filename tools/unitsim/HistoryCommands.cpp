@@ -1,5 +1,6 @@
 // History days and the history files the unit prepares.
 #include "CommandHandlers.h"
+#include "FaultPlan.h"
 #include "FrameLog.h"
 #include "SimReplies.h"
 #include "UnitDescription.h"
@@ -26,13 +27,13 @@ std::vector<Bytes> HistoryDays(const Bytes&, SCommandContext& context)
     });
 }
 
-Bytes FileFrame(uint8_t code, uint8_t status, const SSimHistoryFile& file, unsigned images)
+Bytes FileFrame(uint8_t code, uint8_t status, const SSimHistoryFile& file, unsigned images, const CFaultPlan& faults)
 {
     Bytes frame = StatusReply(code, status);
     CFieldWriter writer(frame);
     writer.WriteCountedText(file.name);
     writer.WriteBcd(6, images);
-    writer.WriteBcd(10, file.size);
+    WriteAnnouncedSize(writer, file.size, faults);
     return frame;
 }
 
@@ -96,15 +97,16 @@ bool GatherFile(const Bytes& request, SCommandContext& context, SSimHistoryFile&
 std::vector<Bytes> HistoryFile(const Bytes& request, SCommandContext& context)
 {
     SSimHistoryFile& file = context.unit.config.historyFile;
+    const CFaultPlan& faults = context.options.faults;
     const uint8_t code = request[0];
     if (context.unit.config.historyImages.present && !GatherFile(request, context, file))
         return {StatusReply(code, kStatusFailed)};
     std::vector<Bytes> frames;
     for (unsigned i = 1; i <= file.progressFrames; ++i)
-        frames.push_back(FileFrame(code, kStatusMore, file, file.images * i / (file.progressFrames + 1)));
+        frames.push_back(FileFrame(code, kStatusMore, file, file.images * i / (file.progressFrames + 1), faults));
     const unsigned version = code == 0x7A ? CommandVersion(context.unit, code) : 0;
     const bool restart = file.restart && code == 0x7A;
-    Bytes last = FileFrame(code, restart ? 21 : kStatusLast, file, file.images);
+    Bytes last = FileFrame(code, restart ? 21 : kStatusLast, file, file.images, faults);
     CFieldWriter writer(last);
     if (version >= 2) {
         writer.WriteBcd(2, file.texts.size());

@@ -171,7 +171,7 @@ std::vector<Bytes> UnitTime(const Bytes& request, SCommandContext& context)
     const SUnitConfig& config = context.unit.config;
     CDateTime time = LocalClock(config);
     if (request[0] == 0x49)
-        time = time - config.utcOffsetMinutes / 1440.0;
+        time = time - UnitUtcOffsetMinutes(config) / 1440.0;
     Bytes reply = StatusReply(request[0], kStatusLast);
     CFieldWriter(reply).WriteDateTime(time);
     return {reply};
@@ -189,7 +189,7 @@ std::vector<Bytes> SetUnitTime(const Bytes& request, SCommandContext& context)
     if (config.clock.IsValid())
         config.clock = time;
     else
-        config.clockOffsetSeconds = std::llround((time - CDateTime::GetCurrentTime()) * 86400.0);
+        config.clockOffsetSeconds = std::llround((time - UnitClockBase(config)) * 86400.0);
     return {StatusReply(0x4A, kStatusLast)};
 }
 

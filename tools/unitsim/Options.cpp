@@ -165,6 +165,17 @@ const char* HelpText()
       endless-stream     a file or live image stream (0x41, 0x42) never ends:
                          numbered blocks of filler follow the file until the
                          client aborts
+      endless-more=CODE  the reply to every request of the command CODE
+                         (hexadecimal) never ends: its frame (the first that
+                         says more follows, else the first made to say it)
+                         comes with status 8 over and over, as fast as the
+                         link takes it, aborts unread, until the link closes
+      announce-size=N    every file size the unit announces (0x40, and the
+                         history files of 0x7A and 0x7B) says N bytes
+      announce-size=garbled
+                         ... is a field that is not a decimal number
+                         (00 00 00 1A 00, 2000 read without a look at the
+                         digits)
       stall              take every connection and never answer on it
       refuse-log-on      close every connection at once, before the log-on
                          Requests and reply frames are counted from 1 over the
@@ -229,7 +240,11 @@ The unit description is a JSON object; every key is optional:
    "inputHistory" (changes after the time asked are answered),
    "alarmTriggers" (hex records), "clock" (a stopped clock), "clockOffset"
    (seconds a running clock is ahead; it runs on from a time set),
-   "utcOffset", "drives",
+   "zone" (minutes ahead of universal time that the running clock keeps;
+   without it the clock keeps the machine's local time), "utcOffset" (local
+   minus universal time as the unit answers it; the zone, or the machine's
+   own offset, when not given),
+   "drives",
    "historyDays", "historyFile", "alarmDays", "motionDays", "alarmEvents",
    "motionEvents", "comms", "timeZones", "captureDuration", "systemInfo",
    "historyImages": {"start": "2024-03-01 10:00:00", "count": 100,

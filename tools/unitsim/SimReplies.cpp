@@ -1,6 +1,7 @@
 #include "SimReplies.h"
 
 #include "CommandHandlers.h"
+#include "FaultPlan.h"
 #include "UnitDescription.h"
 
 #include <algorithm>
@@ -36,4 +37,13 @@ void RegisterServed(CCommandRegistry& registry, uint8_t code, Handler handler)
         const auto it = context.unit.config.rawReplies.find(request[0]);
         return it != context.unit.config.rawReplies.end() ? it->second : handler(request, context);
     });
+}
+
+void WriteAnnouncedSize(CFieldWriter& writer, uint64_t size, const CFaultPlan& faults)
+{
+    // Read as BCD without a look at the digits, 00 00 00 1A 00 makes 2000.
+    if (faults.GarbledSize())
+        writer.WriteBytes("\0\0\0\x1A\0", 5);
+    else
+        writer.WriteBcd(10, faults.AnnouncedSize().value_or(size));
 }

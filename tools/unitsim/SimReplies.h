@@ -18,6 +18,11 @@ std::vector<Bytes> SplitRecords(uint8_t code, const std::vector<Bytes>& records,
 // The version the unit reports for a command, 0 when it reports none.
 unsigned CommandVersion(const CUnitDescription& unit, uint8_t code);
 
+class CFaultPlan;
+// The BCD10 size of a file as the unit announces it: the real one, or what
+// the fault plan makes it say.
+void WriteAnnouncedSize(CFieldWriter& writer, uint64_t size, const CFaultPlan& faults);
+
 class CCommandRegistry;
 struct SCommandContext;
 using Handler = std::vector<Bytes> (*)(const Bytes& request, SCommandContext& context);

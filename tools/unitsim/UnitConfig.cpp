@@ -3,6 +3,7 @@
 #include "protocol/IPv4Address.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -16,7 +17,8 @@ const std::vector<const char*> kUnitConfigKeys = {"cards",        "cameraSetting
                                                   "alarmEvents",  "motionEvents",    "comms",
                                                   "timeZones",    "captureDuration", "systemInfo",
                                                   "replyFrames",  "rawReplies",      "historyRecords",
-                                                  "alarmRecords", "historyImages",   "clockOffset"};
+                                                  "alarmRecords", "historyImages",   "clockOffset",
+                                                  "zone"};
 
 namespace {
 
@@ -277,7 +279,16 @@ void ParseUnitConfig(const json& root, SUnitConfig& config)
         config.clock.SetStatus(CDateTime::invalid);
     else
         config.clock = ParseSimTime(clock.get<std::string>());
-    config.utcOffsetMinutes = Value(root, "utcOffset", 0);
+    if (!Get(root, "zone").is_null()) {
+        const int zone = Get(root, "zone").get<int>();
+        if (zone < -14 * 60 || zone > 14 * 60)
+            throw std::runtime_error("zone must be within 14 hours of universal time");
+        config.zoneMinutes = zone;
+    }
+    if (!Get(root, "utcOffset").is_null())
+        config.utcOffsetMinutes = Get(root, "utcOffset").get<int>();
+    else
+        config.utcOffsetMinutes = config.zoneMinutes;
     if (!Get(root, "clockOffset").is_null())
         config.clockOffsetSeconds = Get(root, "clockOffset").get<int64_t>();
     for (const json& drive : Get(root, "drives"))
@@ -306,9 +317,23 @@ void ParseUnitConfig(const json& root, SUnitConfig& config)
         throw std::runtime_error("replyFrames must be 1 or more");
 }
 
+CDateTime UnitClockBase(const SUnitConfig& config)
+{
+    if (config.zoneMinutes)
+        return CDateTime::GetCurrentUniversalTime() + *config.zoneMinutes / 1440.0;
+    return CDateTime::GetCurrentTime();
+}
+
+int UnitUtcOffsetMinutes(const SUnitConfig& config)
+{
+    if (config.utcOffsetMinutes)
+        return *config.utcOffsetMinutes;
+    return static_cast<int>(std::lround((CDateTime::GetCurrentTime() - CDateTime::GetCurrentUniversalTime()) * 1440.0));
+}
+
 CDateTime UnitLocalTime(const SUnitConfig& config)
 {
     if (config.clock.IsValid())
         return config.clock;
-    return CDateTime::GetCurrentTime() + static_cast<double>(config.clockOffsetSeconds.value_or(0)) / 86400.0;
+    return UnitClockBase(config) + static_cast<double>(config.clockOffsetSeconds.value_or(0)) / 86400.0;
 }

@@ -105,9 +105,14 @@ struct SUnitConfig {
     std::vector<std::pair<std::string, bool>> outputs;
     std::vector<SSimInputChange> inputHistory;
     std::vector<Bytes> alarmTriggers; // wire records of 0x59
-    int utcOffsetMinutes = 0;
+    // Local minus universal time, as 0x49 answers it; none: the machine's.
+    std::optional<int> utcOffsetMinutes;
+    // The zone the unit's running clock keeps (minutes ahead of universal
+    // time): a right clock shows the machine's universal time moved by it.
+    // None: the clock keeps the machine's own local time.
+    std::optional<int> zoneMinutes;
     CDateTime clock; // a stopped clock's local time; invalid: a running clock
-    // A running clock runs this many seconds ahead of the machine's (behind
+    // A running clock runs this many seconds ahead of a right one (behind
     // when negative); setting the time moves the offset, so the clock runs on
     // from the time set. Setting a stopped clock stops it at the time set.
     std::optional<int64_t> clockOffsetSeconds;
@@ -146,6 +151,12 @@ void ParseUnitConfig(const nlohmann::json& root, SUnitConfig& config);
 // may be "today" or "today-N" (N days before the machine's date).
 CDateTime ParseSimTime(const std::string& text, int* milliseconds = nullptr);
 
-// The unit's local time now: its stopped clock, else the machine's moved by
-// the clock offset.
+// What a right running clock shows now: the machine's universal time in the
+// unit's zone, or the machine's local time for a unit without a zone.
+CDateTime UnitClockBase(const SUnitConfig& config);
+// Local minus universal time as the unit answers it: the description's
+// "utcOffset" or "zone", else the machine's own offset now.
+int UnitUtcOffsetMinutes(const SUnitConfig& config);
+// The unit's local time now: its stopped clock, else a right clock's moved
+// by the clock offset.
 CDateTime UnitLocalTime(const SUnitConfig& config);

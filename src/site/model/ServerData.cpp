@@ -1,7 +1,9 @@
 #include "site/model/ServerData.h"
 
+#include "platform/AppLog.h"
 #include "platform/MessagePump.h"
 #include "protocol/CommandProcessor.h"
+#include "protocol/UnitDirectory.h"
 #include "site/records/AccessControlData.h"
 #include "site/records/AlarmRecordData.h"
 #include "site/automation/AutoDeviceData.h"
@@ -97,10 +99,12 @@ bool CServerData::Connect(int unitIndex, bool checkPing, bool quiet, int timeout
     processor->SetTimeoutMultiplier(m_timeoutMultiplier);
     processor->SetCancelFlag(m_cancel);
     processor->SetLiveImageLimit(static_cast<unsigned>(std::max(m_liveImageLimit, 0)));
+    processor->SetDownloadLimit(static_cast<unsigned>(std::max(m_downloadLimit, 0)));
     CCommandProcessor* relay = m_comms ? m_comms->GetRelayClient() : nullptr;
     if (!processor->Connect(checkPing, false, quiet, relay)) {
         m_problem = processor->LastConnectError();
         m_logOnRefused = processor->LogOnRefused();
+        WriteAppLog(IUnitDirectory::DescribeUnit(unitIndex), "the connect failed: " + m_problem);
         return false;
     }
     m_processor = std::move(processor);

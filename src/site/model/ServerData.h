@@ -59,6 +59,8 @@ public:
     // from now on (0: the client's default), the "LiveImageLimit" setting
     // that the site reads once for all its units.
     void SetLiveImageLimit(int bytes) { m_liveImageLimit = bytes; }
+    // The same for one file download and the "DownloadLimit" setting.
+    void SetDownloadLimit(int bytes) { m_downloadLimit = bytes; }
     bool Connect(int unitIndex, bool checkPing, bool quiet, int timeoutMultiplier);
     bool OpenSettingsProcessor();
     void Disconnect();
@@ -292,6 +294,7 @@ private:
     std::unique_ptr<CAccessControlData> m_accessControl;
     int m_timeoutMultiplier = 1;
     int m_liveImageLimit = 0;
+    int m_downloadLimit = 0;
     bool m_quiet = false;
     std::string m_problem;
     bool m_logOnRefused = false;

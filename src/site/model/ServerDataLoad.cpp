@@ -46,14 +46,30 @@ constexpr int kMostChannels = 9;
 void CServerData::LoadData()
 {
     using Step = bool (CServerData::*)();
-    static constexpr Step kSteps[] = {
-        &CServerData::LoadSystemInfo,    &CServerData::LoadCameraSettings, &CServerData::LoadHistoryDates,
-        &CServerData::LoadPoliceData,    &CServerData::LoadAlarmRecording, &CServerData::LoadAlarmTimeData,
-        &CServerData::LoadNames,         &CServerData::LoadConfiguration,  &CServerData::LoadHistoryRecording,
-        &CServerData::LoadUnitTime,      &CServerData::LoadRegisters,      &CServerData::LoadMotionData,
-        &CServerData::LoadAccessControl, &CServerData::LoadInputsOutputs,
+    struct SStep {
+        Step step;
+        const char* what; // what the step loads, for the reason of a failure
+    };
+    static constexpr SStep kSteps[] = {
+        {&CServerData::LoadSystemInfo, "system information"},
+        {&CServerData::LoadCameraSettings, "camera settings"},
+        {&CServerData::LoadHistoryDates, "history dates"},
+        {&CServerData::LoadPoliceData, "police event days"},
+        {&CServerData::LoadAlarmRecording, "alarm recording"},
+        {&CServerData::LoadAlarmTimeData, "alarm days"},
+        {&CServerData::LoadNames, "camera names"},
+        {&CServerData::LoadConfiguration, "network configuration"},
+        {&CServerData::LoadHistoryRecording, "history recording"},
+        {&CServerData::LoadUnitTime, "clock"},
+        {&CServerData::LoadRegisters, "registers"},
+        {&CServerData::LoadMotionData, "motion days"},
+        {&CServerData::LoadAccessControl, "access control"},
+        {&CServerData::LoadInputsOutputs, "inputs and outputs"},
     };
     Reset(false);
+    // A unit without a client keeps the reason its connect gave.
+    if (m_processor)
+        m_problem.clear();
     bool result = false;
     const CCommandProcessor::ECompatibility compatibility =
         m_processor ? m_processor->CheckCompatibility() : CCommandProcessor::ECompatibility::Compatible;
@@ -67,11 +83,21 @@ void CServerData::LoadData()
     } else {
         result = true;
         // A cancelled load ends at its next step.
-        for (Step step : kSteps)
-            if ((m_cancel && m_cancel->load()) || !(this->*step)()) {
+        for (const SStep& step : kSteps) {
+            if (m_cancel && m_cancel->load()) {
                 result = false;
                 break;
             }
+            if (!(this->*step.step)()) {
+                result = false;
+                if (m_processor && !m_processor->LastExchangeProblem().empty())
+                    m_problem = "The unit " + m_processor->LastExchangeProblem();
+                else if (m_processor)
+                    m_problem =
+                        std::string("Its configuration could not be loaded: its ") + step.what + " did not come.";
+                break;
+            }
+        }
         if (result)
             m_lastLoad = SiteClockNow();
     }

@@ -34,6 +34,40 @@ int CameraLimit()
 
 } // namespace
 
+// The unit user is stopped outside the lock: its thread may be asking to be
+// attached meanwhile, which the lock answers with a refusal.
+class CSystemData::CUnitsChange {
+public:
+    explicit CUnitsChange(CSystemData& site)
+        : m_site(site)
+    {
+        std::shared_ptr<IUnitUser> user;
+        {
+            std::lock_guard hold(site.m_userLock);
+            ++site.m_changing;
+            user = site.m_user.lock();
+        }
+        if (user)
+            user->StopUsingUnits();
+    }
+    ~CUnitsChange()
+    {
+        std::shared_ptr<IUnitUser> user;
+        {
+            std::lock_guard hold(m_site.m_userLock);
+            if (--m_site.m_changing == 0)
+                user = m_site.m_user.lock();
+        }
+        if (user)
+            user->ResumeUsingUnits();
+    }
+    CUnitsChange(const CUnitsChange&) = delete;
+    CUnitsChange& operator=(const CUnitsChange&) = delete;
+
+private:
+    CSystemData& m_site;
+};
+
 CSystemData::CSystemData()
 {
     IUnitProcessorProvider::Install(this);
@@ -41,6 +75,15 @@ CSystemData::CSystemData()
 
 CSystemData::~CSystemData()
 {
+    // The unit user stops for good: nothing resumes it.
+    std::shared_ptr<IUnitUser> user;
+    {
+        std::lock_guard hold(m_userLock);
+        ++m_changing;
+        user = m_user.lock();
+    }
+    if (user)
+        user->StopUsingUnits();
     // One after the other, without pumping messages: the owner is going.
     m_units.clear();
     if (IUnitProcessorProvider::Current() == this)
@@ -80,12 +123,24 @@ int CSystemData::BatchThreads() const
     return m_comms && m_comms->GetRelayClient() ? 1 : CUnitBatch::kMostAtOnce;
 }
 
+bool CSystemData::AttachUnitUser(std::weak_ptr<IUnitUser> user)
+{
+    std::lock_guard hold(m_userLock);
+    if (m_changing > 0 || user.expired())
+        return false;
+    m_user = std::move(user);
+    return true;
+}
+
 bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeoutMultiplier)
 {
-    DeleteUnits();
+    const CUnitsChange change(*this);
+    DeleteUnitsNow();
     // Read once for the whole site, before its units connect side by side.
     int liveImageLimit = 0;
+    int downloadLimit = 0;
     CRegistry().ReadLiveImageLimit(liveImageLimit);
+    CRegistry().ReadDownloadLimit(downloadLimit);
     bool allMade = true;
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<CServerData> unit = MakeOrNull<CServerData>();
@@ -93,13 +148,14 @@ bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeout
             unit->SetComms(m_comms);
             unit->SetCancelFlag(&m_cancelled);
             unit->SetLiveImageLimit(liveImageLimit);
+            unit->SetDownloadLimit(downloadLimit);
         } else {
             allMade = false;
         }
         m_units.push_back(std::move(unit));
     }
     // Whether a unit is usable shows in its client, not here.
-    CUnitBatch::Run(count, BatchThreads(), [&](int i) {
+    CUnitBatch::Run(m_pool, count, BatchThreads(), [&](int i) {
         if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
             unit->Connect(i, checkPing, quiet, timeoutMultiplier);
     });
@@ -108,9 +164,15 @@ bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeout
 
 void CSystemData::DeleteUnits()
 {
+    const CUnitsChange change(*this);
+    DeleteUnitsNow();
+}
+
+void CSystemData::DeleteUnitsNow()
+{
     // Each unit logs off and closes its links as it goes: side by side, so
     // that their log-offs do not add up.
-    CUnitBatch::Run(static_cast<int>(m_units.size()), BatchThreads(),
+    CUnitBatch::Run(m_pool, static_cast<int>(m_units.size()), BatchThreads(),
                     [&](int i) { m_units[static_cast<size_t>(i)].reset(); });
     m_units.clear();
 }
@@ -128,7 +190,7 @@ bool CSystemData::LoadAll()
     }
     // Each unit's own slot: no two jobs write the same element.
     std::vector<char> loaded(m_units.size(), 1);
-    CUnitBatch::Run(static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
+    CUnitBatch::Run(m_pool, static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
         if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
             loaded[static_cast<size_t>(i)] = unit->LoadOnThisThread();
     });
@@ -145,7 +207,7 @@ void CSystemData::DisconnectAll()
     // Side by side, as the units connect: a unit that stopped answering holds
     // up its own log-off only, so the site is left once the slowest unit has
     // given up, not after every silent unit's attempts in turn.
-    CUnitBatch::Run(static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
+    CUnitBatch::Run(m_pool, static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
         if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
             unit->Disconnect();
     });

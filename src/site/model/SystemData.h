@@ -2,11 +2,14 @@
 
 #include "platform/DateTimeSpan.h"
 #include "site/model/ServerData.h"
+#include "site/model/UnitUser.h"
+#include "site/model/WorkerPool.h"
 #include "site/comms/UnitProcessorProvider.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,13 @@ constexpr uint32_t CameraCode(int unit, int card, int channel, int camera)
 // time, each unit on a thread of the batch (one after the other for a site
 // reached through the relay service, whose call-backs share one port); the
 // calling thread pumps its messages and shows the units' warnings in unit
-// order. CancelConnect may come from any thread.
+// order. The batches' threads are the site model's own (m_pool), joined
+// when it ends. CancelConnect may come from any thread.
+//
+// A unit user (UnitUser.h: the main view's keep-alive, which pings the units
+// from a thread of its own) is stopped, its thread joined, before
+// CreateUnits, DeleteUnits or the site model's end delete or make a unit,
+// and goes on once the units stand again.
 class CSystemData : public IUnitProcessorProvider {
 public:
     CSystemData();
@@ -39,6 +48,11 @@ public:
     bool SetComms(IUnitComms* comms);
     bool CreateUnits(int count, bool checkPing, bool quiet, int timeoutMultiplier);
     void DeleteUnits();
+    // The site's unit user, held weakly (one at a time; any thread): false,
+    // and nothing kept, while units are being deleted or made, or for a
+    // user that is gone. The user must not touch a unit before it is
+    // attached, and asks again later.
+    bool AttachUnitUser(std::weak_ptr<IUnitUser> user);
     bool LoadAll();
     // Ends every unit's connect and load under way at once, as failed (each
     // wait of their clients ends), and makes the ones still to come fail at
@@ -110,6 +124,8 @@ public:
                              int& viewerAddress, int& viewerPort, int& retries, std::string& userName,
                              std::string& password, int& setUpDelay, int& comPort) const;
     bool GetClockOffset(int unit, CDateTimeSpan& offset) const;
+    // The unit's own zone (local minus universal time); the site's is unit 0's.
+    CDateTimeSpan GetTimeZoneOffset(int unit) const;
     bool RefreshClockOffset(int unit);
 
     // ---- records, data and clients -------------------------------------------------------
@@ -154,6 +170,10 @@ public:
     bool GetInputName(int unit, int card, int input, std::string& text) const;
 
 private:
+    // While it lives the unit user is stopped (see the class comment).
+    class CUnitsChange;
+    // Deletes every unit, the unit user stopped by the caller.
+    void DeleteUnitsNow();
     // The unit object, null for a bad index.
     CServerData* Unit(int unit) const;
     // Calls every unit in index order, without stopping at a failure: true
@@ -171,8 +191,14 @@ private:
     int BatchThreads() const;
 
     IUnitComms* m_comms = nullptr;
+    // Last to go, after every unit: the batches' threads.
+    CWorkerPool m_pool;
     std::vector<std::unique_ptr<CServerData>> m_units;
     // Read by every client of the site's units on their threads.
     std::atomic<bool> m_cancelled{false};
     std::vector<uint32_t> m_hiddenCameras;
+    // Under m_userLock: the unit user and the changes of the units under way.
+    std::mutex m_userLock;
+    std::weak_ptr<IUnitUser> m_user;
+    int m_changing = 0;
 };

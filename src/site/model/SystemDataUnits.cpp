@@ -217,6 +217,12 @@ bool CSystemData::GetClockOffset(int unit, CDateTimeSpan& offset) const
     return OnUnit<bool>(Unit(unit), false, [&](CServerData& server) { return server.GetClockOffset(offset); });
 }
 
+CDateTimeSpan CSystemData::GetTimeZoneOffset(int unit) const
+{
+    return OnUnit<CDateTimeSpan>(Unit(unit), CDateTimeSpan(),
+                                 [](CServerData& server) { return server.GetTimeZoneOffset(); });
+}
+
 bool CSystemData::RefreshClockOffset(int unit)
 {
     return OnUnit<bool>(Unit(unit), false, [](CServerData& server) { return server.RefreshClockOffset(); });

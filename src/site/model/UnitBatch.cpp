@@ -27,7 +27,7 @@ struct SBatchState {
 
 } // namespace
 
-void CUnitBatch::Run(int count, int threads, const std::function<void(int unit)>& job)
+void CUnitBatch::Run(CWorkerPool& pool, int count, int threads, const std::function<void(int unit)>& job)
 {
     if (count <= 0)
         return;
@@ -53,7 +53,7 @@ void CUnitBatch::Run(int count, int threads, const std::function<void(int unit)>
     CWorkerPool::CShare share(run);
     // Fewer threads than wanted do the same work, only later; none at all
     // leaves it to this thread.
-    if (CWorkerPool::Get().Hand(share, static_cast<size_t>(std::clamp(threads, 1, count))) == 0)
+    if (pool.Hand(share, static_cast<size_t>(std::clamp(threads, 1, count))) == 0)
         run();
 
     for (size_t shown = 0; shown < state.done.size();) {

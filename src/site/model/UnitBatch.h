@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class CWorkerPool;
+
 // Runs one job for each unit of a site on a few threads of its own while the
 // calling thread pumps its messages and waits for them: the units of a site
 // connect and load side by side, so a site with dead units is ready once the
@@ -10,15 +12,15 @@
 // The warnings a job shows are held on its thread and shown on the calling
 // thread in unit order: a unit's as soon as it and every unit before it have
 // finished. Every job has ended before Run returns; the jobs run on threads
-// that a pool keeps for later batches, and must touch only their own unit's
-// state.
+// that the caller's pool keeps for later batches, and must touch only their
+// own unit's state.
 class CUnitBatch {
 public:
     // Units that work at the same time, at most.
     static constexpr int kMostAtOnce = 16;
 
-    // job(unit) for every unit from 0 to count - 1, at most threads at once
-    // (1: one after the other, in order). When no thread can be had the jobs
-    // run on the calling thread.
-    static void Run(int count, int threads, const std::function<void(int unit)>& job);
+    // job(unit) for every unit from 0 to count - 1 on threads of the pool,
+    // at most threads at once (1: one after the other, in order). When no
+    // thread can be had the jobs run on the calling thread.
+    static void Run(CWorkerPool& pool, int count, int threads, const std::function<void(int unit)>& job);
 };

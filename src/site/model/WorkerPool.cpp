@@ -1,7 +1,7 @@
 #include "site/model/WorkerPool.h"
 
-#include <algorithm>
-#include <pthread.h>
+#include <chrono>
+#include <iterator>
 
 namespace {
 
@@ -40,17 +40,52 @@ void CWorkerPool::CShare::Run()
         m_ended.notify_all();
 }
 
-CWorkerPool& CWorkerPool::Get()
+CWorkerPool::CWorkerPool(uint32_t idleEndMs)
+    : m_idleEndMs(idleEndMs)
 {
-    // Never destroyed: its idle threads wait on it until the process ends.
-    static CWorkerPool* const pool = new CWorkerPool;
-    return *pool;
+}
+
+CWorkerPool::~CWorkerPool()
+{
+    std::list<SThread> threads;
+    {
+        std::lock_guard guard(m_lock);
+        m_closing = true;
+        threads.splice(threads.end(), m_threads);
+    }
+    m_handed.notify_all();
+    // No batch runs: every thread was started and has its id.
+    for (SThread& thread : threads)
+        pthread_join(thread.id, nullptr);
+}
+
+size_t CWorkerPool::Threads() const
+{
+    std::lock_guard guard(m_lock);
+    return m_live;
+}
+
+void CWorkerPool::JoinEnded()
+{
+    std::list<SThread> ended;
+    {
+        std::lock_guard guard(m_lock);
+        for (auto entry = m_threads.begin(); entry != m_threads.end();) {
+            const auto next = std::next(entry);
+            if (entry->started && entry->ended)
+                ended.splice(ended.end(), m_threads, entry);
+            entry = next;
+        }
+    }
+    for (SThread& thread : ended)
+        pthread_join(thread.id, nullptr);
 }
 
 size_t CWorkerPool::Hand(CShare& share, size_t count)
 {
     if (count == 0)
         return 0;
+    JoinEnded();
     {
         std::lock_guard guard(share.m_lock);
         share.m_running += count;
@@ -65,6 +100,7 @@ size_t CWorkerPool::Hand(CShare& share, size_t count)
         const size_t serving = m_idle + m_starting;
         missing = m_queue.size() > serving ? m_queue.size() - serving : 0;
         m_starting += missing;
+        m_live += missing;
     }
     // One waking per entry: a batch of one does not wake every idle thread.
     for (size_t i = 0; i < count; ++i)
@@ -72,19 +108,32 @@ size_t CWorkerPool::Hand(CShare& share, size_t count)
 
     size_t failed = 0;
     for (size_t i = 0; i < missing; ++i) {
+        SThread* entry = nullptr;
+        {
+            std::lock_guard guard(m_lock);
+            entry = &m_threads.emplace_back();
+            entry->pool = this;
+        }
+        pthread_t id{};
         pthread_attr_t attributes;
         bool started = pthread_attr_init(&attributes) == 0;
         if (started) {
             pthread_attr_setstacksize(&attributes, kStack);
-            pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-            pthread_t thread;
-            started = pthread_create(&thread, &attributes, &CWorkerPool::Body, this) == 0;
+            started = pthread_create(&id, &attributes, &CWorkerPool::Body, entry) == 0;
             pthread_attr_destroy(&attributes);
         }
+        std::lock_guard guard(m_lock);
         if (!started) {
+            for (auto it = m_threads.begin(); it != m_threads.end(); ++it)
+                if (&*it == entry) {
+                    m_threads.erase(it);
+                    break;
+                }
             failed = missing - i;
             break;
         }
+        entry->id = id;
+        entry->started = true;
     }
     if (failed == 0)
         return count;
@@ -95,6 +144,7 @@ size_t CWorkerPool::Hand(CShare& share, size_t count)
     {
         std::lock_guard guard(m_lock);
         m_starting -= failed;
+        m_live -= failed;
         for (auto entry = m_queue.end(); entry != m_queue.begin() && takenBack < failed;) {
             --entry;
             if (*entry == &share) {
@@ -112,28 +162,34 @@ size_t CWorkerPool::Hand(CShare& share, size_t count)
     return count - takenBack;
 }
 
-void* CWorkerPool::Body(void* pool)
+void* CWorkerPool::Body(void* entry)
 {
-    static_cast<CWorkerPool*>(pool)->Serve();
+    auto* self = static_cast<SThread*>(entry);
+    self->pool->Serve(*self);
     return nullptr;
 }
 
-void CWorkerPool::Serve()
+void CWorkerPool::Serve(SThread& self)
 {
-    for (bool first = true;;) {
-        CShare* share = nullptr;
-        {
-            std::unique_lock guard(m_lock);
-            if (first) {
-                --m_starting;
-                first = false;
-            }
-            ++m_idle;
-            m_handed.wait(guard, [this] { return !m_queue.empty(); });
-            --m_idle;
-            share = m_queue.front();
+    const auto idleEnd = std::chrono::milliseconds(m_idleEndMs);
+    std::unique_lock guard(m_lock);
+    --m_starting;
+    for (;;) {
+        ++m_idle;
+        const bool woken = m_handed.wait_for(guard, idleEnd, [this] { return !m_queue.empty() || m_closing; });
+        --m_idle;
+        if (!m_queue.empty()) {
+            CShare* share = m_queue.front();
             m_queue.pop_front();
+            guard.unlock();
+            share->Run();
+            guard.lock();
+            continue;
         }
-        share->Run();
+        // Idle for the idle time while enough others wait: this one goes.
+        if (m_closing || (!woken && m_idle >= kKeptIdle))
+            break;
     }
+    self.ended = true;
+    --m_live;
 }

@@ -1,8 +1,9 @@
 #include "site/records/IndividualRegData.h"
 
+#include "platform/AppLog.h"
 #include "platform/HttpFile.h"
 #include "protocol/CommandProcessor.h"
-#include "site/settings/AppLog.h"
+#include "protocol/UnitDirectory.h"
 #include "site/comms/UnitComms.h"
 
 namespace {
@@ -81,15 +82,13 @@ bool CIndividualRegData::AskCgi(const char* operation, const std::string& object
     IUnitComms* comms = Comms();
     if (!comms)
         return false;
-    const std::string name = std::string("CIndRegData::") + operation;
-    WriteAppLog(name + "(Server " + std::to_string(UnitIndex()) + " request '" + object + "'");
     std::unique_ptr<CHttpFile> request = comms->SendHTTPRequest(UnitIndex(), object);
-    bool result = false;
-    if (request) {
-        WriteAppLog(name + "() Request Sent");
-        result = read([&request](std::string& line) { return request->ReadString(line, kReplyLineLength); });
-    }
-    WriteAppLog(name + "() bRes = " + (result ? "1" : "0"));
+    const bool result =
+        request && read([&request](std::string& line) { return request->ReadString(line, kReplyLineLength); });
+    if (!result)
+        WriteAppLog(IUnitDirectory::DescribeUnit(UnitIndex()),
+                    std::string("register ") + operation + ": the request " + object +
+                        (request ? " had no reply that could be read." : " could not be sent."));
     return result;
 }
 

@@ -44,8 +44,8 @@ protected:
     int MinimumDuration() const override;
 
 private:
-    // Sends the cgi object to the unit and hands its answer to read, writing
-    // the request's trace lines under the operation's name to the log.
+    // Sends the cgi object to the unit and hands its answer to read; a request
+    // that fails is told in the log under the operation's name.
     bool AskCgi(const char* operation, const std::string& object,
                 const std::function<bool(const ReplyLineSource&)>& read);
 

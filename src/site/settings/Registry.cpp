@@ -4,9 +4,9 @@
 #include "platform/RegistryStore.h"
 #include "protocol/LogOnDefaults.h"
 #include "site/common/IPv4Text.h"
-#include "site/sitelist/SiteListData.h"
 #include "site/settings/StoredPassword.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -32,8 +32,8 @@ std::string Numbered(const char* name, uint64_t n)
     return name + std::to_string(n);
 }
 
-std::mutex g_siteListMutex;
-std::function<const CSiteListData*()> g_siteListSource;
+std::mutex g_currentSiteMutex;
+CRegistry::CurrentSiteSource g_currentSiteSource;
 
 // One key of the store opened for one operation: created when missing, as
 // every operation on the program's key does.
@@ -164,15 +164,13 @@ RegistryKeyPath MultiCamKey(const std::string* customer, const std::string* site
     std::string customerName = customer ? *customer : std::string();
     std::string siteName = site ? *site : std::string();
     if (!customer && !site) {
-        std::function<const CSiteListData*()> source;
+        CRegistry::CurrentSiteSource source;
         {
-            std::lock_guard lock(g_siteListMutex);
-            source = g_siteListSource;
+            std::lock_guard lock(g_currentSiteMutex);
+            source = g_currentSiteSource;
         }
-        if (const CSiteListData* list = source ? source() : nullptr) {
-            list->GetCustomer(list->GetCurrentSite(), customerName);
-            list->GetSite(list->GetCurrentSite(), siteName);
-        }
+        if (source)
+            source(customerName, siteName);
     }
     return {"Sites", customerName.empty() ? "Cust" : customerName, siteName.empty() ? "Site" : siteName, "MultiCam",
             Numbered("View", static_cast<uint64_t>(static_cast<uint32_t>(panes)))};
@@ -228,15 +226,18 @@ bool CRegistry::ReadRecentFiles(std::vector<std::string>& files)
     return group.IsOpen();
 }
 
+// The key is written anew: entries beyond the list (an older program's, a
+// damaged store's) go with it, so that they do not weigh on every session of
+// the store.
 bool CRegistry::WriteRecentFiles(const std::vector<std::string>& files)
 {
     CGroup group(kRecentFileList);
-    for (size_t n = 1; n <= kRecentFileCount; ++n) {
-        if (n <= files.size())
-            group.SetText(Numbered("File", n), files[n - 1]);
-        else
-            group.Store().DeleteValue(group.Key(), Numbered("File", n));
+    if (group.IsOpen()) {
+        group.Store().DeleteKey(group.Key());
+        group.Store().CreateKey(group.Key());
     }
+    for (size_t n = 1; n <= std::min(files.size(), kRecentFileCount); ++n)
+        group.SetText(Numbered("File", n), files[n - 1]);
     return group.Finish();
 }
 
@@ -477,6 +478,11 @@ bool CRegistry::ReadLiveImageLimit(int& bytes)
     return ReadOneNumber(kPreferences, "LiveImageLimit", bytes, 0);
 }
 
+bool CRegistry::ReadDownloadLimit(int& bytes)
+{
+    return ReadOneNumber(kPreferences, "DownloadLimit", bytes, 0);
+}
+
 bool CRegistry::ReadCheckPing(bool& check)
 {
     return ReadOneNumber(kPreferences, "Check Ping", check, false);
@@ -646,10 +652,10 @@ bool CRegistry::ReadMultiCamView(const std::string* customer, const std::string*
     return group.IsOpen();
 }
 
-void CRegistry::InstallSiteListSource(std::function<const CSiteListData*()> source)
+void CRegistry::InstallCurrentSiteSource(CurrentSiteSource source)
 {
-    std::lock_guard lock(g_siteListMutex);
-    g_siteListSource = std::move(source);
+    std::lock_guard lock(g_currentSiteMutex);
+    g_currentSiteSource = std::move(source);
 }
 
 bool CRegistry::WriteAutoTest(bool getImages, const CDateTime& time, bool setTime)

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-class CSiteListData;
-
 // The program's settings, one fixed group of values per operation, kept in
 // the settings store (CRegistryStore). Every operation opens its key itself,
 // creating it when missing, so a CRegistry object holds no state and is meant
@@ -26,7 +24,8 @@ public:
     bool WriteLastDirectory(const std::string& folder);
     bool ReadLastDirectory(std::string& folder);
     // The File menu's recent files, most recent first: "File1" to "File16"
-    // of the key "Recent File List". Writing replaces the whole list.
+    // of the key "Recent File List". Writing replaces the whole key, so
+    // nothing beyond the list stays in it.
     static constexpr size_t kRecentFileCount = 16;
     bool ReadRecentFiles(std::vector<std::string>& files);
     bool WriteRecentFiles(const std::vector<std::string>& files);
@@ -66,6 +65,9 @@ public:
     bool ReadMinimumTextWindowWidth(int& width);
     // The most bytes one live image may bring (0: the program's default).
     bool ReadLiveImageLimit(int& bytes);
+    // The most bytes one file download may bring, whatever its unit
+    // announces (0: the program's default).
+    bool ReadDownloadLimit(int& bytes);
     bool WriteCheckPing(bool check);
     bool ReadCheckPing(bool& check);
     bool WriteSortCameras(bool sort);
@@ -97,14 +99,16 @@ public:
     bool WriteHiddenCameras(const std::string& customer, const std::string& site, const std::vector<uint32_t>& cameras);
 
     // Sites\<customer>\<site>\MultiCam\View<panes>. With both names null the
-    // current site of the installed site list is used ("Cust" and "Site" when
+    // current site of the installed source is used ("Cust" and "Site" when
     // it has none).
     bool WriteMultiCamView(const std::string* customer, const std::string* site, int panes,
                            const std::vector<uint32_t>& cameras);
     bool ReadMultiCamView(const std::string* customer, const std::string* site, int panes,
                           std::vector<uint32_t>& cameras);
-    // The main frame installs the source of its site list at start-up.
-    static void InstallSiteListSource(std::function<const CSiteListData*()> source);
+    // The customer and site names of the current site, false when there is
+    // none; the main frame installs it over its site list at start-up.
+    using CurrentSiteSource = std::function<bool(std::string& customer, std::string& site)>;
+    static void InstallCurrentSiteSource(CurrentSiteSource source);
 
     // AutoTest
     bool WriteAutoTest(bool getImages, const CDateTime& time, bool setTime);

@@ -1,10 +1,11 @@
 #include "site/settings/TimeZoneFile.h"
 
+#include "platform/AppLog.h"
 #include "platform/DataRoot.h"
 #include "platform/NoCase.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace {
 
@@ -89,23 +90,14 @@ bool ParseTimeZoneFile(const std::string& contents, STimeZoneList& list, std::st
 bool ReadTimeZoneFile(const std::string& path, STimeZoneList& list, std::string& error)
 {
     list = STimeZoneList();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "it cannot be opened";
-        return false;
-    }
-    std::string contents(kMaxTimeZoneFileBytes + 1, '\0');
-    in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
-    if (in.bad()) {
-        error = "it cannot be read";
-        return false;
-    }
-    contents.resize(static_cast<size_t>(in.gcount()));
-    if (contents.size() > kMaxTimeZoneFileBytes) {
-        error = "it is larger than " + std::to_string(kMaxTimeZoneFileBytes / 1024) + " KB";
-        return false;
-    }
-    return ParseTimeZoneFile(contents, list, error);
+    std::string contents;
+    const SFileRead read = ReadRegularFile(path, kMaxTimeZoneFileBytes, contents);
+    if (read.result == SFileRead::EResult::Read && ParseTimeZoneFile(contents, list, error))
+        return true;
+    if (read.result != SFileRead::EResult::Read)
+        error = read.reason;
+    WriteAppLog("The time-zone file " + path + " was not read: " + error + ".");
+    return false;
 }
 
 std::string TimeZoneFilePath(const std::string& fileName)

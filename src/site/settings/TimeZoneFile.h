@@ -33,7 +33,9 @@ bool AddTimeZoneLine(STimeZoneList& list, const std::string& line, char separato
 // loaded: the marker stands in the first line and a later line held a TAB.
 // Otherwise false with the reason in error, and the list empty.
 bool ParseTimeZoneFile(const std::string& contents, STimeZoneList& list, std::string& error);
-// The same from a file; a missing, unreadable or too large file is refused.
+// The same from a file, opened as the parameter file is (ReadRegularFile):
+// a missing, unreadable or too large file, or one that is no regular file
+// (a FIFO in its place), is refused, and the log tells why.
 bool ReadTimeZoneFile(const std::string& path, STimeZoneList& list, std::string& error);
 // Where the program keeps a file of that name: its own folder (the data root).
 std::string TimeZoneFilePath(const std::string& fileName);

@@ -1,5 +1,6 @@
 #include "site/sitelist/SiteListData.h"
 
+#include "platform/AppLog.h"
 #include "platform/DataRoot.h"
 #include "platform/ReplacingFile.h"
 #include "platform/WholeFile.h"
@@ -11,14 +12,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <climits>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <new>
 #include <string_view>
 
 namespace {
 
 const char kMarker[] = "KelmView Site List File V";
+// Editors of other systems may put one before the header.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 const char kDefaultFile[] = "C:\\KelmView\\SiteList.DAT";
 const char kLineEnd[] = "\r\n";
 // The scrambler's length field has four digits.
@@ -96,15 +102,118 @@ int32_t LeadingDecimal(std::string_view field)
     return static_cast<int32_t>(value);
 }
 
-// Version number from the header: the four characters at 25 to 28.
-int32_t HeaderVersion(const std::string& header)
+// The version that the four characters behind the header's marker name:
+// "1.01" to "1.05" give 101 to 105, anything else 100. known is false for a
+// text other than those and "1.00": the file is then read as version 1.00,
+// but may not be one.
+int32_t HeaderVersion(std::string_view text, bool& known)
 {
-    const std::string text = header.size() > 25 ? header.substr(25, 4) : std::string();
-    for (int32_t version = 105; version > 100; --version)
+    known = true;
+    for (int32_t version = 105; version >= 100; --version)
         if (text == "1.0" + std::to_string(version - 100))
             return version;
+    known = false;
     return 100;
 }
+
+// Walks the lines of a file's text. A line ends in LF, CR LF or a CR alone
+// (as editors of other systems write them); the LF is sought once for all the
+// lone CRs before it, so a file of CRs alone is walked in one pass.
+class CLineWalker {
+public:
+    CLineWalker(std::string_view text, size_t at)
+        : m_text(text)
+        , m_at(at)
+    {
+    }
+
+    // The next line's start and length, line end left out; false at the end.
+    bool Next(size_t& start, size_t& length)
+    {
+        if (m_at >= m_text.size())
+            return false;
+        if (m_lf == std::string_view::npos || m_lf < m_at)
+            m_lf = std::min(m_text.find('\n', m_at), m_text.size());
+        start = m_at;
+        const void* cr = std::memchr(m_text.data() + m_at, '\r', m_lf - m_at);
+        if (!cr) {
+            length = m_lf - m_at;
+            m_at = m_lf + 1;
+            return true;
+        }
+        const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - m_text.data());
+        length = at - m_at;
+        if (at + 1 == m_lf) {
+            m_at = m_lf + 1;
+        } else {
+            m_at = at + 1;
+            m_loneCR = true;
+        }
+        return true;
+    }
+
+    bool SawLoneCR() const { return m_loneCR; }
+
+private:
+    std::string_view m_text;
+    size_t m_at;
+    size_t m_lf = std::string_view::npos;
+    bool m_loneCR = false;
+};
+
+// The lines that a load left out, for the operator: every one named, the
+// first few with their reasons, the rest as runs of numbers.
+class CLeftOutLines {
+public:
+    void Add(size_t number, const std::string& reason)
+    {
+        m_numbers.push_back(static_cast<uint32_t>(std::min<size_t>(number, UINT32_MAX)));
+        if (m_reasons.size() == kWithReasons && number > m_reasons.rbegin()->first)
+            return;
+        m_reasons[number] = reason;
+        if (m_reasons.size() > kWithReasons)
+            m_reasons.erase(std::prev(m_reasons.end()));
+    }
+
+    bool Empty() const { return m_numbers.empty(); }
+    size_t Count() const { return m_numbers.size(); }
+
+    std::string Text()
+    {
+        std::sort(m_numbers.begin(), m_numbers.end());
+        std::string text;
+        for (const auto& [number, reason] : m_reasons)
+            text += (text.empty() ? "line " : "; line ") + std::to_string(number) + " " + reason;
+        // The lines without a reason, as runs "a-b".
+        std::string rest;
+        size_t runs = 0, unnamed = 0;
+        for (size_t i = m_reasons.size(); i < m_numbers.size(); ++i) {
+            size_t last = i;
+            while (last + 1 < m_numbers.size() && m_numbers[last + 1] == m_numbers[last] + 1)
+                ++last;
+            if (runs++ < kRuns) {
+                rest += (rest.empty() ? "" : ", ") + std::to_string(m_numbers[i]);
+                if (last > i)
+                    rest += "-" + std::to_string(m_numbers[last]);
+            } else {
+                unnamed += last - i + 1;
+            }
+            i = last;
+        }
+        if (!rest.empty())
+            text += "; and line" + std::string(m_numbers.size() - m_reasons.size() > 1 ? "s " : " ") + rest;
+        if (unnamed > 0)
+            text += " and " + std::to_string(unnamed) + " more";
+        return text;
+    }
+
+private:
+    static constexpr size_t kWithReasons = 10;
+    // A file that is mostly damage needs no more to tell it so.
+    static constexpr size_t kRuns = 200;
+    std::vector<uint32_t> m_numbers;
+    std::map<size_t, std::string> m_reasons;
+};
 
 // Walks the fields of a site line, each ended by the separator.
 class CFieldReader {
@@ -170,13 +279,17 @@ std::string CSiteListData::FilePath()
 
 bool CSiteListData::Load()
 {
+    bool loaded;
     try {
-        return LoadFile();
+        loaded = LoadFile();
     } catch (const std::bad_alloc&) {
         Clear();
-        m_loadProblem = "there is not enough memory to read it";
-        return false;
+        m_loadProblem = FileSubject() + " cannot be read: there is not enough memory to read it.";
+        loaded = false;
     }
+    if (!m_loadProblem.empty())
+        WriteAppLog(m_loadProblem);
+    return loaded;
 }
 
 bool CSiteListData::LoadFile()
@@ -184,6 +297,7 @@ bool CSiteListData::LoadFile()
     Clear();
     m_reloadPending = false;
     m_loadProblem.clear();
+    m_loadProblemShown = false;
     std::string path = ConfiguredPath();
     if (path.empty()) {
         path = kDefaultFile;
@@ -203,10 +317,15 @@ bool CSiteListData::LoadFile()
     if (!ReadWholeFile(m_loadedPath, bytes, &reason)) {
         std::error_code error;
         if (std::filesystem::symlink_status(m_loadedPath, error).type() != std::filesystem::file_type::not_found)
-            m_loadProblem = reason;
+            m_loadProblem = FileSubject() + " cannot be read: " + reason + ".";
         return false;
     }
     return ReadList(std::move(bytes));
+}
+
+std::string CSiteListData::FileSubject() const
+{
+    return m_loadedPath.empty() ? std::string("The site list") : "The site list file " + m_loadedPath;
 }
 
 void CSiteListData::Clear()
@@ -221,36 +340,66 @@ bool CSiteListData::ReadList(std::string bytes)
 {
     Clear();
     m_loadProblem.clear();
-    std::string reason;
-    std::string line;
+    m_loadProblemShown = false;
+    const auto outOfMemory = [this] {
+        Clear();
+        m_loadProblem = FileSubject() + " cannot be read: there is not enough memory to read it.";
+        return false;
+    };
+    // The texts of the sites stay where they lie in the file's bytes.
+    if (bytes.size() > UINT32_MAX)
+        return outOfMemory();
+    m_text = std::move(bytes);
+    // What was found besides the sites, each a sentence for the operator.
+    std::vector<std::string> found;
     size_t start = 0;
-    if (!NextTextLine(bytes, start, line) || line.find(kMarker) == std::string::npos) {
-        if (!bytes.empty())
-            m_loadProblem = "its first line is not the header of a site list";
+    if (std::string_view(m_text).starts_with(kByteOrderMark)) {
+        start = kByteOrderMark.size();
+        found.push_back("It begins with a byte-order mark, which was passed over.");
+    }
+    CLineWalker walker(m_text, start);
+    size_t headerStart = 0, headerLength = 0;
+    const bool hasHeader = walker.Next(headerStart, headerLength);
+    const std::string_view header(m_text.data() + headerStart, hasHeader ? headerLength : 0);
+    const size_t marker = header.find(kMarker);
+    if (marker == std::string_view::npos) {
+        if (!m_text.empty())
+            m_loadProblem = FileSubject() +
+                            " is not a site list: its first line is not the header of a site list, so nothing was "
+                            "read from it.";
+        Clear();
         return true;
     }
-    m_fileVersion = HeaderVersion(line);
+    // The version stands right behind the marker, which starts the line:
+    // anything before it leaves the version unknown.
+    if (marker > 0) {
+        Clear();
+        m_loadProblem = FileSubject() + " was refused: its first line holds " + std::to_string(marker) +
+                        (marker == 1 ? " byte" : " bytes") + " before \"" + kMarker +
+                        "\", so which version it is cannot be told, and nothing was read from it.";
+        return false;
+    }
+    bool knownVersion = true;
+    const std::string_view versionText = header.substr(std::strlen(kMarker), 4);
+    m_fileVersion = HeaderVersion(versionText, knownVersion);
+    if (!knownVersion)
+        found.push_back("Its header names the version \"" + std::string(versionText) +
+                        "\", which this program does not know; it was read as version 1.00, so its sites may be "
+                        "misread.");
 
     // The lines are ordered stably by customer and site (their first two
     // fields) before they are read, which gives the order that inserting
     // each record after all equal keys gives, in n log n; each record is then
     // built once, in its place, around its texts where they lie in the file.
-    // A line that is not read is named; the reason of the first in the file
-    // is kept.
+    // Every line that is not read is named.
+    std::string reason;
     bool whole = true;
-    size_t refused = 0;
-    size_t firstRefused = 0;
+    CLeftOutLines leftOut;
     const auto notRead = [&](size_t number, LineResult result) {
-        if (refused++ == 0 || number < firstRefused) {
-            firstRefused = number;
-            m_loadProblem = "line " + std::to_string(number) + " " + reason;
-        }
+        leftOut.Add(number, reason);
         whole = whole && result == LineResult::damaged;
     };
     try {
-        if (bytes.size() > UINT32_MAX)
-            throw std::bad_alloc();
-        m_text = std::move(bytes);
         struct SLine {
             size_t start;
             uint32_t length;
@@ -263,14 +412,12 @@ bool CSiteListData::ReadList(std::string bytes)
         order.Reserve(m_text.size() / 64);
         size_t units = 0;
         const size_t unitsField = m_fileVersion >= 102 ? 7 : 6;
-        for (size_t at = start, number = 2; at < m_text.size(); ++number) {
-            const size_t end = std::min(m_text.find('\n', at), m_text.size());
-            size_t length = end - at;
-            if (length > 0 && m_text[at + length - 1] == '\r')
-                --length;
-            const std::string_view text(m_text.data() + at, length);
-            const size_t lineStart = at;
-            at = end + 1;
+        size_t lineStart = 0, length = 0;
+        for (size_t number = 2; walker.Next(lineStart, length); ++number) {
+            // A blank line holds no site.
+            if (length == 0)
+                continue;
+            const std::string_view text(m_text.data() + lineStart, length);
             // A line past the bound, or with fewer fields than any version
             // has, cannot be read; it is told at once.
             size_t ends[kLeastSeparators];
@@ -308,13 +455,19 @@ bool CSiteListData::ReadList(std::string bytes)
             m_sites.pop_back();
             notRead(entry.number, result);
         }
-        if (refused > 1)
-            m_loadProblem += " (and " + std::to_string(refused - 1) + " more lines were not read)";
         m_sorted = true;
+        if (walker.SawLoneCR())
+            found.push_back("Its lines end in a CR alone; they were read as lines.");
+        if (!leftOut.Empty())
+            found.push_back(std::string(leftOut.Count() == 1 ? "A line was" : "Lines were") +
+                            " left out: " + leftOut.Text() + ".");
+        if (!found.empty()) {
+            m_loadProblem = FileSubject() + " was not read as it stands.";
+            for (const std::string& sentence : found)
+                m_loadProblem += " " + sentence;
+        }
     } catch (const std::bad_alloc&) {
-        Clear();
-        m_loadProblem = "there is not enough memory to read it";
-        return false;
+        return outOfMemory();
     }
     return whole;
 }
@@ -345,8 +498,8 @@ bool CSiteListData::KeepUnreadableFile(const std::string& path)
         m_loadProblem.clear();
         return true;
     }
-    m_saveError = "the site list file " + path + " could not be read whole (" + m_loadProblem +
-                  ") and could not be kept under a backup name (" + reason + "), so it was not written over";
+    m_saveError = "the site list file " + path + " was not written over: it was not read as it stands, and it " +
+                  "could not be kept under a backup name (" + reason + "). " + m_loadProblem;
     return false;
 }
 
@@ -704,6 +857,13 @@ bool CSiteListData::GetText(int site, SText SSiteData::*field, std::string& text
 bool CSiteListData::GetCustomer(int site, std::string& customer) const
 {
     return GetText(site, &SSiteData::customer, customer);
+}
+
+bool CSiteListData::GetCurrentSiteNames(std::string& customer, std::string& site) const
+{
+    const bool haveCustomer = GetCustomer(m_currentSite, customer);
+    const bool haveSite = GetSite(m_currentSite, site);
+    return haveCustomer && haveSite;
 }
 
 bool CSiteListData::GetAddress(int site, std::string& address) const

@@ -78,20 +78,28 @@ public:
     CSiteListData(const CSiteListData&) = delete;
     CSiteListData& operator=(const CSiteListData&) = delete;
 
-    // Whole list. Load reads what it can: a line it cannot read is left out,
-    // and GetLoadProblem then says which and why. It is false when the file
-    // cannot be read, a line passes the bounds above or names a port outside
-    // 1 to 65535, or memory runs out (the list is then empty).
+    // Whole list. Load reads what it can: a line it cannot read is left out
+    // (a blank line holds no site), a leading byte-order mark is passed over
+    // and a CR alone ends a line as LF and CR LF do; GetLoadProblem then says
+    // so, and the program's log has it too. It is false when the file cannot
+    // be read, its header does not start its first line (its version cannot
+    // be told, so nothing is read), a line passes the bounds above or names a
+    // port outside 1 to 65535, or memory runs out (the list is then empty).
     bool Load();
     // Replaces the list with the sites of a site list file's bytes, as Load
     // does once it has read them (Load's result and problem). The bytes
     // become the list's text store.
     bool ReadList(std::string bytes);
-    // Why the file last loaded was not read whole; empty when it was, or
-    // when there was no file.
+    // What the last load found besides the sites, for the operator: a text
+    // that names the file and every line left out; empty when the file was
+    // read as it stands, or when there was no file.
     const std::string& GetLoadProblem() const { return m_loadProblem; }
-    // Writes the list through a temporary file. A file the last Load could
-    // not read whole is first kept under a backup name ("<file>.damaged",
+    // Whether a screen showed the operator the last load's problem: it is
+    // shown once a load.
+    bool IsLoadProblemShown() const { return m_loadProblemShown; }
+    void SetLoadProblemShown() { m_loadProblemShown = true; }
+    // Writes the list through a temporary file. A file the last Load did not
+    // read as it stands is first kept under a backup name ("<file>.damaged",
     // then "<file>.damaged-2" ...), which GetBackupPath then gives; when it
     // cannot be kept, it is not written over and Save is false.
     bool Save();
@@ -114,6 +122,8 @@ public:
     // Sites
     int GetSiteCount() const { return static_cast<int>(m_sites.size()); }
     int GetCurrentSite() const { return m_currentSite; }
+    // The current site's customer and site names; false when there is none.
+    bool GetCurrentSiteNames(std::string& customer, std::string& site) const;
     // The record at the index (for FormatLine); null outside the list.
     const SSiteData* GetSiteRecord(int site) const { return Record(site); }
     bool AddSite();
@@ -204,6 +214,8 @@ private:
     // ReadRecord's fields, once the line is within the bound.
     LineResult ParseRecord(size_t start, size_t length, char separator, SSiteData& record, std::string* reason);
     bool LoadFile();
+    // "The site list file <path>" of the last load, to start its problem.
+    std::string FileSubject() const;
     bool KeepUnreadableFile(const std::string& path);
     void InsertSorted(SSiteData&& record);
     void Clear();
@@ -225,5 +237,6 @@ private:
     std::string m_saveError;
     std::string m_loadedPath;
     std::string m_loadProblem;
+    bool m_loadProblemShown = false;
     std::string m_backupPath;
 };

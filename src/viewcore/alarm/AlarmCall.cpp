@@ -104,5 +104,8 @@ bool CheckAlarmCall(const SAlarmCall& call, CSiteListData& sites, uint32_t calle
     route.network = FormatIPv4(address & 0xFFFFFF00u & mask);
     route.prefixLength = prefix;
     route.gateway = FormatIPv4(caller);
+    for (int unit = 0; unit < sites.GetUnitCount(site); ++unit)
+        if (sites.GetUnitIPAddress(site, unit, address, port, enabled) && address != 0)
+            route.siteUnits.push_back(address);
     return true;
 }

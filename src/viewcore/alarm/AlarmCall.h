@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CSiteListData;
 
@@ -32,6 +33,9 @@ struct SAlarmRoute {
     std::string network;  // "a.b.c.0" masked
     int prefixLength = 0; // of the mask
     std::string gateway;  // the caller's address
+    // The addresses of the site's units (first octet in the top byte): a
+    // route through one of them is an earlier call's.
+    std::vector<uint32_t> siteUnits;
 };
 
 // Checks every text of the call before anything is touched: the customer and

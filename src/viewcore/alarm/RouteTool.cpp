@@ -5,6 +5,7 @@
 #include "site/common/IPv4Text.h"
 #include "viewcore/alarm/AlarmCall.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <fstream>
@@ -49,29 +50,74 @@ bool CIpRouteTool::Run(const std::vector<std::string>& arguments, std::string& e
     return true;
 }
 
-std::vector<uint32_t> DefaultGateways(const std::string& routeTable)
+bool ReadMachineRoutes(const std::string& routeTable, std::vector<SMachineRoute>& routes)
 {
-    // Each line after the heading: interface, destination, gateway, flags ...
-    // with the addresses in hexadecimal, in the kernel's byte order.
-    std::vector<uint32_t> gateways;
+    // Each line after the heading: interface, destination, gateway, flags,
+    // reference count, use, metric, mask ... with the addresses as eight
+    // hexadecimal digits in the kernel's byte order.
+    routes.clear();
     std::ifstream table(routeTable);
     std::string line;
-    std::getline(table, line);
+    if (!std::getline(table, line) || line.rfind("Iface", 0) != 0)
+        return false;
+    const auto address = [](const std::string& text, uint32_t& value) {
+        if (text.size() != 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+        value = ntohl(static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16)));
+        return true;
+    };
     while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string interface;
-        std::string destination;
-        std::string gateway;
-        if (!(fields >> interface >> destination >> gateway) || std::strtoul(destination.c_str(), nullptr, 16) != 0)
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        const uint32_t stored = static_cast<uint32_t>(std::strtoul(gateway.c_str(), nullptr, 16));
-        if (stored != 0)
-            gateways.push_back(ntohl(stored));
+        std::istringstream fields(line);
+        std::string interface, destination, gateway, flags, references, use, metric, mask;
+        SMachineRoute route;
+        if (!(fields >> interface >> destination >> gateway >> flags >> references >> use >> metric >> mask) ||
+            !address(destination, route.destination) || !address(gateway, route.gateway) || !address(mask, route.mask))
+            return false;
+        routes.push_back(route);
     }
-    return gateways;
+    return !table.bad();
 }
 
-bool ChangeAlarmRoute(IRouteTool& tool, const SAlarmRoute& route, std::string& error, const std::string& routeTable)
+namespace {
+
+std::string RouteText(const SMachineRoute& route)
+{
+    int prefix = 0;
+    while (prefix < 32 && (route.mask & (0x80000000u >> prefix)))
+        ++prefix;
+    return FormatIPv4(route.destination) + "/" + std::to_string(prefix) +
+           (route.gateway != 0 ? " via " + FormatIPv4(route.gateway) : std::string());
+}
+
+// Why a route of the machine stands in the way of the call's; empty when none
+// does.
+std::string RouteConflict(const std::vector<SMachineRoute>& routes, const SAlarmRoute& route, uint32_t network,
+                          uint32_t mask)
+{
+    for (const SMachineRoute& existing : routes) {
+        if (existing.mask == 0) {
+            if (existing.gateway != 0 && (existing.gateway & mask) == network)
+                return "the network holds this machine's default gateway " + FormatIPv4(existing.gateway);
+            continue;
+        }
+        // Two networks overlap when the shorter mask of the two finds one
+        // in the other.
+        const uint32_t shorter = existing.mask & mask;
+        if ((existing.destination & shorter) != (network & shorter))
+            continue;
+        const bool throughSite = existing.gateway != 0 && std::find(route.siteUnits.begin(), route.siteUnits.end(),
+                                                                    existing.gateway) != route.siteUnits.end();
+        if (!throughSite)
+            return "the network overlaps this machine's route to " + RouteText(existing);
+    }
+    return {};
+}
+
+} // namespace
+
+bool ChangeAlarmRoute(IRouteTool& tool, const SAlarmRoute& route, std::string& error)
 {
     if (route.prefixLength < kMinAlarmRoutePrefix) {
         error = "a mask shorter than /" + std::to_string(kMinAlarmRoutePrefix) + " is refused";
@@ -79,12 +125,15 @@ bool ChangeAlarmRoute(IRouteTool& tool, const SAlarmRoute& route, std::string& e
     }
     const uint32_t mask = ~0u << (32 - route.prefixLength);
     const uint32_t network = ConvertAddressText(route.network) & mask;
-    for (const uint32_t gateway : DefaultGateways(routeTable)) {
-        if ((gateway & mask) == network) {
-            error = "the network holds this machine's default gateway " + FormatIPv4(gateway);
-            return false;
-        }
+    std::vector<SMachineRoute> routes;
+    const std::string routeTable = tool.RouteTable();
+    if (!ReadMachineRoutes(routeTable, routes)) {
+        error = "this machine's routing table (" + routeTable + ") cannot be read";
+        return false;
     }
+    error = RouteConflict(routes, route, network, mask);
+    if (!error.empty())
+        return false;
     if (!tool.MayChangeRoutes()) {
         error = "changing routes needs administrator rights";
         return false;

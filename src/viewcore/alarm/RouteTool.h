@@ -14,6 +14,8 @@ public:
     virtual bool MayChangeRoutes() = 0;
     // Runs the tool; false, with the reason, when it failed.
     virtual bool Run(const std::vector<std::string>& arguments, std::string& error) = 0;
+    // The routing table the tool changes, in the kernel's text form.
+    virtual std::string RouteTable() const { return "/proc/net/route"; }
 };
 
 // "ip route ..." of iproute2. The right is the CAP_NET_ADMIN capability in
@@ -24,19 +26,31 @@ public:
     bool Run(const std::vector<std::string>& arguments, std::string& error) override;
 };
 
-// The gateways of this machine's default routes in a routing table of the
-// kernel's text form (/proc/net/route), first octet in the top byte.
-std::vector<uint32_t> DefaultGateways(const std::string& routeTable);
+// One route of this machine, addresses with the first octet in the top
+// byte; a gateway of 0 for a network the machine reaches directly.
+struct SMachineRoute {
+    uint32_t destination = 0;
+    uint32_t mask = 0;
+    uint32_t gateway = 0;
+};
+
+// The routes of a routing table in the kernel's text form (/proc/net/route).
+// False when the table cannot be read: it does not open, lacks its heading,
+// or holds a line that is not a route.
+bool ReadMachineRoutes(const std::string& routeTable, std::vector<SMachineRoute>& routes);
 
 // The shortest mask a call's route may have: a shorter one would take over
 // a large part of the address space (a VPN's network, or half of it all).
 inline constexpr int kMinAlarmRoutePrefix = 16;
 
 // Replaces the route to the call's network: deletes it (a missing route is
-// no failure), then adds it through the caller. False, with the reason,
-// when the mask is shorter than kMinAlarmRoutePrefix, the network holds a
-// gateway of this machine's default routes (read from the routing table) or
-// the program may not change routes (nothing is run then), or adding failed.
-// The route lives until the next restart of the network.
-bool ChangeAlarmRoute(IRouteTool& tool, const SAlarmRoute& route, std::string& error,
-                      const std::string& routeTable = "/proc/net/route");
+// no failure), then adds it through the caller. The route may only take
+// what the machine does not route already: it is refused, with the reason
+// and before anything runs, when the mask is shorter than
+// kMinAlarmRoutePrefix, the routing table cannot be read, the network holds
+// a default route's gateway, or it overlaps (holds, or lies in) any other
+// route of the machine that does not already go through a unit of the
+// call's site (an earlier call's); also when the program may not change
+// routes. False, with the reason, as well when adding failed. The route
+// lives until the next restart of the network.
+bool ChangeAlarmRoute(IRouteTool& tool, const SAlarmRoute& route, std::string& error);

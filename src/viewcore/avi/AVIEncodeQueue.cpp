@@ -1,12 +1,11 @@
 #include "viewcore/avi/AVIEncodeQueue.h"
 
 #include "viewcore/avi/AVIFile.h"
-#include "viewcore/workers/ViewWorker.h"
 
 CAVIEncodeQueue::CAVIEncodeQueue(std::unique_ptr<CAVIFile> writer)
     : m_writer(std::move(writer))
+    , m_thread([this] { Run(); })
 {
-    m_thread = std::make_unique<CViewWorker>([this] { Run(); });
 }
 
 CAVIEncodeQueue::~CAVIEncodeQueue()
@@ -53,15 +52,14 @@ void CAVIEncodeQueue::Run()
 
 void CAVIEncodeQueue::Stop()
 {
-    if (!m_thread)
+    if (!m_thread.joinable())
         return;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stopping = true;
     }
     m_changed.notify_all();
-    m_thread->Join();
-    m_thread.reset();
+    m_thread.join();
 }
 
 bool CAVIEncodeQueue::Close(std::string& error)

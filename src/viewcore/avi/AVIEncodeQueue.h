@@ -8,10 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CAVIFile;
-class CViewWorker;
 
 // One frame waiting for the encoder: 0x00RRGGBB pixels, top row first, in a
 // block kept from one frame to the next, and where it goes in the movie.
@@ -63,5 +63,6 @@ private:
     size_t m_head = 0;   // next slot the encoder takes
     size_t m_queued = 0; // slots waiting for the encoder or in its hands
     bool m_stopping = false;
-    std::unique_ptr<CViewWorker> m_thread;
+    // Last: it starts once everything it uses is made.
+    std::jthread m_thread;
 };

@@ -121,3 +121,8 @@ std::string CAVIExport::Finish(bool complete)
     m_progress = false;
     return failure;
 }
+
+void CAVIExport::OpenTelemetryFile(const std::string& path)
+{
+    m_telemetryFile = std::make_unique<std::ofstream>(path, std::ios::trunc);
+}

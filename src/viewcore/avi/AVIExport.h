@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,6 +101,16 @@ public:
     // not be written; empty otherwise.
     std::string Finish(bool complete);
 
+    // ---- the telemetry rows ------------------------------------------------------
+    // The telemetry rows of the frames written go to a text file while the
+    // export runs (the AVI command opens it where its folder is; Stop and the
+    // export's end close it). Interface thread, and the playback worker at
+    // the export's end.
+    void OpenTelemetryFile(const std::string& path);
+    void CloseTelemetryFile() { m_telemetryFile.reset(); }
+    // Null while no file is open.
+    std::ostream* TelemetryFile() { return m_telemetryFile.get(); }
+
 private:
     int64_t Now() const;
 
@@ -123,4 +134,5 @@ private:
     int m_previousFileImages = 0;
     CAVIStripCache m_strips;
     std::unique_ptr<CAVIEncodeQueue> m_queue;
+    std::unique_ptr<std::ofstream> m_telemetryFile;
 };

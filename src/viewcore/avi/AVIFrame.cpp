@@ -1,6 +1,7 @@
 #include "viewcore/avi/AVIFrame.h"
 
 #include "framework/StringTable.h"
+#include "site/model/CameraCaption.h"
 #include "viewcore/image/CompositionGeometry.h"
 #include "viewcore/image/Dib.h"
 #include "viewcore/image/DibFromBitmap.h"
@@ -167,8 +168,7 @@ bool ComposeAVIFrame(const SAVIFrameInput& in, std::vector<uint32_t>& pixels, in
         DrawGPSLines(*in.extra, target, SEdges{0, 0, w, 2 * h}, kAVIStripRows, in.first->TopRows);
     }
 
-    const std::string caption =
-        in.altText ? in.first->Time.Format("%d/%m/%Y %H:%M:%S") + " " + in.altTextValue : in.first->Caption;
+    const std::string caption = in.altText ? CaptionTime(in.first->Time) + " " + in.altTextValue : in.first->Caption;
     if (!Strip(in.strips, caption, w - kAVICaptionLeft, pixels, width, kAVICaptionLeft, band) ||
         !Strip(in.strips, {}, w - kAVICaptionLeft, pixels, width, kAVICaptionLeft, band + kAVIStripRows))
         return false;

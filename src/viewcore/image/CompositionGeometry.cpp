@@ -104,12 +104,14 @@ SCompositionGeometry ComputeComposition(const SCompositionInput& in)
                         g.textLeft = in.area.right - minimum;
                     }
                     // The picture gets the room: the panel is no wider than
-                    // the picture (or its minimum), and the picture stands in
-                    // the middle of what is left of the panel.
-                    const int panel = in.area.right - g.textLeft;
-                    const int wanted = std::max(r.Width(), minimum);
-                    if (panel > wanted) {
-                        const int shift = (panel - wanted) / 2;
+                    // the picture (or its minimum; an empty panel only its
+                    // minimum), and the picture stands in the middle of what
+                    // is left of the panel and the gap before it.
+                    const int gap = g.textLeft - r.right;
+                    const int wanted = in.textLinesEmpty ? minimum : std::max(r.Width(), minimum);
+                    const int room = in.area.right - wanted - (wanted > 0 ? gap : 0);
+                    if (room > r.right) {
+                        const int shift = (room - r.right) / 2;
                         r.left += shift;
                         r.right += shift;
                         g.textLeft = in.area.right - wanted;

@@ -35,6 +35,7 @@ struct SCompositionInput {
     SEdges area;            // the saved image area
     bool haveWindow = true; // fitting needs the image window
     bool showTextLines = false;
+    bool textLinesEmpty = false; // the text panel shown has nothing to say
     int minimumTextWindowWidth = 0;
     int transmitLevel = 0; // size level asked of the units
     int cell = 0;          // cell of the layout, 0-based

@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 #include "viewcore/image/ImagingImage.h"
 
+#include <QFont>
 #include <QRect>
 
 #include <cstddef>
@@ -87,10 +88,17 @@ struct STelemetryFigures {
 };
 STelemetryFigures TelemetryFigures(const STelemetryData& telemetry);
 
+// The face of the telemetry texts: "Arial" as this machine resolves it (a
+// metric twin, or the sans face fontconfig falls back to), resolved once;
+// and that face at a pixel size.
+QFont TelemetryFace();
+QFont TelemetryFont(const QFont& face, int pixelSize);
+
 // Where the telemetry picture of width x height writes its texts, and the
-// pixel size of the one font they share: the largest, up to the picture's
-// line height, whose own metrics fit every text inside its rectangle, so
-// that no text is cut or runs into its neighbour.
+// pixel size of the one font of the face they share: the largest, up to the
+// picture's line height, at which every text's letters, centred in its
+// rectangle, stay inside it, so that no text is cut or runs into its
+// neighbour, whatever room the face keeps above and below its letters.
 struct STelemetryText {
     QRect rect;
     std::string text;
@@ -99,7 +107,8 @@ struct STelemetryTextLayout {
     std::vector<STelemetryText> texts;
     int fontPixelSize = 1;
 };
-STelemetryTextLayout TelemetryTextLayout(int width, int height, const STelemetryFigures& figures);
+STelemetryTextLayout TelemetryTextLayout(int width, int height, const STelemetryFigures& figures,
+                                         const QFont& face = TelemetryFace());
 
 // The extra data a unit sends behind an image's pixels: a chain of typed
 // blocks (telemetry, value list, audio, police items, GPS position, speed

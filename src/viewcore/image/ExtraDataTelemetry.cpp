@@ -4,6 +4,7 @@
 #include "viewcore/image/ImageLimits.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -36,28 +37,56 @@ QRect Edges(int left, int top, int right, int bottom)
     return QRect(left, top, right - left, bottom - top);
 }
 
-QFont TelemetryFont(int pixelSize)
+constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
+// A pixel at least half covered by a letter.
+constexpr int kInkGrey = 128;
+
+// The text, drawn centred in its rectangle as the picture draws it but not
+// clipped, leaves no letter pixel outside the rectangle. Measured by drawing
+// it in the face the picture draws: faces differ much in the room they keep
+// above and below their letters (Nimbus Sans takes a line of 1.4 times its
+// size, DejaVu Sans 1.16), and a text is cut only where its letters leave
+// their rectangle.
+bool InkFits(const QFont& font, const STelemetryText& item)
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(std::max(1, pixelSize));
-    return font;
+    const QString text = QString::fromStdString(item.text);
+    const QSize room = item.rect.size();
+    if (QFontMetrics(font).horizontalAdvance(text) > room.width())
+        return false;
+    // Centred, a line spills at most its own height beyond the rectangle.
+    const int margin = QFontMetrics(font).height() + 1;
+    QImage mask(room.width() + 2 * margin, room.height() + 2 * margin, QImage::Format_RGB32);
+    if (mask.isNull())
+        return false;
+    mask.fill(Qt::white);
+    const QRect inside(QPoint(margin, margin), room);
+    {
+        QPainter painter(&mask);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(inside, kTextFlags | Qt::TextDontClip, text);
+    }
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < mask.width(); ++x)
+            if (qGray(row[x]) < kInkGrey && !inside.contains(x, y))
+                return false;
+    }
+    return true;
 }
 
-bool FitsEveryText(const std::vector<STelemetryText>& texts, int pixelSize)
+bool FitsEveryText(const std::vector<STelemetryText>& texts, const QFont& face, int pixelSize)
 {
-    const QFontMetrics metrics(TelemetryFont(pixelSize));
-    return std::all_of(texts.begin(), texts.end(), [&](const STelemetryText& item) {
-        return metrics.height() <= item.rect.height() &&
-               metrics.horizontalAdvance(QString::fromStdString(item.text)) <= item.rect.width();
-    });
+    const QFont font = TelemetryFont(face, pixelSize);
+    return std::all_of(texts.begin(), texts.end(), [&](const STelemetryText& item) { return InkFits(font, item); });
 }
 
 class TelemetryPainter {
 public:
-    TelemetryPainter(QImage& canvas, int fontPixelSize)
+    TelemetryPainter(QImage& canvas, const QFont& font)
         : m_painter(&canvas)
     {
-        m_painter.setFont(TelemetryFont(fontPixelSize));
+        m_painter.setFont(font);
     }
 
     bool IsActive() const { return m_painter.isActive(); }
@@ -65,8 +94,7 @@ public:
     void Text(const STelemetryText& item)
     {
         m_painter.setPen(Qt::black);
-        m_painter.drawText(item.rect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                           QString::fromStdString(item.text));
+        m_painter.drawText(item.rect, kTextFlags, QString::fromStdString(item.text));
     }
 
     void Box(const QRect& rect, const QColor& outline, const QColor& fill)
@@ -90,6 +118,21 @@ private:
 
 } // namespace
 
+QFont TelemetryFace()
+{
+    // Resolved once, so that every layout and every picture take the same
+    // face whatever the machine substitutes for the name.
+    static const QString family = QFontInfo(QFont(QStringLiteral("Arial"))).family();
+    return QFont(family);
+}
+
+QFont TelemetryFont(const QFont& face, int pixelSize)
+{
+    QFont font(face);
+    font.setPixelSize(std::max(1, pixelSize));
+    return font;
+}
+
 STelemetryFigures TelemetryFigures(const STelemetryData& t)
 {
     STelemetryFigures f;
@@ -107,7 +150,7 @@ STelemetryFigures TelemetryFigures(const STelemetryData& t)
     return f;
 }
 
-STelemetryTextLayout TelemetryTextLayout(int width, int height, const STelemetryFigures& figures)
+STelemetryTextLayout TelemetryTextLayout(int width, int height, const STelemetryFigures& figures, const QFont& face)
 {
     const int W = width, H = height, L = H / 12;
     auto percentOfW = [W](int percent) { return W * percent / 100; };
@@ -130,14 +173,13 @@ STelemetryTextLayout TelemetryTextLayout(int width, int height, const STelemetry
         add(0, 8 * L, right, 9 * L, figures.gearText);
     }
     // The line height is where the picture's layout puts the font; smaller
-    // where the font's own height or a text's width would not fit: the
-    // largest size that fits, found by halving (the picture is drawn for
-    // every frame).
+    // where a text's letters would not fit their rectangle: the largest size
+    // that fits, found by halving (the picture is drawn for every frame).
     int fits = 1;
     int tooLarge = std::max(1, L) + 1;
     while (tooLarge - fits > 1) {
         const int size = (fits + tooLarge) / 2;
-        (FitsEveryText(layout.texts, size) ? fits : tooLarge) = size;
+        (FitsEveryText(layout.texts, face, size) ? fits : tooLarge) = size;
     }
     layout.fontPixelSize = fits;
     return layout;
@@ -149,7 +191,8 @@ ImageHandle CExtraData::DrawTelemetry(int width, int height, std::ostream* csv, 
         return nullptr;
     const STelemetryData& t = *Telemetry;
     const STelemetryFigures figures = TelemetryFigures(t);
-    const STelemetryTextLayout layout = TelemetryTextLayout(width, height, figures);
+    const QFont face = TelemetryFace();
+    const STelemetryTextLayout layout = TelemetryTextLayout(width, height, figures, face);
     const int W = width, H = height, L = H / 12;
     auto percentOfW = [W](int percent) { return W * percent / 100; };
 
@@ -159,7 +202,7 @@ ImageHandle CExtraData::DrawTelemetry(int width, int height, std::ostream* csv, 
     canvas.fill(Qt::white);
     bool drawn = false;
     {
-        TelemetryPainter painter(canvas, layout.fontPixelSize);
+        TelemetryPainter painter(canvas, TelemetryFont(face, layout.fontPixelSize));
         if (painter.IsActive()) {
             const int barBottom = H - 2 * L - 2;
             const QRect brake = Edges(percentOfW(56) + 2, 2, percentOfW(78) - 2, barBottom);

@@ -3,7 +3,7 @@
 #include "framework/TextCodec.h"
 #include "viewcore/image/Dib.h"
 #include "viewcore/image/ImagingImage.h"
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 
 #include <cstdio>
 

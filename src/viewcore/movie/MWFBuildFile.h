@@ -2,7 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "protocol/NestedTable.h"
-#include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/movie/RegisterTransaction.h"
 
 #include <cstdint>
 #include <string>

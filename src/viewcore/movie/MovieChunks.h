@@ -2,7 +2,7 @@
 
 #include "protocol/BuildFile.h"
 #include "protocol/NestedTable.h"
-#include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/movie/RegisterTransaction.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,6 +10,7 @@ namespace {
 constexpr uint64_t kLowSpaceMb = 50;
 constexpr uint64_t kLowFreeFiles = 20;
 constexpr int kLastFolderNumber = 99;
+constexpr int64_t kClockGrainSeconds = 2;
 
 // Made here and now: false when it existed or could not be made.
 bool MakeNewFolder(const std::string& path)
@@ -64,6 +65,18 @@ std::string FormatClockDifference(const CDateTimeSpan& offset)
                   static_cast<long long>(magnitude / 3600), static_cast<int>(magnitude / 60 % 60),
                   static_cast<int>(magnitude % 60));
     return text;
+}
+
+CDateTimeSpan UnitClockDifference(const CDateTimeSpan& clockOffset, const CDateTimeSpan& localBias,
+                                  const CDateTimeSpan& zoneOffset)
+{
+    const int64_t seconds = clockOffset.GetTotalSeconds() + localBias.GetTotalSeconds() + zoneOffset.GetTotalSeconds();
+    return CDateTimeSpan(seconds / 86400, 0, 0, static_cast<int>(seconds % 86400));
+}
+
+bool ClockNeedsSetting(const CDateTimeSpan& difference)
+{
+    return std::llabs(difference.GetTotalSeconds()) > kClockGrainSeconds;
 }
 
 SDriveLine FormatDriveLine(bool windowsCE, int systemNumber, uint32_t drive, uint64_t sizeMb, uint64_t freeMb,

@@ -26,6 +26,17 @@ bool ChooseAutoTestFolder(const std::string& base, const CDateTime& today, std::
 // unit's, "-" when the unit is behind.
 std::string FormatClockDifference(const CDateTimeSpan& offset);
 
+// The unit's clock against the computer's time in the unit's zone (computer
+// minus unit), from the clock offset measured against the computer's local
+// time, the computer's bias (universal minus local time) and the unit's zone
+// (local minus universal time): a right clock in another zone is 0.
+CDateTimeSpan UnitClockDifference(const CDateTimeSpan& clockOffset, const CDateTimeSpan& localBias,
+                                  const CDateTimeSpan& zoneOffset);
+
+// Whether "Set Time" sets the clock: a difference beyond the reading's own
+// grain (both clocks are read in whole seconds, one across the link).
+bool ClockNeedsSetting(const CDateTimeSpan& difference);
+
 // One drive's line; error for too little room (below 50 MB, or below 20 free
 // files on a unit that counts them) and for a drive reporting a size of 0,
 // whose use cannot be told. systemNumber 0: a site of one unit.

@@ -3,7 +3,7 @@
 #include <optional>
 
 // The main view's workers, in the order Stop looks at them.
-enum class EViewWorker { Live, History, Playback, KeepAlive, File };
+enum class EViewWorker { Live, History, Playback, File };
 
 // What the main view's buttons depend on.
 struct SMainViewState {

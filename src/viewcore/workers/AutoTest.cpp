@@ -121,11 +121,14 @@ void CAutoTest::RunChecks(CSystemData& system, const CDateTimeSpan& localBias, c
 
         CDateTimeSpan offset;
         if (!IsStopped() && system.GetClockOffset(unit, offset)) {
-            Line(false, FormatClockDifference(offset));
-            if (m_setTime && processor) {
+            // The offset is against the computer's own local time; the unit
+            // keeps the time of its zone.
+            const CDateTimeSpan zone = system.GetTimeZoneOffset(unit);
+            const CDateTimeSpan difference = UnitClockDifference(offset, localBias, zone);
+            Line(false, FormatClockDifference(difference));
+            if (m_setTime && processor && ClockNeedsSetting(difference)) {
                 const CDateTime unitTime =
-                    CDateTime::GetCurrentTime() +
-                    (localBias.GetTotalSeconds() + system.GetTimeZoneOffset().GetTotalSeconds()) / 86400.0;
+                    CDateTime::GetCurrentTime() + (localBias.GetTotalSeconds() + zone.GetTotalSeconds()) / 86400.0;
                 Line(false, "Setting time on the system");
                 // A refusal is said, not passed over as a time set.
                 if (!processor->SetUnitTime(unitTime))

@@ -52,8 +52,9 @@ public:
 
     // The checks of the connected site (the site list's current site), on
     // the auto-test worker, while the test is not stopped: every unit's
-    // clock (setting it with "Set Time"; localBias is the computer's
-    // time-zone bias), its drives and each camera's live image size, all
+    // clock against the computer's time in the unit's zone (set with "Set
+    // Time" when it is off; localBias is the computer's time-zone bias,
+    // universal minus local time), its drives and each camera's live image size, all
     // logged to the open auto-test window. With "Get Images" fetchImage is
     // then called for each camera while historyRun is set.
     void RunChecks(CSystemData& system, const CDateTimeSpan& localBias, const CManualResetEvent& historyRun,

@@ -3,7 +3,7 @@
 #include "viewcore/image/ISImageEx.h"
 #include "viewcore/image/ImageFileType.h"
 #include "viewcore/image/ImageLimits.h"
-#include "viewcore/workers/LiveFrame.h"
+#include "viewcore/image/PictureFrame.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -39,7 +39,7 @@ void JpegWarning(j_common_ptr, int) {}
 } // namespace
 
 bool CLiveDecoder::Decode(const SLiveUnitInfo& unit, bool interlace, const uint8_t* file, size_t length,
-                          SMWHeader& first, SMWHeader& second, SLiveFrame& frame)
+                          SMWHeader& first, SMWHeader& second, SPictureFrame& frame)
 {
     if (!file || length < 4)
         return false;
@@ -51,7 +51,7 @@ bool CLiveDecoder::Decode(const SLiveUnitInfo& unit, bool interlace, const uint8
 }
 
 bool CLiveDecoder::DecodeFields(const SLiveUnitInfo& unit, const SLiveFields& fields, const uint8_t* file,
-                                size_t length, SMWHeader& first, SMWHeader& second, SLiveFrame& frame)
+                                size_t length, SMWHeader& first, SMWHeader& second, SPictureFrame& frame)
 {
     m_debugCopy.Write(file, length);
     first.type = second.type = 1;
@@ -139,7 +139,7 @@ bool CLiveDecoder::DecodeOtherPicture(const uint8_t* data, size_t size, int& wid
 }
 
 bool CLiveDecoder::DecodeStill(const SStillImage& still, bool interlace, const uint8_t* file, size_t length,
-                               SMWHeader& first, SMWHeader& second, SLiveFrame& frame)
+                               SMWHeader& first, SMWHeader& second, SPictureFrame& frame)
 {
     SetHeaderTime(first, still.time, still.milliseconds);
     SetHeaderTime(second, still.time, still.milliseconds);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-struct SLiveFrame;
+struct SPictureFrame;
 struct SStillImage;
 
 // Decodes a unit's live file (LiveImageFile.h) into a live frame whose
@@ -26,13 +26,13 @@ public:
     // rows are doubled). true when the frame holds the new image; on
     // failure the frame's contents are not to be shown.
     bool Decode(const SLiveUnitInfo& unit, bool interlace, const uint8_t* file, size_t length, SMWHeader& first,
-                SMWHeader& second, SLiveFrame& frame);
+                SMWHeader& second, SPictureFrame& frame);
 
 private:
     bool DecodeFields(const SLiveUnitInfo& unit, const SLiveFields& fields, const uint8_t* file, size_t length,
-                      SMWHeader& first, SMWHeader& second, SLiveFrame& frame);
+                      SMWHeader& first, SMWHeader& second, SPictureFrame& frame);
     bool DecodeStill(const SStillImage& still, bool interlace, const uint8_t* file, size_t length, SMWHeader& first,
-                     SMWHeader& second, SLiveFrame& frame);
+                     SMWHeader& second, SPictureFrame& frame);
     // The picture's rows (three bytes a pixel, blue, green, red) into
     // m_rows, woven when asked; false when it is not a colour JPEG.
     bool DecodeJpeg(const uint8_t* data, size_t size, int& width, int& height);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/ManualResetEvent.h"
-#include "viewcore/workers/LiveDecoder.h"
 #include "viewcore/image/LiveImageFile.h"
-#include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/movie/RegisterTransaction.h"
+#include "viewcore/workers/LiveDecoder.h"
 
 #include <array>
 #include <cstdint>
@@ -12,19 +12,19 @@ class CComms;
 class CMainViewCore;
 class CSystemData;
 class IMainViewFrame;
-struct SLiveFrame;
+struct SPictureFrame;
 
 // The main view's live session as its worker sees it: the run event, the
 // site, the layouts, and the hand-over of each live image as a frame value.
 // The view's core owns the session; the worker gets the session, never the
 // view, and changes the view's state only through these operations, which
-// keep the view's locking rules (the field images change hands under the
-// image lock, after the view has taken the image before). The session owns
-// its thread's decoder; the field images, the layouts and the display state
-// it hands over to are the core's, which composes them.
+// go to the objects that own that state: the pictures to the view's
+// picture (CMainViewPicture, under its image lock, after the view has taken
+// the picture before), the transactions to the movie, the layouts and the
+// buttons to the core. The session owns its thread's decoder.
 //
-// Deliver exchanges the frame's buffers with the view's field images: the
-// worker gets the buffers of the image shown before and decodes the next
+// Deliver exchanges the frame's buffers with the picture's field images:
+// the worker gets the buffers of the image shown before and decodes the next
 // file into them, so that the live path allocates no pixels once running.
 class CLiveSession {
 public:
@@ -37,6 +37,7 @@ public:
     CSystemData* System();
     CComms* Comms();
     IMainViewFrame& Frame();
+    // What decoding a unit's live file needs of the unit and the site.
     SLiveUnitInfo UnitInfo(int unit);
     int TransmitLevel() const;
     bool FetchLive() const;
@@ -62,7 +63,7 @@ public:
     // and posts it to be shown; the frame then holds the view's previous
     // image. false when the view did not take it in time or the session
     // ends.
-    bool Deliver(SLiveFrame& frame);
+    bool Deliver(SPictureFrame& frame);
     // Shows the cell of the layout empty ("no image").
     bool DeliverEmpty(int viewMode, int cell);
 
@@ -70,11 +71,6 @@ public:
     CLiveDecoder& Decoder() { return m_decoder; }
 
 private:
-    void SetViewMode(int mode);
-    // Waits for the view to take the image posted before, then takes the
-    // image lock; false when the session ends first (the wait ends at once).
-    bool LockForNextImage();
-
     CMainViewCore& m_core;
     CLiveDecoder m_decoder;
     // Live files are fetched, not only the units' status (no setting turns

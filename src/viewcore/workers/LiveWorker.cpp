@@ -4,7 +4,7 @@
 #include "platform/Tick.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/ViewLayout.h"
-#include "site/settings/AppLog.h"
+#include "platform/AppLog.h"
 #include "site/model/CameraCaption.h"
 #include "site/comms/Comms.h"
 #include "site/records/IndividualAccContData.h"
@@ -180,7 +180,7 @@ bool CLiveWorker::Pass()
                 m_session.RunEvent().IsSet()) {
                 CDib& dib = m_frame.first;
                 const CDateTime time = HeaderTime(m_header1);
-                dib.Caption = FillCameraCaption(caption, time.Format("%d/%m/%Y %H:%M:%S"));
+                dib.Caption = CameraCaptionAt(caption, time);
                 dib.CaptionFormat = caption;
                 dib.Time = time;
                 dib.Milliseconds = m_header1.milliseconds;

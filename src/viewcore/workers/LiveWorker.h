@@ -2,8 +2,8 @@
 
 #include "codec/MWHeader.h"
 #include "protocol/BuildFile.h"
-#include "viewcore/workers/LiveFrame.h"
-#include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/image/PictureFrame.h"
+#include "viewcore/movie/RegisterTransaction.h"
 
 #include <array>
 #include <cstdint>
@@ -93,8 +93,8 @@ private:
     std::string m_lastName;
     int m_cells = 0;
     int m_cell = 0;
-    CBuildFile m_file;  // kept: the fetches reuse its buffer
-    SLiveFrame m_frame; // decoded into, then exchanged with the view's
+    CBuildFile m_file;     // kept: the fetches reuse its buffer
+    SPictureFrame m_frame; // decoded into, then exchanged with the view's
     std::vector<std::string> m_lines;
     std::array<CTransactionList, 3> m_transactions;
     SMWHeader m_header1;

@@ -1,13 +1,12 @@
 #include "viewcore/workers/MainViewCore.h"
 
 #include "framework/InterfaceThread.h"
+#include "platform/MessagePump.h"
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
 #include "protocol/ViewLayout.h"
 #include "site/model/SystemData.h"
-#include "viewcore/avi/AVIFile.h"
-#include "viewcore/avi/AVIFrame.h"
-#include "viewcore/workers/FTPSender.h"
+#include "viewcore/workers/KeepAlive.h"
 #include "viewcore/workers/MainViewMessages.h"
 
 #include <algorithm>
@@ -17,8 +16,6 @@
 namespace {
 
 constexpr uint32_t kRightViewing = 1;
-constexpr int kBlankWidth = 720;
-constexpr int kBlankHeight = 279;
 constexpr uint32_t kPumpStep = 10;
 
 size_t WorkerIndex(EViewWorker kind)
@@ -45,17 +42,17 @@ std::optional<long> LocalUtcOffset()
 }
 
 CMainViewCore::CMainViewCore(QObject* window, std::unique_ptr<IMainViewFrame> frame)
-    : m_movie(this)
-    , m_window(window)
+    : m_window(window)
     , m_frameLink(std::move(frame))
     , m_frame(*m_frameLink)
+    , m_unattended(m_frame.ImageSaveOptions())
 {
-    m_saveOptions = m_frame.ImageSaveOptions();
-    m_bScale = m_saveOptions.scaleWidth != 0 && m_saveOptions.scaleHeight != 0;
     // 0 (not given) restores the default quality of 75.
-    ImagingImage::SetJpegQuality(m_saveOptions.jpegQuality);
+    ImagingImage::SetJpegQuality(m_unattended.Options().jpegQuality);
     m_spanLocalBias = TimeZoneBias(LocalUtcOffset());
     m_aviExport.SetCodecChooser([this](const std::vector<SAVICodec>& codecs) { return ChooseAVICodec(codecs); });
+    m_keepAlive = std::make_shared<CKeepAlive>(
+        m_frame, [this] { PostToView(RegisterWindowMessage(kMainViewUpdateButtons), kButtonsUnitLost); });
 }
 
 CMainViewCore::~CMainViewCore()
@@ -68,11 +65,11 @@ void CMainViewCore::FirstUpdate()
     RegisterMainViewMessages();
     m_pSystem = m_frame.SystemData();
     m_pComms = m_frame.Comms();
-    m_dibBlank.Create(kBlankWidth, kBlankHeight);
+    m_picture.MakeBlankCell();
     SetFrameStatusText(std::string());
-    m_pFTPSender = std::make_unique<CFTPSender>(m_frame.FtpOptions());
-    if (m_evKeepAliveIdle.IsSet() && HasWorkerProc(EViewWorker::KeepAlive))
-        StartWorker(EViewWorker::KeepAlive);
+    m_unattended.StartUploader(m_frame.FtpOptions());
+    if (!m_closing.load())
+        m_keepAlive->Start();
 }
 
 CSystemData* CMainViewCore::System()
@@ -137,8 +134,6 @@ const CManualResetEvent* CMainViewCore::IdleEvent(EViewWorker kind) const
         return &m_evHistoryIdle;
     case EViewWorker::Playback:
         return &m_evPlaybackIdle;
-    case EViewWorker::KeepAlive:
-        return &m_evKeepAliveIdle;
     case EViewWorker::File:
         break;
     }
@@ -154,8 +149,6 @@ CManualResetEvent& CMainViewCore::RunEvent(EViewWorker kind)
         return m_evHistoryRun;
     case EViewWorker::Playback:
         return m_evPlaybackRun;
-    case EViewWorker::KeepAlive:
-        return m_evKeepAliveRun;
     case EViewWorker::File:
         break;
     }
@@ -226,10 +219,10 @@ void CMainViewCore::CancelWorkers(bool keepAliveToo)
     m_evPlaybackRun.Reset();
     m_evFileRun.Reset();
     if (keepAliveToo)
-        m_evKeepAliveRun.Reset();
+        m_keepAlive->Close();
     // After the run events: a live worker waiting for the view to take its
     // last image (a closing view takes none) stops waiting and sees its stop.
-    m_evImageTaken.Set();
+    m_picture.WakeDelivery();
 }
 
 bool CMainViewCore::AnyWorkerBusy() const
@@ -280,7 +273,7 @@ SMainViewState CMainViewCore::ButtonState() const
     state.liveRunning = IsWorkerRunning(EViewWorker::Live);
     state.historyRunning = IsWorkerRunning(EViewWorker::History);
     state.playbackRunning = IsWorkerRunning(EViewWorker::Playback);
-    state.recording = !m_evNotRecording.IsSet();
+    state.recording = IsRecording();
     state.autoTestRunning = m_autoTest.IsRunning();
     state.saveScanOnly = m_bSaveScanOnly.load();
     return state;
@@ -291,25 +284,18 @@ std::optional<EViewWorker> CMainViewCore::StopWorkers()
     const std::optional<EViewWorker> target = StopTarget(ButtonState());
     if (target)
         RunEvent(*target).Reset();
-    if (!m_evNotRecording.IsSet()) {
+    if (IsRecording()) {
         char text[64];
-        std::snprintf(text, sizeof text, "Frame %d of %d", m_nFrame.load(), m_nFrame.load());
+        const int frame = m_movie.CurrentFrame();
+        std::snprintf(text, sizeof text, "Frame %d of %d", frame, frame);
         SetFrameStatusText(text);
     }
     m_evNotRecording.Set();
-    // The history worker may still be appending its last frame: the movie is
-    // read under the lock it appends under.
-    bool hasFrames = false;
-    if (m_semDownload.Lock(kDownloadLockWait)) {
-        hasFrames = m_movie.GetFrameCount() > 0;
-        m_semDownload.Unlock();
-    }
-    if (hasFrames)
+    // The history worker may still be appending its last frame: the movie
+    // answers under its own lock.
+    if (m_movie.FrameCount() > 0)
         m_frame.SetMovieState(true, true);
-    if (m_telemetryFile) {
-        m_telemetryFile->close();
-        m_telemetryFile.reset();
-    }
+    m_aviExport.CloseTelemetryFile();
     return target;
 }
 
@@ -357,7 +343,7 @@ bool CMainViewCore::SetCellCamera(int cell, const std::string& name)
     CSystemData* system = System();
     if (!system)
         return false;
-    const int mode = m_nViewMode.load();
+    const int mode = m_picture.ViewMode();
     const int cells = std::min(CamerasPerLayout(mode), system->GetTotalCameraCount());
     int unit = 0, card = 0, channel = 0, camera = 0;
     // A name the site does not know changes nothing.
@@ -365,6 +351,97 @@ bool CMainViewCore::SetCellCamera(int cell, const std::string& name)
         return false;
     m_layouts.SetCellCamera(LayoutFromCommand(mode), cell, CameraCode(unit, card, channel, camera));
     return false;
+}
+
+// ---- the picture shown ------------------------------------------------------------------
+
+SCompositionResult CMainViewCore::ComposeImage(const CMainViewPicture::CHold& hold, bool haveWindow)
+{
+    SComposeSettings settings;
+    settings.haveWindow = haveWindow;
+    settings.interlace = m_frame.Interlace();
+    settings.flip = m_frame.FlipVideo();
+    settings.minimumTextWindowWidth = m_frame.MinimumTextWindowWidth();
+    return m_picture.Compose(hold, settings, this);
+}
+
+ImageHandle CMainViewCore::CreateSaveImage(const CMainViewPicture::CHold& hold)
+{
+    return m_picture.CreateSaveImage(hold, m_frame.Interlace(), m_frame.FlipVideo(),
+                                     [this](const CDateTime& time) { return m_movie.SaveImageText(time); });
+}
+
+ImageHandle CMainViewCore::CreateSaveImage()
+{
+    if (!m_picture.HoldsFrame())
+        return nullptr;
+    const CMainViewPicture::CHold hold(m_picture);
+    return hold ? CreateSaveImage(hold) : nullptr;
+}
+
+bool CMainViewCore::TakesWorkImage(const CDib& first) const
+{
+    return m_aviExport.Active() || m_unattended.WantsCopy(first);
+}
+
+// During an AVI export the writer is made at the first frame, and every
+// frame is written with its progress shown.
+void CMainViewCore::OnWorkImageFilled(const CDib& first, const CDib* second, const CExtraData& extra)
+{
+    const std::optional<SAVIProgress> progress =
+        m_aviExport.WriteFrame(first, second, &extra, m_frame.FlipVideo(), m_movie.CurrentFrame());
+    if (!progress)
+        return;
+    if (!progress->text.empty())
+        m_frame.SetProgressText(progress->text);
+    m_frame.SetProgress(progress->range, progress->position);
+    PumpMessages();
+}
+
+void CMainViewCore::OnWorkImagePlaced(const CDib& first, bool fieldImage, const ImagingImage& work)
+{
+    m_unattended.OnCopy(first, fieldImage, work);
+}
+
+std::ostream* CMainViewCore::TelemetryFile()
+{
+    return m_aviExport.TelemetryFile();
+}
+
+// ---- auto test -------------------------------------------------------------------------
+
+void CMainViewCore::RunAutoTestSteps()
+{
+    CSystemData* system = System();
+    if (!system)
+        return;
+    m_autoTest.RunChecks(*system, m_spanLocalBias, m_evHistoryRun, [this](int unit, int card, int channel, int camera) {
+        // Without a history half nothing can be fetched: the error line says so.
+        if (m_autoTestFetch) {
+            m_autoTestFetch(unit, card, channel, camera);
+            return;
+        }
+        std::string name;
+        if (CSystemData* site = System())
+            site->GetCameraName(unit, card, channel, camera, name);
+        CAutoTest::ImageNotSaved(name);
+    });
+}
+
+bool CMainViewCore::SaveAutoTestImage(int unit, int card, int channel, int camera)
+{
+    std::string name;
+    if (CSystemData* system = System())
+        system->GetCameraName(unit, card, channel, camera, name);
+    CDateTime time;
+    int length = 0;
+    const bool fetched = m_movie.FrameCount() >= 1 && m_picture.HoldsFrame();
+    if (fetched) {
+        int milliseconds = 0;
+        m_movie.FrameTime(1, time, milliseconds);
+        length = m_movie.FrameLength(1);
+    }
+    return m_autoTest.SaveImage(name, fetched ? &time : nullptr, length, [this] { return CreateSaveImage(); });
 }
 
 // ---- hooks and the movie's host ------------------------------------------------------

@@ -1,39 +1,26 @@
 #pragma once
 
 #include "framework/WindowMessage.h"
-#include "platform/DateTime.h"
 #include "platform/DateTimeSpan.h"
 #include "platform/ManualResetEvent.h"
-#include "platform/Semaphore.h"
-#include "protocol/BuildFile.h"
-#include "protocol/NestedTable.h"
 #include "viewcore/avi/AVICodecList.h"
 #include "viewcore/avi/AVIExport.h"
+#include "viewcore/movie/MovieHost.h"
+#include "viewcore/rules/MainViewButtons.h"
 #include "viewcore/workers/AutoTest.h"
 #include "viewcore/workers/CameraLayouts.h"
-#include "viewcore/image/CellScaler.h"
-#include "viewcore/image/CompositionGeometry.h"
-#include "viewcore/image/Dib.h"
-#include "viewcore/image/ExtraData.h"
-#include "viewcore/image/FieldDecoder.h"
-#include "viewcore/workers/LiveDecoder.h"
-#include "viewcore/workers/LiveFrame.h"
-#include "viewcore/image/LiveImageFile.h"
 #include "viewcore/workers/LiveSession.h"
-#include "viewcore/rules/MainViewButtons.h"
 #include "viewcore/workers/MainViewFrame.h"
-#include "viewcore/movie/MovieHost.h"
-#include "viewcore/movie/MWFBuildFile.h"
-#include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/workers/MainViewMovie.h"
+#include "viewcore/workers/MainViewPicture.h"
+#include "viewcore/workers/UnattendedExport.h"
 #include "viewcore/workers/ViewWorker.h"
 
 #include <QObject>
-#include <QRect>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,80 +28,51 @@
 #include <string>
 #include <vector>
 
-class CFTPSender;
-struct SFileData;
 class CComms;
-class CMainViewHistory;
+class CKeepAlive;
 class CSystemData;
 
-// What a composition leaves for the view's windows to do (the view applies
-// it on the interface thread after the image lock is released).
-struct SCompositionResult {
-    bool composed = false; // the composite holds the new picture
-    SCompositionGeometry geometry;
-    // Place the image window at geometry.picture; with showTextPanel the
-    // text panel goes from geometry.textLeft to the area's right edge over
-    // the area's height, else it is hidden.
-    bool placeWindows = false;
-    bool showTextPanel = false;
-    // Hand m_hImage (possibly null) to the image window again: the composite
-    // it showed was replaced.
-    bool attachImage = false;
-    // The first image's text lines joined with "\r\n" when it shows them.
-    bool hasText = false;
-    std::string text;
-    // The first picture since a worker started: the buttons are updated.
-    bool firstImage = false;
-    // The part of the composite that changed (the cell just drawn); all of
-    // it when attachImage is set.
-    QRect changed;
-};
-
-// The main view's display-free half: every member the image parts share
-// (workers and their events, the image and download locks, the buffers, the
-// movie, the field images, the display state, the layouts), the start and
-// the orderly end of its workers, and the composition of the field images
-// into the picture the image window shows. The widget view (CMainView)
-// holds it and adds the controls. The jobs (CLiveSession, CMainViewHistory
-// with its CMoviePlayback, CAVIExport, CAutoTest) own their own state; what
-// they share with the composition (the movie, the field images and their
-// lock, the display state, the workers' events) stays here, and what changes
-// under the image lock changes through the operations below.
+// The main view's display-free half: the objects that own the view's state,
+// the start and the orderly end of its workers, the buttons' state, Stop and
+// Record, the "Frame Status" line and the layouts. The widget view
+// (CMainView) holds it and adds the controls. The state lives in the objects
+// that own it, each with its lock and its callers:
+// - CMainViewPicture (Picture()): the field images, the held frame, the
+//   display state, the composite and the image lock.
+// - CMainViewMovie (Movie()): the movie, its transactions and text table,
+//   the current frame, under its own lock.
+// - CLiveSession, CMainViewHistory (with CMoviePlayback), CAVIExport,
+//   CUnattendedExport, CAutoTest, CKeepAlive: the jobs, each with its own
+//   state.
+// The core itself keeps only the workers' threads and events, the
+// recording and closing flags, the "Frame Status" text and the site's
+// pointers, all private.
 //
 // Threads: workers run on CViewWorker threads started through StartWorker;
 // everything else runs on the interface thread unless it says otherwise. The
-// field images (m_dibField1, m_dibField2, their captions, times and text
-// lines), m_extraData and m_transactions are written and read only while
-// m_semImage is held; the single display values are atomic. The view's
-// destruction cancels every worker and joins it before any member goes.
+// view's destruction cancels every worker and joins it before any member
+// goes.
 //
 // How the workers plug in:
 // - A worker procedure is installed with SetWorkerProc (the viewer's form
-//   factory, CreateViewerForm, does it) and started with StartWorker(kind):
-//   "View Live Images" starts EViewWorker::Live, the first update starts
-//   EViewWorker::KeepAlive; the history, playback and single-file starters
-//   call StartWorker themselves. StartWorker checks the worker's idle event,
-//   resets it and sets the run event before the thread runs, and after the
-//   procedure returns sets the idle event and posts "UpdateButtons" itself.
-// - The procedure loops while its run event (m_evLiveRun ...) is set and
-//   passes that event as the cancel event of its fetches; it writes the
-//   field images under m_semImage (kImageLockWait, skipping the image on a
-//   time-out), sets m_nViewMode, m_nCell and m_bFieldImage, then posts
-//   (live: kDisplayEmptyCell, kDisplayLiveImage) or sends (playback:
-//   kDisplayMovieFrame; history: kDisplayHistoryPreview) "DiaplayImage"
-//   through PostToView / SendToView. Captions are filled with
-//   FillCameraCaption (site/CameraCaption.h), never used as a format.
+//   factory, CreateViewerForm, does it for the live images) and started with
+//   StartWorker(kind): "View Live Images" starts EViewWorker::Live; the
+//   history and playback starters call StartWorker themselves. StartWorker
+//   checks the worker's idle event, resets it and sets the run event before
+//   the thread runs, and after the procedure returns sets the idle event and
+//   posts "UpdateButtons" itself.
+// - The procedure loops while its run event (RunEvent) is set and passes
+//   that event as the cancel event of its fetches; it hands its pictures to
+//   the picture as values and posts (live: kDisplayEmptyCell,
+//   kDisplayLiveImage) or sends (playback: kDisplayMovieFrame; history:
+//   kDisplayHistoryPreview) "DiaplayImage" through PostToView / SendToView.
+//   Captions are filled with CameraCaptionAt (site/model/CameraCaption.h),
+//   never used as a format.
 // - Live and history viewing start only when MayViewImages() holds.
-// - The live worker reads its cells from m_layouts after LoadCameraLayouts,
-//   stores the single camera with m_layouts.SetSingleCamera, and sets
-//   m_bImageWindowLive while it runs.
-// - Frame state goes through Frame(); the "Frame Status" line through
-//   SetFrameStatusText; the status bar's progress control through the
-//   CMovieHost operations.
-class CMainViewCore : public CMovieHost {
+// - The keep-alive starts at the first update and runs until the view ends.
+class CMainViewCore : public CMovieHost, private IPictureExports {
 public:
-    static constexpr uint32_t kImageLockWait = 1000;
-    static constexpr uint32_t kDownloadLockWait = 1000;
+    static constexpr uint32_t kImageLockWait = CMainViewPicture::kImageLockWait;
     static constexpr uint32_t kDisconnectWait = 5000;
 
     using WorkerProc = std::function<void(CMainViewCore& view)>;
@@ -129,8 +87,7 @@ public:
 
     // The first update: registers the view's messages, takes the site model
     // and connection manager, makes the blank cell image, empties the
-    // "Frame Status" line and starts the keep-alive worker when one is
-    // installed and idle.
+    // "Frame Status" line, makes the uploader and starts the keep-alive.
     void FirstUpdate();
 
     IMainViewFrame& Frame() const { return m_frame; }
@@ -142,6 +99,21 @@ public:
     // The logged-on user may view live and history images (Viewing right).
     // Every start of live or history viewing checks it.
     bool MayViewImages() const;
+    // The computer's time-zone bias (UTC minus local time), added to image
+    // times; zero when the zone is not known.
+    const CDateTimeSpan& LocalBias() const { return m_spanLocalBias; }
+
+    // ---- the objects that own the view's state -----------------------------------
+    CMainViewPicture& Picture() { return m_picture; }
+    CMainViewMovie& Movie() { return m_movie; }
+    CLiveSession& LiveSession() { return m_liveSession; }
+    CAutoTest& AutoTest() { return m_autoTest; }
+    CAVIExport& AVIExport() { return m_aviExport; }
+    CUnattendedExport& UnattendedExport() { return m_unattended; }
+    CKeepAlive& KeepAlive() { return *m_keepAlive; }
+    // The multi-camera layouts: read by the live worker after
+    // LoadCameraLayouts, emptied by the disconnect (interface thread).
+    CCameraLayouts& Layouts() { return m_layouts; }
 
     // ---- messages to the view's window (any thread) ------------------------
     bool PostToView(unsigned message, WPARAM wParam = 0, LPARAM lParam = 0) const;
@@ -156,6 +128,9 @@ public:
     // a procedure, or while the view is closing. Interface thread.
     bool StartWorker(EViewWorker kind);
     bool StartWorker(EViewWorker kind, WorkerProc proc);
+    // Set while the worker may go on; resetting it asks the worker to stop.
+    // Also the cancel event of the worker's fetches.
+    CManualResetEvent& RunEvent(EViewWorker kind);
     // The worker's idle event is reset (for the single-file download: its
     // thread has not ended).
     bool IsWorkerRunning(EViewWorker kind) const;
@@ -164,7 +139,7 @@ public:
     // Joins the threads that have ended; interface thread.
     void ReapWorkers();
     // Resets the run events of the live, history, playback and single-file
-    // workers (and of the keep-alive worker when asked).
+    // workers (and closes the keep-alive when asked).
     void CancelWorkers(bool keepAliveToo);
     // Waits, handling the interface thread's messages, until the live,
     // history and playback workers are idle and no single-file download
@@ -178,9 +153,6 @@ public:
     // Waits, handling messages, until the live, history, playback and
     // single-file workers have ended; they must have been told to stop.
     void JoinImageWorkers();
-    // The keep-alive worker: every 10 s, while the frame is connected, a
-    // ping to every unit that has a command processor.
-    void KeepAliveThreadProc();
     bool IsClosing() const { return m_closing.load(); }
 
     // ---- buttons, Stop and Record ---------------------------------------------
@@ -192,9 +164,20 @@ public:
     std::optional<EViewWorker> StopWorkers();
     // Starts a recording: only the buttons and the Stop text change.
     void StartRecording() { m_evNotRecording.Reset(); }
-    // The image window's live flag (m_bImageWindowLive); any thread.
+    bool IsRecording() const { return !m_evNotRecording.IsSet(); }
+    // Press Record as soon as the live worker starts (m_bRecordAtStart, set
+    // by the connection events); the live session takes it once.
+    void SetRecordAtStart(bool record) { m_bRecordAtStart.store(record); }
+    bool TakeRecordAtStart() { return m_bRecordAtStart.exchange(false); }
+    bool RecordAtStart() const { return m_bRecordAtStart.load(); }
+    // The image window's live flag (m_bImageWindowLive): set by the live
+    // worker while it runs; the window's popup menu offers the cameras only
+    // while it is set. Any thread.
     void SetImageWindowLive(bool live) { m_bImageWindowLive.store(live); }
     bool ImageWindowLive() const { return m_bImageWindowLive.load(); }
+    // A scan-only save of history images runs (m_bSaveScanOnly).
+    void SetSaveScanOnly(bool scanOnly) { m_bSaveScanOnly.store(scanOnly); }
+    bool SaveScanOnly() const { return m_bSaveScanOnly.load(); }
 
     // ---- the "Frame Status" line (any thread) -----------------------------------------
     void SetFrameStatusText(const std::string& text);
@@ -205,62 +188,31 @@ public:
     bool LoadCameraLayouts();
     // The name of the camera in the cell of the layout of the view mode.
     bool GetCellCameraName(int cell, int viewMode, std::string& name);
-    // Puts the named camera into the cell of the current layout
-    // (m_nViewMode), swapping with the cell that showed it, and stores the
-    // layout. Always false, as the image window expects.
+    // Puts the named camera into the cell of the current layout, swapping
+    // with the cell that showed it, and stores the layout. Always false, as
+    // the image window expects.
     bool SetCellCamera(int cell, const std::string& name);
 
-    // ---- composition (interface thread, image lock held) ------------------------
-    // Composes the first (and second) field image into its cell of the
-    // composite m_hImage, fitted into the saved image area. Nothing is
-    // composed without a first image, without an image window, or while the
-    // image area has no size.
-    SCompositionResult ComposeImage(CDib& first, CDib& second, bool haveWindow);
-
-    // ---- live images -----------------------------------------------------------
-    // The live session the live worker gets (LiveSession.h).
-    CLiveSession& LiveSession() { return m_liveSession; }
-    // Decodes a unit's live file on the calling thread (one thread at a
-    // time) and takes it into the field images (and the wrapped fields into
-    // m_bufField1 and m_bufField2) under the image lock, the texts of the
-    // field images kept; the caller passes both headers with the camera's
-    // caption, and gets their type, data length and time filled in. true
-    // when m_dibField1 got a new image; on any failure the images stay as
-    // they were.
-    bool DecodeLiveFile(const SLiveUnitInfo& unit, SMWHeader& first, SMWHeader& second, const uint8_t* file,
-                        size_t length);
-    SLiveUnitInfo LiveUnitInfo(int unit);
-
-    // ---- the movie (its owning worker, or the interface thread) ------------------
-    // Decodes one movie frame chunk (wavelet fields in a bitmap wrapper, or
-    // a JPEG record) into the field images, under the image lock, with the
-    // decoders the calling thread keeps; the chunk's header goes to header.
-    // true when at least the first image was decoded.
-    bool DecodeMovieFrame(SHistoryDecoders& decoders, SMWHeader& header, const uint8_t* chunk, int length);
-    // A new movie begins: the movie emptied, and under the image lock its
-    // text table and the transactions.
-    void ClearMovie();
-    // The movie's text table, under the image lock.
-    void SetMovieTexts(CStringTable2 texts);
-    // Writes the movie with its transactions and text table to path (see
-    // CMWFBuildFile::WriteFile); by the movie's owning worker, or on the
-    // interface thread while no worker changes the movie.
-    bool WriteMovie(const std::string& path, std::string* error = nullptr);
-    // One transaction list of the movie, under the image lock.
-    void SetTransactionList(size_t list, CTransactionList transactions);
-    // The first field image's text lines for a movie frame at time (after
-    // the frame at previous, when there is one), under the image lock.
-    void SetFrameTransactionLines(const CDateTime& time, const CDateTime* previous);
+    // ---- the picture shown (interface thread, image lock held) --------------------
+    // Composes the picture into its cell of the composite with the frame's
+    // settings; the exports (AVI, unattended) take their work images.
+    SCompositionResult ComposeImage(const CMainViewPicture::CHold& hold, bool haveWindow);
+    // The held frame composed for saving and printing, its caption with the
+    // movie's transactions of its time. The second takes the image lock
+    // itself.
+    ImageHandle CreateSaveImage(const CMainViewPicture::CHold& hold);
+    ImageHandle CreateSaveImage();
 
     // ---- auto test ----------------------------------------------------------------
-    CAutoTest& AutoTest() { return m_autoTest; }
     // The auto test's checks of the connected site (CAutoTest::RunChecks),
     // on the auto-test worker; with "Get Images" each camera's image at the
-    // test's image time is then fetched through FetchAutoTestImage.
+    // test's image time is then fetched through the history half.
     void RunAutoTestSteps();
-    // The history half whose download fetches the auto test's images; none
-    // until the view has one (interface thread, before any worker runs).
-    void UseHistoryForAutoTest(CMainViewHistory* history) { m_pAutoTestHistory = history; }
+    // Fetches the auto test's image of a camera (the history half's
+    // download); none until the view has one (interface thread, before any
+    // worker runs).
+    using AutoTestImageFetch = std::function<void(int unit, int card, int channel, int camera)>;
+    void SetAutoTestImageFetch(AutoTestImageFetch fetch) { m_autoTestFetch = std::move(fetch); }
     // The end of the auto test's download of the camera's image: the movie's
     // first frame, held and decoded by the download, composed as for saving
     // and saved by CAutoTest::SaveImage. true when saved.
@@ -272,152 +224,12 @@ public:
     void SetProgress(int range, int position) override;
     void EndProgress() override;
 
-    // ================================================================
-    // Members shared by the image parts. Events are manual-reset and start
-    // set; "idle" events are set while the worker does not run, "run"
-    // events while it may go on (resetting one asks it to stop).
-    CManualResetEvent m_evLiveIdle{true};
-    CManualResetEvent m_evHistoryIdle{true};
-    CManualResetEvent m_evPlaybackIdle{true};
-    CManualResetEvent m_evLiveRun{true}; // also the live fetches' cancel event
-    CManualResetEvent m_evHistoryRun{true};
-    CManualResetEvent m_evPlaybackRun{true};
-    CManualResetEvent m_evFileRun{true}; // single-file download
-    CManualResetEvent m_evNotRecording{true};
-    CManualResetEvent m_evKeepAliveIdle{true};
-    CManualResetEvent m_evKeepAliveRun{true};
-    // The download lock guards m_bufLive while a history file is appended;
-    // the image lock guards the field images and their texts. Both are taken
-    // with a 1000 ms time-out.
-    CSemaphore m_semDownload{1, 1};
-    CSemaphore m_semImage{1, 1};
-    // Reset by the live worker when it posts an image, set when the view
-    // composes (and by CancelWorkers): before it writes the field images
-    // again the worker waits for it (at most kImageLockWait), so that a
-    // posted image is not replaced by the next one before the view has
-    // shown it.
-    CManualResetEvent m_evImageTaken{true};
-
-    CSystemData* m_pSystem = nullptr;
-    CComms* m_pComms = nullptr;
-
-    // The composite picture the image window shows (interface thread only).
-    ImageHandle m_hImage;
-
-    CBuildFile m_bufLive;   // the last file fetched from a unit
-    CBuildFile m_bufField1; // the last live image's fields as movie frames
-    CBuildFile m_bufField2;
-    // The movie being built or played; only the worker that owns it (history
-    // or playback) changes it while it runs.
-    CMWFBuildFile m_movie;
-    CStringTable2 m_tableTexts; // the movie's text table
-    CDib m_dibBlank;            // black 720 x 279: an empty cell
-    CDib m_dibField1;           // first field, or the whole still image
-    CDib m_dibField2;           // second field, possibly empty
-    CExtraData m_extraData;     // of the last live image
-    // Register, access-control and a third kind of transactions of the
-    // camera shown or of the movie.
-    std::array<CTransactionList, 3> m_transactions;
-    CCameraLayouts m_layouts;
-
-    // Display state.
-    std::atomic<int> m_nViewMode{33102};   // layout of the current image
-    std::atomic<int> m_nCell{0};           // its cell, 0-based
-    std::atomic<bool> m_bFieldImage{true}; // wavelet fields, not one still frame
-    std::atomic<int> m_nTransmitLevel{0};  // size level asked of the units
-    std::atomic<bool> m_bLayoutChanged{false};
-    std::atomic<bool> m_bFirstImage{true}; // nothing shown since the worker started
-    std::atomic<int> m_nFrame{0};          // current movie frame, 1-based
-    std::atomic<int> m_nZoom{100};
-    std::atomic<bool> m_bRecordAtStart{false};
-    std::atomic<int> m_nImageKB{0};
-    // The image window's live flag: set by the live worker while it runs;
-    // the window's popup menu offers the cameras only while it is set.
-    std::atomic<bool> m_bImageWindowLive{false};
-    // The computer's time-zone bias (UTC minus local time), added to image
-    // times; zero when the zone is not known.
-    CDateTimeSpan m_spanLocalBias;
-
-    // Command-line image options and the derived scale flag.
-    SImageSaveOptions m_saveOptions;
-    bool m_bScale = false;
-    // The uploader of the unattended export; made at the first update.
-    std::unique_ptr<CFTPSender> m_pFTPSender;
-
-    // A scan-only save of history images.
-    std::atomic<bool> m_bSaveScanOnly{false};
-    // The telemetry rows written while an AVI file is exported.
-    std::unique_ptr<std::ofstream> m_telemetryFile;
-
-    // The AVI export: set up by the AVI command before playback starts;
-    // while it is active every composed image is also written as an AVI
-    // frame.
-    CAVIExport m_aviExport;
-
-    // The upload job of an unattended export from the copy of the work
-    // image: doubled in height for a field image, captioned, cropped (the
-    // crop held inside the image), scaled, with a thumbnail when asked for,
-    // and the time stamp. Null when the copy is no image, the JPEG
-    // encoding failed or the file prefix could end up as a path.
-    std::unique_ptr<SFileData> MakeUnattendedJob(const CDib& first, const ImagingImage& copy) const;
-
-    // ---- saving and printing ---------------------------------------------------
-    // The held frame (m_bufField1 not empty) composed for saving and
-    // printing from the field images, under the image lock: the caption
-    // made afresh with the transactions of its time after the byte 0x01,
-    // then ComposeSaveImage. Null when nothing is held or composing fails.
-    ImageHandle CreateSaveImage();
-    // The same with the image lock already held, for a save that must take
-    // the very image just composed before a worker replaces it.
-    ImageHandle CreateSaveImageLocked();
-    // The frame at its own size (image lock held): the caption band below
-    // the picture (30 rows a caption line, half for a wavelet field), both
-    // fields interlaced with the interlace option, else one field stretched
-    // to frame height; flipped with the flip option; telemetry at the lower
-    // left above the band; GPS, speed and caption drawn. Sets m_timePrinted.
-    ImageHandle ComposeSaveImage();
-    // The held frame as one movie frame chunk: m_bufField1, or with a
-    // second field in m_bufField2 both fields behind one wrapper again, as
-    // the unit sent them. false when nothing is held or the fields are
-    // damaged.
-    bool HeldFrameChunk(std::vector<uint8_t>& chunk) const;
-    // Time of the image last composed for saving or printing.
-    CDateTime m_timePrinted;
-    // The name an unattended export chose for the image just composed
-    // ("/SaveCT:"); the view takes the save image under the same lock.
-    std::string m_strPendingSave;
-
-    // Composition state: the image area (set when the image window is
-    // made, and again when the view is resized), the image window is new,
-    // the last image's time and caption, a picture has been composed.
-    SEdges m_rcImageArea;
-    bool m_bImageAreaValid = false;
-    bool m_bNewWindow = false;
-    CDateTime m_timeLastImage;
-    std::string m_strLastCaption;
-    bool m_bImageShown = false;
-
 protected:
-    // Hooks of the composition for the parts that export what is shown.
-    // Called with the work image filled, before it is fitted to its cell:
-    // the AVI frame writer's point.
-    // During an AVI export it makes the writer at the first frame and writes
-    // the frame.
-    virtual void OnWorkImageFilled(const CDib& first, const CDib* second, ImagingImage& work);
     // The encoder of the export, asked once at its first file; nothing
     // cancels the export. The core takes the first encoder offered.
     virtual std::optional<std::string> ChooseAVICodec(const std::vector<SAVICodec>& codecs);
-    // The unattended export's work image (made only with the scale option,
-    // for a non-blank image), after the cell is placed: the large and
-    // thumbnail JPEGs and the time stamp go to the uploader.
-    virtual void OnUnattendedCopy(const CDib& first, const ImagingImage& copy);
     // The "Frame Status" text changed (on the thread that changed it).
     virtual void OnFrameStatusChanged();
-    // The auto test's "Get Images" step for one camera: the history
-    // download asks the unit for its image at the test's image time and saves it
-    // into the folder of the day (SaveAutoTestImage). Without a history half
-    // nothing can be fetched and the error line says so.
-    void FetchAutoTestImage(int unit, int card, int channel, int camera);
 
 private:
     struct SWorkerSlot {
@@ -428,48 +240,50 @@ private:
     const SWorkerSlot& Slot(EViewWorker kind) const;
     CManualResetEvent* IdleEvent(EViewWorker kind);
     const CManualResetEvent* IdleEvent(EViewWorker kind) const;
-    CManualResetEvent& RunEvent(EViewWorker kind);
     bool AnyWorkerBusy() const;
-    void FillWorkImage(ImagingImage& work, CDib& first, CDib& second, const SCompositionGeometry& g, bool flip);
-    void WorkRows(const CDib& first, const CDib& second, const SCompositionGeometry& g, bool flip, bool flipRows);
 
-    CAutoTest m_autoTest;
-    CMainViewHistory* m_pAutoTestHistory = nullptr;
+    // ---- IPictureExports: the AVI export writes every composed picture while
+    // it runs; the unattended export copies every one that is not a blank cell.
+    bool TakesWorkImage(const CDib& first) const override;
+    void OnWorkImageFilled(const CDib& first, const CDib* second, const CExtraData& extra) override;
+    void OnWorkImagePlaced(const CDib& first, bool fieldImage, const ImagingImage& work) override;
+    std::ostream* TelemetryFile() override;
+
     QObject* m_window;
     std::unique_ptr<IMainViewFrame> m_frameLink;
     IMainViewFrame& m_frame;
-    std::array<SWorkerSlot, 5> m_workers;
+    CSystemData* m_pSystem = nullptr;
+    CComms* m_pComms = nullptr;
+
+    // The workers' events: manual-reset, set at the start; "idle" events are
+    // set while the worker does not run, "run" events while it may go on.
+    CManualResetEvent m_evLiveIdle{true};
+    CManualResetEvent m_evHistoryIdle{true};
+    CManualResetEvent m_evPlaybackIdle{true};
+    CManualResetEvent m_evLiveRun{true};
+    CManualResetEvent m_evHistoryRun{true};
+    CManualResetEvent m_evPlaybackRun{true};
+    CManualResetEvent m_evFileRun{true}; // single-file download
+    CManualResetEvent m_evNotRecording{true};
+    std::array<SWorkerSlot, 4> m_workers;
     std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_bRecordAtStart{false};
+    std::atomic<bool> m_bImageWindowLive{false};
+    std::atomic<bool> m_bSaveScanOnly{false};
+    CDateTimeSpan m_spanLocalBias;
     mutable std::mutex m_statusLock;
     std::string m_frameStatus;
-    // Kept across frames, so that composing a live cell allocates nothing:
-    // the cell's scaling tables, the work image's row pointers and the work
-    // image itself where an export takes it.
-    CCellScaler m_scaler;
-    std::vector<const uint8_t*> m_workRows;
-    ImageHandle m_work;
-    CLiveSession m_liveSession{*this};
-    // MakeUnattendedJob's images and scaler, kept from one export to the
-    // next (interface thread).
-    mutable ImageHandle m_exportFull;
-    mutable ImageHandle m_exportLarge;
-    mutable CCellScaler m_exportScaler;
-    mutable std::vector<const uint8_t*> m_exportRows;
-    // DecodeLiveFile's decoder and frame.
-    CLiveDecoder m_liveDecoder;
-    SLiveFrame m_liveFrame;
-};
 
-// The text of the transactions that a saved or printed image at time shows:
-// every transaction of the three lists, in order, that covers the time or
-// is marked shown, each line after a line feed, with a line of "=" between
-// two transactions.
-std::string SaveImageTransactionText(const std::array<CTransactionList, 3>& lists, const CDateTime& time);
-// The file name of the "/SaveCT:" pattern for the camera at time: its first
-// "%d" becomes the camera number and its first "%s" the time as
-// "%Y%m%d%H%M%S", as plain text (no other part of the pattern is a format).
-// None when a filled-in part could make the name a path elsewhere.
-std::optional<std::string> SaveCTFileName(const std::string& pattern, int camera, const CDateTime& time);
+    CMainViewPicture m_picture;
+    CMainViewMovie m_movie{this};
+    CCameraLayouts m_layouts;
+    CAVIExport m_aviExport;
+    CUnattendedExport m_unattended;
+    CAutoTest m_autoTest;
+    AutoTestImageFetch m_autoTestFetch;
+    CLiveSession m_liveSession{*this};
+    std::shared_ptr<CKeepAlive> m_keepAlive;
+};
 
 // The computer's time-zone bias for a UTC offset in seconds (east of UTC
 // positive): minus the offset, in minutes; zero without an offset.

@@ -4,10 +4,12 @@
 #include "framework/WindowMessage.h"
 #include "platform/DateTime.h"
 #include "platform/ManualResetEvent.h"
+#include "platform/Semaphore.h"
+#include "protocol/BuildFile.h"
 #include "protocol/CommandProcessor.h"
-#include "viewcore/image/FieldDecoder.h"
-#include "viewcore/workers/MoviePlayback.h"
 #include "viewcore/movie/HistoryRequest.h"
+#include "viewcore/movie/MovieFrameDecoder.h"
+#include "viewcore/workers/MoviePlayback.h"
 
 #include <QObject>
 
@@ -38,20 +40,25 @@ inline constexpr const char* kPartial = " (partial: the download failed)";
 // The main view's history download: the request it keeps, the history
 // worker that turns a request into the view's movie, and the movie's
 // playback (CMoviePlayback), which it owns and hands the movie commands to.
-// It owns the request, the save-history choices and its thread's decoders;
-// the movie, the field images and the display state are the view's, reached
-// through the view's core, through which it starts its worker
-// (EViewWorker::History). The history worker runs this object's
-// HistoryThreadProc and gets nothing else.
+// It owns the request, the save-history choices, its download (the receive
+// buffer m_bufLive with its download lock m_semDownload; each download's
+// counts come back as its result) and its threads' decoders. The movie it appends to is the
+// view's shared movie (CMainViewMovie), the pictures it previews go to the
+// view's picture (CMainViewPicture); it starts its worker
+// (EViewWorker::History) through the view's core. The history worker runs
+// this object's HistoryThreadProc and gets nothing else.
 //
 // Threads: the request runs on the interface thread, the download on the
-// history worker, which alone changes the movie while it runs.
+// history worker, which alone appends to the movie while it runs; the
+// buffer is the worker's.
 class CMainViewHistory {
 public:
     // The processor of a unit; the site model's by default.
     using ProcessorSource = std::function<CCommandProcessor*(int unit)>;
     // A box with text and caption, from the history worker.
     using MessageBox = std::function<void(const std::string& text, const std::string& caption)>;
+
+    static constexpr uint32_t kDownloadLockWait = 1000;
 
     explicit CMainViewHistory(CMainViewCore& core);
     CMainViewHistory(const CMainViewHistory&) = delete;
@@ -81,8 +88,9 @@ public:
     bool ApplyCommandLineStart(const std::string& start, const std::string& camera);
 
     // ---- decoding (interface thread) --------------------------------------------
-    // Decodes one movie frame chunk into the view's field images
-    // (CMainViewCore::DecodeMovieFrame); the chunk's header goes to header.
+    // Decodes one movie frame chunk and hands it to the view's picture; the
+    // chunk's header goes to header. false when it was not decoded or not
+    // taken.
     bool DecodeHistoryImage(SMWHeader& header, const uint8_t* chunk, int length);
 
     // ---- the history worker --------------------------------------------------------
@@ -95,6 +103,9 @@ public:
     // A download that the unit or the link cut short keeps what arrived and
     // says so in the status text, and with report in a box.
     SHistoryDownloadResult DownloadHistory(bool report, bool autoTestImage = false);
+    // The auto test's image of the camera (the auto-test worker): the kept
+    // request becomes that camera's, without the save-history caption.
+    SHistoryDownloadResult DownloadAutoTestImage(int unit, int card, int channel, int camera);
 
     // ---- navigation and playback (CMoviePlayback) ----------------------------------
     CMoviePlayback& Playback() { return m_playback; }
@@ -124,16 +135,24 @@ private:
     // chunk) before the whole file arrived.
     bool ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
                      CDateTime& previousShown, bool& havePreviousShown);
-    // Tells that the download failed, which unit and how far it got.
-    void ReportFailure(bool report, uint32_t announced);
+    // Tells that the download failed, which unit, how far it got and, when
+    // the client knows it, the unit's part in it.
+    void ReportFailure(bool report, uint32_t announced, const std::string& reason);
     void ShowBox(const std::string& text, const std::string& caption);
+    // Shows the previewed frame the download decoder holds, with the
+    // transactions of its time.
+    void ShowPreview(const SMWHeader& header, CDateTime& previousShown, bool& havePreviousShown, int frame);
 
     CMainViewCore& m_core;
     ProcessorSource m_processors;
     MessageBox m_messageBox;
     uint32_t m_previewPause = 50;
+    // The last file fetched from the unit; the download lock guards it while
+    // a file is appended to it and cut into chunks (1000 ms).
+    CBuildFile m_bufLive;
+    CSemaphore m_semDownload{1, 1};
     // The history worker's decodes, and the interface thread's.
-    SHistoryDecoders m_downloadDecoders;
-    SHistoryDecoders m_interfaceDecoders;
+    CMovieFrameDecoder m_downloadDecoder;
+    CMovieFrameDecoder m_interfaceDecoder;
     CMoviePlayback m_playback{m_core};
 };

@@ -36,7 +36,7 @@ bool CMainViewSaveHistory::StartSave(const SSaveHistoryRequest& request)
     if (!MayStart())
         return false;
     m_request = request;
-    m_core.m_bSaveScanOnly = request.bScanOnly;
+    m_core.SetSaveScanOnly(request.bScanOnly);
     if (m_history) {
         SHistoryRequest& kept = m_history->m_request;
         kept.bTimeTrack = request.bTimeTrack;

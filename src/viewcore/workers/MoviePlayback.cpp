@@ -1,10 +1,10 @@
+#include "viewcore/workers/MoviePlayback.h"
+
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
-#include "protocol/FrameTiming.h"
 #include "viewcore/avi/AVIExport.h"
 #include "viewcore/image/LiveImageFile.h"
 #include "viewcore/workers/MainViewCore.h"
-#include "viewcore/workers/MoviePlayback.h"
 #include "viewcore/workers/MainViewMessages.h"
 
 #include <algorithm>
@@ -47,35 +47,42 @@ int64_t CMoviePlayback::Now() const
 
 bool CMoviePlayback::ShowFrame(int k)
 {
-    return ShowFrame(m_interfaceDecoders, k);
+    return ShowFrame(m_interfaceReader, k);
 }
 
-bool CMoviePlayback::ShowFrame(SHistoryDecoders& decoders, int k)
+// The frame's chunk is copied out of the movie and decoded without the
+// movie's lock, so that the history download is never held up by a decode.
+bool CMoviePlayback::ShowFrame(SFrameReader& reader, int k)
 {
-    CMWFBuildFile& movie = m_core.m_movie;
-    const int count = movie.GetFrameCount();
+    CMainViewMovie& movie = m_core.Movie();
+    const int count = movie.FrameCount();
     if (count < 1)
         return false;
     k = std::clamp(k, 1, count);
     CDateTime previous(1980, 1, 1, 0, 0, 0);
     int previousMilliseconds = 0;
     if (k > 1)
-        movie.GetFrameTime(k - 1, previous, previousMilliseconds);
+        movie.FrameTime(k - 1, previous, previousMilliseconds);
 
-    const uint8_t* chunk = movie.GetFrame(k);
-    const int length = movie.GetFrameLength(k);
     SMWHeader header;
-    const bool ok = chunk && m_core.DecodeMovieFrame(decoders, header, chunk, length);
+    bool ok = movie.CopyFrame(k, reader.chunk) &&
+              reader.decoder.Decode(reader.chunk.data(), static_cast<int>(reader.chunk.size()),
+                                    m_core.Frame().Interlace(), header);
     if (ok) {
-        const CDateTime time = HeaderTime(header);
-        m_core.SetFrameTransactionLines(time, k > 1 ? &previous : nullptr);
-        m_core.m_nFrame = k;
+        const CMainViewMovie::SFrameText text = movie.FrameText(HeaderTime(header), k > 1 ? &previous : nullptr);
+        SPictureFrame& frame = reader.decoder.Frame();
+        frame.first.SetTextLines(text.lines);
+        frame.first.ShowTextLines = text.show;
+        ok = m_core.Picture().DeliverMovieFrame(frame);
+    }
+    if (ok) {
+        movie.SetCurrentFrame(k);
         m_core.SendToView(DisplayImageMessage(), kDisplayMovieFrame);
     } else {
         movie.RemoveFrame(k);
     }
     char text[64];
-    std::snprintf(text, sizeof text, "Frame %d of %d", k, movie.GetFrameCount());
+    std::snprintf(text, sizeof text, "Frame %d of %d", k, movie.FrameCount());
     m_core.SetFrameStatusText(text);
     return ok;
 }
@@ -105,9 +112,9 @@ void CMoviePlayback::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lPar
         if (absolute == 1)
             ShowFrame(1);
         else if (absolute == -1)
-            ShowFrame(m_core.m_movie.GetFrameCount());
+            ShowFrame(m_core.Movie().FrameCount());
         else
-            ShowFrame(m_core.m_nFrame.load() + relative);
+            ShowFrame(m_core.Movie().CurrentFrame() + relative);
     };
     switch (command) {
     case ID_MOVIE_FIRST:
@@ -133,7 +140,7 @@ void CMoviePlayback::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lPar
         m_evPlaybackWake.Set();
         break;
     case ID_MOVIE_PLAY:
-        if (!playing && m_core.m_movie.GetFrameCount() > 0) {
+        if (!playing && m_core.Movie().FrameCount() > 0) {
             m_playRate = rate;
             m_core.StartWorker(EViewWorker::Playback, [this](CMainViewCore&) { PlaybackThreadProc(); });
         }
@@ -143,31 +150,17 @@ void CMoviePlayback::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lPar
     }
 }
 
-std::vector<int64_t> CMoviePlayback::FrameOffsets()
-{
-    CMWFBuildFile& movie = m_core.m_movie;
-    std::vector<int64_t> offsets;
-    CDateTime first(1980, 1, 1, 0, 0, 0);
-    int firstMilliseconds = 0;
-    movie.GetFrameTime(1, first, firstMilliseconds);
-    for (int i = 1; i <= movie.GetFrameCount(); ++i) {
-        CDateTime time(1980, 1, 1, 0, 0, 0);
-        int milliseconds = 0;
-        movie.GetFrameTime(i, time, milliseconds);
-        offsets.push_back(MillisecondsBetween(first, firstMilliseconds, time, milliseconds));
-    }
-    return offsets;
-}
-
 void CMoviePlayback::ExportThreadProc()
 {
-    CAVIExport& avi = m_core.m_aviExport;
+    CAVIExport& avi = m_core.AVIExport();
+    CMainViewMovie& movie = m_core.Movie();
+    CManualResetEvent& run = m_core.RunEvent(EViewWorker::Playback);
     m_core.PostUpdateButtons();
     m_core.Frame().SetMovieState(false, false);
     bool complete = false;
     int k = 1;
-    while (m_core.m_evPlaybackRun.IsSet()) {
-        if (k > m_core.m_movie.GetFrameCount()) {
+    while (run.IsSet()) {
+        if (k > movie.FrameCount()) {
             const std::optional<CAVIExport::SNextFile> next = m_openFile ? avi.NextFile() : std::nullopt;
             if (!next) {
                 complete = true;
@@ -175,7 +168,7 @@ void CMoviePlayback::ExportThreadProc()
             }
             const std::string text =
                 ProcessingFileText(next->number, next->files, next->imagesBefore, avi.TotalImages());
-            m_core.m_nFrame = 0;
+            movie.SetCurrentFrame(0);
             // Opening shows (and so writes) the file's first frame.
             if (!m_openFile(next->name))
                 break;
@@ -184,15 +177,15 @@ void CMoviePlayback::ExportThreadProc()
             k = 2;
             continue;
         }
-        ShowFrame(m_playbackDecoders, k);
+        ShowFrame(m_playbackReader, k);
         ++k;
     }
-    m_core.m_evPlaybackRun.Reset();
-    m_core.m_telemetryFile.reset();
+    run.Reset();
+    avi.CloseTelemetryFile();
     const std::string failure = avi.Finish(complete);
     m_core.Frame().EndProgress();
     m_core.Frame().SetMovieState(true, true);
-    if (m_core.m_movie.GetFrameCount() > 0)
+    if (movie.FrameCount() > 0)
         m_core.Frame().SetImageState(true, -1);
     if (!failure.empty())
         ShowBox("The AVI file could not be written: " + failure, "Save AVI File");
@@ -200,21 +193,23 @@ void CMoviePlayback::ExportThreadProc()
 
 void CMoviePlayback::PlaybackThreadProc()
 {
-    if (m_core.m_aviExport.Active()) {
+    if (m_core.AVIExport().Active()) {
         ExportThreadProc();
         return;
     }
+    CMainViewMovie& movie = m_core.Movie();
+    CManualResetEvent& run = m_core.RunEvent(EViewWorker::Playback);
     m_core.PostUpdateButtons();
     m_core.Frame().SetMovieState(false, true);
     m_core.Frame().SetImageState(true, -1);
     m_jumpAbsolute = 0;
     m_jumpRelative = 0;
-    m_scheduler.Start(FrameOffsets(), m_core.m_nFrame.load(), Now());
-    while (m_core.m_evPlaybackRun.IsSet()) {
+    m_scheduler.Start(movie.FrameOffsets(), movie.CurrentFrame(), Now());
+    while (run.IsSet()) {
         const int absolute = m_jumpAbsolute.exchange(0);
         const int relative = m_jumpRelative.exchange(0);
         const CPlaybackScheduler::SStep step =
-            m_scheduler.Next(m_playRate.load(), m_core.m_nFrame.load(), absolute, relative, Now());
+            m_scheduler.Next(m_playRate.load(), movie.CurrentFrame(), absolute, relative, Now());
         if (step.kind == CPlaybackScheduler::SStep::Stop)
             break;
         if (step.kind == CPlaybackScheduler::SStep::Wait) {
@@ -222,14 +217,14 @@ void CMoviePlayback::PlaybackThreadProc()
             m_evPlaybackWake.Reset();
             continue;
         }
-        const int before = m_core.m_movie.GetFrameCount();
-        if (!ShowFrame(m_playbackDecoders, step.frame) && m_core.m_movie.GetFrameCount() < before)
+        const int before = movie.FrameCount();
+        if (!ShowFrame(m_playbackReader, step.frame) && movie.FrameCount() < before)
             m_scheduler.RemoveFrame(step.frame);
         else
             m_scheduler.Shown(step.frame, Now());
     }
-    m_core.m_evPlaybackRun.Reset();
+    run.Reset();
     m_core.Frame().SetMovieState(true, true);
-    if (m_core.m_movie.GetFrameCount() > 0)
+    if (movie.FrameCount() > 0)
         m_core.Frame().SetImageState(true, -1);
 }

@@ -2,7 +2,7 @@
 
 #include "framework/WindowMessage.h"
 #include "platform/ManualResetEvent.h"
-#include "viewcore/image/FieldDecoder.h"
+#include "viewcore/movie/MovieFrameDecoder.h"
 #include "viewcore/movie/PlaybackScheduler.h"
 
 #include <atomic>
@@ -19,10 +19,11 @@ std::string ProcessingFileText(int file, int files, int imagesBefore, int totalI
 // The main view's playback: the navigation through the view's movie, the
 // playback worker that shows its frames at their pace, and the playback of
 // an AVI export. It owns what playing needs (the play rate, the pending
-// jumps, the scheduler, its threads' decoders); the movie, the field images
-// and the display state are the view's, reached through the view's core,
-// which composes each frame shown. The playback worker runs this object's
-// PlaybackThreadProc and gets nothing else.
+// jumps, the scheduler, its threads' decoders and frame copies); it reads
+// the view's shared movie (CMainViewMovie) and hands each frame to the
+// view's picture (CMainViewPicture), which the view then composes. The
+// playback worker runs this object's PlaybackThreadProc and gets nothing
+// else.
 //
 // Threads: the navigation runs on the interface thread, PlaybackThreadProc
 // and ExportThreadProc on the playback worker; the rate and the jumps are
@@ -63,10 +64,15 @@ public:
     void ExportThreadProc();
 
 private:
-    bool ShowFrame(SHistoryDecoders& decoders, int k);
+    // One thread's way of showing frames: the frame's chunk copied out of
+    // the movie, and its decoder.
+    struct SFrameReader {
+        std::vector<uint8_t> chunk;
+        CMovieFrameDecoder decoder;
+    };
+    bool ShowFrame(SFrameReader& reader, int k);
     void ShowBox(const std::string& text, const std::string& caption);
     int64_t Now() const;
-    std::vector<int64_t> FrameOffsets();
 
     CMainViewCore& m_core;
     MessageBox m_messageBox;
@@ -80,6 +86,6 @@ private:
     CManualResetEvent m_evPlaybackWake;
     CPlaybackScheduler m_scheduler;
     // Each thread's decodes go through their own kept pictures.
-    SHistoryDecoders m_interfaceDecoders;
-    SHistoryDecoders m_playbackDecoders;
+    SFrameReader m_interfaceReader;
+    SFrameReader m_playbackReader;
 };

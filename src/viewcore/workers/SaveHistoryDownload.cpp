@@ -35,7 +35,7 @@ std::string CSaveHistoryDownload::PoliceFolder()
 
 bool CSaveHistoryDownload::Stopped() const
 {
-    return !m_core.m_evHistoryRun.IsSet();
+    return !m_core.RunEvent(EViewWorker::History).IsSet();
 }
 
 void CSaveHistoryDownload::Tell(const std::string& text) const
@@ -46,7 +46,7 @@ void CSaveHistoryDownload::Tell(const std::string& text) const
 
 void CSaveHistoryDownload::ClearTableTexts()
 {
-    m_core.SetMovieTexts({});
+    m_core.Movie().SetTexts({});
 }
 
 std::string CSaveHistoryDownload::KeepPartial(const std::string& camera, const SDownloadTarget& target,
@@ -58,7 +58,7 @@ std::string CSaveHistoryDownload::KeepPartial(const std::string& camera, const S
         return line + "nothing arrived, no file was written";
     line += std::to_string(result.frames) + " of " + std::to_string(result.announced) + " images arrived, ";
     const std::string partial = SaveHistory::PartialFileName(path);
-    if (!m_core.WriteMovie(partial))
+    if (!m_core.Movie().Write(partial))
         return line + "but they could not be written";
     return line + "kept as \"" + std::filesystem::path(partial).filename().string() + "\"";
 }
@@ -89,7 +89,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
              SaveHistory::CutPeriods(request.Start, request.End, request.FileDurationSec)) {
             target.Start = period.start;
             target.End = period.end;
-            m_core.m_movie.Reset();
+            m_core.Movie().ClearFrames();
             const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
             const std::string path = request.AltName.empty()
                                          ? SaveHistory::PeriodFileName(folder, name, period.start, period.end)
@@ -97,7 +97,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
             if (result.failed) {
                 ++m_failed;
                 failures.push_back(KeepPartial(name, target, result, path));
-            } else if (m_core.WriteMovie(path)) {
+            } else if (m_core.Movie().Write(path)) {
                 ++written;
             }
             ClearTableTexts();
@@ -131,7 +131,7 @@ bool CSaveHistoryDownload::SavePoliceFile(const SPoliceHistoryRequest& request)
     const std::string folder = PoliceFolder();
     if (!MakeFolders(folder))
         return false;
-    return m_core.WriteMovie(SaveHistory::PoliceFileName(folder, request.Start, request.End, camera));
+    return m_core.Movie().Write(SaveHistory::PoliceFileName(folder, request.Start, request.End, camera));
 }
 
 int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& requests)
@@ -151,7 +151,7 @@ int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& request
         target.Start = request.Start;
         target.End = request.End;
         target.EveryXth = kPolicePreviewStep;
-        m_core.m_movie.Reset();
+        m_core.Movie().ClearFrames();
         const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
         m_failed += result.failed ? 1 : 0;
         const bool saved = !result.failed && SavePoliceFile(request);

@@ -3,6 +3,9 @@
 // all-units operations and the per-unit operations with bad indexes.
 #include "site/SiteFakes.h"
 
+#include "platform/RegistryStore.h"
+#include "protocol/CommandProcessor.h"
+
 #include "site/model/CameraCaption.h"
 #include "site/records/IndividualAccContData.h"
 #include "site/records/IndividualRegData.h"
@@ -228,6 +231,30 @@ TEST_F(SystemData, FailedUnitsFailTheSiteOperations)
     EXPECT_EQ(CountOf(0, "05"), 1u); // the others are still asked
     EXPECT_FALSE(m_system.SetTransmitSize(1));
     EXPECT_EQ(m_warnings, 0);
+}
+
+// A unit whose load fails says why: the unit's own part when it broke a
+// bound of the protocol, else which step of the load got nothing.
+TEST_F(SystemData, AFailedLoadKeepsItsReasonAndTheLimitsReachEveryClient)
+{
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(store.CreateKey({"Preferences"}));
+        ASSERT_TRUE(store.WriteNumber({"Preferences"}, "DownloadLimit", 5000000));
+        ASSERT_TRUE(store.Commit());
+    }
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "endless-more=78"}));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("South") + R"(, "rawReplies": {"78": ["7801"]})"));
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("East")));
+    m_system.SetComms(&m_comms);
+    ASSERT_TRUE(m_system.CreateUnits(3, false, true, 1));
+    for (int u = 0; u < 3; ++u)
+        ASSERT_EQ(m_system.GetCommandProcessor(u)->DownloadLimit(), 5000000u) << u;
+    EXPECT_FALSE(m_system.LoadAll());
+    EXPECT_EQ(m_system.GetUnitProblem(0), "The unit did not end its reply to command 0x78 within 3 s; the command was "
+                                          "stopped and, as the unit went on sending, its link closed.");
+    EXPECT_EQ(m_system.GetUnitProblem(1), "Its configuration could not be loaded: its history dates did not come.");
+    EXPECT_EQ(m_system.GetUnitProblem(2), "");
 }
 
 // Units that take the connection and never answer, refuse it, or refuse the

@@ -1,15 +1,19 @@
 // The batch that works on a site's units side by side: every unit's job
 // runs once, no more than the bound at a time, and the warnings the jobs
 // show reach the operator on the calling thread in unit order, whatever
-// order the jobs end in.
+// order the jobs end in. The pool of its threads: idle threads beyond a few
+// end after a while, and the pool's end joins them all.
 #include "protocol/UserWarning.h"
 #include "site/model/UnitBatch.h"
+#include "site/model/WorkerPool.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,7 +40,17 @@ protected:
     void TearDown() override { InstallWarningSink({}); }
 
     SShown m_shown;
+    CWorkerPool m_pool;
 };
+
+// The threads of this process, as the system lists them.
+size_t ProcessThreads()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
 
 TEST_F(UnitBatch, RunsEveryUnitBoundedAndShowsTheirWarningsInUnitOrder)
 {
@@ -51,7 +65,7 @@ TEST_F(UnitBatch, RunsEveryUnitBoundedAndShowsTheirWarningsInUnitOrder)
         std::vector<int> runs(static_cast<size_t>(test.units), 0);
         std::atomic<int> running{0};
         std::atomic<int> most{0};
-        CUnitBatch::Run(test.units, test.threads, [&](int unit) {
+        CUnitBatch::Run(m_pool, test.units, test.threads, [&](int unit) {
             const int now = ++running;
             int seen = most.load();
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -90,9 +104,9 @@ TEST_F(UnitBatch, BatchesAtOnceAndWithinAJobAllFinish)
     constexpr int kUnits = 24;
     std::atomic<int> inner{0};
     const auto batch = [&](std::atomic<int>& runs) {
-        CUnitBatch::Run(kUnits, CUnitBatch::kMostAtOnce, [&](int unit) {
+        CUnitBatch::Run(m_pool, kUnits, CUnitBatch::kMostAtOnce, [&](int unit) {
             if (unit % 8 == 0)
-                CUnitBatch::Run(kUnits, CUnitBatch::kMostAtOnce, [&](int) { ++inner; });
+                CUnitBatch::Run(m_pool, kUnits, CUnitBatch::kMostAtOnce, [&](int) { ++inner; });
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++runs;
         });
@@ -109,12 +123,35 @@ TEST_F(UnitBatch, BatchesAtOnceAndWithinAJobAllFinish)
     // Once the batches are over, a new one still gets threads of its own.
     std::mutex lock;
     std::vector<std::thread::id> threads;
-    CUnitBatch::Run(kUnits, CUnitBatch::kMostAtOnce, [&](int) {
+    CUnitBatch::Run(m_pool, kUnits, CUnitBatch::kMostAtOnce, [&](int) {
         std::lock_guard guard(lock);
         threads.push_back(std::this_thread::get_id());
     });
     ASSERT_EQ(threads.size(), static_cast<size_t>(kUnits));
     EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0);
+}
+
+// A pool's threads are its own: beyond a few, idle ones end after the idle
+// time, and the pool's end joins every one, so none outlives it.
+TEST_F(UnitBatch, IdleThreadsBeyondAFewEndAndThePoolJoinsTheRest)
+{
+    const size_t before = ProcessThreads();
+    {
+        CWorkerPool pool(50);
+        std::atomic<int> runs{0};
+        CUnitBatch::Run(pool, CUnitBatch::kMostAtOnce, CUnitBatch::kMostAtOnce, [&](int) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++runs;
+        });
+        EXPECT_EQ(runs.load(), CUnitBatch::kMostAtOnce);
+        EXPECT_GT(pool.Threads(), CWorkerPool::kKeptIdle);
+        EXPECT_TRUE(PollUntil([&] { return pool.Threads() == CWorkerPool::kKeptIdle; }, 5000));
+        // The threads that ended are joined by the next batch.
+        CUnitBatch::Run(pool, 2, 2, [&](int) { ++runs; });
+        EXPECT_EQ(runs.load(), CUnitBatch::kMostAtOnce + 2);
+        EXPECT_EQ(ProcessThreads(), before + CWorkerPool::kKeptIdle);
+    }
+    EXPECT_EQ(ProcessThreads(), before);
 }
 
 } // namespace

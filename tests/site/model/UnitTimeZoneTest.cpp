@@ -1,5 +1,6 @@
 // The unit's zone offset, the zone texts and their order, and the filling
 // of camera captions.
+#include "platform/DateTime.h"
 #include "site/model/CameraCaption.h"
 #include "site/model/UnitTimeZone.h"
 
@@ -51,6 +52,8 @@ TEST(CameraCaption, FirstPlaceholderIsReplacedAndEverythingElseStays)
     EXPECT_EQ(FillCameraCaption("no placeholder", "x"), "no placeholder");
     EXPECT_EQ(FillCameraCaption("%s/%s", "%s"), "%s/%s");
     EXPECT_EQ(FillCameraCaption("Gate %s %s", "10:20:30"), "Gate 10:20:30 %s");
+    // The image time goes in day first, as every caption shows it.
+    EXPECT_EQ(CameraCaptionAt("Gate %s", CDateTime(2006, 8, 17, 9, 5, 3)), "Gate 17/08/2006 09:05:03");
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "RecordUnit.h"
 
 #include "platform/HttpConnection.h"
+#include "platform/AppLog.h"
 #include "platform/InternetSession.h"
-#include "site/settings/AppLog.h"
+#include "platform/TumbixLog.h"
 #include "site/common/DigitDateTime.h"
 #include "site/comms/RegisterCgiReplies.h"
 #include "site/records/RegisterData.h"
+#include "support/LogTexts.h"
 #include "support/ScriptServer.h"
 
 #include <fstream>
@@ -432,10 +434,8 @@ class RegisterCgi : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallAppLogSink([this](const std::string& line) {
-            std::lock_guard lock(m_logMutex);
-            m_log.push_back(line);
-        });
+        ASSERT_TRUE(m_log.Open());
+        InstallAppLog(&m_log);
         ASSERT_TRUE(m_http.Start(m_home.File("cgi_server.py"), kCgiServer, {m_home.Path(), m_home.File("cgi.log")}))
             << "the cgi server did not start: " << m_http.Errors();
         ASSERT_NE(m_comms.GetSession(), nullptr);
@@ -446,7 +446,7 @@ protected:
         ASSERT_TRUE(m_till.SetComms(&m_comms, nullptr));
         EXPECT_FALSE(m_till.Load(1));
     }
-    void TearDown() override { InstallAppLogSink({}); }
+    void TearDown() override { InstallAppLog(nullptr); }
 
     void Reply(const std::string& script, const std::string& text) const
     {
@@ -460,11 +460,7 @@ protected:
             lines.push_back(line);
         return lines;
     }
-    std::vector<std::string> LogLines()
-    {
-        std::lock_guard lock(m_logMutex);
-        return m_log;
-    }
+    std::vector<std::string> LogLines() const { return LogTexts(m_log.Path()); }
 
     TempHome m_home;
     FakeScreens m_screens;
@@ -472,8 +468,7 @@ protected:
     CComms m_comms{&m_siteList};
     ScriptServer m_http;
     CIndividualRegData m_till{0};
-    std::mutex m_logMutex;
-    std::vector<std::string> m_log;
+    CTumbixLog m_log{m_home.File("kelmview.log")};
 };
 
 } // namespace
@@ -519,15 +514,8 @@ TEST_F(RegisterCgi, DaysTimesAndReceiptsComeFromTheUnitsCgiPrograms)
     EXPECT_EQ(requests[2], "/cgi-bin/cashtime.cgi?till=1&date=01%2F03%2F2024");
     EXPECT_EQ(requests[3], "/cgi-bin/buildcas.cgi?till=1&start=2024030209000000");
 
-    const std::vector<std::string> log = LogLines();
-    ASSERT_GE(log.size(), 12u);
-    EXPECT_EQ(log[0], "CIndRegData::GetAvailDays(Server 0 request '/cgi-bin/cashdays.cgi?till=1'");
-    EXPECT_EQ(log[1], "CIndRegData::GetAvailDays() Request Sent");
-    EXPECT_EQ(log[2], "CIndRegData::GetAvailDays() bRes = 1");
-    EXPECT_EQ(log[3], "CIndRegData::GetTimesForDay(Server 0 request '/cgi-bin/cashtime.cgi?till=1&date=02/03/2024'");
-    EXPECT_EQ(log[9],
-              "CIndRegData::ReqTransData(Server 0 request '/cgi-bin/buildcas.cgi?till=1&start=2024030209000000'");
-    EXPECT_EQ(log[11], "CIndRegData::ReqTransData() bRes = 1");
+    // Requests that were answered are no event of the log.
+    EXPECT_EQ(LogLines(), Lines{});
 }
 
 TEST_F(RegisterCgi, MissingProgramsAndAnUnreachableServerFail)
@@ -546,13 +534,20 @@ TEST_F(RegisterCgi, MissingProgramsAndAnUnreachableServerFail)
     EXPECT_FALSE(m_till.ReqTransData(At(1, 10), lines));
     EXPECT_TRUE(lines.empty());
 
+    // Each failure is told in the log, with the unit and the request.
+    Lines log = LogLines();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0],
+              "Unit 1: register GetAvailDays: the request /cgi-bin/cashdays.cgi?till=1 had no reply that could be "
+              "read.");
+    EXPECT_EQ(log[3].substr(0, 49), "Unit 1: register ReqTransData: the request /cgi-b");
+
     // The server gone, nothing is sent.
     m_http.Stop();
-    const size_t before = LogLines().size();
     EXPECT_FALSE(m_till.GetAvailDays(dates, counts));
-    const std::vector<std::string> log = LogLines();
-    ASSERT_EQ(log.size(), before + 2);
-    EXPECT_EQ(log[before + 1], "CIndRegData::GetAvailDays() bRes = 0");
+    log = LogLines();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[4], "Unit 1: register GetAvailDays: the request /cgi-bin/cashdays.cgi?till=1 could not be sent.");
 
     // Without a connection manager there is nothing to ask.
     CIndividualRegData alone(0);

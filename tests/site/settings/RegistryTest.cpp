@@ -1,11 +1,14 @@
 #include "site/settings/Registry.h"
 
+#include "platform/AppLog.h"
 #include "platform/RegistryStore.h"
+#include "platform/TumbixLog.h"
 #include "platform/WholeFile.h"
 #include "protocol/LogOnDefaults.h"
 #include "protocol/PasswordScrambler.h"
 #include "site/sitelist/SiteListData.h"
 #include "support/FileFaults.h"
+#include "support/LogTexts.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +404,9 @@ TEST(Registry, WritersReportAStoreThatCannotBeWritten)
 TEST(Registry, DamagedStoreGivesDefaultsAndIsNotOverwritten)
 {
     TempHome home;
+    CTumbixLog log;
+    ASSERT_TRUE(log.Open());
+    InstallAppLog(&log);
     const std::string damaged = "[Preferences]\nMinimumTextSize=dword:00000020\ngarbage\n";
     ASSERT_TRUE(WriteWholeFileAtomically(RegistryFilePath(), damaged, 0600));
     int size = 0;
@@ -408,6 +414,13 @@ TEST(Registry, DamagedStoreGivesDefaultsAndIsNotOverwritten)
     EXPECT_EQ(size, 12);
     EXPECT_FALSE(CRegistry().WriteMinimumTextSize(14));
     EXPECT_EQ(StoreText(), damaged);
+    // Told in the log, once for the two sessions that came at once.
+    InstallAppLog(nullptr);
+    log.Close();
+    EXPECT_EQ(LogTexts(log.Path()),
+              (std::vector<std::string>{"The settings file " + RegistryFilePath() +
+                                            " is damaged: the program's defaults are used, and it is left as it is.",
+                                        "(the line before came 1 more time)"}));
 }
 
 TEST(Registry, ReadingAGroupCreatesItsKey)
@@ -487,6 +500,44 @@ TEST(Registry, ShorterSiteListFileListDeletesTheNextEntry)
     EXPECT_TRUE(store.ReadText({"Preferences"}, "SiteListFile2", text)); // behind the end, as the reader stops
 }
 
+// Before, only File1 to File16 were ever deleted: a store holding ten
+// thousand entries stayed that large, and every session read them all.
+TEST(Registry, WritingTheRecentFilesRemovesEveryEntryBeyondThem)
+{
+    TempHome home;
+    const RegistryKeyPath recent{"Recent File List"};
+    {
+        CRegistryStore store;
+        ASSERT_TRUE(store.CreateKey(recent));
+        for (int n = 1; n <= 10000; ++n)
+            ASSERT_TRUE(store.WriteText(recent, "File" + std::to_string(n), "/images/picture" + std::to_string(n)));
+        ASSERT_TRUE(store.WriteText(recent, "Settings", "left by an older program"));
+        ASSERT_TRUE(store.Commit());
+    }
+    const size_t before = StoreText().size();
+    std::vector<std::string> files;
+    ASSERT_TRUE(CRegistry().ReadRecentFiles(files));
+    ASSERT_EQ(files.size(), CRegistry::kRecentFileCount);
+    EXPECT_EQ(files[15], "/images/picture16");
+
+    files.insert(files.begin(), "/images/new");
+    files.resize(CRegistry::kRecentFileCount);
+    ASSERT_TRUE(CRegistry().WriteRecentFiles(files));
+    EXPECT_LT(StoreText().size(), before / 100);
+    std::vector<std::string> read;
+    ASSERT_TRUE(CRegistry().ReadRecentFiles(read));
+    EXPECT_EQ(read, files);
+    CRegistryStore store;
+    std::string text;
+    for (const char* gone : {"File17", "File10000", "Settings"})
+        EXPECT_FALSE(store.ReadText(recent, gone, text)) << gone;
+
+    // A shorter list leaves nothing of the longer one behind.
+    ASSERT_TRUE(CRegistry().WriteRecentFiles({"/images/only"}));
+    ASSERT_TRUE(CRegistry().ReadRecentFiles(read));
+    EXPECT_EQ(read, std::vector<std::string>{"/images/only"});
+}
+
 TEST(Registry, MultiCamViewKeysOfTheCurrentSite)
 {
     TempHome home;
@@ -499,13 +550,14 @@ TEST(Registry, MultiCamViewKeysOfTheCurrentSite)
     ASSERT_TRUE(list.AddSite());
     ASSERT_TRUE(list.SetCustomer("North\\East [1]"));
     ASSERT_TRUE(list.SetSite("Depot=2"));
-    CRegistry::InstallSiteListSource([&list] { return &list; });
+    CRegistry::InstallCurrentSiteSource(
+        [&list](std::string& customer, std::string& site) { return list.GetCurrentSiteNames(customer, site); });
     ASSERT_TRUE(CRegistry().WriteMultiCamView(nullptr, nullptr, 4, {7, 8}));
     const std::string customer = "North\\East [1]", site = "Depot=2";
     EXPECT_TRUE(CRegistry().ReadMultiCamView(&customer, &site, 4, cameras));
     EXPECT_EQ(cameras, (Codes{7, 8}));
     EXPECT_TRUE(CRegistryStore().KeyExists({"Sites", "North\\East [1]", "Depot=2", "MultiCam", "View4"}));
-    CRegistry::InstallSiteListSource(nullptr);
+    CRegistry::InstallCurrentSiteSource(nullptr);
 
     // A shorter list leaves the old values behind NumCams, unread.
     ASSERT_TRUE(CRegistry().WriteMultiCamView(&customer, &site, 4, {9}));

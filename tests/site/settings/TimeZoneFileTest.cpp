@@ -2,11 +2,19 @@
 // files that are refused.
 #include "site/settings/TimeZoneFile.h"
 
+#include "platform/AppLog.h"
+#include "platform/TumbixLog.h"
+#include "support/LogTexts.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -113,4 +121,33 @@ TEST(TimeZoneFile, AddTimeZoneLineInsertsAfterEqualNames)
     for (const char* line : {"m|1", "A|2", "M|3", "b|4|5"})
         EXPECT_TRUE(AddTimeZoneLine(list, line, '|'));
     EXPECT_EQ(Entries(list), (Pairs{{"A", "2"}, {"b", "4|5"}, {"m", "1"}, {"M", "3"}}));
+}
+
+// A FIFO in the file's place held the reader for good: it is opened as the
+// parameter file is, and refused at once, with the log told.
+TEST(TimeZoneFile, AFifoInItsPlaceIsRefusedAtOnce)
+{
+    TempHome home;
+    CTumbixLog log;
+    ASSERT_TRUE(log.Open());
+    InstallAppLog(&log);
+    const std::string path = TimeZoneFilePath("TimeZone.DAT");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    // A writer comes after a while, so that a reader that waits ends, and fails.
+    std::jthread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    STimeZoneList list;
+    std::string error;
+    EXPECT_FALSE(ReadTimeZoneFile(path, list, error));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(error, "it is not a regular file");
+    InstallAppLog(nullptr);
+    log.Close();
+    EXPECT_EQ(LogTexts(log.Path()),
+              std::vector<std::string>{"The time-zone file " + path + " was not read: it is not a regular file."});
 }

@@ -1,16 +1,20 @@
 #include "site/sitelist/SiteListData.h"
 
+#include "platform/AppLog.h"
 #include "platform/DataRoot.h"
+#include "platform/TumbixLog.h"
 #include "platform/WholeFile.h"
 #include "protocol/PasswordScrambler.h"
 #include "site/settings/Registry.h"
 #include "support/FileFaults.h"
+#include "support/LogTexts.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -313,12 +317,14 @@ TEST(SiteListFile, HeaderDecidesTheVersion)
 {
     TempHome home;
     // "2.00" and anything unknown read as 1.00: the Y/N connection and the
-    // meaningless unit field, no auto-test.
+    // meaningless unit field, no auto-test; the load tells that it may have
+    // misread them.
     for (const char* header : {"KelmView Site List File V2.00", "KelmView Site List File V"}) {
         SCOPED_TRACE(header);
         PlaceFile(std::string(header) + "\r\nC\tS\t\t\t\t\t1\tY\t\tx\t1.2.3.4\tu\tpw\t\r\n");
         CSiteListData list;
         EXPECT_TRUE(list.Load());
+        EXPECT_NE(list.GetLoadProblem().find("misread"), std::string::npos) << list.GetLoadProblem();
         EXPECT_EQ(list.GetFileVersion(), 100);
         int32_t type = 0;
         EXPECT_TRUE(list.GetConnectionType(0, type));
@@ -327,12 +333,13 @@ TEST(SiteListFile, HeaderDecidesTheVersion)
         list.GetPassword(0, password);
         EXPECT_EQ(password, "pw");
     }
-    // A marker further into the line is found, and the version read at 25.
+    // A marker further into the line was found, and the version read at 25,
+    // so its lines were misread: such a file is refused, and kept by a save.
     PlaceFile("xxKelmView Site List File V1.05\r\nC\tS\t\t\t\t\t1\tY\t\tx\t1.2.3.4\tu\tpw\t\r\n");
     CSiteListData shifted;
-    EXPECT_TRUE(shifted.Load());
-    EXPECT_EQ(shifted.GetFileVersion(), 100);
-    EXPECT_EQ(shifted.GetSiteCount(), 1);
+    EXPECT_FALSE(shifted.Load());
+    EXPECT_EQ(shifted.GetSiteCount(), 0);
+    EXPECT_NE(shifted.GetLoadProblem().find("2 bytes before"), std::string::npos) << shifted.GetLoadProblem();
 }
 
 TEST(SiteListFile, MissingFileOrMarker)
@@ -466,6 +473,97 @@ TEST(SiteListFile, FileNotReadWholeIsKeptBeforeItIsWrittenOver)
         EXPECT_EQ(again.GetLoadProblem(), "") << c.name;
         EXPECT_EQ(again.GetSiteCount(), c.sites) << c.name;
     }
+}
+
+// Files that editors of other systems write, and a line cut short: each
+// loads with its problem named, in the load's problem and in the program's
+// log, and a save loses nothing: the sites read are saved whole, and the
+// file as it was is kept under its backup name. Before, a byte-order mark
+// made the 1.05 lines read as 1.00 ones (the next save dropped every unit's
+// address, port and log-on), CRs alone made the file one header line (the
+// next save wrote the header alone), and a cut line went without a word.
+TEST(SiteListFile, OtherEditorsFilesAndACutLineAreToldAndLoseNothingWhenSaved)
+{
+    const std::string clean = Fixture("1.05");
+    const std::vector<Site>& sites = kFixtures[5].expected;
+    std::string crAlone;
+    for (const char c : clean)
+        if (c != '\n')
+            crAlone += c;
+    const size_t second = clean.find("\r\n") + 2;
+    const size_t third = clean.find("\r\n", second) + 2;
+    const std::string header = clean.substr(0, second);
+    const std::string site9 = clean.substr(second, third - second);
+    const std::string site10 = clean.substr(third);
+    const std::string cut = header + site10.substr(0, site10.find("10.0.0.2")) + "\r\n" + site9;
+    std::string newer = clean;
+    newer.replace(newer.find("V1.05"), 5, "V1.06");
+    const struct {
+        const char* name;
+        std::string file;
+        bool loaded;
+        std::optional<std::vector<Site>> sites; // none: not checked
+        std::vector<std::string> problem;       // each in the problem told
+        bool savedAsClean;                      // the saved file is the clean one, byte for byte
+    } cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" + clean, true, sites, {"byte-order mark"}, true},
+        {"CRs alone", crAlone, true, sites, {"CR alone"}, true},
+        {"cut line", cut, true, std::vector<Site>{sites[0]}, {"A line was left out: line 2 lacks a field."}, false},
+        {"bytes before the header", "x" + clean, false, std::vector<Site>{}, {"1 byte before", "nothing"}, false},
+        {"unknown version", newer, true, std::nullopt, {"\"1.06\"", "misread"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        CTumbixLog log;
+        ASSERT_TRUE(log.Open());
+        InstallAppLog(&log);
+        PlaceFile(c.file);
+        CSiteListData list;
+        EXPECT_EQ(list.Load(), c.loaded);
+        const std::string problem = list.GetLoadProblem();
+        EXPECT_TRUE(problem.starts_with("The site list file " + DefaultFile() + " ")) << problem;
+        for (const std::string& part : c.problem)
+            EXPECT_NE(problem.find(part), std::string::npos) << problem;
+        InstallAppLog(nullptr);
+        log.Close();
+        EXPECT_EQ(LogTexts(log.Path()), (std::vector<std::string>{problem}));
+        if (c.sites) {
+            EXPECT_EQ(Sites(list), *c.sites);
+        }
+        const std::vector<Site> read = Sites(list);
+
+        ASSERT_TRUE(list.Save()) << list.GetSaveError();
+        EXPECT_EQ(list.GetBackupPath(), DefaultFile() + ".damaged");
+        EXPECT_EQ(FileText(DefaultFile() + ".damaged"), c.file);
+        if (c.savedAsClean) {
+            EXPECT_EQ(FileText(DefaultFile()), clean);
+        }
+        CSiteListData again;
+        EXPECT_TRUE(again.Load());
+        EXPECT_EQ(again.GetLoadProblem(), "");
+        EXPECT_EQ(Sites(again), read);
+    }
+}
+
+// Every line left out is named: the first ones with why, the rest by number.
+TEST(SiteListFile, EveryLineLeftOutIsNamed)
+{
+    TempHome home;
+    std::string file = kHeader + SiteLine("A");
+    for (int line = 3; line <= 15; ++line)
+        file += "Cut\t" + std::to_string(line) + "\r\n";
+    // Line 16 is read, the blank line 17 holds no site, line 18 is refused.
+    file += SiteLine("B") + "\r\n" + SiteLine("C", "1", "0") + "Cut\t19\r\nCut\t20\r\n";
+    PlaceFile(file);
+    CSiteListData list;
+    EXPECT_FALSE(list.Load());
+    EXPECT_EQ(list.GetSiteCount(), 2);
+    std::string lines;
+    for (int line = 3; line <= 12; ++line)
+        lines += "line " + std::to_string(line) + " lacks a field; ";
+    EXPECT_TRUE(list.GetLoadProblem().ends_with("Lines were left out: " + lines + "and lines 13-15, 18-20."))
+        << list.GetLoadProblem();
 }
 
 TEST(SiteListFile, FileThatCannotBeKeptIsNotWrittenOver)

@@ -143,18 +143,28 @@ public:
         }
         return true;
     }
+    std::string RouteTable() const override { return table; }
     bool allowed = true;
     bool deleteWorks = true;
+    std::string table;
     std::vector<std::vector<std::string>> runs;
 };
 
+const char* kRouteHeading = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+
 TEST(ChangeAlarmRoute, DeletesThenAddsEachValueAnArgumentOrRunsNothingWithoutTheRight)
 {
+    // A machine with a default route via 192.168.7.1 on its LAN.
+    TempHome home;
+    const std::string table = home.File("route");
+    std::ofstream(table) << kRouteHeading << "eth0\t00000000\t0107A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                         << "eth0\t0007A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
     SAlarmRoute route;
     route.network = "10.1.2.0";
     route.prefixLength = 24;
     route.gateway = "192.168.7.9";
     RecordingRouteTool tool;
+    tool.table = table;
     tool.deleteWorks = false; // no route yet is no failure
     std::string error;
     EXPECT_TRUE(ChangeAlarmRoute(tool, route, error)) << error;
@@ -165,53 +175,95 @@ TEST(ChangeAlarmRoute, DeletesThenAddsEachValueAnArgumentOrRunsNothingWithoutThe
     EXPECT_EQ(tool.runs, expected);
 
     RecordingRouteTool refused;
+    refused.table = table;
     refused.allowed = false;
     EXPECT_FALSE(ChangeAlarmRoute(refused, route, error));
     EXPECT_NE(error.find("administrator"), std::string::npos);
     EXPECT_TRUE(refused.runs.empty());
 }
 
-TEST(ChangeAlarmRoute, RefusesAShortMaskAndANetworkHoldingTheDefaultGateway)
+TEST(ChangeAlarmRoute, TakesOnlyWhatTheMachineDoesNotRouteAlready)
 {
-    // The kernel's table: a default route via 10.1.7.254 on eth0 and one via
-    // 172.16.0.1 on a VPN, addresses in its byte order.
+    // The kernel's tables, addresses in its byte order. The office: a default
+    // route via 10.1.7.254 on the LAN 10.1.0.0/16, a VPN's 172.16.0.0/16 with
+    // its own default route via 172.16.0.1, an earlier call's 10.5.2.0/24 via
+    // the site's unit 10.5.2.3, and 10.6.0.0/16 via a router of the LAN. The
+    // van: a default route without a gateway (a modem) beside the LAN
+    // 192.168.8.0/24.
     TempHome home;
-    const std::string table = home.File("route");
-    std::ofstream(table) << "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-                            "eth0\t00000000\tFE07010A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
-                            "eth0\t0000010A\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
-                            "tun0\t00000000\t010010AC\t0003\t0\t0\t50\t00000000\t0\t0\t0\n";
-    EXPECT_EQ(DefaultGateways(table), (std::vector<uint32_t>{0x0A0107FE, 0xAC100001}));
+    const std::string heading = kRouteHeading;
+    const std::string office = home.File("office");
+    std::ofstream(office) << heading
+                          << "eth0\t00000000\tFE07010A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                             "eth0\t0000010A\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+                             "tun0\t00000000\t010010AC\t0003\t0\t0\t50\t00000000\t0\t0\t0\n"
+                             "tun0\t000010AC\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+                             "eth0\t0002050A\t0302050A\t0003\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+                             "eth0\t0000060A\t0900010A\t0003\t0\t0\t0\t0000FFFF\t0\t0\t0\n";
+    const std::string van = home.File("van");
+    std::ofstream(van) << heading
+                       << "ppp0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+                          "wlan0\t0008A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+    const std::string garbled = home.File("garbled");
+    std::ofstream(garbled) << heading << "eth0\t0000010A\n";
+    std::vector<SMachineRoute> routes;
+    ASSERT_TRUE(ReadMachineRoutes(office, routes));
+    ASSERT_EQ(routes.size(), 6u);
+    EXPECT_EQ(routes[4].destination, 0x0A050200u);
+    EXPECT_EQ(routes[4].mask, 0xFFFFFF00u);
+    EXPECT_EQ(routes[4].gateway, 0x0A050203u);
+
     const struct {
+        std::string table;
         const char* network;
         int prefix;
-        const char* refusal; // empty: changed
+        std::string refusal; // empty: changed
     } cases[] = {
-        {"0.0.0.0", 1, "shorter than /16"},
-        {"10.0.0.0", 8, "shorter than /16"},
-        {"10.1.0.0", 15, "shorter than /16"},
-        {"10.1.0.0", 16, "default gateway 10.1.7.254"},
-        {"10.1.7.0", 24, "default gateway 10.1.7.254"},
-        {"172.16.0.0", 16, "default gateway 172.16.0.1"},
-        {"10.1.2.0", 24, ""},
-        {"10.2.0.0", 16, ""},
+        {office, "0.0.0.0", 1, "shorter than /16"},
+        {office, "10.0.0.0", 8, "shorter than /16"},
+        {office, "10.1.0.0", 15, "shorter than /16"},
+        {office, "10.1.0.0", 16, "default gateway 10.1.7.254"},
+        {office, "10.1.7.0", 24, "default gateway 10.1.7.254"},
+        {office, "172.16.0.0", 16, "default gateway 172.16.0.1"},
+        {office, "10.1.2.0", 24, "overlaps this machine's route to 10.1.0.0/16"},
+        {office, "172.16.9.0", 24, "overlaps this machine's route to 172.16.0.0/16"},
+        {office, "10.6.0.0", 16, "overlaps this machine's route to 10.6.0.0/16 via 10.1.0.9"},
+        {office, "10.6.3.0", 24, "overlaps this machine's route to 10.6.0.0/16 via 10.1.0.9"},
+        {office, "10.5.2.0", 24, ""}, // the earlier call's, through a unit of the site
+        {office, "10.5.0.0", 16, ""},
+        {office, "10.2.0.0", 16, ""},
+        {van, "192.168.8.0", 24, "overlaps this machine's route to 192.168.8.0/24"},
+        {van, "192.168.0.0", 16, "overlaps this machine's route to 192.168.8.0/24"},
+        {van, "10.2.0.0", 16, ""},
+        {garbled, "10.2.0.0", 16, "routing table (" + garbled + ") cannot be read"},
+        {home.File("none"), "10.2.0.0", 16, "cannot be read"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.network) + "/" + std::to_string(c.prefix));
+        SCOPED_TRACE(c.table + ": " + c.network + "/" + std::to_string(c.prefix));
         SAlarmRoute route;
         route.network = c.network;
         route.prefixLength = c.prefix;
-        route.gateway = "192.168.7.9";
+        route.gateway = "10.5.2.4";
+        route.siteUnits = {0x0A050203, 0x0A050204};
         RecordingRouteTool tool;
+        tool.table = c.table;
         std::string error;
-        EXPECT_EQ(ChangeAlarmRoute(tool, route, error, table), *c.refusal == 0) << error;
-        if (*c.refusal != 0) {
+        EXPECT_EQ(ChangeAlarmRoute(tool, route, error), c.refusal.empty()) << error;
+        if (!c.refusal.empty()) {
             EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
             EXPECT_TRUE(tool.runs.empty());
         } else {
             EXPECT_EQ(tool.runs.size(), 2u);
         }
     }
+}
+
+TEST_F(AlarmCallTest, TheRouteKnowsTheUnitsOfTheCallsSite)
+{
+    SAlarmRoute route;
+    std::string reason;
+    ASSERT_TRUE(Check(Texts({"Acme", "Depot", "Door", "255.255.255.0"}), kUnitAddress, route, reason)) << reason;
+    EXPECT_EQ(route.siteUnits, (std::vector<uint32_t>{kUnitAddress, 0x0A010204}));
 }
 
 TEST(VolumeOut, ReadsAndSetsEveryChannelWithinTheBoundsOnly)

@@ -1,5 +1,6 @@
 #include "viewcore/avi/AVIFile.h"
 #include "viewcore/avi/AVIFrame.h"
+#include "viewcore/image/PictureFrame.h"
 #include "viewcore/workers/MainViewCore.h"
 
 #include "viewcore/workers/FakeViewFrame.h"
@@ -491,28 +492,31 @@ TEST(AviFrameTest, ComposedImagesOfAnExportAreWrittenWithProgress)
     CFakeViewFrame& frame = *frameOwner;
     {
         CMainViewCore core(&window, std::move(frameOwner));
-        core.m_rcImageArea = SEdges{0, 0, 400, 300};
-        core.m_bImageAreaValid = true;
-        core.m_bNewWindow = true;
+        core.Picture().SetImageArea(SEdges{0, 0, 400, 300});
+        core.Picture().ImageWindowMade();
+        CAVIExport& avi = core.AVIExport();
         SAVIExportSettings settings;
         settings.fileName = name;
         settings.lines = 2;
         settings.timeAveraging = true;
-        core.m_aviExport.SetSettings(settings);
+        avi.SetSettings(settings);
         int64_t now = 0;
-        core.m_aviExport.SetClock([&now] { return now; });
-        core.m_aviExport.Begin(3, 200, true);
+        avi.SetClock([&now] { return now; });
+        avi.Begin(3, 200, true);
+        SPictureFrame picture;
         for (int i = 0; i < 3; ++i) {
-            MakeField(core.m_dibField1, 176, 144, static_cast<uint8_t>(50 * i));
-            MakeField(core.m_dibField2, 176, 144, static_cast<uint8_t>(50 * i + 1));
-            core.m_dibField1.Time = kStart + i * CDateTime::kSecond;
-            core.m_nFrame = i + 1;
-            ASSERT_TRUE(core.ComposeImage(core.m_dibField1, core.m_dibField2, true).composed);
+            MakeField(picture.first, 176, 144, static_cast<uint8_t>(50 * i));
+            MakeField(picture.second, 176, 144, static_cast<uint8_t>(50 * i + 1));
+            picture.first.Time = kStart + i * CDateTime::kSecond;
+            ASSERT_TRUE(core.Picture().DeliverMovieFrame(picture));
+            core.Movie().SetCurrentFrame(i + 1);
+            const CMainViewPicture::CHold hold(core.Picture());
+            ASSERT_TRUE(core.ComposeImage(hold, true).composed);
             now += 6000;
         }
-        EXPECT_EQ(core.m_aviExport.ImagesWritten(), 3);
-        EXPECT_EQ(core.m_aviExport.Finish(true), "");
-        EXPECT_FALSE(core.m_aviExport.Active());
+        EXPECT_EQ(avi.ImagesWritten(), 3);
+        EXPECT_EQ(avi.Finish(true), "");
+        EXPECT_FALSE(avi.Active());
         // At 0 and 6 s no time text; at 12 s the estimate from 3 frames in 12 s.
         ASSERT_EQ(frame.progressTexts.size(), 1u);
         EXPECT_EQ(frame.progressTexts[0], "%s (Time - Taken 0 m 12 s - Remaining 0 m 00 s - Total 0 m 12 s)");

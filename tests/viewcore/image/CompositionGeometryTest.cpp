@@ -188,6 +188,41 @@ TEST(CompositionGeometry, TextPanelTakesTheRoomBesideThePicture)
     EXPECT_EQ(g.textLeft, 450);
 }
 
+// A panel with nothing to say (a watched register between transactions)
+// keeps only its minimum width, none by default: the picture stands in the
+// middle of the rest, as without a panel.
+TEST(CompositionGeometry, AnEmptyTextPanelKeepsOnlyItsMinimum)
+{
+    const struct {
+        SCompositionInput in;
+        int minimum;
+        SEdges picture;
+        int textLeft;
+    } cases[] = {
+        {PalField(), 0, {141, 0, 659, 400}, 800},
+        {PalField(), 200, {37, 0, 555, 400}, 600},
+        {Still({0, 0, 900, 300}), 0, {250, 0, 650, 300}, 900},
+        {Still({0, 0, 900, 300}), 450, {22, 0, 422, 300}, 450},
+        // A minimum wider than the room beside the picture shrinks it, as
+        // for a panel that has text.
+        {PalField(), 400, {0, 49, 391, 351}, 400},
+    };
+    for (const auto& c : cases) {
+        SCompositionInput in = c.in;
+        in.showTextLines = true;
+        in.textLinesEmpty = true;
+        in.minimumTextWindowWidth = c.minimum;
+        const SCompositionGeometry g = ComputeComposition(in);
+        EXPECT_EQ(g.picture, c.picture) << in.area.right << " " << c.minimum;
+        EXPECT_EQ(g.textLeft, c.textLeft) << in.area.right << " " << c.minimum;
+        // Without a panel the picture stands where an empty one leaves it.
+        if (c.minimum == 0) {
+            in.showTextLines = false;
+            EXPECT_EQ(ComputeComposition(in).picture, c.picture);
+        }
+    }
+}
+
 TEST(CompositionGeometry, NothingToComposeWithoutAnAreaOrAPicture)
 {
     for (const SEdges area : {SEdges{0, 0, 0, 0}, SEdges{0, 0, 800, 0}, SEdges{10, 10, 5, 400}}) {

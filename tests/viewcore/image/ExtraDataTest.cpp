@@ -2,7 +2,10 @@
 #include "viewcore/image/ExtraData.h"
 
 #include <QFont>
-#include <QFontMetrics>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -311,7 +314,12 @@ TEST(ExtraDataTest, TelemetryFigures)
     EXPECT_EQ(TelemetryFigures(wild).speedPercent, 100);
 }
 
-TEST(ExtraDataTest, TelemetryTextsFitTheirPlacesByTheFontsMetrics)
+// The telemetry texts fit their places in every sans face a machine may
+// give for the program's "Arial": the one this machine resolves, and DejaVu
+// Sans, Nimbus Sans and Liberation Sans where they are installed (their
+// lines take 1.16, 1.4 and 1.12 times the size). Each text is drawn as the
+// picture draws it, but unclipped: no letter pixel leaves its room.
+TEST(ExtraDataTest, TelemetryTextsFitTheirPlacesInEverySansFace)
 {
     STelemetryData t;
     t.Speed = -318.4f;
@@ -322,30 +330,55 @@ TEST(ExtraDataTest, TelemetryTextsFitTheirPlacesByTheFontsMetrics)
     t.VideoB = -1270;
     t.Gear = -12;
     const STelemetryFigures figures = TelemetryFigures(t);
+    std::vector<QFont> faces{TelemetryFace()};
+    for (const char* family : {"DejaVu Sans", "Nimbus Sans", "Liberation Sans"})
+        if (QFontDatabase::hasFamily(QString::fromLatin1(family)))
+            faces.emplace_back(QString::fromLatin1(family));
     // The panel at the demo's window (single camera and four cells), the
     // smallest transmitted size and a printed page's.
     const struct {
         int width, height, smallestFont;
     } sizes[] = {{147, 113, 5}, {73, 56, 2}, {36, 28, 1}, {200, 120, 6}, {560, 420, 20}};
-    for (const auto& size : sizes) {
-        const STelemetryTextLayout layout = TelemetryTextLayout(size.width, size.height, figures);
-        ASSERT_EQ(layout.texts.size(), 13u);
-        EXPECT_LE(layout.fontPixelSize, std::max(1, size.height / 12)) << size.width;
-        EXPECT_GE(layout.fontPixelSize, size.smallestFont) << size.width;
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(layout.fontPixelSize);
-        const QFontMetrics metrics(font);
-        for (size_t i = 0; i < layout.texts.size(); ++i) {
-            const STelemetryText& item = layout.texts[i];
-            const QRect room = item.rect;
-            if (layout.fontPixelSize > 1) {
-                EXPECT_LE(metrics.height(), room.height()) << size.width << " " << item.text;
-                EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(item.text)), room.width())
-                    << size.width << " " << item.text;
+    constexpr int kMargin = 20;
+    for (const QFont& face : faces) {
+        SCOPED_TRACE(QFontInfo(face).family().toStdString());
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(size.width);
+            const STelemetryTextLayout layout = TelemetryTextLayout(size.width, size.height, figures, face);
+            ASSERT_EQ(layout.texts.size(), 13u);
+            EXPECT_LE(layout.fontPixelSize, std::max(1, size.height / 12));
+            EXPECT_GE(layout.fontPixelSize, size.smallestFont);
+            for (size_t i = 0; i < layout.texts.size(); ++i) {
+                const STelemetryText& item = layout.texts[i];
+                const QRect room = item.rect;
+                EXPECT_TRUE(QRect(0, 0, size.width, size.height).contains(room)) << item.text;
+                for (size_t j = i + 1; j < layout.texts.size(); ++j)
+                    EXPECT_FALSE(room.intersects(layout.texts[j].rect)) << item.text << " / " << layout.texts[j].text;
+                if (layout.fontPixelSize <= 1)
+                    continue;
+                QImage canvas(size.width + 2 * kMargin, size.height + 2 * kMargin, QImage::Format_RGB32);
+                canvas.fill(Qt::white);
+                const QRect placed = room.translated(kMargin, kMargin);
+                {
+                    QPainter painter(&canvas);
+                    painter.setFont(TelemetryFont(face, layout.fontPixelSize));
+                    painter.setPen(Qt::black);
+                    painter.drawText(placed,
+                                     Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                                     QString::fromStdString(item.text));
+                }
+                // A letter pixel is one at least half covered; the smallest
+                // sizes draw only fainter ones, so drawn at all is any grey.
+                int outside = 0, inside = 0;
+                for (int y = 0; y < canvas.height(); ++y)
+                    for (int x = 0; x < canvas.width(); ++x) {
+                        const int grey = qGray(canvas.pixel(x, y));
+                        inside += placed.contains(x, y) && grey < 255;
+                        outside += !placed.contains(x, y) && grey < 128;
+                    }
+                EXPECT_EQ(outside, 0) << item.text << " at " << layout.fontPixelSize << " px";
+                EXPECT_GT(inside, 0) << item.text;
             }
-            EXPECT_TRUE(QRect(0, 0, size.width, size.height).contains(room)) << size.width << " " << item.text;
-            for (size_t j = i + 1; j < layout.texts.size(); ++j)
-                EXPECT_FALSE(room.intersects(layout.texts[j].rect)) << item.text << " / " << layout.texts[j].text;
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "viewcore/image/Dib.h"
 #include "viewcore/image/ImageOverlays.h"
 #include "viewcore/image/ImagingImage.h"
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 
 #include <gtest/gtest.h>
 

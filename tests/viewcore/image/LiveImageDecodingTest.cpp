@@ -2,13 +2,12 @@
 // fields and their wrapped frames, the field order, the colour and row rules
 // of PAL and NTSC units, the site's time, the extra data, still images with
 // their fields, and files that must change nothing.
-#include "viewcore/workers/FakeViewFrame.h"
-
 #include "codec/LittleEndian.h"
 #include "codec/WaveletFrame.h"
+#include "platform/ManualResetEvent.h"
+#include "viewcore/image/PictureFrame.h"
 #include "viewcore/workers/LiveDecoder.h"
-#include "viewcore/workers/LiveFrame.h"
-#include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/MainViewPicture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -87,6 +86,8 @@ int Grey(const ImagingImage& image, int y)
     return image.PixelBuffer()[y * image.BytesPerLine() + 3 * (image.Width() / 2)];
 }
 
+// A unit's live file decoded as the live session does it and handed to the
+// view's picture; a file that does not decode leaves the picture as it was.
 class LiveImageDecodingTest : public testing::Test {
 protected:
     bool Decode(const std::vector<uint8_t>& file, SLiveUnitInfo unit = {})
@@ -94,7 +95,33 @@ protected:
         m_first = SMWHeader();
         m_second = SMWHeader();
         m_first.caption = m_second.caption = "Gate %s";
-        return m_core.DecodeLiveFile(unit, m_first, m_second, file.data(), file.size());
+        if (!m_decoder.Decode(unit, m_interlace, file.data(), file.size(), m_first, m_second, m_frame))
+            return false;
+        const bool taken = m_picture.DeliverLiveFrame(m_frame, m_run);
+        m_picture.WakeDelivery();
+        return taken;
+    }
+
+    // The picture as the view reads it, under the image lock.
+    const CDib& First()
+    {
+        const CMainViewPicture::CHold hold(m_picture);
+        return m_picture.First(hold);
+    }
+    const CDib& Second()
+    {
+        const CMainViewPicture::CHold hold(m_picture);
+        return m_picture.Second(hold);
+    }
+    const CBuildFile& Held(int field)
+    {
+        const CMainViewPicture::CHold hold(m_picture);
+        return m_picture.HeldField(hold, field);
+    }
+    const CExtraData& Extra()
+    {
+        const CMainViewPicture::CHold hold(m_picture);
+        return m_picture.Extra(hold);
     }
 
     // The data length in the chunk header of a wrapped field.
@@ -111,10 +138,11 @@ protected:
         return Get32(buffer.Data() + length + 14 + 8);
     }
 
-    QObject m_window;
-    std::unique_ptr<CFakeViewFrame> m_frameOwner = std::make_unique<CFakeViewFrame>();
-    CFakeViewFrame& m_frame = *m_frameOwner;
-    CMainViewCore m_core{&m_window, std::move(m_frameOwner)};
+    CLiveDecoder m_decoder;
+    SPictureFrame m_frame;
+    CMainViewPicture m_picture;
+    CManualResetEvent m_run{true};
+    bool m_interlace = true;
     SMWHeader m_first, m_second;
 };
 
@@ -130,17 +158,17 @@ TEST_F(LiveImageDecodingTest, TwoFieldsSplitAtTheSecondMarkAndWrapAsFrames)
 
     EXPECT_EQ(m_first.dataLength, a.size() + 54);
     EXPECT_EQ(m_second.dataLength, b.size() + 54);
-    EXPECT_EQ(WrappedDataLength(m_core.m_bufField1), a.size() + 54);
-    EXPECT_EQ(WrappedDataLength(m_core.m_bufField2), b.size() + 54);
+    EXPECT_EQ(WrappedDataLength(Held(1)), a.size() + 54);
+    EXPECT_EQ(WrappedDataLength(Held(2)), b.size() + 54);
     // The second wrapped field ends with the file's last bytes.
-    ASSERT_GE(m_core.m_bufField2.Length(), b.size());
-    EXPECT_EQ(std::memcmp(m_core.m_bufField2.Data() + m_core.m_bufField2.Length() - b.size(), b.data(), b.size()), 0);
-    EXPECT_EQ(WrappedRows(m_core.m_bufField1), 288u);
+    ASSERT_GE(Held(2).Length(), b.size());
+    EXPECT_EQ(std::memcmp(Held(2).Data() + Held(2).Length() - b.size(), b.data(), b.size()), 0);
+    EXPECT_EQ(WrappedRows(Held(1)), 288u);
 
     // PAL: red and blue swapped into bitmap order, 24 rows hidden; field A
     // starts the file, so it is not the first field.
-    CDib& one = m_core.m_dibField1;
-    CDib& two = m_core.m_dibField2;
+    const CDib& one = First();
+    const CDib& two = Second();
     ASSERT_EQ(one.Height(), 288);
     ASSERT_EQ(two.Height(), 288);
     EXPECT_EQ(one.Bits()[2], 255);
@@ -150,20 +178,20 @@ TEST_F(LiveImageDecodingTest, TwoFieldsSplitAtTheSecondMarkAndWrapAsFrames)
     EXPECT_EQ(two.TopRows, 24);
     EXPECT_FALSE(one.FirstField);
     EXPECT_TRUE(two.FirstField);
-    EXPECT_TRUE(m_core.m_bFieldImage);
+    EXPECT_TRUE(m_picture.FieldImage());
 
     // The other letter first: the opposite order.
     std::vector<uint8_t> swapped = Field(Solid(720, 288, 255, 0, 0), kFieldB);
     const std::vector<uint8_t> second = Field(Solid(720, 288, 0, 0, 255), kFieldA);
     swapped.insert(swapped.end(), second.begin(), second.end());
     ASSERT_TRUE(Decode(swapped));
-    EXPECT_TRUE(m_core.m_dibField1.FirstField);
-    EXPECT_FALSE(m_core.m_dibField2.FirstField);
+    EXPECT_TRUE(First().FirstField);
+    EXPECT_FALSE(Second().FirstField);
 
     // One field alone: no second image.
     ASSERT_TRUE(Decode(a));
-    EXPECT_EQ(m_core.m_dibField2.Width(), 0);
-    EXPECT_EQ(m_core.m_bufField2.Length(), 0u);
+    EXPECT_EQ(Second().Width(), 0);
+    EXPECT_EQ(Held(2).Length(), 0u);
 }
 
 TEST_F(LiveImageDecodingTest, NtscUnitGets243RowsAndRotatedChannels)
@@ -172,13 +200,13 @@ TEST_F(LiveImageDecodingTest, NtscUnitGets243RowsAndRotatedChannels)
     const std::vector<uint8_t> b = Field(Solid(720, 243, 10, 200, 90), kFieldB);
     file.insert(file.end(), b.begin(), b.end());
     ASSERT_TRUE(Decode(file, {false, true, {}}));
-    EXPECT_EQ(WrappedRows(m_core.m_bufField1), 243u);
-    const uint8_t* p = m_core.m_dibField1.Bits();
-    ASSERT_EQ(m_core.m_dibField1.Height(), 243);
+    EXPECT_EQ(WrappedRows(Held(1)), 243u);
+    const uint8_t* p = First().Bits();
+    ASSERT_EQ(First().Height(), 243);
     EXPECT_EQ(p[0], 90); // blue, green, red
     EXPECT_EQ(p[1], 200);
     EXPECT_EQ(p[2], 10);
-    EXPECT_EQ(m_core.m_dibField2.Bits()[2], 10);
+    EXPECT_EQ(Second().Bits()[2], 10);
 }
 
 TEST_F(LiveImageDecodingTest, TimesAreTheSitesForEveryKindOfUnit)
@@ -206,10 +234,10 @@ TEST_F(LiveImageDecodingTest, TimesAreTheSitesForEveryKindOfUnit)
 TEST_F(LiveImageDecodingTest, ExtraDataOfTheFirstFieldIsRead)
 {
     ASSERT_TRUE(Decode(Field(Solid(720, 288, 0, 0, 0), kFieldA, 0, 0, TelemetryBlock(3))));
-    ImageHandle panel = m_core.m_extraData.DrawTelemetry(120, 60, nullptr, nullptr);
+    ImageHandle panel = Extra().DrawTelemetry(120, 60, nullptr, nullptr);
     EXPECT_NE(panel, nullptr);
     ASSERT_TRUE(Decode(Field(Solid(720, 288, 0, 0, 0), kFieldA)));
-    EXPECT_EQ(m_core.m_extraData.DrawTelemetry(120, 60, nullptr, nullptr), nullptr);
+    EXPECT_EQ(Extra().DrawTelemetry(120, 60, nullptr, nullptr), nullptr);
 }
 
 TEST_F(LiveImageDecodingTest, StillImageRowsFollowTheFieldFlagAndTheInterlaceOption)
@@ -217,8 +245,8 @@ TEST_F(LiveImageDecodingTest, StillImageRowsFollowTheFieldFlagAndTheInterlaceOpt
     const int height = 32;
     // Flag clear: rows as they are.
     ASSERT_TRUE(Decode(Still(BandedJpeg(64, height), 2, 0)));
-    EXPECT_FALSE(m_core.m_bFieldImage);
-    const ImagingImage* image = m_core.m_dibField1.Image();
+    EXPECT_FALSE(m_picture.FieldImage());
+    const ImagingImage* image = First().Image();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->Height(), height);
     EXPECT_LT(Grey(*image, 2), 40);
@@ -227,9 +255,9 @@ TEST_F(LiveImageDecodingTest, StillImageRowsFollowTheFieldFlagAndTheInterlaceOpt
 
     // Two fields, interlace off: the first field's rows twice, the second
     // (grey) field never shown.
-    m_frame.interlace = false;
+    m_interlace = false;
     ASSERT_TRUE(Decode(Still(BandedJpeg(64, height), 2, 1)));
-    image = m_core.m_dibField1.Image();
+    image = First().Image();
     ASSERT_NE(image, nullptr);
     for (int y = 0; y < height; ++y)
         EXPECT_NE(std::abs(Grey(*image, y) - 128) < 30, true) << y;
@@ -238,9 +266,9 @@ TEST_F(LiveImageDecodingTest, StillImageRowsFollowTheFieldFlagAndTheInterlaceOpt
     EXPECT_GT(Grey(*image, 24), 215); // source row 12
 
     // Interlace on: the odd rows come from the second field.
-    m_frame.interlace = true;
+    m_interlace = true;
     ASSERT_TRUE(Decode(Still(BandedJpeg(64, height), 2, 1)));
-    image = m_core.m_dibField1.Image();
+    image = First().Image();
     EXPECT_LT(Grey(*image, 6), 40);
     EXPECT_NEAR(Grey(*image, 7), 128, 20);
 }
@@ -249,7 +277,7 @@ TEST_F(LiveImageDecodingTest, FilesThatMustChangeNothing)
 {
     const std::vector<uint8_t> good = Field(Solid(720, 288, 255, 0, 0), kFieldA);
     ASSERT_TRUE(Decode(good));
-    const std::vector<uint8_t> kept(m_core.m_bufField1.Data(), m_core.m_bufField1.Data() + m_core.m_bufField1.Length());
+    const std::vector<uint8_t> kept(Held(1).Data(), Held(1).Data() + Held(1).Length());
 
     std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
     std::vector<uint8_t> garbage(5000, 0x5A);
@@ -278,13 +306,10 @@ TEST_F(LiveImageDecodingTest, FilesThatMustChangeNothing)
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Decode(c.file)) << c.what;
-        EXPECT_TRUE(m_core.m_bFieldImage) << c.what;
-        ASSERT_EQ(m_core.m_dibField1.Height(), 288) << c.what;
-        EXPECT_EQ(m_core.m_dibField1.Bits()[2], 255) << c.what;
-        EXPECT_EQ(
-            std::vector<uint8_t>(m_core.m_bufField1.Data(), m_core.m_bufField1.Data() + m_core.m_bufField1.Length()),
-            kept)
-            << c.what;
+        EXPECT_TRUE(m_picture.FieldImage()) << c.what;
+        ASSERT_EQ(First().Height(), 288) << c.what;
+        EXPECT_EQ(First().Bits()[2], 255) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(Held(1).Data(), Held(1).Data() + Held(1).Length()), kept) << c.what;
     }
 }
 
@@ -294,7 +319,7 @@ TEST_F(LiveImageDecodingTest, FilesThatMustChangeNothing)
 TEST(LiveDecoderTest, KeepsTheFrameBuffersAndRefusesBadFiles)
 {
     CLiveDecoder decoder;
-    SLiveFrame frame;
+    SPictureFrame frame;
     SMWHeader first, second;
     std::vector<uint8_t> file = Field(Solid(720, 288, 255, 0, 0), kFieldA);
     const std::vector<uint8_t> b = Field(Solid(720, 288, 0, 0, 255), kFieldB);

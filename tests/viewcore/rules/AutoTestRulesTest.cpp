@@ -72,6 +72,33 @@ TEST(AutoTestRules, ClockAndDriveLines)
     EXPECT_EQ(FormatClockDifference(CDateTimeSpan(0, -26, -2, -3)), "Time difference = +26:02:03");
     EXPECT_EQ(FormatClockDifference(CDateTimeSpan()), "Time difference = +00:00:00");
 
+    // The unit's clock against the computer's time in the unit's zone.
+    // (computer bias universal - local, unit zone local - universal)
+    const struct {
+        CDateTimeSpan offset, bias, zone;
+        const char* text;
+        bool set;
+    } clocks[] = {
+        // Right, ten hours ahead of a computer in universal time: the old
+        // sum of the offset alone said +10:00:00.
+        {CDateTimeSpan(0, -10, 0, 0), CDateTimeSpan(), CDateTimeSpan(0, 10, 0, 0), "+00:00:00", false},
+        // Right, in the computer's own zone of UTC+1.
+        {CDateTimeSpan(0, 0, 0, 1), CDateTimeSpan(0, -1, 0, 0), CDateTimeSpan(0, 1, 0, 0), "-00:00:01", false},
+        // UTC-5 for a computer in UTC+9:30, the unit 2 s ahead: within the
+        // grain of the reading.
+        {CDateTimeSpan(0, 14, 29, 58), CDateTimeSpan(0, -9, -30, 0), CDateTimeSpan(0, -5, 0, 0), "+00:00:02", false},
+        {CDateTimeSpan(0, 14, 29, 57), CDateTimeSpan(0, -9, -30, 0), CDateTimeSpan(0, -5, 0, 0), "+00:00:03", true},
+        // 1:02:03 behind in UTC+10, the computer in universal time.
+        {CDateTimeSpan(0, -8, -57, -57), CDateTimeSpan(), CDateTimeSpan(0, 10, 0, 0), "-01:02:03", true},
+        // A day and more off.
+        {CDateTimeSpan(1, 2, 0, 0), CDateTimeSpan(0, 0, 0, 0), CDateTimeSpan(0, 0, 0, 0), "-26:00:00", true},
+    };
+    for (const auto& c : clocks) {
+        const CDateTimeSpan difference = UnitClockDifference(c.offset, c.bias, c.zone);
+        EXPECT_EQ(FormatClockDifference(difference), std::string("Time difference = ") + c.text);
+        EXPECT_EQ(ClockNeedsSetting(difference), c.set) << c.text;
+    }
+
     struct Case {
         bool windowsCE;
         int system;

@@ -2,6 +2,7 @@
 // loopback (pyftpdlib), and the export's job made from a composed image.
 #include "viewcore/workers/FTPSender.h"
 #include "viewcore/image/ImagingImage.h"
+#include "viewcore/image/PictureFrame.h"
 #include "viewcore/workers/MainViewCore.h"
 
 #include "FakeViewFrame.h"
@@ -160,12 +161,13 @@ TEST(UnattendedExport, JobHoldsScaledCroppedJpegsThumbnailAndTimeStamp)
     frame->saveOptions.cropBottom = -40;
     frame->saveOptions.prename = "depot";
     CMainViewCore core(&window, std::move(frame));
-    ASSERT_TRUE(core.m_bScale);
+    CUnattendedExport& unattended = core.UnattendedExport();
+    ASSERT_TRUE(unattended.Scales());
     CDib first;
     FieldOf(first, 720, 288, 2);
     ImageHandle copy = ImagingImage::Create(720, 279);
     ASSERT_TRUE(copy);
-    std::unique_ptr<SFileData> job = core.MakeUnattendedJob(first, *copy);
+    std::unique_ptr<SFileData> job = unattended.MakeJob(first, true, *copy);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->camera, 2);
     EXPECT_EQ(job->names[0], "depot_2_large.jpg");
@@ -181,15 +183,18 @@ TEST(UnattendedExport, JobHoldsScaledCroppedJpegsThumbnailAndTimeStamp)
 
     // Without a thumbnail size there is no thumbnail; a prefix that would
     // make the names paths gives no job.
-    core.m_saveOptions.thumbWidth = 0;
+    SImageSaveOptions options = unattended.Options();
+    options.thumbWidth = 0;
+    unattended.SetOptions(options);
     copy = ImagingImage::Create(720, 279);
-    job = core.MakeUnattendedJob(first, *copy);
+    job = unattended.MakeJob(first, true, *copy);
     ASSERT_TRUE(job);
     EXPECT_TRUE(job->data[1].empty());
     for (const char* prefix : {"../up", "a/b", "a\\b", "bad\nname"}) {
-        core.m_saveOptions.prename = prefix;
+        options.prename = prefix;
+        unattended.SetOptions(options);
         copy = ImagingImage::Create(720, 279);
-        EXPECT_FALSE(core.MakeUnattendedJob(first, *copy)) << prefix;
+        EXPECT_FALSE(unattended.MakeJob(first, true, *copy)) << prefix;
     }
 }
 
@@ -231,11 +236,13 @@ TEST_F(FTPSenderTest, ComposedImagesOfAnUnattendedRunArriveOnTheServer)
     frame->ftpOptions.password = "secret";
     CMainViewCore core(&window, std::move(frame));
     core.FirstUpdate();
-    core.m_rcImageArea = SEdges{0, 0, 400, 300};
-    core.m_bImageAreaValid = true;
-    core.m_bNewWindow = true;
-    FieldOf(core.m_dibField1, 352, 144, 1);
-    ASSERT_TRUE(core.ComposeImage(core.m_dibField1, core.m_dibField2, true).composed);
+    core.Picture().SetImageArea(SEdges{0, 0, 400, 300});
+    core.Picture().ImageWindowMade();
+    SPictureFrame picture;
+    FieldOf(picture.first, 352, 144, 1);
+    ASSERT_TRUE(core.Picture().DeliverMovieFrame(picture));
+    const CMainViewPicture::CHold hold(core.Picture());
+    ASSERT_TRUE(core.ComposeImage(hold, true).composed);
     ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(root + "/cam1/yard_1_ts.txt"); }, 20000));
     const QImage large(QString::fromStdString(root + "/cam1/yard_1_large.jpg"));
     EXPECT_EQ(large.size(), QSize(352, 288));

@@ -25,7 +25,7 @@ public:
     std::string MaxConnTimeOption() const override { return {}; }
     SImageSaveOptions ImageSaveOptions() const override { return saveOptions; }
     SFtpOptions FtpOptions() const override { return ftpOptions; }
-    CSystemData* SystemData() const override { return nullptr; }
+    CSystemData* SystemData() const override { return site.load(); }
     CComms* Comms() const override { return nullptr; }
     void GetSelectedCamera(std::string& name) const override { name.clear(); }
     void SelectCamera(const std::string&) override {}
@@ -65,6 +65,7 @@ public:
     SImageSaveOptions saveOptions;
     SFtpOptions ftpOptions;
     std::atomic<int> siteDisconnects{0};
+    std::atomic<CSystemData*> site{nullptr};
 
     std::mutex lock;
     std::vector<std::pair<bool, bool>> movieStates;

@@ -13,7 +13,7 @@
 #include "viewcore/workers/MainViewMessages.h"
 #include "viewcore/movie/PlaybackScheduler.h"
 #include "viewcore/rules/RequestHistoryRules.h"
-#include "viewcore/rules/TransactionLines.h"
+#include "viewcore/movie/TransactionLines.h"
 
 #include <gtest/gtest.h>
 
@@ -289,9 +289,26 @@ protected:
     {
         RegisterMainViewMessages();
         m_messages->On(kMainViewDisplayImage, [this](WPARAM kind, LPARAM) {
-            m_shown.emplace_back(kind, m_core.m_nFrame.load());
+            m_shown.emplace_back(kind, m_core.Movie().CurrentFrame());
             return LRESULT(0);
         });
+    }
+
+    // The picture as the view reads it, under the image lock.
+    const CDib& First()
+    {
+        const CMainViewPicture::CHold hold(m_core.Picture());
+        return m_core.Picture().First(hold);
+    }
+    const CDib& Second()
+    {
+        const CMainViewPicture::CHold hold(m_core.Picture());
+        return m_core.Picture().Second(hold);
+    }
+    const CBuildFile& HeldField(int field)
+    {
+        const CMainViewPicture::CHold hold(m_core.Picture());
+        return m_core.Picture().HeldField(hold, field);
     }
 
     bool Decode(const ChunkBytes& chunk)
@@ -328,8 +345,8 @@ TEST_F(HistoryView, TwoWaveletFieldsInEitherOrder)
         const uint32_t other = c.firstLetter == kFieldA ? kFieldB : kFieldA;
         const ChunkBytes chunk = Chunk(FieldsPayload({{red, c.firstLetter}, {blue, other}}), 5);
         ASSERT_TRUE(Decode(chunk));
-        const CDib& first = m_core.m_dibField1;
-        const CDib& second = m_core.m_dibField2;
+        const CDib& first = First();
+        const CDib& second = Second();
         EXPECT_EQ(first.Height(), 288);
         EXPECT_EQ(second.Height(), 288);
         EXPECT_EQ(first.FirstField, c.firstIsFirstField);
@@ -338,13 +355,14 @@ TEST_F(HistoryView, TwoWaveletFieldsInEitherOrder)
         EXPECT_EQ(second.TopRows, 24);
         EXPECT_EQ(PixelOf(first), QColor(255, 0, 0));
         EXPECT_EQ(PixelOf(second), QColor(0, 0, 255));
-        EXPECT_TRUE(m_core.m_bFieldImage.load());
+        EXPECT_TRUE(m_core.Picture().FieldImage());
         EXPECT_EQ(first.Caption, "01/03/2024 10:00:05 Yard");
         EXPECT_EQ(first.CaptionFormat, "%s Yard");
         // Each field is kept as a frame of its own.
         SMWHeader kept;
-        ASSERT_GT(ReadMWHeader(m_core.m_bufField2.Data(), static_cast<int>(m_core.m_bufField2.Length()), &kept), 0);
-        EXPECT_EQ(size_t(kept.headerLength) + kept.dataLength, m_core.m_bufField2.Length());
+        const CBuildFile& held = HeldField(2);
+        ASSERT_GT(ReadMWHeader(held.Data(), static_cast<int>(held.Length()), &kept), 0);
+        EXPECT_EQ(size_t(kept.headerLength) + kept.dataLength, held.Length());
     }
 }
 
@@ -352,10 +370,10 @@ TEST_F(HistoryView, OneNtscFieldIsRotated)
 {
     const ChunkBytes chunk = Chunk(FieldsPayload({{SolidPicture(16, 243, 10, 20, 30), kFieldB}}));
     ASSERT_TRUE(Decode(chunk));
-    EXPECT_EQ(m_core.m_dibField1.TopRows, 0);
-    EXPECT_FALSE(m_core.m_dibField2.Bits());
-    EXPECT_EQ(m_core.m_bufField1.Length(), chunk.size());
-    EXPECT_EQ(PixelOf(m_core.m_dibField1), QColor(10, 20, 30));
+    EXPECT_EQ(First().TopRows, 0);
+    EXPECT_FALSE(Second().Bits());
+    EXPECT_EQ(HeldField(1).Length(), chunk.size());
+    EXPECT_EQ(PixelOf(First()), QColor(10, 20, 30));
 }
 
 TEST_F(HistoryView, JpegRecords)
@@ -367,7 +385,7 @@ TEST_F(HistoryView, JpegRecords)
         for (int x = 0; x < 16; ++x)
             picture.setPixelColor(x, y, Qt::blue);
     const auto row = [this](int y) {
-        const ImagingImage* image = m_core.m_dibField1.Image();
+        const ImagingImage* image = First().Image();
         const uint8_t* p = image->PixelBuffer() + y * image->BytesPerLine();
         return p[2] > p[0] ? 'r' : 'b';
     };
@@ -380,12 +398,12 @@ TEST_F(HistoryView, JpegRecords)
          {Case{false, false, "rrrrbbbb"}, Case{true, false, "rrrrrrrr"}, Case{true, true, "rbrbrbrb"}}) {
         m_frame.interlace = c.interlace;
         ASSERT_TRUE(Decode(Chunk(JpegPayload(picture, 2, c.halfHeight))));
-        ASSERT_TRUE(m_core.m_dibField1.Image());
+        ASSERT_TRUE(First().Image());
         std::string rows;
         for (int y = 0; y < 8; ++y)
             rows += row(y);
         EXPECT_EQ(rows, c.rows) << c.halfHeight << c.interlace;
-        EXPECT_FALSE(m_core.m_bFieldImage.load());
+        EXPECT_FALSE(m_core.Picture().FieldImage());
     }
 
     // Kind 1 is not decoded; an offset beyond the record fails; a length
@@ -418,25 +436,25 @@ TEST_F(HistoryView, NavigationShowsTheTargetAndDropsDamagedFrames)
         ChunkBytes chunk = Chunk(FieldsPayload({{SolidPicture(16, 16, uint8_t(i * 40), 0, 0), kFieldB}}), i);
         if (i == 2)
             chunk.back() ^= 0xFF, chunk[chunk.size() - 30] ^= 0xFF;
-        ASSERT_TRUE(m_core.m_movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size())));
+        ASSERT_TRUE(m_core.Movie().AddImage(chunk.data(), static_cast<int>(chunk.size()), nullptr));
     }
     m_history.OnMovieCommand(ID_MOVIE_LAST, 0, 0);
-    EXPECT_EQ(m_core.m_nFrame.load(), 4);
+    EXPECT_EQ(m_core.Movie().CurrentFrame(), 4);
     EXPECT_EQ(m_core.FrameStatusText(), "Frame 4 of 4");
     m_history.OnMovieCommand(ID_MOVIE_BACK_MULTI, 0, 3);
-    EXPECT_EQ(m_core.m_nFrame.load(), 1);
+    EXPECT_EQ(m_core.Movie().CurrentFrame(), 1);
     m_history.OnMovieCommand(ID_MOVIE_BACK, 0, 0);
-    EXPECT_EQ(m_core.m_nFrame.load(), 1);
+    EXPECT_EQ(m_core.Movie().CurrentFrame(), 1);
     m_history.OnMovieCommand(ID_MOVIE_FORWARD, 0, 0);
-    EXPECT_EQ(m_core.m_nFrame.load(), 2);
+    EXPECT_EQ(m_core.Movie().CurrentFrame(), 2);
     // Frame 3 is damaged: it leaves the movie, and the count says so.
     m_history.OnMovieCommand(ID_MOVIE_FORWARD, 0, 0);
-    EXPECT_EQ(m_core.m_nFrame.load(), 2);
-    EXPECT_EQ(m_core.m_movie.GetFrameCount(), 3);
+    EXPECT_EQ(m_core.Movie().CurrentFrame(), 2);
+    EXPECT_EQ(m_core.Movie().FrameCount(), 3);
     EXPECT_EQ(m_core.FrameStatusText(), "Frame 3 of 3");
     m_history.OnMovieCommand(ID_MOVIE_FORWARD, 0, 0);
-    EXPECT_EQ(m_core.m_nFrame.load(), 3);
-    EXPECT_EQ(PixelOf(m_core.m_dibField1), QColor(120, 0, 0));
+    EXPECT_EQ(m_core.Movie().CurrentFrame(), 3);
+    EXPECT_EQ(PixelOf(First()), QColor(120, 0, 0));
     // Every shown frame was composed (as a movie frame) before the call returned.
     ASSERT_EQ(m_shown.size(), 5u);
     for (const auto& [kind, frame] : m_shown)

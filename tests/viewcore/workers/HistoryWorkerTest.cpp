@@ -50,7 +50,7 @@ protected:
         RegisterMainViewMessages();
         m_messages->On(kMainViewDisplayImage, [this](WPARAM kind, LPARAM) {
             std::lock_guard hold(m_lock);
-            m_shown.emplace_back(kind, m_core.m_nFrame.load());
+            m_shown.emplace_back(kind, m_core.Movie().CurrentFrame());
             return LRESULT(0);
         });
         m_history.SetProcessorSource([this](int unit) { return unit == 0 ? &m_processor : nullptr; });
@@ -97,10 +97,10 @@ protected:
     std::vector<int> FrameTimes()
     {
         std::vector<int> times;
-        for (int i = 1; i <= m_core.m_movie.GetFrameCount(); ++i) {
+        for (int i = 1; i <= m_core.Movie().FrameCount(); ++i) {
             CDateTime time;
             int milliseconds = 0;
-            m_core.m_movie.GetFrameTime(i, time, milliseconds);
+            m_core.Movie().FrameTime(i, time, milliseconds);
             times.push_back(time.GetSecond() * 1000 + milliseconds);
         }
         return times;
@@ -176,10 +176,11 @@ TEST_F(HistoryWorker, JpegRecordsArePreviewed)
     StartImages(R"(, "jpegFile": ")" + jpeg + "\"");
     ASSERT_TRUE(m_history.StartRequest(Request(1)));
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(m_core.m_movie.GetFrameCount(), 12);
+    EXPECT_EQ(m_core.Movie().FrameCount(), 12);
     EXPECT_EQ(Previews(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-    ASSERT_TRUE(m_core.m_dibField1.Image());
-    EXPECT_EQ(m_core.m_dibField1.Image()->Width(), 40);
+    const CMainViewPicture::CHold hold(m_core.Picture());
+    ASSERT_TRUE(m_core.Picture().First(hold).Image());
+    EXPECT_EQ(m_core.Picture().First(hold).Image()->Width(), 40);
 }
 
 TEST_F(HistoryWorker, NoImagesBoxOnlyForPlainRequests)
@@ -192,7 +193,7 @@ TEST_F(HistoryWorker, NoImagesBoxOnlyForPlainRequests)
     for (bool report : {true, false}) {
         m_history.DownloadHistory(report);
         EXPECT_EQ(m_core.FrameStatusText(), "No Images");
-        EXPECT_EQ(m_core.m_movie.GetFrameCount(), 0);
+        EXPECT_EQ(m_core.Movie().FrameCount(), 0);
     }
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"No Images: No images exist for the requested time frame."}));
     EXPECT_TRUE(Previews().empty());
@@ -207,26 +208,17 @@ TEST_F(HistoryWorker, AUnitKilledMidStreamLeavesAPartialMovieAndSaysSo)
     StartUnit(std::string(kImages) + R"(}, "versions": {"7A": 3, "41": 2}, "blockSize": 1000, "streamStallAfter": 3)");
     const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
     ASSERT_TRUE(m_history.StartRequest(Request()));
-    // The worker appends under the download lock, so the movie is read
-    // under it while the worker runs.
-    ASSERT_TRUE(WaitUntil(
-        [this] {
-            if (!m_core.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
-                return false;
-            const bool some = m_core.m_movie.GetFrameCount() >= 1;
-            m_core.m_semDownload.Unlock();
-            return some;
-        },
-        10000));
+    // The movie answers under its own lock while the worker appends.
+    ASSERT_TRUE(WaitUntil([this] { return m_core.Movie().FrameCount() >= 1; }, 10000));
     m_sim.Kill();
     ASSERT_TRUE(Finished());
-    const int kept = m_core.m_movie.GetFrameCount();
+    const int kept = m_core.Movie().FrameCount();
     ASSERT_GE(kept, 1);
     ASSERT_LT(kept, 12);
     EXPECT_EQ(m_core.FrameStatusText(), "Frame " + std::to_string(kept) + " of 12 (partial: the download failed)");
     CDateTime time;
     int milliseconds = 0;
-    m_core.m_movie.GetFrameTime(kept, time, milliseconds);
+    m_core.Movie().FrameTime(kept, time, milliseconds);
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
                                                  " failed after " + std::to_string(kept) +
                                                  " of 12 images (the last of " + time.Format("%d/%m/%Y %H:%M:%S") +
@@ -247,10 +239,39 @@ TEST_F(HistoryWorker, AUnitDeadBeforeTheListIsAFailureNotAnEmptyInterval)
     for (bool report : {true, false}) {
         m_history.DownloadHistory(report);
         EXPECT_EQ(m_core.FrameStatusText(), "Download Failed");
-        EXPECT_EQ(m_core.m_movie.GetFrameCount(), 0);
+        EXPECT_EQ(m_core.Movie().FrameCount(), 0);
     }
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
                                                  " failed before any image arrived."}));
+}
+
+// A file size no download can take: the box tells the unit's part.
+TEST_F(HistoryWorker, AFileSizeTheClientCannotTakeIsToldInTheFailureBox)
+{
+    const struct {
+        const char* fault;
+        const char* told;
+    } cases[] = {
+        {"announce-size=garbled",
+         " named its history file with a file size that is not a decimal number; the file was not fetched."},
+        {"announce-size=3000000000", " announced /history/request.kvh with 3000000000 bytes, more than a download "
+                                     "can hold (2147483647); the file was not fetched."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        StartImages("", {"--fault", c.fault});
+        const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
+        m_boxes.clear();
+        m_history.m_request = Request();
+        m_history.m_timeRequestEnd = m_history.m_request.End;
+        m_history.DownloadHistory(true);
+        EXPECT_EQ(m_core.FrameStatusText(), "Download Failed");
+        EXPECT_EQ(m_core.Movie().FrameCount(), 0);
+        EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
+                                                     " failed before any image arrived. " + unit + c.told}));
+        m_processor.Disconnect();
+        m_sim.Stop();
+    }
 }
 
 TEST_F(HistoryWorker, StopKeepsTheFramesAndASecondRequestWaits)
@@ -266,7 +287,7 @@ TEST_F(HistoryWorker, StopKeepsTheFramesAndASecondRequestWaits)
     ASSERT_TRUE(WaitUntil([this] { return m_core.FrameStatusText().rfind("Frame ", 0) == 0; }, 10000));
     m_core.StopWorkers();
     ASSERT_TRUE(Finished());
-    const int kept = m_core.m_movie.GetFrameCount();
+    const int kept = m_core.Movie().FrameCount();
     EXPECT_GE(kept, 1);
     EXPECT_LT(kept, 12);
     EXPECT_EQ(m_core.FrameStatusText(), "Frame " + std::to_string(kept) + " of " + std::to_string(kept));
@@ -277,18 +298,18 @@ TEST_F(HistoryWorker, DownloadedMovieWrittenAndReadBackFrameForFrame)
     StartImages();
     ASSERT_TRUE(m_history.StartRequest(Request(4)));
     ASSERT_TRUE(Finished());
-    CMWFBuildFile& movie = m_core.m_movie;
-    ASSERT_EQ(movie.GetFrameCount(), 12);
+    CMainViewMovie& movie = m_core.Movie();
+    ASSERT_EQ(movie.FrameCount(), 12);
     const std::string path = m_home.File("history.mwf");
-    ASSERT_TRUE(movie.WriteFile(path, m_core.m_transactions[0], m_core.m_transactions[1], m_core.m_transactions[2],
-                                m_core.m_tableTexts));
+    ASSERT_TRUE(movie.Write(path));
     CMWFBuildFile read;
     std::array<CTransactionList, 3> lists;
     CStringTable2 table;
     ASSERT_TRUE(read.ReadFile(path, lists[0], lists[1], lists[2], table, nullptr));
     ASSERT_EQ(read.GetFrameCount(), 12);
     for (int i = 1; i <= 12; ++i) {
-        const std::vector<uint8_t> original(movie.GetFrame(i), movie.GetFrame(i) + movie.GetFrameLength(i));
+        std::vector<uint8_t> original;
+        ASSERT_TRUE(movie.CopyFrame(i, original));
         const uint8_t* again = read.GetFrame(i);
         ASSERT_TRUE(again);
         EXPECT_EQ(std::vector<uint8_t>(again, again + read.GetFrameLength(i)), original) << i;
@@ -308,7 +329,7 @@ TEST_F(HistoryWorker, PlaybackOnItsWorkerShowsTheJumpTargets)
     StartImages();
     ASSERT_TRUE(m_history.StartRequest(Request(12)));
     ASSERT_TRUE(Finished());
-    ASSERT_EQ(m_core.m_movie.GetFrameCount(), 12);
+    ASSERT_EQ(m_core.Movie().FrameCount(), 12);
     const auto movieFrames = [this] {
         std::lock_guard hold(m_lock);
         std::vector<int> frames;

@@ -87,10 +87,10 @@ protected:
                 ++m_untaken;
                 return 0;
             }
-            if (m_core.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-                m_shown.push_back({kind, m_core.m_nCell.load(), m_core.m_dibField1.Camera});
-                m_core.m_evImageTaken.Set();
-                m_core.m_semImage.Unlock();
+            if (const CMainViewPicture::CHold hold(m_core.Picture()); hold) {
+                m_shown.push_back({kind, m_core.Picture().Cell(), m_core.Picture().First(hold).Camera});
+                // Taken: without an image window nothing is composed.
+                m_core.ComposeImage(hold, false);
             }
             m_taking = !(m_closeAfterCell && m_shown.size() > 3 && m_shown.back().cell == *m_closeAfterCell);
             return 0;
@@ -141,7 +141,7 @@ TEST_F(LiveWorkerTest, NineCellsArePostedInOrderWithTheirCameras)
     ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
     ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 27; }, 30000));
     m_core.StopWorkers();
-    ASSERT_TRUE(WaitUntil([&] { return m_core.m_evLiveIdle.IsSet(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return !m_core.IsWorkerRunning(EViewWorker::Live); }, 30000));
     ASSERT_GE(m_shown.size(), 27u);
     // Cells 0 to 4 show the cameras, the other four are empty. A fetch that
     // fails (the sanitizer build is slow) leaves its camera's cell empty for
@@ -163,7 +163,7 @@ TEST_F(LiveWorkerTest, NineCellsArePostedInOrderWithTheirCameras)
     for (int cell = 0; cell < 5; ++cell)
         EXPECT_TRUE(cameraShown[cell]) << cell;
     EXPECT_FALSE(m_linkLost);
-    EXPECT_FALSE(m_core.m_bImageWindowLive);
+    EXPECT_FALSE(m_core.ImageWindowLive());
 }
 
 TEST_F(LiveWorkerTest, ADroppedLinkEndsTheWorkerWithTheLinkLostMessage)
@@ -171,7 +171,7 @@ TEST_F(LiveWorkerTest, ADroppedLinkEndsTheWorkerWithTheLinkLostMessage)
     ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
     ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 2; }, 30000));
     m_sim.Stop();
-    ASSERT_TRUE(WaitUntil([&] { return m_core.m_evLiveIdle.IsSet(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return !m_core.IsWorkerRunning(EViewWorker::Live); }, 30000));
     ASSERT_TRUE(WaitUntil([&] { return m_linkLost; }, 30000));
     for (const SShown& shown : m_shown)
         EXPECT_EQ(shown.cell, 0);
@@ -194,5 +194,5 @@ TEST_F(LiveWorkerTest, ClosingWhileTheViewTakesNoMoreImagesEndsTheWorkerAtOnce)
     const uint32_t start = GetTickCount();
     m_core.StopAndJoinWorkers();
     EXPECT_LT(TicksSince(start), 500u);
-    EXPECT_TRUE(m_core.m_evLiveIdle.IsSet());
+    EXPECT_TRUE(!m_core.IsWorkerRunning(EViewWorker::Live));
 }

@@ -6,6 +6,9 @@
 
 #include "platform/Tick.h"
 #include "support_gui/WaitUntil.h"
+#include "site/model/CameraCaption.h"
+#include "viewcore/image/PictureFrame.h"
+#include "viewcore/workers/KeepAlive.h"
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewMessages.h"
 
@@ -53,29 +56,57 @@ SColour At(const ImagingImage& image, int x, int y)
     return {uint8_t(qBlue(p)), uint8_t(qGreen(p)), uint8_t(qRed(p))};
 }
 
-// A view core over a fake frame with an image area.
+// A view core over a fake frame with an image area; its pictures are handed
+// to the view's picture as the live session hands them.
 class MainViewCoreTest : public testing::Test {
 protected:
     void SetArea(SEdges area)
     {
-        m_core.m_rcImageArea = area;
-        m_core.m_bImageAreaValid = true;
-        m_core.m_bNewWindow = true;
+        Picture().SetImageArea(area);
+        Picture().ImageWindowMade();
     }
 
-    SCompositionResult Compose() { return m_core.ComposeImage(m_core.m_dibField1, m_core.m_dibField2, true); }
+    CMainViewPicture& Picture() { return m_core.Picture(); }
+
+    // m_next shown in the layout and cell; m_next then holds the buffers of
+    // the picture shown before.
+    void Show(int viewMode = 33102, int cell = 0)
+    {
+        m_next.viewMode = viewMode;
+        m_next.cell = cell;
+        ASSERT_TRUE(Picture().DeliverLiveFrame(m_next, m_run));
+    }
+
+    SCompositionResult Compose(bool haveWindow = true)
+    {
+        const CMainViewPicture::CHold hold(Picture());
+        return m_core.ComposeImage(hold, haveWindow);
+    }
+
+    const ImagingImage& Composite() { return *Picture().Composite(); }
 
     // A still picture: the upper half red, the lower half blue.
     void StillPicture(int width, int height)
     {
-        m_core.m_bFieldImage = false;
-        Fill(m_core.m_dibField1, width, height, [height](int s) { return s < height / 2 ? kBlue : kRed; });
+        m_next.fieldImage = false;
+        Fill(m_next.first, width, height, [height](int s) { return s < height / 2 ? kBlue : kRed; });
+    }
+
+    // Two fields of one colour each.
+    void Fields(int width, int height, bool firstIsFirstField)
+    {
+        m_next.fieldImage = true;
+        Fill(m_next.first, width, height, [](int) { return kRed; });
+        Fill(m_next.second, width, height, [](int) { return kGreen; });
+        m_next.first.FirstField = firstIsFirstField;
     }
 
     QObject m_window;
     std::unique_ptr<CFakeViewFrame> m_frameOwner = std::make_unique<CFakeViewFrame>();
     CFakeViewFrame& m_frame = *m_frameOwner;
     CMainViewCore m_core{&m_window, std::move(m_frameOwner)};
+    SPictureFrame m_next;
+    CManualResetEvent m_run{true};
 };
 
 } // namespace
@@ -91,11 +122,11 @@ TEST_F(MainViewCoreTest, WorkersStartOnceAndEndIdle)
     CManualResetEvent release(false);
     EXPECT_FALSE(m_core.StartWorker(EViewWorker::Live)); // no procedure installed
     m_core.SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
-        EXPECT_FALSE(view.m_evLiveIdle.IsSet());
-        EXPECT_TRUE(view.m_evLiveRun.IsSet());
+        EXPECT_TRUE(view.IsWorkerRunning(EViewWorker::Live));
+        EXPECT_TRUE(view.RunEvent(EViewWorker::Live).IsSet());
         release.Wait(10000);
     });
-    m_core.m_evLiveRun.Reset();
+    m_core.RunEvent(EViewWorker::Live).Reset();
     ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
     EXPECT_TRUE(m_core.IsWorkerRunning(EViewWorker::Live));
     EXPECT_TRUE(m_core.WorkerExists(EViewWorker::Live));
@@ -103,35 +134,30 @@ TEST_F(MainViewCoreTest, WorkersStartOnceAndEndIdle)
     EXPECT_TRUE(m_core.ButtonState().liveRunning);
     release.Set();
     ASSERT_TRUE(WaitUntil([&] { return buttonUpdates == 1; }));
-    EXPECT_TRUE(m_core.m_evLiveIdle.IsSet());
+    EXPECT_FALSE(m_core.IsWorkerRunning(EViewWorker::Live));
     m_core.ReapWorkers();
     EXPECT_FALSE(m_core.WorkerExists(EViewWorker::Live));
-    EXPECT_FALSE(m_core.IsWorkerRunning(EViewWorker::Live));
-    // A worker whose idle event is reset by someone else is not started.
-    m_core.m_evHistoryIdle.Reset();
-    EXPECT_FALSE(m_core.StartWorker(EViewWorker::History, [](CMainViewCore&) {}));
-    m_core.m_evHistoryIdle.Set();
 }
 
 TEST_F(MainViewCoreTest, StopStopsOnlyTheFirstRunningWorkerAndEndsARecording)
 {
-    const auto loop = [](CManualResetEvent CMainViewCore::*run) {
-        return [run](CMainViewCore& view) {
-            while ((view.*run).IsSet())
+    const auto loop = [](EViewWorker kind) {
+        return [kind](CMainViewCore& view) {
+            while (view.RunEvent(kind).IsSet())
                 std::this_thread::sleep_for(2ms);
         };
     };
-    ASSERT_TRUE(m_core.StartWorker(EViewWorker::History, loop(&CMainViewCore::m_evHistoryRun)));
-    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Playback, loop(&CMainViewCore::m_evPlaybackRun)));
+    ASSERT_TRUE(m_core.StartWorker(EViewWorker::History, loop(EViewWorker::History)));
+    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Playback, loop(EViewWorker::Playback)));
     m_core.StartRecording();
-    m_core.m_nFrame = 4;
+    m_core.Movie().SetCurrentFrame(4);
     EXPECT_TRUE(m_core.ButtonState().recording);
 
     EXPECT_EQ(m_core.StopWorkers(), EViewWorker::History);
     ASSERT_TRUE(WaitUntil([&] { return !m_core.IsWorkerRunning(EViewWorker::History); }));
     EXPECT_TRUE(m_core.IsWorkerRunning(EViewWorker::Playback));
     EXPECT_EQ(m_core.FrameStatusText(), "Frame 4 of 4");
-    EXPECT_TRUE(m_core.m_evNotRecording.IsSet());
+    EXPECT_FALSE(m_core.IsRecording());
 
     m_core.SetFrameStatusText("kept");
     EXPECT_EQ(m_core.StopWorkers(), EViewWorker::Playback);
@@ -143,10 +169,11 @@ TEST_F(MainViewCoreTest, StopStopsOnlyTheFirstRunningWorkerAndEndsARecording)
 TEST_F(MainViewCoreTest, DisconnectWaitIsBoundedAndTheWorkerIsJoinedLater)
 {
     CManualResetEvent release(false);
+    m_core.KeepAlive().Start();
     ASSERT_TRUE(m_core.StartWorker(EViewWorker::History, [&](CMainViewCore&) { release.Wait(30000); }));
     m_core.CancelWorkers(false);
-    EXPECT_FALSE(m_core.m_evHistoryRun.IsSet());
-    EXPECT_TRUE(m_core.m_evKeepAliveRun.IsSet());
+    EXPECT_FALSE(m_core.RunEvent(EViewWorker::History).IsSet());
+    EXPECT_TRUE(m_core.KeepAlive().IsRunning());
     const uint32_t start = GetTickCount();
     EXPECT_FALSE(m_core.WaitForWorkers(CMainViewCore::kDisconnectWait));
     EXPECT_LT(TicksSince(start), 5000u);
@@ -168,33 +195,29 @@ TEST(MainViewCoreLifetime, DestroyingTheViewWhileAWorkerRunsJoinsItFirst)
 {
     QObject window;
     CMainViewCore* core = new CMainViewCore(&window, std::make_unique<CFakeViewFrame>());
-    core->m_rcImageArea = {0, 0, 200, 100};
-    core->m_bImageAreaValid = true;
+    core->Picture().SetImageArea({0, 0, 200, 100});
     std::atomic<int> composed{0};
     auto* messages = new CMessageMap(&window);
     messages->On(DisplayImageMessage(), [&](WPARAM, LPARAM) -> LRESULT {
         if (!core || core->IsClosing())
             return 0;
-        if (core->m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-            if (core->ComposeImage(core->m_dibField1, core->m_dibField2, true).composed)
-                ++composed;
-            core->m_semImage.Unlock();
-        }
+        const CMainViewPicture::CHold hold(core->Picture());
+        if (hold && core->ComposeImage(hold, true).composed)
+            ++composed;
         return 0;
     });
     std::atomic<bool> finished{false};
     ASSERT_TRUE(core->StartWorker(EViewWorker::Playback, [&](CMainViewCore& view) {
-        while (view.m_evPlaybackRun.IsSet()) {
-            if (view.m_semImage.Lock(CMainViewCore::kImageLockWait)) {
-                view.m_dibField1.Create(64, 48);
-                view.m_semImage.Unlock();
-            }
+        SPictureFrame frame;
+        while (view.RunEvent(EViewWorker::Playback).IsSet()) {
+            frame.first.Create(64, 48);
+            view.Picture().DeliverMovieFrame(frame);
             view.SendToView(DisplayImageMessage(), kDisplayMovieFrame);
         }
         // After the cancel the worker still uses the view for a while.
         std::this_thread::sleep_for(100ms);
-        view.m_bufLive.Append("end", 3);
-        view.m_extraData.Clear();
+        view.Movie().SetCurrentFrame(0);
+        view.Picture().DeliverMovieFrame(frame);
         finished = true;
     }));
     ASSERT_TRUE(WaitUntil([&] { return composed.load() >= 3; }));
@@ -213,9 +236,8 @@ TEST(MainViewCoreLifetime, AnIdleViewEndsItsKeepAliveAndUploaderAtOnce)
     std::vector<std::unique_ptr<CMainViewCore>> cores;
     for (int i = 0; i < 6; ++i) {
         cores.push_back(std::make_unique<CMainViewCore>(&window, std::make_unique<CFakeViewFrame>()));
-        cores.back()->SetWorkerProc(EViewWorker::KeepAlive, [](CMainViewCore& view) { view.KeepAliveThreadProc(); });
         cores.back()->FirstUpdate();
-        ASSERT_TRUE(cores.back()->IsWorkerRunning(EViewWorker::KeepAlive));
+        ASSERT_TRUE(cores.back()->KeepAlive().IsRunning());
     }
     // Every thread is in its pause.
     std::this_thread::sleep_for(30ms);
@@ -228,128 +250,133 @@ TEST_F(MainViewCoreTest, StillPictureKeepsItsRowsAndFlips)
 {
     SetArea({0, 0, 400, 300});
     StillPicture(400, 300);
+    Show();
     SCompositionResult result = Compose();
     ASSERT_TRUE(result.composed);
     EXPECT_TRUE(result.placeWindows);
     EXPECT_TRUE(result.attachImage);
     EXPECT_TRUE(result.firstImage);
-    ASSERT_TRUE(m_core.m_hImage);
-    EXPECT_EQ(m_core.m_hImage->Width(), 400);
-    EXPECT_EQ(m_core.m_hImage->Height(), 300);
-    EXPECT_EQ(At(*m_core.m_hImage, 10, 0), kRed);
-    EXPECT_EQ(At(*m_core.m_hImage, 10, 299), kBlue);
-    EXPECT_TRUE(m_core.m_bImageShown);
+    ASSERT_TRUE(Picture().Composite());
+    EXPECT_EQ(Composite().Width(), 400);
+    EXPECT_EQ(Composite().Height(), 300);
+    EXPECT_EQ(At(Composite(), 10, 0), kRed);
+    EXPECT_EQ(At(Composite(), 10, 299), kBlue);
+    EXPECT_TRUE(Picture().ImageShown());
 
     // Same geometry again: the composite stays attached as it is.
     m_frame.flip = true;
     result = Compose();
     EXPECT_FALSE(result.attachImage);
     EXPECT_FALSE(result.firstImage);
-    EXPECT_EQ(At(*m_core.m_hImage, 10, 0), kBlue);
-    EXPECT_EQ(At(*m_core.m_hImage, 10, 299), kRed);
+    EXPECT_EQ(At(Composite(), 10, 0), kBlue);
+    EXPECT_EQ(At(Composite(), 10, 299), kRed);
 }
 
 TEST_F(MainViewCoreTest, TopRowsAreLeftOut)
 {
     SetArea({0, 0, 400, 300});
-    m_core.m_bFieldImage = false;
-    Fill(m_core.m_dibField1, 400, 320, [](int s) { return s < 20 ? kGreen : kRed; });
-    m_core.m_dibField1.TopRows = 20;
+    m_next.fieldImage = false;
+    Fill(m_next.first, 400, 320, [](int s) { return s < 20 ? kGreen : kRed; });
+    m_next.first.TopRows = 20;
+    Show();
     ASSERT_TRUE(Compose().composed);
     for (int y = 0; y < 300; y += 7)
-        EXPECT_EQ(At(*m_core.m_hImage, 200, y), kRed) << y;
+        EXPECT_EQ(At(Composite(), 200, y), kRed) << y;
 }
 
 TEST_F(MainViewCoreTest, TwoFieldsInterlaceWithTheUpperFieldFirst)
 {
     // Fields of 400 x 150 fill an area of 400 x 300 without scaling.
     SetArea({0, 0, 400, 300});
-    Fill(m_core.m_dibField1, 400, 150, [](int) { return kRed; });
-    Fill(m_core.m_dibField2, 400, 150, [](int) { return kGreen; });
+    Fields(400, 150, true);
+    Show();
     ASSERT_TRUE(Compose().composed);
-    EXPECT_EQ(At(*m_core.m_hImage, 5, 0), kRed);
-    EXPECT_EQ(At(*m_core.m_hImage, 5, 1), kGreen);
-    EXPECT_EQ(At(*m_core.m_hImage, 5, 298), kRed);
-    EXPECT_EQ(At(*m_core.m_hImage, 5, 299), kGreen);
+    EXPECT_EQ(At(Composite(), 5, 0), kRed);
+    EXPECT_EQ(At(Composite(), 5, 1), kGreen);
+    EXPECT_EQ(At(Composite(), 5, 298), kRed);
+    EXPECT_EQ(At(Composite(), 5, 299), kGreen);
 
-    m_core.m_dibField1.FirstField = false;
+    Fields(400, 150, false);
+    Show();
     ASSERT_TRUE(Compose().composed);
-    EXPECT_EQ(At(*m_core.m_hImage, 5, 0), kGreen);
-    EXPECT_EQ(At(*m_core.m_hImage, 5, 1), kRed);
+    EXPECT_EQ(At(Composite(), 5, 0), kGreen);
+    EXPECT_EQ(At(Composite(), 5, 1), kRed);
 
     // Interlacing off: the first field alone, stretched.
     m_frame.interlace = false;
-    m_core.m_dibField1.FirstField = true;
+    Fields(400, 150, true);
+    Show();
     ASSERT_TRUE(Compose().composed);
-    EXPECT_EQ(At(*m_core.m_hImage, 5, 0), kRed);
-    EXPECT_EQ(At(*m_core.m_hImage, 5, 1), kRed);
+    EXPECT_EQ(At(Composite(), 5, 0), kRed);
+    EXPECT_EQ(At(Composite(), 5, 1), kRed);
 }
 
 TEST_F(MainViewCoreTest, CaptionBandUnderThePicture)
 {
     SetArea({0, 0, 720, 600});
-    m_core.m_bFieldImage = false;
-    Fill(m_core.m_dibField1, 720, 570, [](int) { return kRed; });
-    m_core.m_dibField1.Caption = "Gate 17/08/2006 10:20:30";
+    m_next.fieldImage = false;
+    Fill(m_next.first, 720, 570, [](int) { return kRed; });
+    m_next.first.Caption = "Gate 17/08/2006 10:20:30";
+    Show();
     ASSERT_TRUE(Compose().composed);
-    EXPECT_EQ(m_core.m_strLastCaption, "Gate 17/08/2006 10:20:30");
+    EXPECT_EQ(Picture().LastCaption(), "Gate 17/08/2006 10:20:30");
     // 30 band rows under 570 picture rows; the band is white behind the text.
-    EXPECT_EQ(At(*m_core.m_hImage, 2, 569), kRed);
-    EXPECT_EQ(At(*m_core.m_hImage, 2, 570), kWhite);
-    EXPECT_EQ(At(*m_core.m_hImage, 2, 599), kWhite);
+    EXPECT_EQ(At(Composite(), 2, 569), kRed);
+    EXPECT_EQ(At(Composite(), 2, 570), kWhite);
+    EXPECT_EQ(At(Composite(), 2, 599), kWhite);
 }
 
 TEST_F(MainViewCoreTest, LayoutCellsArePlacedAndTheRestStays)
 {
     SetArea({0, 0, 400, 300});
-    m_core.m_nViewMode = 33103;
-    m_core.m_nCell = 3;
     StillPicture(400, 300);
+    Show(33103, 3);
     ASSERT_TRUE(Compose().composed);
-    EXPECT_EQ(At(*m_core.m_hImage, 300, 170), kRed);
-    EXPECT_EQ(At(*m_core.m_hImage, 300, 290), kBlue);
+    EXPECT_EQ(At(Composite(), 300, 170), kRed);
+    EXPECT_EQ(At(Composite(), 300, 290), kBlue);
     for (const auto& [x, y] : {std::pair{100, 75}, {300, 75}, {100, 225}, {199, 149}})
-        EXPECT_EQ(At(*m_core.m_hImage, x, y), kBlack) << x << "," << y;
+        EXPECT_EQ(At(Composite(), x, y), kBlack) << x << "," << y;
 
     // The next cell leaves cell 3 as it was: only its own cell is to be
     // painted again, in the display's 32-bit composite.
-    m_core.m_nCell = 0;
-    Fill(m_core.m_dibField1, 400, 300, [](int) { return kGreen; });
+    m_next.fieldImage = false;
+    Fill(m_next.first, 400, 300, [](int) { return kGreen; });
+    Show(33103, 0);
     const SCompositionResult result = Compose();
     EXPECT_FALSE(result.placeWindows);
     EXPECT_FALSE(result.attachImage);
     EXPECT_EQ(result.changed, QRect(0, 0, 200, 150));
-    EXPECT_EQ(m_core.m_hImage->BitsPerPixel(), 32);
-    EXPECT_EQ(At(*m_core.m_hImage, 100, 75), kGreen);
-    EXPECT_EQ(At(*m_core.m_hImage, 300, 170), kRed);
+    EXPECT_EQ(Composite().BitsPerPixel(), 32);
+    EXPECT_EQ(At(Composite(), 100, 75), kGreen);
+    EXPECT_EQ(At(Composite(), 300, 170), kRed);
 
     // A changed layout clears the composite.
-    m_core.m_bLayoutChanged = true;
+    Picture().MarkLayoutChanged();
     EXPECT_TRUE(Compose().placeWindows);
-    EXPECT_EQ(At(*m_core.m_hImage, 300, 170), kBlack);
-    EXPECT_FALSE(m_core.m_bLayoutChanged);
+    EXPECT_EQ(At(Composite(), 300, 170), kBlack);
+    EXPECT_FALSE(Picture().LayoutChanged());
 
     // A cell beyond the layout is not placed.
-    m_core.m_nCell = 10000;
-    Fill(m_core.m_dibField1, 400, 300, [](int) { return kBlue; });
+    m_next.fieldImage = false;
+    Fill(m_next.first, 400, 300, [](int) { return kBlue; });
+    Show(33103, 10000);
     EXPECT_TRUE(Compose().composed);
-    EXPECT_EQ(At(*m_core.m_hImage, 100, 75), kGreen);
+    EXPECT_EQ(At(Composite(), 100, 75), kGreen);
 }
 
 TEST_F(MainViewCoreTest, TelemetryPanelStaysInsideItsCell)
 {
     SetArea({0, 0, 400, 300});
-    m_core.m_nViewMode = 33104;
-    m_core.m_nCell = 4; // the middle cell, (133, 100) to (266, 200)
-    m_core.m_bFieldImage = false;
-    Fill(m_core.m_dibField1, 400, 300, [](int) { return kBlack; });
-    m_core.m_extraData.Telemetry = STelemetryData{};
+    m_next.fieldImage = false;
+    Fill(m_next.first, 400, 300, [](int) { return kBlack; });
+    m_next.extra.Telemetry = STelemetryData{};
+    Show(33104, 4); // the middle cell, (133, 100) to (266, 200)
     ASSERT_TRUE(Compose().composed);
     int white = 0;
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x) {
             const bool inCell = x >= 133 && x < 266 && y >= 100 && y < 200;
-            if (At(*m_core.m_hImage, x, y) != kBlack) {
+            if (At(Composite(), x, y) != kBlack) {
                 EXPECT_TRUE(inCell) << x << "," << y;
                 ++white;
             }
@@ -359,25 +386,32 @@ TEST_F(MainViewCoreTest, TelemetryPanelStaysInsideItsCell)
 
 TEST_F(MainViewCoreTest, NothingIsComposedUntilTheAreaHasASize)
 {
+    EXPECT_FALSE(Compose().composed); // no picture yet
     StillPicture(400, 300);
+    Show();
     EXPECT_FALSE(Compose().composed); // no area saved yet
     SetArea({0, 0, 0, 0});
     EXPECT_FALSE(Compose().composed);
-    EXPECT_FALSE(m_core.m_hImage);
-    EXPECT_TRUE(m_core.m_bNewWindow);
+    EXPECT_FALSE(Picture().Composite());
     SetArea({0, 0, 400, 300});
-    EXPECT_FALSE(m_core.ComposeImage(m_core.m_dibField1, m_core.m_dibField2, false).composed); // no window
-    EXPECT_TRUE(Compose().composed);
-    CDib empty;
-    EXPECT_FALSE(m_core.ComposeImage(empty, m_core.m_dibField2, true).composed);
+    EXPECT_FALSE(Compose(false).composed); // no window
+    const SCompositionResult result = Compose();
+    EXPECT_TRUE(result.composed);
+    // The window made at the first try is placed at the first picture.
+    EXPECT_TRUE(result.placeWindows);
+    // A hold that is not had composes nothing.
+    CMainViewPicture other;
+    const CMainViewPicture::CHold foreign(other);
+    EXPECT_FALSE(m_core.ComposeImage(foreign, true).composed);
 }
 
 TEST_F(MainViewCoreTest, TextLinesReachThePanel)
 {
     SetArea({0, 0, 800, 300});
     StillPicture(400, 300);
-    m_core.m_dibField1.ShowTextLines = true;
-    m_core.m_dibField1.SetTextLines({"SALE 1", "TOTAL 9.99"});
+    m_next.first.ShowTextLines = true;
+    m_next.first.SetTextLines({"SALE 1", "TOTAL 9.99"});
+    Show();
     const SCompositionResult result = Compose();
     ASSERT_TRUE(result.composed);
     EXPECT_TRUE(result.showTextPanel);
@@ -385,6 +419,65 @@ TEST_F(MainViewCoreTest, TextLinesReachThePanel)
     EXPECT_EQ(result.text, "SALE 1\r\nTOTAL 9.99");
     EXPECT_EQ(result.geometry.picture, (SEdges{0, 0, 400, 300}));
     EXPECT_EQ(result.geometry.textLeft, 406);
+}
+
+// The frame held for saving changes hands under the image lock; what the
+// Save commands ask (HoldsFrame) is a value published with it, so the
+// interface thread asks while the live worker delivers (under
+// ThreadSanitizer the length read of the buffer being exchanged raced).
+TEST_F(MainViewCoreTest, TheHeldFrameIsAskedForWhileLiveFramesArrive)
+{
+    EXPECT_FALSE(Picture().HoldsFrame());
+    std::atomic<bool> asking{false};
+    std::atomic<bool> done{false};
+    std::jthread live([&] {
+        while (!asking.load())
+            std::this_thread::yield();
+        SPictureFrame frame;
+        for (int i = 0; i < 300; ++i) {
+            frame.first.Create(16, 8);
+            frame.chunk1.Clear();
+            frame.chunk1.Append("frame", 5);
+            Picture().DeliverLiveFrame(frame, m_run);
+            Picture().WakeDelivery();
+        }
+        done = true;
+    });
+    asking = true;
+    while (!done.load()) {
+        Picture().HoldsFrame();
+        std::this_thread::yield();
+    }
+    live.join();
+    EXPECT_TRUE(Picture().HoldsFrame());
+    Picture().ForgetHeldFrame();
+    EXPECT_FALSE(Picture().HoldsFrame());
+}
+
+// What a live picture shows is what its saved image shows: the caption is
+// made afresh from the caption's format and the time, in the one format.
+TEST_F(MainViewCoreTest, TheSavedImageCarriesTheShownCaptionAndItsTransactions)
+{
+    SetArea({0, 0, 400, 300});
+    Fill(m_next.first, 400, 150, [](int) { return kRed; });
+    m_next.first.Time = CDateTime(2006, 8, 17, 10, 20, 30);
+    m_next.first.CaptionFormat = "Gate %s";
+    m_next.first.Caption = CameraCaptionAt("Gate %s", m_next.first.Time);
+    m_next.chunk1.Append("frame", 5);
+    Show();
+    ASSERT_TRUE(Compose().composed);
+    const std::string shown = Picture().LastCaption();
+    SRegisterTransaction sale;
+    sale.start = CDateTime(2006, 8, 17, 10, 20, 0);
+    sale.end = CDateTime(2006, 8, 17, 10, 21, 0);
+    sale.texts = {"SALE 1"};
+    m_core.Movie().SetTransactionList(0, {sale});
+    {
+        const CMainViewPicture::CHold hold(Picture());
+        ASSERT_TRUE(m_core.CreateSaveImage(hold));
+        EXPECT_EQ(Picture().First(hold).Caption, shown + "\x01\nSALE 1");
+    }
+    EXPECT_EQ(Picture().TimePrinted(), CDateTime(2006, 8, 17, 10, 20, 30));
 }
 
 TEST(MainViewCoreCreation, TimeZoneBiasAndJpegQuality)
@@ -399,7 +492,7 @@ TEST(MainViewCoreCreation, TimeZoneBiasAndJpegQuality)
     {
         CMainViewCore core(&window, std::move(frame));
         EXPECT_EQ(ImagingImage::JpegQuality(), 75);
-        EXPECT_FALSE(core.m_bScale);
+        EXPECT_FALSE(core.UnattendedExport().Scales());
     }
     frame = std::make_unique<CFakeViewFrame>();
     frame->saveOptions.jpegQuality = 40;
@@ -407,6 +500,6 @@ TEST(MainViewCoreCreation, TimeZoneBiasAndJpegQuality)
     frame->saveOptions.scaleHeight = 240;
     CMainViewCore core(&window, std::move(frame));
     EXPECT_EQ(ImagingImage::JpegQuality(), 40);
-    EXPECT_TRUE(core.m_bScale);
+    EXPECT_TRUE(core.UnattendedExport().Scales());
     ImagingImage::SetJpegQuality(0);
 }

@@ -272,9 +272,9 @@ protected:
                                     [this, stopAfter](const SDownloadTarget& target) {
                                         m_targets.push_back(target);
                                         const std::vector<uint8_t> chunk = FrameChunk(target.Start);
-                                        m_core.m_movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size()));
+                                        m_core.Movie().AddImage(chunk.data(), static_cast<int>(chunk.size()), nullptr);
                                         if (static_cast<int>(m_targets.size()) == stopAfter)
-                                            m_core.m_evHistoryRun.Reset();
+                                            m_core.RunEvent(EViewWorker::History).Reset();
                                         return SHistoryDownloadResult{false, 1, 1};
                                     },
                                     {});
@@ -425,7 +425,7 @@ TEST_F(PoliceUnitKilledTest, AFailedEventDownloadIsNeitherSavedNorMarked)
     event.End = CDateTime(2024, 3, 1, 10, 5, 0);
     ASSERT_TRUE(m_save.StartPolice({event}));
     ASSERT_TRUE(WorkerEnded());
-    EXPECT_GE(m_core.m_movie.GetFrameCount(), 1) << "the unit was killed after images arrived";
+    EXPECT_GE(m_core.Movie().FrameCount(), 1) << "the unit was killed after images arrived";
     EXPECT_EQ(m_save.LastResult(), 0);
     EXPECT_EQ(m_save.LastFailed(), 1);
     EXPECT_TRUE(FilesIn(CSaveHistoryDownload::PoliceFolder()).empty());
@@ -540,7 +540,7 @@ TEST_F(SaveHistoryDownloadTest, AutoTestImageIsTheUnitsOneNearestItsTimeSavedAsJ
         request.Camera = 1;
         return m_core.StartWorker(EViewWorker::History, [&](CMainViewCore& core) {
             m_history.DownloadHistory(false, true);
-            length = core.m_movie.GetFrameLength(1);
+            length = core.Movie().FrameLength(1);
         }) && WorkerEnded();
     };
     ASSERT_TRUE(fetch(1, 1)); // Gate

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/DateTime.h"
-#include "viewcore/workers/RegisterTransaction.h"
+#include "viewcore/movie/RegisterTransaction.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "viewcore/rules/TransactionLines.h"
+#include "viewcore/movie/TransactionLines.h"
 
 std::vector<std::string> FrameTransactionLines(std::array<CTransactionList, 3>& lists, const CDateTime& time,
                                                const CDateTime* previous)

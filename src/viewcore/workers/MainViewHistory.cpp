@@ -1,5 +1,5 @@
-// The history request the main view keeps and the history worker that
-// downloads it into the movie.
+#include "viewcore/workers/MainViewHistory.h"
+
 #include "platform/Tick.h"
 #include "protocol/RegisterSettings.h"
 #include "protocol/AccessControlSettings.h"
@@ -11,11 +11,9 @@
 #include "viewcore/workers/HistoryStatusPacer.h"
 #include "viewcore/image/LiveImageFile.h"
 #include "viewcore/workers/MainViewCore.h"
-#include "viewcore/workers/MainViewHistory.h"
 #include "viewcore/workers/MainViewMessages.h"
 
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -103,7 +101,8 @@ bool CMainViewHistory::ApplyCommandLineStart(const std::string& start, const std
 
 bool CMainViewHistory::DecodeHistoryImage(SMWHeader& header, const uint8_t* chunk, int length)
 {
-    return m_core.DecodeMovieFrame(m_interfaceDecoders, header, chunk, length);
+    return m_interfaceDecoder.Decode(chunk, length, m_core.Frame().Interlace(), header) &&
+           m_core.Picture().DeliverMovieFrame(m_interfaceDecoder.Frame());
 }
 
 // ---- the worker ---------------------------------------------------------------------
@@ -111,6 +110,18 @@ bool CMainViewHistory::DecodeHistoryImage(SMWHeader& header, const uint8_t* chun
 void CMainViewHistory::HistoryThreadProc()
 {
     DownloadHistory(true);
+}
+
+SHistoryDownloadResult CMainViewHistory::DownloadAutoTestImage(int unit, int card, int channel, int camera)
+{
+    m_request.Unit = unit;
+    m_request.Card = card;
+    m_request.Channel = channel;
+    m_request.Camera = camera;
+    m_nCameraCode = RequestCameraCode(m_request);
+    // A save-history request's caption is not this image's.
+    m_strSaveAltCaption.clear();
+    return DownloadHistory(false, true);
 }
 
 void CMainViewHistory::ShowBox(const std::string& text, const std::string& caption)
@@ -122,15 +133,19 @@ void CMainViewHistory::ShowBox(const std::string& text, const std::string& capti
 SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
 {
     CCommandProcessor* processor = m_processors ? m_processors(m_request.Unit) : nullptr;
-    m_core.ClearMovie();
+    CMainViewMovie& movie = m_core.Movie();
+    CMainViewPicture& picture = m_core.Picture();
+    CManualResetEvent& run = m_core.RunEvent(EViewWorker::History);
+    CManualResetEvent& fileRun = m_core.RunEvent(EViewWorker::File);
+    movie.Clear();
     m_core.Frame().SetMovieState(false, false);
     m_core.PostUpdateButtons();
 
     const int step = std::max(1, report ? m_request.EveryXth : m_nSaveEveryXth);
-    m_core.m_bFirstImage = true;
-    m_core.m_bLayoutChanged = true;
+    picture.BeginShowing();
+    picture.MarkLayoutChanged();
     if (CSystemData* system = m_core.System())
-        system->SetTransmitSize(m_core.m_nTransmitLevel.load());
+        system->SetTransmitSize(picture.TransmitLevel());
     int f = 0;
     uint32_t total = 0;
     CDateTime restart;
@@ -139,6 +154,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     bool last = false;
     bool passed = false;
     bool failed = false;
+    std::string reason; // the unit's part in a failure, when the client knows it
     CDateTime previousShown;
     bool havePreviousShown = false;
     m_core.Frame().SetImageState(true, -1);
@@ -156,13 +172,15 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
             // A list the unit was asked for and never gave is a failure, not
             // an interval without images: only a unit without the command
             // (version 0) has none to give.
-            failed = !listed && !autoTestImage && m_core.m_evHistoryRun.IsSet() && (passed || announced == 0) &&
-                     processor && processor->GetCommandVersion(0x7A) != 0;
-            if (failed)
+            failed = !listed && !autoTestImage && run.IsSet() && (passed || announced == 0) && processor &&
+                     processor->GetCommandVersion(0x7A) != 0;
+            if (failed) {
+                reason = processor->LastExchangeError();
                 break;
+            }
             if (passed) {
-                m_core.SetFrameStatusText(FrameOf(f, m_core.m_movie.GetFrameCount(), ""));
-            } else if (!m_core.m_evHistoryRun.IsSet()) {
+                m_core.SetFrameStatusText(FrameOf(f, movie.FrameCount(), ""));
+            } else if (!run.IsSet()) {
                 m_core.SetFrameStatusText(HistoryTexts::kStopped);
             } else if (autoTestImage) {
                 // The auto test runs unattended: its log says what is missing.
@@ -179,51 +197,52 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
         passed = true;
         total += file.imageCount;
         // Emptied, its block kept: every pass fills it again.
-        if (m_core.m_semDownload.Lock(CMainViewCore::kDownloadLockWait)) {
-            m_core.m_bufLive.Clear();
-            m_core.m_semDownload.Unlock();
+        if (m_semDownload.Lock(kDownloadLockWait)) {
+            m_bufLive.Clear();
+            m_semDownload.Unlock();
         }
-        m_core.m_evFileRun.Set();
+        fileRun.Set();
         const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
-        // The announced size bounds the download, and the buffer holds no
-        // more than INT_MAX bytes.
-        if (!m_core.m_bSaveScanOnly.load() && streamed)
-            failed = file.fileSize > INT_MAX ||
-                     !processor->StartGetFile(file.fileName, m_core.m_bufLive, static_cast<unsigned>(file.fileSize),
-                                              false) ||
+        // The announced size and the download limit bound the download.
+        if (!m_core.SaveScanOnly() && streamed) {
+            failed = !processor->StartGetFile(file.fileName, m_bufLive, file.fileSize, false) ||
                      !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
-        if (!m_core.m_evHistoryRun.IsSet())
+            if (failed)
+                reason = processor->LastStreamError();
+        }
+        if (!run.IsSet())
             last = true;
         // No further pass after a failure: the unit or the link is gone.
-        failed = failed && m_core.m_evHistoryRun.IsSet();
+        failed = failed && run.IsSet();
         if (failed)
             last = true;
-        m_core.m_evFileRun.Reset();
-        m_core.SetFrameStatusText(FrameOf(f, m_core.m_movie.GetFrameCount(), last ? "" : "..."));
+        fileRun.Reset();
+        m_core.SetFrameStatusText(FrameOf(f, movie.FrameCount(), last ? "" : "..."));
         // The last previewed frame stays on screen; a pass without frames
         // has nothing to show.
-        m_core.m_nFrame = f;
+        movie.SetCurrentFrame(f);
     } while (!last);
 
     if (failed)
-        ReportFailure(report, total);
-    if (m_core.m_movie.GetFrameCount() > 1)
+        ReportFailure(report, total, reason);
+    const int frames = movie.FrameCount();
+    if (frames > 1)
         m_core.Frame().SetMovieState(true, true);
-    if (m_core.m_movie.GetFrameCount() > 0)
+    if (frames > 0)
         m_core.Frame().SetImageState(true, -1);
     if (autoTestImage)
         m_core.SaveAutoTestImage(m_request.Unit, m_request.Card, m_request.Channel, m_request.Camera);
-    return {failed, m_core.m_movie.GetFrameCount(), total};
+    return {failed, movie.FrameCount(), total};
 }
 
-void CMainViewHistory::ReportFailure(bool report, uint32_t announced)
+void CMainViewHistory::ReportFailure(bool report, uint32_t announced, const std::string& reason)
 {
-    const int frames = m_core.m_movie.GetFrameCount();
+    const int frames = m_core.Movie().FrameCount();
     std::string text = "The history download from " + IUnitDirectory::DescribeUnit(m_request.Unit) + " failed ";
     if (frames > 0) {
         CDateTime time;
         int milliseconds = 0;
-        m_core.m_movie.GetFrameTime(frames, time, milliseconds);
+        m_core.Movie().FrameTime(frames, time, milliseconds);
         m_core.SetFrameStatusText(FrameOf(frames, static_cast<int>(announced), HistoryTexts::kPartial));
         text += "after " + std::to_string(frames) + " of " + std::to_string(announced) + " images (the last of " +
                 time.Format("%d/%m/%Y %H:%M:%S") + "). The images that arrived can be viewed: the movie is partial.";
@@ -231,6 +250,8 @@ void CMainViewHistory::ReportFailure(bool report, uint32_t announced)
         m_core.SetFrameStatusText(HistoryTexts::kFailed);
         text += "before any image arrived.";
     }
+    if (!reason.empty())
+        text += " " + reason;
     if (report)
         ShowBox(text, HistoryTexts::kFailed);
 }
@@ -251,9 +272,9 @@ bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime&
         last = true;
         if (!processor || processor->GetCommandVersion(0x7B) <= 0)
             return false;
-        const bool ok = processor->GetHistoryImage(m_request.Card, m_request.Channel, m_request.Camera,
-                                                   m_core.AutoTest().ImageTime(), 0, file, &m_core.m_evHistoryRun,
-                                                   progress, HistoryTexts::kProgressFormat);
+        const bool ok = processor->GetHistoryImage(
+            m_request.Card, m_request.Channel, m_request.Camera, m_core.AutoTest().ImageTime(), 0, file,
+            &m_core.RunEvent(EViewWorker::History), progress, HistoryTexts::kProgressFormat);
         if (ok)
             announced = std::max(announced, file.imageCount);
         return ok;
@@ -265,15 +286,16 @@ bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime&
     if (restart.IsValid() && restartMilliseconds >= 0)
         RestartStart(restart, restartMilliseconds, start, startMilliseconds);
     const int interval = RequestInterval(m_request);
-    const bool ok = processor->GetHistoryImageList(
-        m_request.Card, m_request.Channel, m_request.Camera, start, startMilliseconds, m_timeRequestEnd, 0,
-        static_cast<uint32_t>(interval), file, &m_core.m_evHistoryRun, progress, HistoryTexts::kProgressFormat);
+    const bool ok =
+        processor->GetHistoryImageList(m_request.Card, m_request.Channel, m_request.Camera, start, startMilliseconds,
+                                       m_timeRequestEnd, 0, static_cast<uint32_t>(interval), file,
+                                       &m_core.RunEvent(EViewWorker::History), progress, HistoryTexts::kProgressFormat);
     if (ok) {
         announced = std::max(announced, file.imageCount);
         restart = file.restartTime;
         restartMilliseconds = file.restartMilliseconds;
         last = !file.restartTime.IsValid() || file.restartMilliseconds < 0;
-        m_core.SetMovieTexts(std::move(file.texts));
+        m_core.Movie().SetTexts(std::move(file.texts));
     }
     return ok;
 }
@@ -284,7 +306,7 @@ void CMainViewHistory::LoadTransactions(int list)
     CTransactionList kept;
     if (system) {
         const int count = list == 0 ? kRegisters : kControllers;
-        for (int n = 1; n <= count && m_core.m_evHistoryRun.IsSet(); ++n) {
+        for (int n = 1; n <= count && m_core.RunEvent(EViewWorker::History).IsSet(); ++n) {
             std::shared_ptr<CTransactionRecord> record;
             int camera = -1;
             if (list == 0 && system->IsRegisterEnabled(m_request.Unit, n)) {
@@ -321,47 +343,51 @@ void CMainViewHistory::LoadTransactions(int list)
             }
         }
     }
-    m_core.SetTransactionList(static_cast<size_t>(list), std::move(kept));
+    m_core.Movie().SetTransactionList(static_cast<size_t>(list), std::move(kept));
 }
 
 bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
                                    CDateTime& previousShown, bool& havePreviousShown)
 {
+    CMainViewMovie& movie = m_core.Movie();
+    const CManualResetEvent& run = m_core.RunEvent(EViewWorker::History);
+    const bool interlace = m_core.Frame().Interlace();
     CHistoryChunkCutter cutter;
     CHistoryStatusPacer pacer(GetTickCount());
     std::string pending; // a status text held back by the pacer
     const char* caption = m_strSaveAltCaption.empty() ? nullptr : m_strSaveAltCaption.c_str();
     bool streaming = true;
     bool broken = false;
-    while (m_core.m_evHistoryRun.IsSet()) {
-        if (!m_core.m_semDownload.Lock(CMainViewCore::kDownloadLockWait))
+    while (run.IsSet()) {
+        if (!m_semDownload.Lock(kDownloadLockWait))
             continue;
         if (streaming) {
             bool done = false;
             // A failed block ends the stream too; the whole chunks before it
             // are still taken.
-            broken = !processor.ReceiveFileBlock(m_core.m_bufLive, done, false, false);
+            broken = !processor.ReceiveFileBlock(m_bufLive, done, false, false);
             if (done) {
                 streaming = false;
                 cutter.SetTransferDone();
             }
         }
         // Every chunk that is whole goes into the movie straight from the
-        // receive buffer; only this worker appends to it.
-        const CHistoryChunkCutter::EStep found = cutter.Next(m_core.m_bufLive.Data(), m_core.m_bufLive.Length());
+        // receive buffer; only this worker appends to it. A previewed chunk
+        // that does not decode is left out.
+        const CHistoryChunkCutter::EStep found = cutter.Next(m_bufLive.Data(), m_bufLive.Length());
         bool preview = false;
         bool added = false;
         SMWHeader header;
-        if (found == CHistoryChunkCutter::EStep::Chunk && m_core.m_evHistoryRun.IsSet()) {
-            const uint8_t* chunk = m_core.m_bufLive.Data() + cutter.Position();
+        if (found == CHistoryChunkCutter::EStep::Chunk && run.IsSet()) {
+            const uint8_t* chunk = m_bufLive.Data() + cutter.Position();
             const int length = static_cast<int>(cutter.ChunkLength());
             header = cutter.Header();
             preview = f % step == 0;
-            added = (!preview || m_core.DecodeMovieFrame(m_downloadDecoders, header, chunk, length)) &&
-                    m_core.m_movie.AddImage(chunk, length, caption);
+            added = (!preview || m_downloadDecoder.Decode(chunk, length, interlace, header)) &&
+                    movie.AddImage(chunk, length, caption);
             cutter.Advance();
         }
-        m_core.m_semDownload.Unlock();
+        m_semDownload.Unlock();
         if (found == CHistoryChunkCutter::EStep::Bad) {
             broken = true;
             break;
@@ -376,15 +402,9 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         if (!added)
             continue;
 
-        f = m_core.m_movie.GetFrameCount();
-        if (preview) {
-            const CDateTime time = HeaderTime(header);
-            m_core.SetFrameTransactionLines(time, havePreviousShown ? &previousShown : nullptr);
-            previousShown = time;
-            havePreviousShown = true;
-            m_core.m_nFrame = f;
-            m_core.SendToView(DisplayImageMessage(), kDisplayHistoryPreview);
-        }
+        f = movie.FrameCount();
+        if (preview)
+            ShowPreview(header, previousShown, havePreviousShown, f);
         std::string text;
         if (total < 1) {
             char frame[32];
@@ -407,7 +427,24 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         m_core.SetFrameStatusText(pending);
     if (streaming) {
         bool done = false;
-        processor.ReceiveFileBlock(m_core.m_bufLive, done, true, false);
+        processor.ReceiveFileBlock(m_bufLive, done, true, false);
     }
     return !broken;
+}
+
+void CMainViewHistory::ShowPreview(const SMWHeader& header, CDateTime& previousShown, bool& havePreviousShown,
+                                   int frame)
+{
+    const CDateTime time = HeaderTime(header);
+    const CMainViewMovie::SFrameText text =
+        m_core.Movie().FrameText(time, havePreviousShown ? &previousShown : nullptr);
+    SPictureFrame& shown = m_downloadDecoder.Frame();
+    shown.first.SetTextLines(text.lines);
+    shown.first.ShowTextLines = text.show;
+    previousShown = time;
+    havePreviousShown = true;
+    m_core.Movie().SetCurrentFrame(frame);
+    // A picture not taken in time is not shown; the frame stays in the movie.
+    if (m_core.Picture().DeliverMovieFrame(shown))
+        m_core.SendToView(DisplayImageMessage(), kDisplayHistoryPreview);
 }

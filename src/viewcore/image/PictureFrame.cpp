@@ -1,8 +1,8 @@
-#include "viewcore/workers/LiveFrame.h"
+#include "viewcore/image/PictureFrame.h"
 
 #include <utility>
 
-void SLiveFrame::Swap(SLiveFrame& other) noexcept
+void SPictureFrame::Swap(SPictureFrame& other) noexcept
 {
     using std::swap;
     first.Swap(other.first);
@@ -13,4 +13,5 @@ void SLiveFrame::Swap(SLiveFrame& other) noexcept
     swap(fieldImage, other.fieldImage);
     swap(viewMode, other.viewMode);
     swap(cell, other.cell);
+    swap(imageKB, other.imageKB);
 }

@@ -1,4 +1,4 @@
-#include "viewcore/rules/TextMask.h"
+#include "viewcore/image/TextMask.h"
 
 #include "viewcore/image/ImageLimits.h"
 

@@ -1,14 +1,12 @@
-// The main view's unattended export of every composed image to the uploader.
-#include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/UnattendedExport.h"
 
-#include "viewcore/workers/FTPSender.h"
-#include "viewcore/rules/FileNamePart.h"
+#include "platform/DateTime.h"
+#include "viewcore/image/Dib.h"
 #include "viewcore/image/ImageOverlays.h"
-#include "viewcore/image/ImagingImage.h"
+#include "viewcore/rules/FileNamePart.h"
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -36,7 +34,48 @@ std::optional<std::string> SaveCTFileName(const std::string& pattern, int camera
     return name;
 }
 
-std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, const ImagingImage& copy) const
+CUnattendedExport::CUnattendedExport(const SImageSaveOptions& options)
+{
+    SetOptions(options);
+}
+
+CUnattendedExport::~CUnattendedExport() = default;
+
+void CUnattendedExport::StartUploader(const SFtpOptions& ftp)
+{
+    m_pFTPSender.reset();
+    m_pFTPSender = std::make_unique<CFTPSender>(ftp);
+}
+
+void CUnattendedExport::SetOptions(const SImageSaveOptions& options)
+{
+    m_saveOptions = options;
+    m_bScale = options.scaleWidth != 0 && options.scaleHeight != 0;
+}
+
+bool CUnattendedExport::WantsCopy(const CDib& first) const
+{
+    return m_bScale && !first.Blank;
+}
+
+void CUnattendedExport::OnCopy(const CDib& first, bool fieldImage, const ImagingImage& copy)
+{
+    if (!WantsCopy(first))
+        return;
+    if (m_pFTPSender)
+        if (std::unique_ptr<SFileData> job = MakeJob(first, fieldImage, copy))
+            m_pFTPSender->AddJob(std::move(job), first.Camera);
+    if (!m_saveOptions.saveCT.empty())
+        if (std::optional<std::string> name = SaveCTFileName(m_saveOptions.saveCT, first.Camera, first.Time))
+            m_strPendingSave = *name;
+}
+
+std::string CUnattendedExport::TakePendingSave()
+{
+    return std::exchange(m_strPendingSave, std::string());
+}
+
+std::unique_ptr<SFileData> CUnattendedExport::MakeJob(const CDib& first, bool fieldImage, const ImagingImage& copy)
 {
     if (copy.Width() <= 0 || copy.Height() <= 0 ||
         (!m_saveOptions.prename.empty() && !IsPlainFileNamePart(m_saveOptions.prename)))
@@ -47,7 +86,7 @@ std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, c
     // the thumbnail (smoothly, it is much smaller) from the large image. The
     // images are kept from one export to the next: a fresh image of this
     // size costs more in page faults than its scaling.
-    const int factor = m_bFieldImage.load() ? 2 : 1;
+    const int factor = fieldImage ? 2 : 1;
     const int width = copy.Width();
     const int height = copy.Height() * factor;
     if (!m_exportFull || m_exportFull->Width() != width || m_exportFull->Height() != height)
@@ -96,16 +135,4 @@ std::unique_ptr<SFileData> CMainViewCore::MakeUnattendedJob(const CDib& first, c
     job->names[2] = stem + "_ts.txt";
     job->camera = first.Camera;
     return job;
-}
-
-void CMainViewCore::OnUnattendedCopy(const CDib& first, const ImagingImage& copy)
-{
-    if (!m_bScale)
-        return;
-    if (m_pFTPSender)
-        if (std::unique_ptr<SFileData> job = MakeUnattendedJob(first, copy))
-            m_pFTPSender->AddJob(std::move(job), first.Camera);
-    if (!m_saveOptions.saveCT.empty())
-        if (std::optional<std::string> name = SaveCTFileName(m_saveOptions.saveCT, first.Camera, first.Time))
-            m_strPendingSave = *name;
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "viewcore/image/CellScaler.h"
+#include "viewcore/image/CompositionGeometry.h"
+#include "viewcore/image/ImagingImage.h"
+
+#include <QRect>
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+class CDib;
+class CExtraData;
+
+// The pixel work of the main view's composition: the work image of a
+// picture (both fields woven, or one field, below or above its caption
+// band), and the picture scaled into its cell of the 32-bit composite with
+// the telemetry panel, the GPS and speed lines and the caption drawn over
+// it. The cell's scaling tables, the work image's row pointers and the work
+// image itself are kept from one picture to the next, so that composing a
+// live cell allocates nothing. One object per composing thread.
+class CCellComposer {
+public:
+    // The work image filled from the fields (kept from the last call while
+    // its size holds), not yet flipped; null when it cannot be made.
+    ImagingImage* FillWorkImage(const CDib& first, const CDib& second, const SCompositionGeometry& g, bool flip);
+    // Scales the picture (the work image when one was filled and flipped as
+    // asked, else straight from the field rows) into the cell of the
+    // composite, which clips it, and draws the overlays into the cell. The
+    // part of the composite that changed; empty when nothing was placed.
+    // cell: the picture's cell of the layout; single: the single-camera
+    // layout, whose one cell is the whole composite.
+    QRect PlaceCell(const CDib& first, const CDib& second, const SCompositionGeometry& g, int cell, bool single,
+                    bool flip, const ImagingImage* work, ImagingImage& composite, const CExtraData& extra,
+                    std::ostream* telemetryFile, int captionLines);
+
+private:
+    void WorkRows(const CDib& first, const CDib& second, const SCompositionGeometry& g, bool flip, bool flipRows);
+
+    CCellScaler m_scaler;
+    std::vector<const uint8_t*> m_workRows;
+    ImageHandle m_work;
+};
