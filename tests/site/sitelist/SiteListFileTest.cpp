@@ -22,7 +22,7 @@
 
 namespace {
 
-using Codes = std::vector<uint32_t>;
+using UnitCodes = std::vector<uint32_t>;
 using Flags = std::vector<bool>;
 using Texts = std::vector<std::string>;
 
@@ -33,7 +33,7 @@ struct Site {
     std::string systemPhone, userName, password, relayCustomer, relaySite;
     bool autoTest;
     Texts addresses;
-    Codes ports;
+    UnitCodes ports;
     Flags enabled;
 
     bool operator==(const Site&) const = default;
@@ -598,8 +598,8 @@ TEST(SiteListFile, UnitsTheFileCannotHoldAreRefused)
     ASSERT_TRUE(list.SetCurrentSite(0));
     EXPECT_FALSE(list.SetUnits({1, 2}, {5200, 0}, {true, true}, "u", "p"));
     EXPECT_FALSE(list.SetUnits({1}, {65536}, {true}, "u", "p"));
-    EXPECT_FALSE(list.SetUnits(Codes(CSiteListData::kMaxUnits + 1, 1), {}, {}, "u", "p"));
-    EXPECT_TRUE(list.SetUnits(Codes(CSiteListData::kMaxUnits, 1), {1, 65535}, {}, "u", "p"));
+    EXPECT_FALSE(list.SetUnits(UnitCodes(CSiteListData::kMaxUnits + 1, 1), {}, {}, "u", "p"));
+    EXPECT_TRUE(list.SetUnits(UnitCodes(CSiteListData::kMaxUnits, 1), {1, 65535}, {}, "u", "p"));
     EXPECT_EQ(list.GetUnitCount(0), static_cast<int>(CSiteListData::kMaxUnits));
 }
 
