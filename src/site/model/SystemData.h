@@ -35,8 +35,9 @@ constexpr uint32_t CameraCode(int unit, int card, int channel, int camera)
 //
 // A unit user (UnitUser.h: the main view's keep-alive, which pings the units
 // from a thread of its own) is stopped, its thread joined, before
-// CreateUnits, DeleteUnits or the site model's end delete or make a unit,
-// and goes on once the units stand again.
+// CreateUnits, DeleteUnits, DisconnectAll or the site model's end delete
+// or make a unit or a unit's command processor, and goes on once the units
+// stand again.
 class CSystemData : public IUnitProcessorProvider {
 public:
     CSystemData();
