@@ -89,6 +89,13 @@ function(kv_tests folder)
   # whose fixture lives in that file's anonymous namespace.
   target_compile_options(${_target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   kv_precompile(${_target} KIND ${_pch})
+  # The ThreadSanitizer build's tests carry the test command's options, so
+  # that CTest alone runs them as it does (the suppressions of what happens
+  # inside libraries built without the sanitizer).
+  if(KV_TSAN)
+    set(ARG_ENVIRONMENT
+        "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp")
+  endif()
   if(ARG_ENVIRONMENT)
     gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
   else()
