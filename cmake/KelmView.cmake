@@ -16,18 +16,13 @@ set(KV_PCH_TEST ${KV_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>)
 set(KV_PCH_GUI_TEST ${KV_PCH_WIDGETS} <QTest> <gtest/gtest.h> <gmock/gmock.h>)
 
 # Gives target the precompiled headers of a kind (STD, CORE, GUI, WIDGETS,
-# TEST, GUI_TEST), or those of the target named by REUSE_FROM, whose compile
-# options it must share.
+# TEST, GUI_TEST).
 function(kv_precompile target)
-  cmake_parse_arguments(ARG "" "KIND;REUSE_FROM" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "KIND" "" ${ARGN})
   if(NOT KV_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
-  if(ARG_REUSE_FROM)
-    target_precompile_headers(${target} REUSE_FROM ${ARG_REUSE_FROM})
-  else()
-    target_precompile_headers(${target} PRIVATE ${KV_PCH_${ARG_KIND}})
-  endif()
+  target_precompile_headers(${target} PRIVATE ${KV_PCH_${ARG_KIND}})
 endfunction()
 
 # One static library per folder under src/, built from every source in it and
@@ -64,13 +59,17 @@ function(kv_library name)
   kv_precompile(${name} KIND ${ARG_PCH})
 endfunction()
 
-# One test program per *Test.cpp in a folder under tests/, each linked with the
-# library it tests and the shared test support. MAIN names a library that
-# brings its own main() (the screen tests start a QApplication); without it
-# GoogleTest's own main is used. ENVIRONMENT sets variables for every test of
-# the folder. The programs of a folder share one precompiled header (the
-# first one's), so every library that adds compile options (include folders,
-# definitions) goes into DEPS, for all of them.
+# One test program per folder under tests/, from every *Test.cpp in it and
+# in its subject subfolders, linked with the library it tests and the shared
+# test support; CTest still runs each test in a process of its own. The
+# headers a test file includes (GoogleTest's, Qt's, the library's) take
+# nearly all of its compile, so the files are compiled KV_TEST_BATCH at a
+# time as one source (a unity build): what a test file keeps to itself (its
+# anonymous namespace) must not clash with the other files of its folder.
+# MAIN names a library that brings its own main() (the screen tests start a
+# QApplication); without it GoogleTest's own main is used. ENVIRONMENT sets
+# variables for every test of the folder.
+set(KV_TEST_BATCH 8 CACHE STRING "Test files compiled as one source (1: each on its own, 0: all of a folder)")
 function(kv_tests folder)
   cmake_parse_arguments(ARG "" "MAIN" "DEPS;ENVIRONMENT" ${ARGN})
   set(_pch GUI_TEST)
@@ -79,27 +78,29 @@ function(kv_tests folder)
     set(_pch TEST)
   endif()
   file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
-  set(_first "")
-  foreach(_src ${_tests})
-    get_filename_component(_name ${_src} NAME_WE)
-    set(_target ${folder}_${_name})
-    add_executable(${_target} ${_src})
-    target_link_libraries(${_target} PRIVATE ${ARG_DEPS} kv_test_support GTest::gtest GTest::gmock ${ARG_MAIN})
-    # The normal build's tests themselves without optimisation: it takes a
-    # quarter of their compile time and they spend it waiting on units.
-    target_compile_options(${_target} PRIVATE $<$<CONFIG:Release>:-O0>)
-    if(_first)
-      kv_precompile(${_target} REUSE_FROM ${_first})
-    else()
-      kv_precompile(${_target} KIND ${_pch})
-      set(_first ${_target})
-    endif()
-    if(ARG_ENVIRONMENT)
-      gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
-    else()
-      gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-    endif()
-  endforeach()
+  set(_target ${folder}_tests)
+  add_executable(${_target} ${_tests})
+  target_link_libraries(${_target} PRIVATE ${ARG_DEPS} kv_test_support GTest::gtest GTest::gmock ${ARG_MAIN})
+  # The normal build's tests themselves without optimisation: it takes a
+  # quarter of their compile time and they spend it waiting on units.
+  target_compile_options(${_target} PRIVATE $<$<CONFIG:Release>:-O0>)
+  set_target_properties(${_target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KV_TEST_BATCH})
+  # GCC takes the included test files for headers and warns of every test
+  # whose fixture lives in that file's anonymous namespace.
+  target_compile_options(${_target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  kv_precompile(${_target} KIND ${_pch})
+  # The ThreadSanitizer build's tests carry the test command's options, so
+  # that CTest alone runs them as it does (the suppressions of what happens
+  # inside libraries built without the sanitizer).
+  if(KV_TSAN)
+    set(ARG_ENVIRONMENT
+        "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp")
+  endif()
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${_target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # Compile options for some of the library's sources, named relative to the

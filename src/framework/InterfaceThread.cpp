@@ -57,11 +57,13 @@ void RunOnInterfaceThread(QObject* context, std::function<void()> work)
     if (!context)
         return;
     auto handed = std::make_shared<SHandedWork>(std::move(work));
-    // Qt's copy of the call is made inside the post.
+    // Qt's copy of the call is made inside the post. The call takes the only
+    // reference: the work is freed on the thread it ran on (or where Qt drops
+    // it), never on this one after the interface thread ran it, unseen here.
     [[maybe_unused]] CUncheckedByThreadSanitizer unchecked;
     QMetaObject::invokeMethod(
         context,
-        [handed] {
+        [handed = std::move(handed)] {
             TakeOverQueued(handed.get());
             handed->work();
         },

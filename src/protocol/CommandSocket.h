@@ -123,8 +123,9 @@ private:
     CTcpSocket m_socket;
     CTcpSocket m_accepted;
     bool m_acceptedInUse = false;
-    // Set once a read or write found the link closed or failed.
-    bool m_broken = false;
+    // Set once a read or write found the link closed or failed; read by
+    // IsConnected from other threads than the one using the link.
+    std::atomic<bool> m_broken{false};
     EReplyState m_replyState = EReplyState::unknown;
     int m_eventError = 0;
     ELogOnFailure m_logOnFailure = ELogOnFailure::None;

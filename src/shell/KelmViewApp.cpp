@@ -7,8 +7,8 @@
 #include "framework/TextCodec.h"
 #include "platform/AppLog.h"
 #include "platform/DataRoot.h"
+#include "platform/DateTime.h"
 #include "platform/TumbixLog.h"
-#include "protocol/CommandProcessor.h"
 #include "protocol/PasswordScrambler.h"
 #include "protocol/UnitDirectory.h"
 #include "protocol/UserWarning.h"
@@ -36,10 +36,6 @@
 namespace {
 
 CKelmViewApp* g_app = nullptr;
-
-// The unit's input and output configuration command: I/O Status and Input
-// History need a unit that knows it.
-constexpr uint32_t kIOConfigCommand = 0x5B;
 
 constexpr const char* kOfflineQuestion =
     "The Offline Internet Setting has been changed\nIf you intend to dial out to a site please\n"
@@ -115,10 +111,9 @@ void CKelmViewApp::InstallMainViewCommands()
         state.connected = frame->IsConnected();
         IMainView* view = frame->MainView();
         state.imageWorkers = view && view->HasImageWorkers();
-        // The version is cached from the connect, so the rule asks nothing of the unit.
-        CSystemData* system = frame->SystemData();
-        CCommandProcessor* unit = system && state.connected ? system->GetCommandProcessor(0) : nullptr;
-        state.unitKnowsIOStatus = unit && unit->IsConnected() && unit->GetCommandVersion(kIOConfigCommand) > 0;
+        // Kept from the load: a disconnect deletes the units on pool threads
+        // while this rule runs under its message pump.
+        state.unitKnowsIOStatus = frame->UnitKnowsIOStatus();
         return frame->CurrentForm() == IDD_MAIN_VIEW && MainViewCommandEnabled(command, state).value_or(false);
     };
     const auto rule = [enabled](unsigned command) {

@@ -6,6 +6,7 @@
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowMessage.h"
+#include "protocol/CommandProcessor.h"
 #include "shell/EmptyMainView.h"
 #include "shell/KVFormView.h"
 #include "shell/KelmViewView.h"
@@ -32,6 +33,9 @@
 namespace {
 
 constexpr const char* kViewIdProperty = "kvViewId";
+
+// The unit's input and output configuration command.
+constexpr uint32_t kIOConfigCommand = 0x5B;
 
 // Names of the frame's registered messages.
 constexpr const char* kOnFilePrint = "KelmViewMainFrameOnFilePrint";
@@ -130,8 +134,12 @@ bool CMainFrame::RefreshSiteData(bool force)
     CSystemData* system = m_systemData.load();
     if ((!m_connected.load() && !force) || !system)
         return true;
+    m_unitKnowsIOStatus.store(false);
     if (!system->LoadAll())
         return false;
+    // The load asked the unit for the command's version; this reads it back.
+    CCommandProcessor* unit = system->GetCommandProcessor(0);
+    m_unitKnowsIOStatus.store(unit && unit->GetCommandVersion(kIOConfigCommand) > 0);
     RunOnInterfaceThread(this, [this] { emit SiteDataRefreshed(); });
     return true;
 }

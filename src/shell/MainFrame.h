@@ -159,6 +159,11 @@ public:
     // from worker threads too: SiteDataRefreshed follows a load that
     // succeeded, emitted on the interface thread.
     bool RefreshSiteData(bool force) override;
+    // Whether unit 0 of the site last loaded knows the input and output
+    // configuration command (I/O Status and Input History need it): asked
+    // by the load's own thread, so that the menu rules read it from any
+    // thread without reaching into a unit that a disconnect may be deleting.
+    bool UnitKnowsIOStatus() const { return m_unitKnowsIOStatus.load(); }
 
     CCommandRouter& Router() { return *m_router; }
     CKelmViewDoc& Document() { return m_document; }
@@ -347,6 +352,7 @@ private:
     std::atomic<bool> m_stepAndPlay{false};
     std::atomic<bool> m_navigation{false};
     std::atomic<bool> m_imageSettingsAvailable{false};
+    std::atomic<bool> m_unitKnowsIOStatus{false};
     // The selected camera and, for the live-image thread, the names the
     // camera choice shows, in its order.
     mutable std::mutex m_cameraLock;

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -58,6 +59,12 @@ protected:
         // The keep-alive pings every second, so that it runs across every
         // reconnect.
         setenv("KELMVIEW_TIMEOUT_PERCENT", "10", 1);
+        // A sanitizer's first report ends the program, so that the test
+        // fails then instead of waiting out its phases.
+        if (const char* options = std::getenv("TSAN_OPTIONS"))
+            m_tsanOptions = options;
+        const std::string halting = m_tsanOptions ? *m_tsanOptions + ":halt_on_error=1" : "halt_on_error=1";
+        setenv("TSAN_OPTIONS", halting.c_str(), 1);
 
         // Installed already: the document type is registered, so start-up
         // runs no desktop tool (ThreadSanitizer's run-time of clang 14 fails
@@ -89,6 +96,10 @@ protected:
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
                                  "XDG_RUNTIME_DIR", "KELMVIEW_TIMEOUT_PERCENT"})
             unsetenv(name);
+        if (m_tsanOptions)
+            setenv("TSAN_OPTIONS", m_tsanOptions->c_str(), 1);
+        else
+            unsetenv("TSAN_OPTIONS");
     }
 
     bool StartProgram(std::vector<std::string> arguments)
@@ -132,6 +143,10 @@ protected:
         return m_pid > 0;
     }
 
+    // Whether a sanitizer reported a fault: also while the report is still
+    // being written and the program has not ended yet.
+    bool SanitizerReported() const { return Output().find("ThreadSanitizer") != std::string::npos; }
+
     // The live files the unit was asked for (request 0x42) after the first
     // skip lines of its frame log.
     std::set<std::string> LiveFilesAfter(size_t skip) const
@@ -164,8 +179,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + kPhaseWait;
         std::set<std::string> files;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (!Running())
-                return ::testing::AssertionFailure() << "the program ended:\n" << Output();
+            if (!Running() || SanitizerReported())
+                return ::testing::AssertionFailure() << "the program ended or reported a fault:\n" << Output();
             files = LiveFilesAfter(skip);
             if (files.size() >= 4)
                 return ::testing::AssertionSuccess();
@@ -181,6 +196,7 @@ protected:
     SimSite m_site{m_home.Path()};
     pid_t m_pid = -1;
     int m_status = 0;
+    std::optional<std::string> m_tsanOptions;
 };
 
 TEST_F(KelmViewProgram, AnUnattendedStationOutlivesThreeUnitRestartsAndStopsCleanly)
@@ -198,12 +214,12 @@ TEST_F(KelmViewProgram, AnUnattendedStationOutlivesThreeUnitRestartsAndStopsClea
 
     ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
     const auto deadline = std::chrono::steady_clock::now() + kPhaseWait;
-    while (Running() && std::chrono::steady_clock::now() < deadline)
+    while (Running() && !SanitizerReported() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_FALSE(Running()) << "the program did not end on SIGTERM:\n" << Output();
     ASSERT_TRUE(WIFEXITED(m_status)) << "ended by signal " << WTERMSIG(m_status) << ":\n" << Output();
     EXPECT_EQ(WEXITSTATUS(m_status), 0) << Output();
-    EXPECT_EQ(Output().find("ThreadSanitizer"), std::string::npos) << Output();
+    EXPECT_FALSE(SanitizerReported()) << Output();
     // On its way out it logged off from the unit (request 0x04).
     const std::vector<std::string> lines = FrameLogLines(m_site.LogPath(0), "RX");
     ASSERT_FALSE(lines.empty());

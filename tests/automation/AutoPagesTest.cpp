@@ -24,10 +24,10 @@
 
 namespace {
 
-const std::string kPorts = "Dock\t10.0.0.1\t3\t12800\t4\n"
-                           "Keys\t10.0.0.2\t1\t12800\t10\n"
-                           "Yard\t10.0.0.2\t2\t12800\t4\n"
-                           "Far\t10.0.0.9\t1\t12800\t4\n";
+const std::string kPagePorts = "Dock\t10.0.0.1\t3\t12800\t4\n"
+                               "Keys\t10.0.0.2\t1\t12800\t10\n"
+                               "Yard\t10.0.0.2\t2\t12800\t4\n"
+                               "Far\t10.0.0.9\t1\t12800\t4\n";
 
 SAutoDeviceData Device(const std::string& name, uint32_t unit, int32_t type, int32_t comPort, int32_t address,
                        int32_t mask)
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(AutoPagesTest, APortIsAddedThroughTheDialogsEnableChain)
 {
-    Open(1, kPorts, "");
+    Open(1, kPagePorts, "");
     auto* page = PageOf<CAutoPortConfig>();
     ASSERT_NE(page, nullptr);
     std::vector<std::vector<bool>> chain; // unit, port, usage, speed, OK after each step
@@ -139,7 +139,7 @@ TEST_F(AutoPagesTest, APortIsAddedThroughTheDialogsEnableChain)
 
 TEST_F(AutoPagesTest, EditingAPortNeedsAChangeAndDeletingOneMarksTheView)
 {
-    Open(2, kPorts, "");
+    Open(2, kPagePorts, "");
     auto* page = PageOf<CAutoPortConfig>();
     std::vector<bool> ok;
     Then<CAutoPortConfigPopup>([&](CAutoPortConfigPopup* dialog) {
@@ -160,7 +160,7 @@ TEST_F(AutoPagesTest, EditingAPortNeedsAChangeAndDeletingOneMarksTheView)
     EXPECT_EQ(Row(page->List(), 0)[2], "10.0.0.2");
 
     // Cancel changes nothing; Delete marks the view.
-    Open(2, kPorts, "");
+    Open(2, kPagePorts, "");
     page = PageOf<CAutoPortConfig>();
     Then<CAutoPortConfigPopup>([](CAutoPortConfigPopup*) {});
     page->OnListPopupMenuItem(page->EditOption(), 1);
@@ -174,7 +174,7 @@ TEST_F(AutoPagesTest, EditingAPortNeedsAChangeAndDeletingOneMarksTheView)
 
 TEST_F(AutoPagesTest, ADeviceDialogOffersOnlyRolayPortsAndARolayNeedsItsRelay)
 {
-    Open(2, kPorts, Lines({kGate}));
+    Open(2, kPagePorts, Lines({kGate}));
     auto* page = PageOf<CAutoDeviceConfig>();
     std::vector<bool> ok;
     Then<CAutoDeviceConfigPopup>([&](CAutoDeviceConfigPopup* dialog) {
@@ -243,7 +243,7 @@ TEST_F(AutoPagesTest, RelayMasksAndTheRelayColumn)
 
 TEST_F(AutoPagesTest, EditingADeviceNeedsAChangeAndANewNameMovesIt)
 {
-    Open(2, kPorts, Lines({kGate, kShutter}));
+    Open(2, kPagePorts, Lines({kGate, kShutter}));
     auto* page = PageOf<CAutoDeviceConfig>();
     std::vector<bool> ok;
     Then<CAutoDeviceConfigPopup>([&](CAutoDeviceConfigPopup* dialog) {
@@ -277,7 +277,7 @@ TEST_F(AutoPagesTest, EditingADeviceNeedsAChangeAndANewNameMovesIt)
 TEST_F(AutoPagesTest, ADeviceDeletedOrMovedOffersToTakeItsScheduledCommands)
 {
     const CDateTime morning(2006, 3, 1, 7, 30, 0);
-    Open(2, kPorts, Lines({kGate, kShutter, Entry(kGate, 1, morning), Entry(kShutter, 3, morning, 45)}));
+    Open(2, kPagePorts, Lines({kGate, kShutter, Entry(kGate, 1, morning), Entry(kShutter, 3, morning, 45)}));
     auto* page = PageOf<CAutoDeviceConfig>();
 
     // Moved to another address: the answer Yes moves its command along.
@@ -311,7 +311,7 @@ TEST_F(AutoPagesTest, ADeviceDeletedOrMovedOffersToTakeItsScheduledCommands)
 
 TEST_F(AutoPagesTest, AnImmediateCommandGoesToItsDevicesUnitAndTheResultIsShown)
 {
-    Open(2, kPorts, Lines({kGate, kOdd, kShutter}), {0});
+    Open(2, kPagePorts, Lines({kGate, kOdd, kShutter}), {0});
     auto* page = PageOf<CAutoImmediateCmd>();
     // The device list holds every device; an unknown type offers no command.
     ASSERT_EQ(page->DeviceCombo()->count(), 3);
@@ -353,7 +353,7 @@ class AutoScheduleTest : public AutoPagesTest {
 protected:
     void OpenSchedule(const std::vector<SAutoDeviceData>& records)
     {
-        Open(1, kPorts, Lines(records));
+        Open(1, kPagePorts, Lines(records));
         ASSERT_FALSE(HasFatalFailure());
         m_page = PageOf<CAutoSchedule>();
         ASSERT_NE(m_page, nullptr);

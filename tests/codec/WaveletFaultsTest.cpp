@@ -41,12 +41,12 @@ const Bytes& StripedFrame()
 
 constexpr size_t kStream = kFrameHeadersSize + kFieldPrefixSize;
 
-void Put16(Bytes& b, size_t at, uint32_t v)
+void Patch16(Bytes& b, size_t at, uint32_t v)
 {
     ::Put16(&b[at], v);
 }
 
-void Put32(Bytes& b, size_t at, uint32_t v)
+void Patch32(Bytes& b, size_t at, uint32_t v)
 {
     ::Put32(&b[at], v);
 }
@@ -57,7 +57,7 @@ void Recheck(Bytes& b)
     const uint32_t payload = Get32(&b[kStream + 12]);
     const size_t steps = 3 * b[kStream + 11] * 2;
     const size_t covered = std::min(b.size() - kStream - kStreamHeaderSize, steps + payload);
-    Put32(b, kStream + kStreamCrcOffset, Crc32(b.data() + kStream + kStreamHeaderSize, covered));
+    Patch32(b, kStream + kStreamCrcOffset, Crc32(b.data() + kStream + kStreamHeaderSize, covered));
 }
 
 } // namespace
@@ -74,11 +74,11 @@ TEST(WaveletFaults, DamagedFramesAreRefused)
         {"headers only", [](Bytes& b) { b.resize(kFrameHeadersSize); }},
         {"no BM", [](Bytes& b) { b[0] = 'X'; }},
         {"other compression", [](Bytes& b) { b[33] = '2'; }},
-        {"8 bits a pixel", [](Bytes& b) { Put16(b, 28, 8); }},
-        {"bits offset inside the headers", [](Bytes& b) { Put32(b, 10, 20); }},
-        {"bits offset beyond the end", [](Bytes& b) { Put32(b, 10, static_cast<uint32_t>(b.size() + 1)); }},
-        {"info header too small", [](Bytes& b) { Put32(b, 14, 12); }},
-        {"info header beyond the bits offset", [](Bytes& b) { Put32(b, 14, 41); }},
+        {"8 bits a pixel", [](Bytes& b) { Patch16(b, 28, 8); }},
+        {"bits offset inside the headers", [](Bytes& b) { Patch32(b, 10, 20); }},
+        {"bits offset beyond the end", [](Bytes& b) { Patch32(b, 10, static_cast<uint32_t>(b.size() + 1)); }},
+        {"info header too small", [](Bytes& b) { Patch32(b, 14, 12); }},
+        {"info header beyond the bits offset", [](Bytes& b) { Patch32(b, 14, 41); }},
         {"field prefix only", [](Bytes& b) { b.resize(kStream); }},
         {"stream header cut", [](Bytes& b) { b.resize(kStream + kStreamHeaderSize - 1); }},
         {"other magic", [](Bytes& b) { b[kStream] = 'Q'; }},
@@ -86,23 +86,23 @@ TEST(WaveletFaults, DamagedFramesAreRefused)
         {"version 0", [](Bytes& b) { b[kStream + 4] = 0; }},
         {"zero width",
          [](Bytes& b) {
-             Put16(b, kStream + 6, 0);
+             Patch16(b, kStream + 6, 0);
              Recheck(b);
          }},
         {"zero height",
          [](Bytes& b) {
-             Put16(b, kStream + 8, 0);
+             Patch16(b, kStream + 8, 0);
              Recheck(b);
          }},
         {"width beyond the limit",
          [](Bytes& b) {
-             Put16(b, kStream + 6, kMaxDimension + 1);
+             Patch16(b, kStream + 6, kMaxDimension + 1);
              Recheck(b);
          }},
         {"too many pixels",
          [](Bytes& b) {
-             Put16(b, kStream + 6, 4096);
-             Put16(b, kStream + 8, 4096);
+             Patch16(b, kStream + 6, 4096);
+             Patch16(b, kStream + 8, 4096);
              Recheck(b);
          }},
         {"too many levels",
@@ -115,10 +115,10 @@ TEST(WaveletFaults, DamagedFramesAreRefused)
              b[kStream + 11] = static_cast<uint8_t>(b[kStream + 11] + 1);
              Recheck(b);
          }},
-        {"payload beyond the end", [](Bytes& b) { Put32(b, kStream + 12, 0x7FFFFFFF); }},
+        {"payload beyond the end", [](Bytes& b) { Patch32(b, kStream + 12, 0x7FFFFFFF); }},
         {"zero step",
          [](Bytes& b) {
-             Put16(b, kStream + kStreamHeaderSize, 0);
+             Patch16(b, kStream + kStreamHeaderSize, 0);
              Recheck(b);
          }},
         {"payload byte flipped", [](Bytes& b) { b[kStream + kStreamHeaderSize + 200] ^= 0x10; }},
@@ -142,16 +142,16 @@ TEST(WaveletFaults, StripeTableThatLiesIsRefused)
         std::function<void(Bytes&)> damage;
     };
     const Case cases[] = {
-        {"first stripe beyond the payload", [&](Bytes& b) { Put32(b, table, 0xFFFFFFFF); }},
+        {"first stripe beyond the payload", [&](Bytes& b) { Patch32(b, table, 0xFFFFFFFF); }},
         {"stripes add up beyond the payload",
          [&](Bytes& b) {
-             Put32(b, table, Get32(&b[kStream + 12]) - 8);
-             Put32(b, table + 4, 1);
+             Patch32(b, table, Get32(&b[kStream + 12]) - 8);
+             Patch32(b, table + 4, 1);
          }},
         {"second stripe beyond the payload",
-         [&](Bytes& b) { Put32(b, table + 4, Get32(&b[kStream + 12]) - 8 - Get32(&b[table]) + 1); }},
-        {"payload shorter than the table", [&](Bytes& b) { Put32(b, kStream + 12, 7); }},
-        {"no payload", [&](Bytes& b) { Put32(b, kStream + 12, 0); }},
+         [&](Bytes& b) { Patch32(b, table + 4, Get32(&b[kStream + 12]) - 8 - Get32(&b[table]) + 1); }},
+        {"payload shorter than the table", [&](Bytes& b) { Patch32(b, kStream + 12, 7); }},
+        {"no payload", [&](Bytes& b) { Patch32(b, kStream + 12, 0); }},
     };
     for (const Case& c : cases) {
         Bytes frame = StripedFrame();
@@ -172,8 +172,8 @@ TEST(WaveletFaults, StripeTableThatLiesIsRefused)
     for (const Sizes sizes :
          {Sizes{0, 0}, Sizes{first - 1, second}, Sizes{first, second + 1}, Sizes{stripes, 0}, Sizes{0, stripes}}) {
         Bytes frame = good;
-        Put32(frame, table, sizes.first);
-        Put32(frame, table + 4, sizes.second);
+        Patch32(frame, table, sizes.first);
+        Patch32(frame, table + 4, sizes.second);
         Recheck(frame);
         SRgbImage image;
         ASSERT_TRUE(DecodeWaveletFrame(frame.data(), frame.size(), image)) << sizes.first << " " << sizes.second;
@@ -189,7 +189,7 @@ TEST(WaveletFaults, LargeFrameWithALyingStripeLeavesThePictureAlone)
     const size_t table = kStream + kStreamHeaderSize + 3 * 2 * frame[kStream + 11];
     // The last entry of the table: the last stripe but one claims the whole payload.
     const size_t last = (1080 + kStripeRows - 1) / kStripeRows - 2;
-    Put32(frame, table + 4 * last, Get32(&frame[kStream + 12]));
+    Patch32(frame, table + 4 * last, Get32(&frame[kStream + 12]));
     Recheck(frame);
     SRgbImage image = TestPicture(16, 9);
     const SRgbImage before = image;
@@ -247,7 +247,7 @@ TEST(WaveletFaults, LargestStepsAndCoefficientsStayInRange)
     Bytes frame = GoodFrame();
     const size_t steps = 3 * frame[kStream + 11];
     for (size_t i = 0; i < steps; ++i)
-        Put16(frame, kStream + kStreamHeaderSize + 2 * i, 0xFFFF);
+        Patch16(frame, kStream + kStreamHeaderSize + 2 * i, 0xFFFF);
     std::fill(frame.begin() + static_cast<ptrdiff_t>(kStream + kStreamHeaderSize + 2 * steps), frame.end(), 0xFF);
     Recheck(frame);
     SRgbImage image;

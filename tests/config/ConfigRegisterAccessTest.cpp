@@ -34,7 +34,7 @@ const char* const kControllers = R"(, "accessControllers": [
                                "speed": 9600, "setting": 1, "preStore": 4000, "postStore": 30},
      "cards": [{"number": "W1000123", "description": "Ann"}]}])";
 
-std::string Row(const CTumbixListCtrl* list, int row)
+std::string AccessRow(const CTumbixListCtrl* list, int row)
 {
     QStringList cells;
     for (int c = 0; c < list->GetColumnCount(); ++c)
@@ -96,7 +96,8 @@ TEST_F(ConfigRegisterAccessTest, RegisterFieldsAskBeforeAnotherRegisterAndKeepWh
     EXPECT_EQ(page->MaximumEdit()->text(), "2");
     CTumbixListCtrl* list = page->List();
     ASSERT_EQ(list->GetItemCount(), 2);
-    EXPECT_EQ(Row(list, 0), "1 | Yes | Till | ??? | USB13 | Text | '' | '' | 7s | 15s | 1m 0s | Cd 1 Out 2 1h 2m 5s");
+    EXPECT_EQ(AccessRow(list, 0),
+              "1 | Yes | Till | ??? | USB13 | Text | '' | '' | 7s | 15s | 1m 0s | Cd 1 Out 2 1h 2m 5s");
     EXPECT_FALSE(page->EnabledBox()->isEnabled()) << "no register chosen";
 
     SelectRow(list, 0);

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Row(const CTumbixListCtrl* list, int row)
+std::string UnplacedRow(const CTumbixListCtrl* list, int row)
 {
     QStringList cells;
     for (int c = 0; c < list->GetColumnCount(); ++c)
@@ -117,8 +117,8 @@ TEST_F(ConfigUnplacedPagesTest, TimedRecordingEditsRecordsInItsFields)
     Choose(page.DayCombo(), "Monday");
     page.SaveRecordButton()->click();
     ASSERT_EQ(list->GetItemCount(), 2);
-    EXPECT_EQ(Row(list, 0), "Monday | 08:00 | 23:59 | Yes | Yes | Yes | Yes");
-    EXPECT_EQ(Row(list, 1), "Tuesday | 08:00 | 23:59 | Yes | Yes | Yes | Yes");
+    EXPECT_EQ(UnplacedRow(list, 0), "Monday | 08:00 | 23:59 | Yes | Yes | Yes | Yes");
+    EXPECT_EQ(UnplacedRow(list, 1), "Tuesday | 08:00 | 23:59 | Yes | Yes | Yes | Yes");
     EXPECT_TRUE(page.IsModified());
 
     // A chosen record edited moves to its place and stays the one shown.
@@ -126,12 +126,12 @@ TEST_F(ConfigUnplacedPagesTest, TimedRecordingEditsRecordsInItsFields)
     EXPECT_EQ(page.DayCombo()->currentText(), "Tuesday");
     Choose(page.DayCombo(), "Sunday");
     page.SaveRecordButton()->click();
-    EXPECT_EQ(Row(list, 0), "Sunday | 08:00 | 23:59 | Yes | Yes | Yes | Yes");
+    EXPECT_EQ(UnplacedRow(list, 0), "Sunday | 08:00 | 23:59 | Yes | Yes | Yes | Yes");
     EXPECT_EQ(page.SelectedRow(), 0);
     page.EndEdit()->setTime(QTime(9, 0));
     page.DeleteRecordButton()->click();
     ASSERT_EQ(list->GetItemCount(), 1);
-    EXPECT_EQ(Row(list, 0), "Monday | 08:00 | 23:59 | Yes | Yes | Yes | Yes");
+    EXPECT_EQ(UnplacedRow(list, 0), "Monday | 08:00 | 23:59 | Yes | Yes | Yes | Yes");
 
     // Delete Record in new-record mode without a row only clears the fields.
     page.NewRecordButton()->click();
@@ -144,8 +144,8 @@ TEST_F(ConfigUnplacedPagesTest, TimedRecordingEditsRecordsInItsFields)
 
     page.WholeDayButton()->click();
     ASSERT_EQ(list->GetItemCount(), 7);
-    EXPECT_EQ(Row(list, 0), "Sunday | 00:00 | 23:59 | Yes | Yes | Yes | Yes");
-    EXPECT_EQ(Row(list, 6), "Saturday | 00:00 | 23:59 | Yes | Yes | Yes | Yes");
+    EXPECT_EQ(UnplacedRow(list, 0), "Sunday | 00:00 | 23:59 | Yes | Yes | Yes | Yes");
+    EXPECT_EQ(UnplacedRow(list, 6), "Saturday | 00:00 | 23:59 | Yes | Yes | Yes | Yes");
     Choose(page.UnitCombo(), "Unit 2");
     EXPECT_EQ(list->GetItemCount(), 0);
     Choose(page.UnitCombo(), "Unit 1");

@@ -14,9 +14,9 @@
 
 namespace {
 
-using Cameras = std::vector<uint32_t>;
+using RuleCameras = std::vector<uint32_t>;
 
-STimedHistoryRecord Timed(int day, int startHour, int endHour, Cameras cameras)
+STimedHistoryRecord RuleTimed(int day, int startHour, int endHour, RuleCameras cameras)
 {
     STimedHistoryRecord record;
     record.day = day;
@@ -26,7 +26,7 @@ STimedHistoryRecord Timed(int day, int startHour, int endHour, Cameras cameras)
     return record;
 }
 
-STriggeredHistoryRecord Triggered(int card, int input, uint8_t active, int preSeconds, Cameras cameras)
+STriggeredHistoryRecord RuleTriggered(int card, int input, uint8_t active, int preSeconds, RuleCameras cameras)
 {
     STriggeredHistoryRecord record;
     record.card = card;
@@ -59,9 +59,9 @@ std::vector<int> Days(const SHistoryPage& page)
 TEST(RecordPageRules, CamerasMergeInOrderWithoutRepeats)
 {
     struct Case {
-        Cameras into;
-        Cameras added;
-        Cameras result;
+        RuleCameras into;
+        RuleCameras added;
+        RuleCameras result;
         bool changed;
     };
     const std::vector<Case> cases = {
@@ -70,7 +70,7 @@ TEST(RecordPageRules, CamerasMergeInOrderWithoutRepeats)
         {{121, 101}, {111}, {111, 121, 101}, true}, // an unsorted list: before the first greater
     };
     for (const Case& c : cases) {
-        Cameras into = c.into;
+        RuleCameras into = c.into;
         EXPECT_EQ(MergeCameras(into, c.added), c.changed);
         EXPECT_EQ(into, c.result);
     }
@@ -80,52 +80,52 @@ TEST(RecordPageRules, TimedRecordsSortByDayStartAndEndAndEqualOnesMerge)
 {
     SHistoryPage page = OneUnitPage();
     MergeTimedRecord(page, WholeDayRecord(), false);
-    MergeTimedRecord(page, Timed(8, 0, 5, {101}), false);
-    MergeTimedRecord(page, Timed(1, 9, 17, {101}), false);
-    MergeTimedRecord(page, Timed(7, 0, 5, {101}), false);
+    MergeTimedRecord(page, RuleTimed(8, 0, 5, {101}), false);
+    MergeTimedRecord(page, RuleTimed(1, 9, 17, {101}), false);
+    MergeTimedRecord(page, RuleTimed(7, 0, 5, {101}), false);
     EXPECT_EQ(Days(page), (std::vector<int>{1, 7, 8, 9})) << "Everyday after single days, weekdays and weekends";
 
     // The selection follows its record when one goes in before it.
     page.timedRow = 1;
-    SMergeResult result = MergeTimedRecord(page, Timed(1, 6, 8, {111}), false);
+    SMergeResult result = MergeTimedRecord(page, RuleTimed(1, 6, 8, {111}), false);
     EXPECT_EQ(result.row, 0);
     EXPECT_EQ(page.timedRow, 2);
 
     // Equal day, start and end: the cameras join, that row is chosen.
-    result = MergeTimedRecord(page, Timed(1, 9, 17, {111, 101}), true);
+    result = MergeTimedRecord(page, RuleTimed(1, 9, 17, {111, 101}), true);
     EXPECT_TRUE(result.merged);
     EXPECT_TRUE(result.changed);
     EXPECT_EQ(page.timedRow, 1);
-    EXPECT_EQ(page.units[0].timed[1].cameras, (Cameras{101, 111}));
+    EXPECT_EQ(page.units[0].timed[1].cameras, (RuleCameras{101, 111}));
     EXPECT_EQ(page.units[0].timed.size(), 5u);
 
-    // Cameras already held change nothing.
-    result = MergeTimedRecord(page, Timed(1, 9, 17, {101}), true);
+    // RuleCameras already held change nothing.
+    result = MergeTimedRecord(page, RuleTimed(1, 9, 17, {101}), true);
     EXPECT_TRUE(result.merged);
     EXPECT_FALSE(result.changed);
 
     // A unit without a schedule object takes nothing.
     page.units[0].present = false;
-    EXPECT_FALSE(MergeTimedRecord(page, Timed(2, 1, 2, {101}), false).changed);
+    EXPECT_FALSE(MergeTimedRecord(page, RuleTimed(2, 1, 2, {101}), false).changed);
 }
 
 TEST(RecordPageRules, TriggeredRecordsMergeOnlyWhenEveryValueButTheCamerasIsEqual)
 {
     SHistoryPage page = OneUnitPage();
-    MergeTriggeredRecord(page, Triggered(2, 1, 1, 5, {101}), false);
-    MergeTriggeredRecord(page, Triggered(1, 2, 1, 5, {101}), false);
+    MergeTriggeredRecord(page, RuleTriggered(2, 1, 1, 5, {101}), false);
+    MergeTriggeredRecord(page, RuleTriggered(1, 2, 1, 5, {101}), false);
     // Another active level is another record: merging would lose it.
-    SMergeResult result = MergeTriggeredRecord(page, Triggered(1, 2, 0, 5, {111}), false);
+    SMergeResult result = MergeTriggeredRecord(page, RuleTriggered(1, 2, 0, 5, {111}), false);
     EXPECT_FALSE(result.merged);
     // Another pre-store for the same input goes after the first.
-    MergeTriggeredRecord(page, Triggered(1, 2, 1, 9, {121}), false);
-    result = MergeTriggeredRecord(page, Triggered(1, 2, 1, 5, {131}), true);
+    MergeTriggeredRecord(page, RuleTriggered(1, 2, 1, 9, {121}), false);
+    result = MergeTriggeredRecord(page, RuleTriggered(1, 2, 1, 5, {131}), true);
     EXPECT_TRUE(result.merged);
     const std::vector<STriggeredHistoryRecord>& list = page.units[0].triggered;
     ASSERT_EQ(list.size(), 4u);
-    EXPECT_EQ(list[0], Triggered(1, 2, 1, 5, {101, 131}));
-    EXPECT_EQ(list[1], Triggered(1, 2, 0, 5, {111}));
-    EXPECT_EQ(list[2], Triggered(1, 2, 1, 9, {121}));
+    EXPECT_EQ(list[0], RuleTriggered(1, 2, 1, 5, {101, 131}));
+    EXPECT_EQ(list[1], RuleTriggered(1, 2, 0, 5, {111}));
+    EXPECT_EQ(list[2], RuleTriggered(1, 2, 1, 9, {121}));
     EXPECT_EQ(list[3].card, 2);
     EXPECT_EQ(page.triggeredRow, 0);
 }
@@ -152,7 +152,7 @@ TEST(RecordPageRules, AlarmRecordsKeepEveryValueOfANewRecordAndCutLongNames)
     SAlarmRecord same = record;
     same.cameras = {111};
     EXPECT_TRUE(MergeAlarmRecord(page, same, true).merged);
-    EXPECT_EQ(page.units[0].records[0].cameras, (Cameras{101, 111}));
+    EXPECT_EQ(page.units[0].records[0].cameras, (RuleCameras{101, 111}));
 
     SAlarmRecord longName = record;
     longName.name = std::string(60, 'n');
@@ -232,7 +232,7 @@ TEST(RecordPageRules, CameraPickerKeepsAllCamerasFirstAndNamesInOrder)
     picker.kept = {151};
     picker.selectedChoice = -1;
     MoveChosen(picker, nullptr, 0, false);
-    EXPECT_EQ(PickedCameras(picker), (Cameras{151})) << "cameras the site list does not offer stay";
+    EXPECT_EQ(PickedCameras(picker), (RuleCameras{151})) << "cameras the site list does not offer stay";
 }
 
 TEST(RecordPageRules, RegisterCellsAndDurationChoices)

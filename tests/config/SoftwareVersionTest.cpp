@@ -32,7 +32,7 @@ void WritePackage(const std::string& path, int type, int major, int minor, int b
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::string> Versions(const std::vector<SUpdate>& updates)
+std::vector<std::string> SoftwareVersions(const std::vector<SUpdate>& updates)
 {
     std::vector<std::string> texts;
     for (const SUpdate& update : updates)
@@ -109,8 +109,8 @@ TEST_F(SoftwareVersionTest, ListsSuitablePackagesByVersionOncePerVersion)
     std::ofstream(Package("NK_CEPC_short.BIN")) << "KELMNKBI";
 
     const std::vector<std::string> forType4 = {"1.2.3", "1.10.0", "2.0.0"};
-    EXPECT_EQ(Versions(FindUpdates(m_folder, 4)), forType4);
-    EXPECT_EQ(Versions(FindUpdates(m_folder, 3)), (std::vector<std::string>{"1.2.3", "1.10.0"}));
+    EXPECT_EQ(SoftwareVersions(FindUpdates(m_folder, 4)), forType4);
+    EXPECT_EQ(SoftwareVersions(FindUpdates(m_folder, 3)), (std::vector<std::string>{"1.2.3", "1.10.0"}));
     EXPECT_TRUE(FindUpdates(m_folder, 1).empty());
     EXPECT_TRUE(FindUpdates(m_folder, 7).empty()) << "a type without a type word";
     EXPECT_TRUE(FindUpdates(m_folder + "/missing", 4).empty());

@@ -14,8 +14,8 @@
 
 namespace {
 
-using Notify = CTumbixListCtrl::SNotifyData;
-using Log = CMessageLog<Notify>;
+using ListNotify = CTumbixListCtrl::SNotifyData;
+using Log = CMessageLog<ListNotify>;
 
 std::vector<unsigned> ListMessages()
 {

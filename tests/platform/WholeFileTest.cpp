@@ -10,11 +10,11 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using FileLines = std::vector<std::string>;
 
-Lines SplitLines(const std::string& text)
+FileLines SplitLines(const std::string& text)
 {
-    Lines lines;
+    FileLines lines;
     std::string line;
     for (size_t at = 0; NextTextLine(text, at, line);)
         lines.push_back(line);
@@ -29,7 +29,7 @@ TEST(WholeFile, NextTextLineEndsALineAtLfCrLfOrACrAlone)
 {
     const struct {
         const char* text;
-        Lines lines;
+        FileLines lines;
     } cases[] = {
         {"", {}},
         {"a\nb\n", {"a", "b"}},

@@ -19,8 +19,8 @@ namespace {
 
 using Times = std::vector<CDateTime>;
 
-const std::string kSimHost = "127.0.0.2";
-constexpr uint32_t kSimAddress = 0x7F000002;
+const std::string kTransactionSimHost = "127.0.0.2";
+constexpr uint32_t kTransactionSimAddress = 0x7F000002;
 
 CDateTime At(int day, int hour, int minute = 0)
 {
@@ -73,10 +73,11 @@ protected:
     {
         const std::string file = WriteUnitFile(m_home.Path(), R"({"user": "op", "password": "pw", "versions": {)" +
                                                                   versions + "}, " + UnitBody(options) + "}");
-        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--unit", file, "--frame-log", LogPath()};
+        std::vector<std::string> args = {"--listen", kTransactionSimHost + ":0", "--unit", file, "--frame-log",
+                                         LogPath()};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(m_sim.Start(args));
-        m_directory.units = {IUnitDirectory::Endpoint{kSimAddress, m_sim.Port(), true, false}};
+        m_directory.units = {IUnitDirectory::Endpoint{kTransactionSimAddress, m_sim.Port(), true, false}};
         m_processor = std::make_unique<CCommandProcessor>();
         m_processor->SetServerIndex(0);
         ASSERT_TRUE(m_processor->Connect(false, false, false, nullptr));

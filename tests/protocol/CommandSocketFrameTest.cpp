@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr uint32_t kLoopback = 0x7F000001;
+constexpr uint32_t kFrameLoopback = 0x7F000001;
 
-std::vector<uint8_t> Frame(const std::vector<uint8_t>& payload)
+std::vector<uint8_t> WrappedFrame(const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> frame = {'K', 'V', 'M', 's', 'g'};
     const int total = static_cast<int>(payload.size()) + 8;
@@ -49,7 +49,7 @@ protected:
             const char* done = "Command Processor logged on";
             m_peer.Send(done, std::strlen(done));
         });
-        const bool ok = m_client.ConnectAndLogOn(kLoopback, m_listener.LocalPort(), "u", "p", false, false, false);
+        const bool ok = m_client.ConnectAndLogOn(kFrameLoopback, m_listener.LocalPort(), "u", "p", false, false, false);
         peer.join();
         ASSERT_TRUE(ok);
     }
@@ -70,7 +70,7 @@ protected:
 
 TEST(CommandSocketHeader, RecognisesFramesAndLengths)
 {
-    const std::vector<uint8_t> one = Frame({0x01});
+    const std::vector<uint8_t> one = WrappedFrame({0x01});
     EXPECT_EQ(one.size(), 9u);
     EXPECT_EQ(one[5], 0x00);
     EXPECT_EQ(one[6], 0x00);
@@ -89,13 +89,13 @@ TEST_F(FrameLink, SendsOneFrameWithItsLength)
     uint8_t got[16] = {};
     ASSERT_TRUE(m_peer.WaitReadable(2000));
     ASSERT_EQ(m_peer.Receive(got, sizeof got), 9);
-    EXPECT_EQ(std::vector<uint8_t>(got, got + 9), Frame({0x01}));
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 9), WrappedFrame({0x01}));
 }
 
 TEST_F(FrameLink, TwoFramesInOneChunkAreReturnedOneByOne)
 {
-    std::vector<uint8_t> both = Frame(Payload(0x41, 100));
-    const std::vector<uint8_t> second = Frame(Payload(0x42, 30));
+    std::vector<uint8_t> both = WrappedFrame(Payload(0x41, 100));
+    const std::vector<uint8_t> second = WrappedFrame(Payload(0x42, 30));
     both.insert(both.end(), second.begin(), second.end());
     PeerSend(both);
     ASSERT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 2000), 100);
@@ -107,7 +107,7 @@ TEST_F(FrameLink, TwoFramesInOneChunkAreReturnedOneByOne)
 
 TEST_F(FrameLink, FrameSplitOverThreeReadsComesWhole)
 {
-    const std::vector<uint8_t> frame = Frame(Payload(0x7A, 5000));
+    const std::vector<uint8_t> frame = WrappedFrame(Payload(0x7A, 5000));
     std::thread sender([&] {
         PeerSend(frame, 0, 3);
         Sleep(30);
@@ -133,17 +133,25 @@ struct SPartialCase {
 
 TEST_F(FrameLink, PartialFrameIsKeptUntilWhatFollowsIt)
 {
-    const std::vector<uint8_t> half = Frame(Payload(0x40, 64));
-    const std::vector<uint8_t> cut = Frame(Payload(0x41, 500));
-    const std::vector<uint8_t> stale = Frame(Payload(0x41, 300));
+    const std::vector<uint8_t> half = WrappedFrame(Payload(0x40, 64));
+    const std::vector<uint8_t> cut = WrappedFrame(Payload(0x41, 500));
+    const std::vector<uint8_t> stale = WrappedFrame(Payload(0x41, 300));
     const SPartialCase cases[] = {
         {"its rest completes it",
          {half.begin(), half.begin() + 20},
          false,
          {half.begin() + 20, half.end()},
          Payload(0x40, 64)},
-        {"an abort reply replaces it", {cut.begin(), cut.begin() + 200}, false, Frame({0x02, 0x00}), {0x02, 0x00}},
-        {"a flush drops it", {stale.begin(), stale.begin() + 100}, true, Frame(Payload(0x50, 10)), Payload(0x50, 10)},
+        {"an abort reply replaces it",
+         {cut.begin(), cut.begin() + 200},
+         false,
+         WrappedFrame({0x02, 0x00}),
+         {0x02, 0x00}},
+        {"a flush drops it",
+         {stale.begin(), stale.begin() + 100},
+         true,
+         WrappedFrame(Payload(0x50, 10)),
+         Payload(0x50, 10)},
     };
     for (const SPartialCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +170,7 @@ TEST_F(FrameLink, PartialFrameIsKeptUntilWhatFollowsIt)
 
 TEST_F(FrameLink, ChunkThatWouldOverflowIsDroppedUntilTheDeadline)
 {
-    PeerSend(Frame(Payload(0x41, 300)));
+    PeerSend(WrappedFrame(Payload(0x41, 300)));
     const uint32_t start = GetTickCount();
     EXPECT_EQ(m_client.ReceiveFrame(m_buffer, 100, 200), 0);
     EXPECT_GE(TicksSince(start), 190u);
@@ -170,12 +178,12 @@ TEST_F(FrameLink, ChunkThatWouldOverflowIsDroppedUntilTheDeadline)
 
 TEST_F(FrameLink, BytesThatAreNotAFrameAreNeverTakenForOne)
 {
-    std::vector<uint8_t> junk = Frame(Payload(0x41, 40));
+    std::vector<uint8_t> junk = WrappedFrame(Payload(0x41, 40));
     std::memcpy(junk.data(), "XXMsg", 5);
     PeerSend(junk);
     EXPECT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 150), 0);
     // A real frame behind the junk is still found.
-    PeerSend(Frame(Payload(0x48, 12)));
+    PeerSend(WrappedFrame(Payload(0x48, 12)));
     ASSERT_EQ(m_client.ReceiveFrame(m_buffer, sizeof m_buffer, 1000), 12);
     EXPECT_EQ(m_buffer[0], 0x48);
 }
@@ -220,7 +228,7 @@ TEST_F(FrameLink, BurstOfFramesOfEverySizeComesBackInOrder)
     for (size_t size : {1u, 7u, 8192u, 65536u, 3u, 150000u, 8000u, 12u, 65529u, 999u}) {
         for (int copy = 0; copy < 3; ++copy) {
             payloads.push_back(Payload(static_cast<uint8_t>(payloads.size()), size));
-            const std::vector<uint8_t> frame = Frame(payloads.back());
+            const std::vector<uint8_t> frame = WrappedFrame(payloads.back());
             burst.insert(burst.end(), frame.begin(), frame.end());
         }
     }

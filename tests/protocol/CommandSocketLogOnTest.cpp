@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint32_t kSimAddress = 0x7F000002; // 127.0.0.2
-const std::string kSimHost = "127.0.0.2";
+constexpr uint32_t kLogOnSimAddress = 0x7F000002; // 127.0.0.2
+const std::string kLogOnSimHost = "127.0.0.2";
 
 class LogOn : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
 
     bool StartSim(std::vector<std::string> extra)
     {
-        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--user", "op", "--password", "pw"};
+        std::vector<std::string> args = {"--listen", kLogOnSimHost + ":0", "--user", "op", "--password", "pw"};
         args.insert(args.end(), extra.begin(), extra.end());
         return m_sim.Start(args);
     }
@@ -55,12 +55,12 @@ TEST_F(LogOn, PlainSplitAndTogetherPromptsAllLogOn)
     for (const std::vector<std::string>& variant :
          {std::vector<std::string>{}, {"--split-prompts"}, {"--prompts-together"}}) {
         UnitSim sim;
-        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--user", "op", "--password", "pw"};
+        std::vector<std::string> args = {"--listen", kLogOnSimHost + ":0", "--user", "op", "--password", "pw"};
         args.insert(args.end(), variant.begin(), variant.end());
         ASSERT_TRUE(sim.Start(args));
         CCommandSocket socket;
         const uint32_t start = GetTickCount();
-        ASSERT_TRUE(socket.ConnectAndLogOn(kSimAddress, sim.Port(), "op", "pw", false, false, false))
+        ASSERT_TRUE(socket.ConnectAndLogOn(kLogOnSimAddress, sim.Port(), "op", "pw", false, false, false))
             << (variant.empty() ? "plain" : variant[0]);
         EXPECT_LT(TicksSince(start), 3000u);
         EXPECT_TRUE(PingAnswered(socket));
@@ -71,7 +71,7 @@ TEST_F(LogOn, WrongPasswordFailsCleanlyAndQuickly)
 {
     ASSERT_TRUE(StartSim({}));
     const uint32_t start = GetTickCount();
-    EXPECT_FALSE(m_socket.ConnectAndLogOn(kSimAddress, m_sim.Port(), "op", "wrong", false, false, false));
+    EXPECT_FALSE(m_socket.ConnectAndLogOn(kLogOnSimAddress, m_sim.Port(), "op", "wrong", false, false, false));
     EXPECT_LT(TicksSince(start), 2000u);
     EXPECT_FALSE(m_socket.IsConnected());
 }
@@ -82,7 +82,7 @@ TEST_F(LogOn, AFailedLogOnTellsWhy)
     ASSERT_TRUE(StartSim({}));
     // Takes the connection (the system does, from its backlog) and never says a word.
     CTcpSocket silent;
-    ASSERT_TRUE(silent.Create(0, kSimHost));
+    ASSERT_TRUE(silent.Create(0, kLogOnSimHost));
     ASSERT_TRUE(silent.Listen(1));
     struct SCase {
         const char* name;
@@ -91,7 +91,7 @@ TEST_F(LogOn, AFailedLogOnTellsWhy)
         Failure failure;
     };
     const SCase cases[] = {
-        {"nothing listens", FreePort(kSimHost), "pw", Failure::Refused},
+        {"nothing listens", FreePort(kLogOnSimHost), "pw", Failure::Refused},
         {"the unit closes on a wrong password", m_sim.Port(), "wrong", Failure::LogOnRefused},
         {"the unit stays silent", silent.LocalPort(), "pw", Failure::NoAnswer},
         {"the log-on succeeds", m_sim.Port(), "pw", Failure::None},
@@ -99,7 +99,7 @@ TEST_F(LogOn, AFailedLogOnTellsWhy)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         CCommandSocket socket;
-        EXPECT_EQ(socket.ConnectAndLogOn(kSimAddress, c.port, "op", c.password, false, false, false),
+        EXPECT_EQ(socket.ConnectAndLogOn(kLogOnSimAddress, c.port, "op", c.password, false, false, false),
                   c.failure == Failure::None);
         EXPECT_EQ(socket.LogOnFailure(), c.failure);
     }
@@ -107,9 +107,9 @@ TEST_F(LogOn, AFailedLogOnTellsWhy)
 
 TEST_F(LogOn, MissingCredentialsUseTheLogOnDefaults)
 {
-    ASSERT_TRUE(m_sim.Start({"--listen", kSimHost + ":0", "--user", "fallback", "--password", "secret"}));
+    ASSERT_TRUE(m_sim.Start({"--listen", kLogOnSimHost + ":0", "--user", "fallback", "--password", "secret"}));
     InstallLogOnDefaultsReader([] { return LogOnDefaults{"fallback", "secret"}; });
-    const bool ok = m_socket.ConnectAndLogOn(kSimAddress, m_sim.Port(), "", "", false, false, false);
+    const bool ok = m_socket.ConnectAndLogOn(kLogOnSimAddress, m_sim.Port(), "", "", false, false, false);
     InstallLogOnDefaultsReader({});
     EXPECT_TRUE(ok);
 }
@@ -119,16 +119,16 @@ TEST_F(LogOn, PortSwitchReconnectsFromTheAnnouncedPort)
     // Split, the number's digits come in two writes: all of them count.
     for (const char* variant : {"", "--split-prompts"}) {
         SCOPED_TRACE(variant);
-        const uint16_t newPort = FreePort(kSimHost);
+        const uint16_t newPort = FreePort(kLogOnSimHost);
         ASSERT_GT(newPort, 9);
-        std::vector<std::string> args = {"--listen",    kSimHost + ":0",        "--user", "op", "--password", "pw",
+        std::vector<std::string> args = {"--listen",    kLogOnSimHost + ":0",   "--user", "op", "--password", "pw",
                                          "--open-port", std::to_string(newPort)};
         if (*variant)
             args.push_back(variant);
         UnitSim sim;
         ASSERT_TRUE(sim.Start(args));
         CCommandSocket socket;
-        ASSERT_TRUE(socket.ConnectAndLogOn(kSimAddress, sim.Port(), "op", "pw", false, false, false));
+        ASSERT_TRUE(socket.ConnectAndLogOn(kLogOnSimAddress, sim.Port(), "op", "pw", false, false, false));
         EXPECT_TRUE(PingAnswered(socket));
     }
 }
@@ -136,13 +136,13 @@ TEST_F(LogOn, PortSwitchReconnectsFromTheAnnouncedPort)
 TEST_F(LogOn, PortSwitchToZeroFails)
 {
     ASSERT_TRUE(StartSim({"--open-port", "0"}));
-    EXPECT_FALSE(m_socket.ConnectAndLogOn(kSimAddress, m_sim.Port(), "op", "pw", false, false, false));
+    EXPECT_FALSE(m_socket.ConnectAndLogOn(kLogOnSimAddress, m_sim.Port(), "op", "pw", false, false, false));
 }
 
 TEST_F(LogOn, ResetModeEndsAtTheResetNotice)
 {
     ASSERT_TRUE(StartSim({}));
-    EXPECT_TRUE(m_socket.ConnectAndLogOn(kSimAddress, m_sim.Port(), "op", "pw", true, false, false));
+    EXPECT_TRUE(m_socket.ConnectAndLogOn(kLogOnSimAddress, m_sim.Port(), "op", "pw", true, false, false));
 }
 
 TEST_F(LogOn, ListenModeAcceptsTheUnitsCallBack)
@@ -166,18 +166,19 @@ TEST_F(LogOn, RelayLogOnIgnoresTheInterimReply)
 {
     for (const bool ackFirst : {false, true}) {
         UnitSim relay;
-        std::vector<std::string> args = {"--listen", kSimHost + ":0", "--mode",     "relay",
-                                         "--user",   "acct",          "--password", "pw"};
+        std::vector<std::string> args = {"--listen", kLogOnSimHost + ":0", "--mode", "relay", "--user",
+                                         "acct",     "--password",         "pw"};
         if (ackFirst)
             args.push_back("--relay-ack-first");
         ASSERT_TRUE(relay.Start(args));
         CCommandSocket socket;
-        EXPECT_TRUE(socket.RelayLogOn(kSimAddress, relay.Port(), "acct", "pw")) << ackFirst;
+        EXPECT_TRUE(socket.RelayLogOn(kLogOnSimAddress, relay.Port(), "acct", "pw")) << ackFirst;
     }
     UnitSim relay;
-    ASSERT_TRUE(relay.Start({"--listen", kSimHost + ":0", "--mode", "relay", "--user", "acct", "--password", "pw"}));
+    ASSERT_TRUE(
+        relay.Start({"--listen", kLogOnSimHost + ":0", "--mode", "relay", "--user", "acct", "--password", "pw"}));
     CCommandSocket socket;
     const uint32_t start = GetTickCount();
-    EXPECT_FALSE(socket.RelayLogOn(kSimAddress, relay.Port(), "acct", "nope"));
+    EXPECT_FALSE(socket.RelayLogOn(kLogOnSimAddress, relay.Port(), "acct", "nope"));
     EXPECT_LT(TicksSince(start), 3000u);
 }

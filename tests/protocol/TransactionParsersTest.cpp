@@ -13,9 +13,9 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Times = std::vector<CDateTime>;
+using ParsedTimes = std::vector<CDateTime>;
 
-CDateTime At(int day, int hour, int minute = 0, int second = 0)
+CDateTime ParsedAt(int day, int hour, int minute = 0, int second = 0)
 {
     return CDateTime(2024, 3, day, hour, minute, second);
 }
@@ -42,7 +42,7 @@ Bytes TransRecord(const CDateTime& start, const CDateTime& end, uint32_t value)
 }
 
 // code, status, the padding, BCD4 count, the records.
-Bytes Frame(uint8_t code, uint8_t status, size_t padding, const std::vector<Bytes>& records, size_t count)
+Bytes ParserFrame(uint8_t code, uint8_t status, size_t padding, const std::vector<Bytes>& records, size_t count)
 {
     Bytes out = {code, status};
     out.insert(out.end(), padding, 0);
@@ -75,8 +75,8 @@ Bytes Concat(std::initializer_list<Bytes> parts)
 TEST(DayCountRecords, KeepDatesAscendingWithOneEntryPerDate)
 {
     const Bytes frame =
-        Frame(0x30, 0, 1, {DayCount(2024, 3, 2, 4), DayCount(2024, 3, 1, 1), DayCount(2024, 3, 2, 3)}, 3);
-    Times dates;
+        ParserFrame(0x30, 0, 1, {DayCount(2024, 3, 2, 4), DayCount(2024, 3, 1, 1), DayCount(2024, 3, 2, 3)}, 3);
+    ParsedTimes dates;
     std::vector<uint32_t> counts;
     ASSERT_TRUE(CCommandProcessor::ReadDayCountFrame(frame.data(), frame.size(), 3, dates, counts));
     ASSERT_EQ(dates.size(), 2u);
@@ -87,14 +87,14 @@ TEST(DayCountRecords, KeepDatesAscendingWithOneEntryPerDate)
 
 TEST(DayCountRecords, ARecordCutShortOrBeyondTheCountEndsTheParse)
 {
-    Bytes frame = Frame(0x6A, 0, 1, {DayCount(2024, 3, 1, 1), DayCount(2024, 3, 5, 2)}, 2);
+    Bytes frame = ParserFrame(0x6A, 0, 1, {DayCount(2024, 3, 1, 1), DayCount(2024, 3, 5, 2)}, 2);
     frame.pop_back(); // the second record keeps 5 of its 6 bytes
-    Times dates;
+    ParsedTimes dates;
     std::vector<uint32_t> counts;
     ASSERT_TRUE(CCommandProcessor::ReadDayCountFrame(frame.data(), frame.size(), 3, dates, counts));
     EXPECT_EQ(dates.size(), 1u);
 
-    const Bytes counted = Frame(0x90, 8, 3, {DayCount(2024, 3, 1, 1), DayCount(2024, 3, 5, 2)}, 1);
+    const Bytes counted = ParserFrame(0x90, 8, 3, {DayCount(2024, 3, 1, 1), DayCount(2024, 3, 5, 2)}, 1);
     dates.clear();
     counts.clear();
     ASSERT_TRUE(CCommandProcessor::ReadDayCountFrame(counted.data(), counted.size(), 5, dates, counts));
@@ -107,7 +107,7 @@ TEST(DayCountRecords, ARecordCutShortOrBeyondTheCountEndsTheParse)
 TEST(EventRecords, ThirteenBytesReadNothing)
 {
     const Bytes record(13, 0x11);
-    Times starts, ends;
+    ParsedTimes starts, ends;
     int position = 7;
     EXPECT_EQ(ParseEventTimeRecord(record.data(), record.size(), starts, ends, position), 0u);
     EXPECT_EQ(position, -1);
@@ -118,30 +118,33 @@ TEST(TransRecords, FramesMergeByStartAndEqualStartsKeepTheirArrivalOrder)
 {
     // Two frames, out of order, one start repeated; the caller already holds
     // an entry with that start.
-    const Bytes first =
-        Frame(0x31, 8, 1, {TransRecord(At(1, 12), At(1, 13), 3), TransRecord(At(1, 10), At(1, 11), 1)}, 2);
-    const Bytes second = Frame(0x31, 0, 1, {TransRecord(At(1, 10), At(1, 10, 30), 2)}, 1);
-    Times localStarts, localEnds;
+    const Bytes first = ParserFrame(
+        0x31, 8, 1,
+        {TransRecord(ParsedAt(1, 12), ParsedAt(1, 13), 3), TransRecord(ParsedAt(1, 10), ParsedAt(1, 11), 1)}, 2);
+    const Bytes second = ParserFrame(0x31, 0, 1, {TransRecord(ParsedAt(1, 10), ParsedAt(1, 10, 30), 2)}, 1);
+    ParsedTimes localStarts, localEnds;
     std::vector<uint32_t> localValues;
     ASSERT_TRUE(CCommandProcessor::ReadTransFrame(first.data(), first.size(), localStarts, localEnds, localValues));
     ASSERT_TRUE(CCommandProcessor::ReadTransFrame(second.data(), second.size(), localStarts, localEnds, localValues));
 
-    Times starts = {At(1, 10)};
-    Times ends = {At(1, 10, 5)};
+    ParsedTimes starts = {ParsedAt(1, 10)};
+    ParsedTimes ends = {ParsedAt(1, 10, 5)};
     std::vector<uint32_t> values = {99};
     const std::vector<size_t> at = MergeStarts(starts, localStarts);
     InsertAtPositions(ends, localEnds, at);
     InsertAtPositions(values, localValues, at);
     EXPECT_EQ(values, (std::vector<uint32_t>{1, 2, 99, 3}));
-    EXPECT_EQ(starts, (Times{At(1, 10), At(1, 10), At(1, 10), At(1, 12)}));
-    EXPECT_EQ(ends[1], At(1, 10, 30));
+    EXPECT_EQ(starts, (ParsedTimes{ParsedAt(1, 10), ParsedAt(1, 10), ParsedAt(1, 10), ParsedAt(1, 12)}));
+    EXPECT_EQ(ends[1], ParsedAt(1, 10, 30));
 }
 
 TEST(TransRecords, ARecordCutShortEndsTheFrameAndKeepsTheOnesBefore)
 {
-    Bytes frame = Frame(0x33, 0, 1, {TransRecord(At(2, 9), At(2, 9, 1), 5), TransRecord(At(2, 8), At(2, 8, 1), 6)}, 2);
+    Bytes frame = ParserFrame(
+        0x33, 0, 1,
+        {TransRecord(ParsedAt(2, 9), ParsedAt(2, 9, 1), 5), TransRecord(ParsedAt(2, 8), ParsedAt(2, 8, 1), 6)}, 2);
     frame.resize(frame.size() - 3);
-    Times starts, ends;
+    ParsedTimes starts, ends;
     std::vector<uint32_t> values;
     ASSERT_TRUE(CCommandProcessor::ReadTransFrame(frame.data(), frame.size(), starts, ends, values));
     EXPECT_EQ(values, (std::vector<uint32_t>{5}));
@@ -161,8 +164,8 @@ TEST(TransText, TheStatedLengthMustBeInTheFrame)
 
 TEST(SearchRequest, CarriesFurtherWordsOnlyToVersionTwo)
 {
-    const CDateTime from = At(1, 0);
-    const CDateTime to = At(2, 0);
+    const CDateTime from = ParsedAt(1, 0);
+    const CDateTime to = ParsedAt(2, 0);
     const Bytes v2 = CCommandProcessor::TransSearchRequest(0x34, 1, from, to, {"coffee", "milk"}, {1}, true, 2);
     EXPECT_EQ(Tail(v2, 17), Concat({{0x00, 0x06}, Text("coffee"), {0x01, 0x01, 0x01, 0x00, 0x04}, Text("milk")}));
     EXPECT_EQ(v2.size(), 1u + 1 + 7 + 7 + 8 + 1 + 1 + 1 + 6);
@@ -178,7 +181,7 @@ TEST(SearchRequest, PairsFollowTheShorterOfLinksAndFurtherWords)
         std::vector<uint32_t> links;
         uint8_t pairs;
     };
-    const CDateTime t = At(1, 0);
+    const CDateTime t = ParsedAt(1, 0);
     for (const Case& c : {Case{{"a", "b", "c"}, {1}, 1}, Case{{"a", "b"}, {1, 2}, 1}, Case{{"a"}, {2}, 0},
                           Case{{}, {1}, 0}, Case{{"a", "b", "c", "d", "e", "f"}, {1, 2, 1, 2, 1}, 5}}) {
         const Bytes request = CCommandProcessor::TransSearchRequest(0x6E, 2, t, t, c.words, c.links, false, 2);
@@ -194,7 +197,7 @@ TEST(SearchRequest, WordsAreCutTo150Bytes)
 {
     const std::string word(200, 'w');
     const Bytes request =
-        CCommandProcessor::TransSearchRequest(0x34, 1, At(1, 0), At(1, 1), {word, word}, {2}, false, 2);
+        CCommandProcessor::TransSearchRequest(0x34, 1, ParsedAt(1, 0), ParsedAt(1, 1), {word, word}, {2}, false, 2);
     EXPECT_EQ(request.size(), 1u + 1 + 14 + 152 + 1 + 1 + 1 + 152);
     EXPECT_EQ(request[16], 0x01);
     EXPECT_EQ(request[17], 0x50);
@@ -298,21 +301,22 @@ Bytes PoliceRecord(const CDateTime& start, const CDateTime& end, uint32_t trigge
 
 TEST(PoliceEvents, EventsInDescendingOrderComeOutAscendingWithTheirOwnFields)
 {
-    Bytes frame = Frame(0x91, 0, 3,
-                        {PoliceRecord(At(4, 15), At(4, 16), 7, At(5, 1)),
-                         PoliceRecord(At(4, 9), At(4, 10), 3, At(5, 2)), PoliceRecord(At(4, 1), At(4, 2), 1, At(5, 3))},
-                        3);
+    Bytes frame = ParserFrame(0x91, 0, 3,
+                              {PoliceRecord(ParsedAt(4, 15), ParsedAt(4, 16), 7, ParsedAt(5, 1)),
+                               PoliceRecord(ParsedAt(4, 9), ParsedAt(4, 10), 3, ParsedAt(5, 2)),
+                               PoliceRecord(ParsedAt(4, 1), ParsedAt(4, 2), 1, ParsedAt(5, 3))},
+                              3);
     frame.resize(frame.size() - 1); // the last record is cut short
-    Times starts, ends, downloaded;
+    ParsedTimes starts, ends, downloaded;
     std::vector<std::vector<uint32_t>> codes;
     ASSERT_TRUE(CCommandProcessor::ReadPoliceEventsFrame(frame.data(), frame.size(), starts, ends, codes, downloaded));
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(ends.size(), 2u);
-    EXPECT_EQ(starts[0], At(4, 9));
+    EXPECT_EQ(starts[0], ParsedAt(4, 9));
     EXPECT_EQ(codes[0], (std::vector<uint32_t>{3, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(downloaded[0], At(5, 2));
+    EXPECT_EQ(downloaded[0], ParsedAt(5, 2));
     EXPECT_EQ(codes[1][0], 7u);
-    EXPECT_EQ(downloaded[1], At(5, 1));
+    EXPECT_EQ(downloaded[1], ParsedAt(5, 1));
 }
 
 namespace {

@@ -11,14 +11,17 @@
 #include "protocol/LogOnDefaults.h"
 #include "protocol/UnitDirectory.h"
 #include "protocol/UserWarning.h"
+#include "site/model/SystemData.h"
 #include "site/settings/Registry.h"
 #include "site/sitelist/SiteFrame.h"
 #include "site/sitelist/SiteListData.h"
 #include "support/FileFaults.h"
+#include "support/SimSite.h"
 #include "support/LogTexts.h"
 #include "support/TempHome.h"
 #include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
+#include "support_gui/WaitUntil.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -498,5 +501,57 @@ TEST_F(KelmViewAppTest, MaintenanceCommandsReachTheDialogOpenerByTheirRules)
     // No unit of the site knows the input and output command.
     EXPECT_FALSE(frame->Router().State(ID_IO_STATUS).enabled);
     EXPECT_EQ(opened, (std::vector<unsigned>{ID_SYSTEM_VERSION, ID_BATTERY_LEVEL}));
+    app.ExitInstance();
+}
+
+// I/O Status and Input History need unit 0 to know the input and output
+// command: the load's answer, which the frame keeps. The rule reads no unit:
+// a disconnect deletes them on pool threads while the rule runs under its
+// message pump.
+TEST_F(KelmViewAppTest, IOStatusRuleIsTheAnswerOfTheLastLoad)
+{
+    SimSite units(home.Path());
+    std::string notKnowing = SimSite::CompleteUnit("South");
+    const size_t version = notKnowing.find(R"("5B": 1)");
+    ASSERT_NE(version, std::string::npos);
+    notKnowing.replace(version, 7, R"("5B": 0)");
+    ASSERT_TRUE(units.AddUnit(SimSite::CompleteUnit("North")));
+    ASSERT_TRUE(units.AddUnit(notKnowing));
+    std::vector<unsigned> opened;
+    app.SetDialogOpener([&opened](CMainFrame&, unsigned command) { opened.push_back(command); });
+    ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw"}));
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_TRUE(WaitUntil([frame] { return frame->SystemData() != nullptr; }));
+    CSystemData* system = frame->SystemData();
+    CSiteListData& sites = frame->SiteList();
+    ASSERT_TRUE(sites.AddSite());
+    sites.SetCustomer("Acme");
+    sites.SetSite("North");
+    sites.SetConnectionType(2);
+    const auto load = [&](size_t unit) {
+        const IUnitDirectory::Endpoint& endpoint = units.Directory().units[unit];
+        sites.SetUnits({endpoint.address}, {endpoint.port}, {true}, "op", "pw");
+        sites.SetUnitEndpoints(sites.GetCurrentSite(), {endpoint.address}, {endpoint.port}, {false});
+        system->DeleteUnits();
+        return system->CreateUnits(1, false, true, 1) && frame->RefreshSiteData(true);
+    };
+
+    ASSERT_TRUE(load(0));
+    frame->SetConnectedState(ID_TB_DISCONNECT);
+    EXPECT_TRUE(frame->Router().State(ID_IO_STATUS).enabled);
+    EXPECT_TRUE(frame->Router().State(ID_INPUT_HISTORY).enabled);
+    // The units gone, as in the middle of a disconnect: still the load's answer.
+    system->DeleteUnits();
+    EXPECT_TRUE(frame->Router().State(ID_IO_STATUS).enabled);
+    frame->Router().Execute(ID_IO_STATUS);
+    EXPECT_EQ(opened, std::vector<unsigned>{ID_IO_STATUS});
+    frame->SetConnectedState(ID_TB_CONNECT);
+    EXPECT_FALSE(frame->Router().State(ID_IO_STATUS).enabled);
+
+    // The next site's unit does not know it.
+    ASSERT_TRUE(load(1));
+    frame->SetConnectedState(ID_TB_DISCONNECT);
+    EXPECT_FALSE(frame->Router().State(ID_IO_STATUS).enabled);
+    EXPECT_FALSE(frame->Router().State(ID_INPUT_HISTORY).enabled);
     app.ExitInstance();
 }

@@ -38,7 +38,7 @@ ChunkBytes FrameChunk(int second, uint8_t v, const std::string& caption = "%s Ya
                  second, 0, caption);
 }
 
-std::vector<ChunkBytes> WriteMovie(const std::string& path, int frames, const std::string& caption = "%s Yard")
+std::vector<ChunkBytes> FilesWriteMovie(const std::string& path, int frames, const std::string& caption = "%s Yard")
 {
     std::vector<ChunkBytes> chunks;
     CMWFBuildFile movie;
@@ -120,7 +120,7 @@ TEST_F(MainViewFilesTest, EachKindSavedAndOpenedAgain)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(m_view->CanSave());
     EXPECT_FALSE(m_view->CanPrint());
-    const std::vector<ChunkBytes> frames = WriteMovie(PathOf("three.mwf"), 3);
+    const std::vector<ChunkBytes> frames = FilesWriteMovie(PathOf("three.mwf"), 3);
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("three.mwf"), false));
     EXPECT_EQ(m_view->Core().Movie().FrameCount(), 3);
     EXPECT_EQ(m_view->Core().FrameStatusText(), "Frame 1 of 3");
@@ -181,7 +181,7 @@ TEST_F(MainViewFilesTest, EachKindSavedAndOpenedAgain)
 TEST_F(MainViewFilesTest, CaptionBandAndFieldsOfTheSavedImage)
 {
     ASSERT_FALSE(HasFatalFailure());
-    WriteMovie(PathOf("one.mwf"), 1);
+    FilesWriteMovie(PathOf("one.mwf"), 1);
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("one.mwf"), false));
     // Two fields without their 24 top rows, interlaced or one stretched to
     // frame height; a 15-row band each, doubled.
@@ -219,7 +219,7 @@ TEST_F(MainViewFilesTest, OpenRefusesMissingAndEmptyFiles)
 TEST_F(MainViewFilesTest, FailedSaveIsReportedAndLeavesNoFile)
 {
     ASSERT_FALSE(HasFatalFailure());
-    WriteMovie(PathOf("two.mwf"), 2);
+    FilesWriteMovie(PathOf("two.mwf"), 2);
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("two.mwf"), false));
     const std::string locked = PathOf("locked");
     const std::string full = PathOf("full");
@@ -252,7 +252,7 @@ TEST_F(MainViewFilesTest, FailedSaveIsReportedAndLeavesNoFile)
 TEST_F(MainViewFilesTest, UnattendedExportSavesEachImageUnderItsSaveCTName)
 {
     ASSERT_FALSE(HasFatalFailure());
-    WriteMovie(PathOf("clip.mwf"), 2);
+    FilesWriteMovie(PathOf("clip.mwf"), 2);
     m_view->m_bUnattended = true;
     SImageSaveOptions options = m_view->Core().UnattendedExport().Options();
     options.scaleWidth = 80;
@@ -276,7 +276,7 @@ TEST_F(MainViewFilesTest, UnattendedExportSavesEachImageUnderItsSaveCTName)
 TEST_F(MainViewFilesTest, AnUnattendedSessionSavesEachComposedImageToItsSaveName)
 {
     ASSERT_FALSE(HasFatalFailure());
-    WriteMovie(PathOf("clip.mwf"), 2);
+    FilesWriteMovie(PathOf("clip.mwf"), 2);
     m_view->m_bUnattended = true;
     m_view->m_strCmdSave = PathOf("last.jpg");
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("clip.mwf"), true));
@@ -312,7 +312,7 @@ TEST_F(MainViewFilesTest, PrintsOnePageScaledToFit)
     EXPECT_FALSE(m_view->CanPrint());
     EXPECT_FALSE(m_frame->Router().State(ID_FILE_PRINT).enabled);
 
-    WriteMovie(PathOf("plain.mwf"), 1, "");
+    FilesWriteMovie(PathOf("plain.mwf"), 1, "");
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("plain.mwf"), false));
     const std::string pdf = PathOf("print.pdf");
     m_view->SetPrintDialogHook([&](CKelmViewPrintDialog& dialog) {

@@ -411,7 +411,7 @@ std::string ShopUnit(const std::string& name, int searchVersion, const std::stri
 
 // A client of the unit with the simulator's aid that cuts the next search
 // short.
-class AidedClient : public CCommandProcessor {
+class HistoryAidedClient : public CCommandProcessor {
 public:
     bool CutNextSearch() { return Exchange({0xEF, 2}, 64, 3000, {}); }
 };
@@ -591,7 +591,7 @@ TEST_F(TransactionSearchTest, AFailedSearchShowsTheFullList)
     ASSERT_NE(form, nullptr);
     Child<QCheckBox>(form, "searchText")->click();
     Word(form, 1)->setEditText("cake");
-    AidedClient aid;
+    HistoryAidedClient aid;
     aid.SetServerIndex(0);
     ASSERT_TRUE(aid.Connect(false, false, false, nullptr));
     ASSERT_TRUE(aid.CutNextSearch());

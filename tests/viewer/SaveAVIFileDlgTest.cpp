@@ -23,7 +23,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes FrameChunk(int hour, int minute)
+Bytes DlgFrameChunk(int hour, int minute)
 {
     SRgbImage image;
     image.width = 16;
@@ -47,11 +47,11 @@ Bytes FrameChunk(int hour, int minute)
 
 // A movie of frames one minute apart from hour:00, so that its start and end
 // differ in every locale's short time format (some show no seconds).
-void WriteMovie(const std::string& path, int hour, int frames)
+void DlgWriteMovie(const std::string& path, int hour, int frames)
 {
     CMWFBuildFile movie;
     for (int i = 0; i < frames; ++i) {
-        const Bytes chunk = FrameChunk(hour, i);
+        const Bytes chunk = DlgFrameChunk(hour, i);
         ASSERT_TRUE(movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size())));
     }
     ASSERT_TRUE(movie.WriteFile(path, {}, {}, {}, {}));
@@ -75,9 +75,9 @@ protected:
 
 TEST_F(SaveAVIFileDlgTest, MoviesAreListedByStartOnceEachAndRemoved)
 {
-    WriteMovie(m_home.File("ten.mwf"), 10, 3);
-    WriteMovie(m_home.File("eight.mwf"), 8, 2);
-    WriteMovie(m_home.File("nine.mwf"), 9, 4);
+    DlgWriteMovie(m_home.File("ten.mwf"), 10, 3);
+    DlgWriteMovie(m_home.File("eight.mwf"), 8, 2);
+    DlgWriteMovie(m_home.File("nine.mwf"), 9, 4);
     std::filesystem::create_directories(m_home.File("empty"));
     {
         std::ofstream(m_home.File("empty/none.mwf")) << "not a movie";

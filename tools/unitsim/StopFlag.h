@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// SIGTERM and SIGINT ask every loop of the program to wind down; waits are
-// short slices that look at the flag.
+// SIGTERM and SIGINT ask every loop of the program to wind down, and so does
+// the end of the process that started it; waits are short slices that look
+// at the flag.
 void InstallStopHandlers();
 bool StopRequested();
 // Sleeps the time, or less when a stop is asked for; false after a stop.

@@ -204,11 +204,11 @@ bool CSystemData::RefreshAll(int maximumAgeSeconds)
 
 void CSystemData::DisconnectAll()
 {
-    // Each unit's command processor goes: the unit user's pings stop first.
-    const CUnitsChange change(*this);
     // Side by side, as the units connect: a unit that stopped answering holds
     // up its own log-off only, so the site is left once the slowest unit has
-    // given up, not after every silent unit's attempts in turn.
+    // given up, not after every silent unit's attempts in turn. The unit
+    // user stops first: each log-off deletes its unit's command processor.
+    const CUnitsChange change(*this);
     CUnitBatch::Run(m_pool, static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
         if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
             unit->Disconnect();

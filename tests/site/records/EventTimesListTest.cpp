@@ -6,7 +6,7 @@
 
 namespace {
 
-using Times = std::vector<CDateTime>;
+using ListTimes = std::vector<CDateTime>;
 
 // Camera 2 reports five events on 1 March but has three; input 1 has
 // alarms on 5 March.
@@ -52,12 +52,12 @@ TEST_F(EventTimes, DaysEventsFetchedOnceUnlessForced)
     CMotionData motion(0);
     ASSERT_TRUE(motion.SetCamera(2));
     EXPECT_TRUE(motion.IsEnabled());
-    Times dates;
+    ListTimes dates;
     motion.GetDays(dates);
-    EXPECT_EQ(dates, (Times{At(1, 0), At(3, 0)}));
+    EXPECT_EQ(dates, (ListTimes{At(1, 0), At(3, 0)}));
     EXPECT_EQ(motion.FindDay(At(1, 14, 35)), 0);
 
-    Times starts = {At(9, 0)}, ends;
+    ListTimes starts = {At(9, 0)}, ends;
     EXPECT_TRUE(motion.GetDayTimes(0, starts, ends));
     EXPECT_TRUE(starts.empty());
     ASSERT_TRUE(motion.LoadDayTimes(0, SomeWindow(), false));
@@ -66,7 +66,7 @@ TEST_F(EventTimes, DaysEventsFetchedOnceUnlessForced)
     EXPECT_EQ(m_screens.waits[0].caption, "Please Wait");
     EXPECT_EQ(m_screens.open, 0);
     ASSERT_TRUE(motion.GetDayTimes(0, starts, ends));
-    EXPECT_EQ(starts, (Times{At(1, 9), At(1, 10), At(1, 12)}));
+    EXPECT_EQ(starts, (ListTimes{At(1, 9), At(1, 10), At(1, 12)}));
     EXPECT_EQ(ends[1], At(1, 10, 3));
 
     // Reported five, received three: the count is three, so it is loaded.

@@ -18,8 +18,8 @@
 
 namespace {
 
-using Times = std::vector<CDateTime>;
-using Positions = std::vector<uint32_t>;
+using RegTimes = std::vector<CDateTime>;
+using RegPositions = std::vector<uint32_t>;
 using Lines = std::vector<std::string>;
 
 const char* kRegisters = R"("registers": [
@@ -139,7 +139,7 @@ TEST_F(Registers, NewTransactionsOnTheSameDayAndOnNewDays)
 {
     const auto till = LoadedRegister(1);
     ASSERT_NE(till, nullptr);
-    Positions positions = {5};
+    RegPositions positions = {5};
     EXPECT_EQ(till->UpdateTransactions(positions), 0);
     EXPECT_TRUE(positions.empty());
 
@@ -147,7 +147,7 @@ TEST_F(Registers, NewTransactionsOnTheSameDayAndOnNewDays)
     ASSERT_TRUE(m_processor->AddTransaction(0x30, 1, At(2, 15), At(2, 15, 1), 5, "y"));
     ASSERT_TRUE(m_processor->AddTransaction(0x30, 1, At(4, 9), At(4, 9, 1), 8, "z"));
     EXPECT_EQ(till->UpdateTransactions(positions), 3);
-    EXPECT_EQ(positions, (Positions{1 * 65536 + 2, 2 * 65536, 2 * 65536 + 1}));
+    EXPECT_EQ(positions, (RegPositions{1 * 65536 + 2, 2 * 65536, 2 * 65536 + 1}));
     ASSERT_EQ(till->GetDayCount(), 3);
     CDateTime start, end;
     ASSERT_TRUE(till->GetTransactionTimes(2, 1, start, end));
@@ -188,7 +188,7 @@ TEST_F(Registers, SettingsAreStoredAndSent)
     EXPECT_FALSE(alone.LoadSettings());
     EXPECT_FALSE(alone.LoadDays());
     EXPECT_FALSE(alone.CheckSearchSupport());
-    Positions positions = {1};
+    RegPositions positions = {1};
     EXPECT_EQ(alone.UpdateTransactions(positions), -1);
     EXPECT_TRUE(positions.empty());
     Lines lines;
@@ -218,7 +218,7 @@ ReplyLineSource LinesOf(const std::string& text, int* reads = nullptr)
     };
 }
 
-CDateTime Day(int year, int month, int day)
+CDateTime RegDay(int year, int month, int day)
 {
     return CDateTime(year, month, day, 0, 0, 0);
 }
@@ -261,13 +261,13 @@ TEST(DigitDateTime, FourteenDigitsMakeADateAndTime)
 
 TEST(RegisterCgiReplies, DaysGoToTheirDayNumbers)
 {
-    const CDateTime first = Day(2024, 3, 1);
-    const CDateTime second = Day(2024, 3, 2);
+    const CDateTime first = RegDay(2024, 3, 1);
+    const CDateTime second = RegDay(2024, 3, 2);
     const struct {
         const char* name;
         std::string reply;
         bool ok;
-        Times dates;
+        RegTimes dates;
     } cases[] = {
         {"two days",
          "<P>AvailableTransDays Total=2</P>\r\n<P>AvailableTransDays Day1=01/03/2024</P>\r\n"
@@ -308,14 +308,14 @@ TEST(RegisterCgiReplies, DaysGoToTheirDayNumbers)
          {}},
     };
     for (const auto& c : cases) {
-        Times dates = {first};
+        RegTimes dates = {first};
         EXPECT_EQ(ParseCashDaysReply(LinesOf(c.reply), dates), c.ok) << c.name;
         EXPECT_EQ(dates, c.dates) << c.name;
     }
 
     // Reading ends at the page that says the program is missing.
     int reads = 0;
-    Times dates;
+    RegTimes dates;
     EXPECT_FALSE(ParseCashDaysReply(LinesOf(kNotFoundPage, &reads), dates));
     EXPECT_EQ(reads, 2);
 }
@@ -330,8 +330,8 @@ TEST(RegisterCgiReplies, TimesGoAfterTheDaysTransactionsByNumber)
         const char* name;
         std::string reply;
         bool ok;
-        Times starts;
-        Times ends;
+        RegTimes starts;
+        RegTimes ends;
     } cases[] = {
         {"start and end",
          "<P>AvailableCashTimes Total=2</P>\r\n<P>AvailableCashTimes Time2=20240301110000 20240301110020</P>\r\n"
@@ -365,8 +365,8 @@ TEST(RegisterCgiReplies, TimesGoAfterTheDaysTransactionsByNumber)
          {earlier}},
     };
     for (const auto& c : cases) {
-        Times starts = {earlier};
-        Times ends = {earlier};
+        RegTimes starts = {earlier};
+        RegTimes ends = {earlier};
         EXPECT_EQ(ParseCashTimesReply(LinesOf(c.reply), starts, ends), c.ok) << c.name;
         EXPECT_EQ(starts, c.starts) << c.name;
         EXPECT_EQ(ends, c.ends) << c.name;
@@ -502,7 +502,7 @@ TEST_F(RegisterCgi, DaysTimesAndReceiptsComeFromTheUnitsCgiPrograms)
     ASSERT_TRUE(m_till.ReqTransData(At(2, 9), lines));
     EXPECT_EQ(lines, (Lines{"COFFEE 2.50", "TOTAL 2.50"}));
     // Without a client the newest transactions come with the days afresh.
-    Positions positions = {1};
+    RegPositions positions = {1};
     EXPECT_EQ(m_till.UpdateTransactions(positions), 0);
     EXPECT_TRUE(positions.empty());
     EXPECT_EQ(m_till.GetDayCount(), 2);
@@ -523,11 +523,11 @@ TEST_F(RegisterCgi, MissingProgramsAndAnUnreachableServerFail)
     // No reply files: every program is missing.
     EXPECT_FALSE(m_till.LoadDays());
     EXPECT_EQ(m_till.GetDayCount(), 0);
-    Times dates = {At(1, 0)};
+    RegTimes dates = {At(1, 0)};
     std::vector<uint32_t> counts = {1};
     EXPECT_FALSE(m_till.GetAvailDays(dates, counts));
     EXPECT_TRUE(dates.empty());
-    Times starts, ends;
+    RegTimes starts, ends;
     std::vector<uint32_t> values;
     EXPECT_FALSE(m_till.GetTimesForDay(At(1, 0), starts, ends, values));
     Lines lines = {"old"};

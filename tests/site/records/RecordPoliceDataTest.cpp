@@ -5,8 +5,8 @@
 
 namespace {
 
-using Times = std::vector<CDateTime>;
-using Texts = std::vector<std::string>;
+using PoliceTimes = std::vector<CDateTime>;
+using PoliceTexts = std::vector<std::string>;
 
 const char* kPolice = R"("police": [{"card": 1, "channel": 2, "camera": 3, "events": [
     {"start": "2024-03-04 15:00:00", "end": "2024-03-04 15:10:00", "triggers": [2, 3]},
@@ -28,7 +28,7 @@ TEST_F(PoliceDays, AUnitNotInPoliceModeHasNoDays)
     m_provider.mode = 2;
     CRecordPoliceData police(0, 1, 2, 3);
     EXPECT_TRUE(police.LoadDays());
-    Times dates = {At(1, 0)};
+    PoliceTimes dates = {At(1, 0)};
     EXPECT_TRUE(police.GetDays(dates));
     EXPECT_TRUE(dates.empty());
     EXPECT_EQ(Asked("90"), 0u);
@@ -45,9 +45,9 @@ TEST_F(PoliceDays, DaysEventsAndTheirTriggerTexts)
 {
     CRecordPoliceData police(0, 1, 2, 3);
     ASSERT_TRUE(police.LoadDays());
-    Times dates;
+    PoliceTimes dates;
     police.GetDays(dates);
-    EXPECT_EQ(dates, (Times{At(4, 0), At(5, 0)}));
+    EXPECT_EQ(dates, (PoliceTimes{At(4, 0), At(5, 0)}));
     EXPECT_EQ(police.GetEventCount(0), 0);
     EXPECT_EQ(police.GetEventCount(2), 0);
 
@@ -64,18 +64,18 @@ TEST_F(PoliceDays, DaysEventsAndTheirTriggerTexts)
     EXPECT_EQ(start, At(4, 9));
     EXPECT_EQ(end, At(4, 9, 5));
     EXPECT_EQ(downloaded, At(6, 10));
-    Texts texts;
+    PoliceTexts texts;
     ASSERT_TRUE(police.GetEventTexts(0, 0, start, end, texts, downloaded));
-    EXPECT_EQ(texts, (Texts{"None", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(texts, (PoliceTexts{"None", "", "", "", "", "", "", ""}));
     // The two events of 15:00 in either order.
     ASSERT_TRUE(police.GetEventTexts(0, 1, start, end, texts, downloaded));
-    Texts other;
+    PoliceTexts other;
     ASSERT_TRUE(police.GetEventTexts(0, 2, start, end, other, downloaded));
     EXPECT_FALSE(downloaded.IsValid());
     if (texts[0] != "Siren")
         std::swap(texts, other);
-    EXPECT_EQ(texts, (Texts{"Siren", "Lights", "", "", "", "", "", ""}));
-    EXPECT_EQ(other, (Texts{"Manual Stop", "Button", "", "Radar", "", "", "", ""}));
+    EXPECT_EQ(texts, (PoliceTexts{"Siren", "Lights", "", "", "", "", "", ""}));
+    EXPECT_EQ(other, (PoliceTexts{"Manual Stop", "Button", "", "Radar", "", "", "", ""}));
 
     texts = {"old"};
     EXPECT_FALSE(police.GetEventTexts(0, 3, start, end, texts, downloaded));

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* kUnit = R"("transactionOptions": {"recordsPerFrame": 3},
+const char* kThreadsUnit = R"("transactionOptions": {"recordsPerFrame": 3},
     "registers": [{"number": 1, "settings": {"enabled": true, "minimumDuration": 2}, "transactions": [
         {"start": "2024-03-01 09:00:00", "end": "2024-03-01 09:00:01", "value": 1, "text": "a"},
         {"start": "2024-03-01 10:00:00", "end": "2024-03-01 10:00:01", "value": 2, "text": "b"},
@@ -25,7 +25,7 @@ constexpr uint32_t kRunMs = 1500;
 
 class RecordThreads : public RecordUnit {
 protected:
-    void SetUp() override { Start(kUnit); }
+    void SetUp() override { Start(kThreadsUnit); }
 };
 
 } // namespace

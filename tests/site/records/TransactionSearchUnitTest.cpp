@@ -7,9 +7,9 @@
 
 namespace {
 
-using Words = std::vector<std::string>;
+using UnitWords = std::vector<std::string>;
 
-const char* kUnit = R"("transactionOptions": {"recordsPerFrame": 1, "searchSteps": 6, "searchStepMs": 20},
+const char* kSearchUnit = R"("transactionOptions": {"recordsPerFrame": 1, "searchSteps": 6, "searchStepMs": 20},
     "registers": [{"number": 1, "settings": {"enabled": true, "minimumDuration": 15}, "transactions": [
         {"start": "2024-03-01 12:00:00", "end": "2024-03-01 12:01:00", "value": 3, "text": "Coffee and milk"},
         {"start": "2024-03-01 09:00:00", "end": "2024-03-01 09:00:02", "value": 1, "text": "coffee"},
@@ -21,7 +21,7 @@ class Searches : public RecordUnit {
 protected:
     void SetUp() override
     {
-        Start(kUnit);
+        Start(kSearchUnit);
         m_registers.SetComms(&m_comms, m_processor.get());
         ASSERT_TRUE(m_registers.LoadAll(1));
         m_till = m_registers.GetRegister(1);

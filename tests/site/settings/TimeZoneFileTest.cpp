@@ -28,7 +28,7 @@ Pairs Entries(const STimeZoneList& list)
     return pairs;
 }
 
-const std::string kHeader = "KelmView Time Zone List File V1.00\r\n";
+const std::string kZoneHeader = "KelmView Time Zone List File V1.00\r\n";
 
 } // namespace
 
@@ -41,19 +41,19 @@ TEST(TimeZoneFile, ReadsZonesInNameOrder)
     };
     const std::vector<Case> cases = {
         {"names sort without case",
-         kHeader + "Tokyo\tAsia/Tokyo\r\nbrisbane\tAustralia/Brisbane\r\n",
+         kZoneHeader + "Tokyo\tAsia/Tokyo\r\nbrisbane\tAustralia/Brisbane\r\n",
          {{"brisbane", "Australia/Brisbane"}, {"Tokyo", "Asia/Tokyo"}}},
         {"equal names keep their file order",
-         kHeader + "Perth\tfirst\nAdelaide\tadl\nPERTH\tsecond\nPerth\tthird\n",
+         kZoneHeader + "Perth\tfirst\nAdelaide\tadl\nPERTH\tsecond\nPerth\tthird\n",
          {{"Adelaide", "adl"}, {"Perth", "first"}, {"PERTH", "second"}, {"Perth", "third"}}},
         {"a line without TAB is passed over, one starting with it has no name",
-         kHeader + "no separator here\n\tunnamed\n\nDarwin\tAustralia/Darwin\n",
+         kZoneHeader + "no separator here\n\tunnamed\n\nDarwin\tAustralia/Darwin\n",
          {{"", "unnamed"}, {"Darwin", "Australia/Darwin"}}},
         {"the marker may stand anywhere in the first line",
          "# KelmView Time Zone List File V2 (site copy)\nHobart\tAustralia/Hobart",
          {{"Hobart", "Australia/Hobart"}}},
         {"the id is the rest of the line, untrimmed; only CR LF pairs end lines",
-         kHeader + "Lord Howe\t Australia/Lord_Howe \tx\r\nCR\tstays\r",
+         kZoneHeader + "Lord Howe\t Australia/Lord_Howe \tx\r\nCR\tstays\r",
          {{"CR", "stays\r"}, {"Lord Howe", " Australia/Lord_Howe \tx"}}},
     };
     for (const Case& c : cases) {
@@ -70,8 +70,8 @@ TEST(TimeZoneFile, RefusesFilesThatListNoZone)
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty", ""},
         {"no marker", "Time Zone List\nSydney\tsydney\n"},
-        {"marker only", kHeader},
-        {"no line with a TAB", kHeader + "Sydney sydney\n\n"},
+        {"marker only", kZoneHeader},
+        {"no line with a TAB", kZoneHeader + "Sydney sydney\n\n"},
         {"the marker split over two lines", "KelmView Time Zone\n List File V1\nSydney\tsydney\n"},
     };
     for (const auto& [what, contents] : cases) {
@@ -87,7 +87,7 @@ TEST(TimeZoneFile, RefusesFilesThatListNoZone)
 
 TEST(TimeZoneFile, BoundsZonesAndFileSize)
 {
-    std::string many = kHeader;
+    std::string many = kZoneHeader;
     for (size_t i = 0; i < kMaxTimeZones; ++i)
         many += "Zone " + std::to_string(i) + "\tid\n";
     STimeZoneList list;
@@ -103,11 +103,11 @@ TEST(TimeZoneFile, BoundsZonesAndFileSize)
     EXPECT_FALSE(ReadTimeZoneFile(path, list, error));
     EXPECT_NE(error.find("opened"), std::string::npos);
 
-    std::ofstream(path, std::ios::binary) << kHeader << "Sydney\tsydney\n";
+    std::ofstream(path, std::ios::binary) << kZoneHeader << "Sydney\tsydney\n";
     ASSERT_TRUE(ReadTimeZoneFile(path, list, error)) << error;
     EXPECT_EQ(Entries(list), (Pairs{{"Sydney", "sydney"}}));
 
-    std::ofstream(path, std::ios::binary) << kHeader << "Sydney\t" << std::string(kMaxTimeZoneFileBytes, 'x');
+    std::ofstream(path, std::ios::binary) << kZoneHeader << "Sydney\t" << std::string(kMaxTimeZoneFileBytes, 'x');
     EXPECT_FALSE(ReadTimeZoneFile(path, list, error));
     EXPECT_NE(error.find("larger"), std::string::npos);
     EXPECT_EQ(list.Count(), 0u);

@@ -22,7 +22,7 @@
 
 namespace {
 
-using Codes = std::vector<uint32_t>;
+using UnitCodes = std::vector<uint32_t>;
 using Flags = std::vector<bool>;
 using Texts = std::vector<std::string>;
 
@@ -33,7 +33,7 @@ struct Site {
     std::string systemPhone, userName, password, relayCustomer, relaySite;
     bool autoTest;
     Texts addresses;
-    Codes ports;
+    UnitCodes ports;
     Flags enabled;
 
     bool operator==(const Site&) const = default;
@@ -598,8 +598,8 @@ TEST(SiteListFile, UnitsTheFileCannotHoldAreRefused)
     ASSERT_TRUE(list.SetCurrentSite(0));
     EXPECT_FALSE(list.SetUnits({1, 2}, {5200, 0}, {true, true}, "u", "p"));
     EXPECT_FALSE(list.SetUnits({1}, {65536}, {true}, "u", "p"));
-    EXPECT_FALSE(list.SetUnits(Codes(CSiteListData::kMaxUnits + 1, 1), {}, {}, "u", "p"));
-    EXPECT_TRUE(list.SetUnits(Codes(CSiteListData::kMaxUnits, 1), {1, 65535}, {}, "u", "p"));
+    EXPECT_FALSE(list.SetUnits(UnitCodes(CSiteListData::kMaxUnits + 1, 1), {}, {}, "u", "p"));
+    EXPECT_TRUE(list.SetUnits(UnitCodes(CSiteListData::kMaxUnits, 1), {1, 65535}, {}, "u", "p"));
     EXPECT_EQ(list.GetUnitCount(0), static_cast<int>(CSiteListData::kMaxUnits));
 }
 
@@ -607,7 +607,9 @@ TEST(SiteListFile, UnitsTheFileCannotHoldAreRefused)
 // instead of ending the program. The address space of a child process is
 // held just above what it uses, so the file's sites do not fit.
 // The sanitizers' shadow memory takes more address space than any limit on
-// it leaves the program (GCC and clang name them differently).
+// it leaves the program, and their allocators end the program instead of
+// failing an allocation, so the test is built where the limit holds: the
+// normal build (GCC and clang name the sanitizers differently).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KV_SHADOW_MEMORY 1
 #elif defined(__has_feature)
@@ -616,11 +618,9 @@ TEST(SiteListFile, UnitsTheFileCannotHoldAreRefused)
 #endif
 #endif
 
+#if !defined(KV_SHADOW_MEMORY)
 TEST(SiteListFile, MemoryRunningOutFailsTheLoad)
 {
-#if defined(KV_SHADOW_MEMORY)
-    GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
-#else
     TempHome home;
     std::string units;
     for (int i = 0; i < 1000; ++i)
@@ -660,5 +660,5 @@ TEST(SiteListFile, MemoryRunningOutFailsTheLoad)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load did not fail with a reason, 2: it let the failure out";
-#endif
 }
+#endif

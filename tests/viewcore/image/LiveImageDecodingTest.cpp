@@ -50,7 +50,7 @@ std::vector<uint8_t> TelemetryBlock(uint8_t gear)
 }
 
 // The still-image container around a picture.
-std::vector<uint8_t> Still(const QByteArray& picture, int type, uint8_t flags, uint64_t fileTime = 0)
+std::vector<uint8_t> LiveStill(const QByteArray& picture, int type, uint8_t flags, uint64_t fileTime = 0)
 {
     std::vector<uint8_t> file(64, 0);
     Put32(&file[0], 0xB5DA4301u);
@@ -81,7 +81,7 @@ QByteArray BandedJpeg(int width, int height)
     return bytes;
 }
 
-int Grey(const ImagingImage& image, int y)
+int LiveGrey(const ImagingImage& image, int y)
 {
     return image.PixelBuffer()[y * image.BytesPerLine() + 3 * (image.Width() / 2)];
 }
@@ -227,7 +227,7 @@ TEST_F(LiveImageDecodingTest, TimesAreTheSitesForEveryKindOfUnit)
     EXPECT_EQ(m_first.milliseconds, 450);
 
     // A still image takes the site's time as well.
-    ASSERT_TRUE(Decode(Still(BandedJpeg(64, 32), 2, 0, fileTime), {false, false, tenHours}));
+    ASSERT_TRUE(Decode(LiveStill(BandedJpeg(64, 32), 2, 0, fileTime), {false, false, tenHours}));
     EXPECT_EQ(HeaderTime(m_first).Format("%Y-%m-%d %H:%M:%S"), expected.Format("%Y-%m-%d %H:%M:%S"));
 }
 
@@ -244,33 +244,33 @@ TEST_F(LiveImageDecodingTest, StillImageRowsFollowTheFieldFlagAndTheInterlaceOpt
 {
     const int height = 32;
     // Flag clear: rows as they are.
-    ASSERT_TRUE(Decode(Still(BandedJpeg(64, height), 2, 0)));
+    ASSERT_TRUE(Decode(LiveStill(BandedJpeg(64, height), 2, 0)));
     EXPECT_FALSE(m_picture.FieldImage());
     const ImagingImage* image = First().Image();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->Height(), height);
-    EXPECT_LT(Grey(*image, 2), 40);
-    EXPECT_GT(Grey(*image, 12), 215);
-    EXPECT_NEAR(Grey(*image, 20), 128, 20);
+    EXPECT_LT(LiveGrey(*image, 2), 40);
+    EXPECT_GT(LiveGrey(*image, 12), 215);
+    EXPECT_NEAR(LiveGrey(*image, 20), 128, 20);
 
     // Two fields, interlace off: the first field's rows twice, the second
     // (grey) field never shown.
     m_interlace = false;
-    ASSERT_TRUE(Decode(Still(BandedJpeg(64, height), 2, 1)));
+    ASSERT_TRUE(Decode(LiveStill(BandedJpeg(64, height), 2, 1)));
     image = First().Image();
     ASSERT_NE(image, nullptr);
     for (int y = 0; y < height; ++y)
-        EXPECT_NE(std::abs(Grey(*image, y) - 128) < 30, true) << y;
-    EXPECT_LT(Grey(*image, 6), 40); // rows 6 and 7: source row 3
-    EXPECT_LT(Grey(*image, 7), 40);
-    EXPECT_GT(Grey(*image, 24), 215); // source row 12
+        EXPECT_NE(std::abs(LiveGrey(*image, y) - 128) < 30, true) << y;
+    EXPECT_LT(LiveGrey(*image, 6), 40); // rows 6 and 7: source row 3
+    EXPECT_LT(LiveGrey(*image, 7), 40);
+    EXPECT_GT(LiveGrey(*image, 24), 215); // source row 12
 
     // Interlace on: the odd rows come from the second field.
     m_interlace = true;
-    ASSERT_TRUE(Decode(Still(BandedJpeg(64, height), 2, 1)));
+    ASSERT_TRUE(Decode(LiveStill(BandedJpeg(64, height), 2, 1)));
     image = First().Image();
-    EXPECT_LT(Grey(*image, 6), 40);
-    EXPECT_NEAR(Grey(*image, 7), 128, 20);
+    EXPECT_LT(LiveGrey(*image, 6), 40);
+    EXPECT_NEAR(LiveGrey(*image, 7), 128, 20);
 }
 
 TEST_F(LiveImageDecodingTest, FilesThatMustChangeNothing)
@@ -282,12 +282,12 @@ TEST_F(LiveImageDecodingTest, FilesThatMustChangeNothing)
     std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
     std::vector<uint8_t> garbage(5000, 0x5A);
     std::vector<uint8_t> shortField(good.begin(), good.begin() + 19);
-    std::vector<uint8_t> beyond = Still(BandedJpeg(64, 32), 2, 0);
+    std::vector<uint8_t> beyond = LiveStill(BandedJpeg(64, 32), 2, 0);
     Put32(&beyond[8], static_cast<uint32_t>(beyond.size())); // offset + length past the end
-    std::vector<uint8_t> hugeOffset = Still(BandedJpeg(64, 32), 2, 0);
+    std::vector<uint8_t> hugeOffset = LiveStill(BandedJpeg(64, 32), 2, 0);
     Put32(&hugeOffset[4], 0xFFFFFFF0u);
-    const std::vector<uint8_t> notType2 = Still(BandedJpeg(64, 32), 3, 0);
-    std::vector<uint8_t> notAPicture = Still(QByteArray(500, 'x'), 2, 0);
+    const std::vector<uint8_t> notType2 = LiveStill(BandedJpeg(64, 32), 3, 0);
+    std::vector<uint8_t> notAPicture = LiveStill(QByteArray(500, 'x'), 2, 0);
     std::vector<uint8_t> shortStill(beyond.begin(), beyond.begin() + 40);
 
     const struct {
@@ -344,13 +344,13 @@ TEST(LiveDecoderTest, KeepsTheFrameBuffersAndRefusesBadFiles)
     const QByteArray jpeg = BandedJpeg(64, 32);
     for (size_t cut : {size_t(jpeg.size()), size_t(jpeg.size()) / 2, size_t(20)}) {
         const QByteArray part = jpeg.left(qsizetype(cut));
-        const std::vector<uint8_t> still = Still(part, 2, 0);
+        const std::vector<uint8_t> still = LiveStill(part, 2, 0);
         const bool decoded = decoder.Decode({}, true, still.data(), still.size(), first, second, frame);
         if (cut == size_t(jpeg.size())) {
             ASSERT_TRUE(decoded);
             ASSERT_TRUE(frame.first.Image());
-            EXPECT_EQ(Grey(*frame.first.Image(), 0), 0);
-            EXPECT_GT(Grey(*frame.first.Image(), 12), 240);
+            EXPECT_EQ(LiveGrey(*frame.first.Image(), 0), 0);
+            EXPECT_GT(LiveGrey(*frame.first.Image(), 12), 240);
             EXPECT_FALSE(frame.fieldImage);
         } else if (cut == 20) {
             EXPECT_FALSE(decoded);

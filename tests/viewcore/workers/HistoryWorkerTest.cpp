@@ -117,7 +117,7 @@ protected:
     std::vector<std::string> m_boxes;
 };
 
-std::vector<int> Spaced(int count, int spacing)
+std::vector<int> WorkerSpaced(int count, int spacing)
 {
     std::vector<int> values;
     for (int i = 0; i < count; ++i)
@@ -135,7 +135,7 @@ TEST_F(HistoryWorker, PassesCutAtTheDownloadSizeGoOnFromTheRestartTime)
     const std::vector<int> times = FrameTimes();
     // Every frame once, in order: each follow-up began 10 ms after the
     // last frame of the pass before.
-    EXPECT_EQ(times, Spaced(12, 40));
+    EXPECT_EQ(times, WorkerSpaced(12, 40));
     // Each pass ends with the count, with three dots while more follow.
     const std::vector<std::string> texts = m_core.Texts();
     std::vector<int> passEnds;

@@ -51,7 +51,7 @@ void Fill(CDib& dib, int width, int height, RowColour colourOf)
     }
 }
 
-SColour At(const ImagingImage& image, int x, int y)
+SColour CoreAt(const ImagingImage& image, int x, int y)
 {
     const QRgb p = image.Picture().pixel(x, y);
     return {uint8_t(qBlue(p)), uint8_t(qGreen(p)), uint8_t(qRed(p))};
@@ -285,8 +285,8 @@ TEST_F(MainViewCoreTest, StillPictureKeepsItsRowsAndFlips)
     ASSERT_TRUE(Picture().Composite());
     EXPECT_EQ(Composite().Width(), 400);
     EXPECT_EQ(Composite().Height(), 300);
-    EXPECT_EQ(At(Composite(), 10, 0), kRed);
-    EXPECT_EQ(At(Composite(), 10, 299), kBlue);
+    EXPECT_EQ(CoreAt(Composite(), 10, 0), kRed);
+    EXPECT_EQ(CoreAt(Composite(), 10, 299), kBlue);
     EXPECT_TRUE(Picture().ImageShown());
 
     // Same geometry again: the composite stays attached as it is.
@@ -294,8 +294,8 @@ TEST_F(MainViewCoreTest, StillPictureKeepsItsRowsAndFlips)
     result = Compose();
     EXPECT_FALSE(result.attachImage);
     EXPECT_FALSE(result.firstImage);
-    EXPECT_EQ(At(Composite(), 10, 0), kBlue);
-    EXPECT_EQ(At(Composite(), 10, 299), kRed);
+    EXPECT_EQ(CoreAt(Composite(), 10, 0), kBlue);
+    EXPECT_EQ(CoreAt(Composite(), 10, 299), kRed);
 }
 
 TEST_F(MainViewCoreTest, TopRowsAreLeftOut)
@@ -307,7 +307,7 @@ TEST_F(MainViewCoreTest, TopRowsAreLeftOut)
     Show();
     ASSERT_TRUE(Compose().composed);
     for (int y = 0; y < 300; y += 7)
-        EXPECT_EQ(At(Composite(), 200, y), kRed) << y;
+        EXPECT_EQ(CoreAt(Composite(), 200, y), kRed) << y;
 }
 
 TEST_F(MainViewCoreTest, TwoFieldsInterlaceWithTheUpperFieldFirst)
@@ -317,24 +317,24 @@ TEST_F(MainViewCoreTest, TwoFieldsInterlaceWithTheUpperFieldFirst)
     Fields(400, 150, true);
     Show();
     ASSERT_TRUE(Compose().composed);
-    EXPECT_EQ(At(Composite(), 5, 0), kRed);
-    EXPECT_EQ(At(Composite(), 5, 1), kGreen);
-    EXPECT_EQ(At(Composite(), 5, 298), kRed);
-    EXPECT_EQ(At(Composite(), 5, 299), kGreen);
+    EXPECT_EQ(CoreAt(Composite(), 5, 0), kRed);
+    EXPECT_EQ(CoreAt(Composite(), 5, 1), kGreen);
+    EXPECT_EQ(CoreAt(Composite(), 5, 298), kRed);
+    EXPECT_EQ(CoreAt(Composite(), 5, 299), kGreen);
 
     Fields(400, 150, false);
     Show();
     ASSERT_TRUE(Compose().composed);
-    EXPECT_EQ(At(Composite(), 5, 0), kGreen);
-    EXPECT_EQ(At(Composite(), 5, 1), kRed);
+    EXPECT_EQ(CoreAt(Composite(), 5, 0), kGreen);
+    EXPECT_EQ(CoreAt(Composite(), 5, 1), kRed);
 
     // Interlacing off: the first field alone, stretched.
     m_frame.interlace = false;
     Fields(400, 150, true);
     Show();
     ASSERT_TRUE(Compose().composed);
-    EXPECT_EQ(At(Composite(), 5, 0), kRed);
-    EXPECT_EQ(At(Composite(), 5, 1), kRed);
+    EXPECT_EQ(CoreAt(Composite(), 5, 0), kRed);
+    EXPECT_EQ(CoreAt(Composite(), 5, 1), kRed);
 }
 
 TEST_F(MainViewCoreTest, CaptionBandUnderThePicture)
@@ -347,9 +347,9 @@ TEST_F(MainViewCoreTest, CaptionBandUnderThePicture)
     ASSERT_TRUE(Compose().composed);
     EXPECT_EQ(Picture().LastCaption(), "Gate 17/08/2006 10:20:30");
     // 30 band rows under 570 picture rows; the band is white behind the text.
-    EXPECT_EQ(At(Composite(), 2, 569), kRed);
-    EXPECT_EQ(At(Composite(), 2, 570), kWhite);
-    EXPECT_EQ(At(Composite(), 2, 599), kWhite);
+    EXPECT_EQ(CoreAt(Composite(), 2, 569), kRed);
+    EXPECT_EQ(CoreAt(Composite(), 2, 570), kWhite);
+    EXPECT_EQ(CoreAt(Composite(), 2, 599), kWhite);
 }
 
 TEST_F(MainViewCoreTest, LayoutCellsArePlacedAndTheRestStays)
@@ -358,10 +358,10 @@ TEST_F(MainViewCoreTest, LayoutCellsArePlacedAndTheRestStays)
     StillPicture(400, 300);
     Show(33103, 3);
     ASSERT_TRUE(Compose().composed);
-    EXPECT_EQ(At(Composite(), 300, 170), kRed);
-    EXPECT_EQ(At(Composite(), 300, 290), kBlue);
+    EXPECT_EQ(CoreAt(Composite(), 300, 170), kRed);
+    EXPECT_EQ(CoreAt(Composite(), 300, 290), kBlue);
     for (const auto& [x, y] : {std::pair{100, 75}, {300, 75}, {100, 225}, {199, 149}})
-        EXPECT_EQ(At(Composite(), x, y), kBlack) << x << "," << y;
+        EXPECT_EQ(CoreAt(Composite(), x, y), kBlack) << x << "," << y;
 
     // The next cell leaves cell 3 as it was: only its own cell is to be
     // painted again, in the display's 32-bit composite.
@@ -373,13 +373,13 @@ TEST_F(MainViewCoreTest, LayoutCellsArePlacedAndTheRestStays)
     EXPECT_FALSE(result.attachImage);
     EXPECT_EQ(result.changed, QRect(0, 0, 200, 150));
     EXPECT_EQ(Composite().BitsPerPixel(), 32);
-    EXPECT_EQ(At(Composite(), 100, 75), kGreen);
-    EXPECT_EQ(At(Composite(), 300, 170), kRed);
+    EXPECT_EQ(CoreAt(Composite(), 100, 75), kGreen);
+    EXPECT_EQ(CoreAt(Composite(), 300, 170), kRed);
 
     // A changed layout clears the composite.
     Picture().MarkLayoutChanged();
     EXPECT_TRUE(Compose().placeWindows);
-    EXPECT_EQ(At(Composite(), 300, 170), kBlack);
+    EXPECT_EQ(CoreAt(Composite(), 300, 170), kBlack);
     EXPECT_FALSE(Picture().LayoutChanged());
 
     // A cell beyond the layout is not placed.
@@ -387,7 +387,7 @@ TEST_F(MainViewCoreTest, LayoutCellsArePlacedAndTheRestStays)
     Fill(m_next.first, 400, 300, [](int) { return kBlue; });
     Show(33103, 10000);
     EXPECT_TRUE(Compose().composed);
-    EXPECT_EQ(At(Composite(), 100, 75), kGreen);
+    EXPECT_EQ(CoreAt(Composite(), 100, 75), kGreen);
 }
 
 TEST_F(MainViewCoreTest, TelemetryPanelStaysInsideItsCell)
@@ -402,7 +402,7 @@ TEST_F(MainViewCoreTest, TelemetryPanelStaysInsideItsCell)
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 400; ++x) {
             const bool inCell = x >= 133 && x < 266 && y >= 100 && y < 200;
-            if (At(Composite(), x, y) != kBlack) {
+            if (CoreAt(Composite(), x, y) != kBlack) {
                 EXPECT_TRUE(inCell) << x << "," << y;
                 ++white;
             }

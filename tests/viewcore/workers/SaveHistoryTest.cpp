@@ -32,7 +32,7 @@ using namespace SaveHistory;
 
 namespace {
 
-CDateTime At(int hour, int minute, int second)
+CDateTime SaveAt(int hour, int minute, int second)
 {
     return CDateTime(2026, 3, 14, hour, minute, second);
 }
@@ -82,9 +82,9 @@ TEST(SaveHistoryRules, FormValues)
     EXPECT_EQ(StepOfText("7"), kStepWhenNone);
     EXPECT_EQ(StepOfText("5 "), kStepWhenNone);
     // An end not after the start lies on the next day.
-    EXPECT_EQ(RequestEndOnDay(At(10, 0, 0), At(10, 30, 0)), At(10, 30, 0));
-    EXPECT_EQ(RequestEndOnDay(At(10, 0, 0), At(10, 0, 0)), At(10, 0, 0) + 1.0);
-    EXPECT_EQ(RequestEndOnDay(At(10, 0, 0), At(9, 0, 0)), At(9, 0, 0) + 1.0);
+    EXPECT_EQ(RequestEndOnDay(SaveAt(10, 0, 0), SaveAt(10, 30, 0)), SaveAt(10, 30, 0));
+    EXPECT_EQ(RequestEndOnDay(SaveAt(10, 0, 0), SaveAt(10, 0, 0)), SaveAt(10, 0, 0) + 1.0);
+    EXPECT_EQ(RequestEndOnDay(SaveAt(10, 0, 0), SaveAt(9, 0, 0)), SaveAt(9, 0, 0) + 1.0);
 }
 
 TEST(SaveHistoryRules, NamesFromTheUnitStayInTheirFolder)
@@ -97,26 +97,26 @@ TEST(SaveHistoryRules, NamesFromTheUnitStayInTheirFolder)
 
 TEST(SaveHistoryRules, PeriodsCoverTheSpan)
 {
-    const std::vector<SPeriod> quarters = CutPeriods(At(10, 0, 0), At(10, 59, 59), 900);
+    const std::vector<SPeriod> quarters = CutPeriods(SaveAt(10, 0, 0), SaveAt(10, 59, 59), 900);
     ASSERT_EQ(quarters.size(), 4u);
-    EXPECT_EQ(quarters[0].start, At(10, 0, 0));
+    EXPECT_EQ(quarters[0].start, SaveAt(10, 0, 0));
     EXPECT_EQ(quarters[3].start.Format("%H:%M:%S"), "10:45:00");
     EXPECT_EQ(quarters[3].end.Format("%H:%M:%S"), "11:00:00");
-    EXPECT_TRUE(CutPeriods(At(10, 0, 0), At(10, 0, 1), 900).empty());
-    EXPECT_EQ(CutPeriods(At(10, 0, 0), At(10, 0, 2), 900).size(), 1u);
+    EXPECT_TRUE(CutPeriods(SaveAt(10, 0, 0), SaveAt(10, 0, 1), 900).empty());
+    EXPECT_EQ(CutPeriods(SaveAt(10, 0, 0), SaveAt(10, 0, 2), 900).size(), 1u);
     // A period of 0 s would never end.
-    EXPECT_TRUE(CutPeriods(At(10, 0, 0), At(11, 0, 0), 0).empty());
+    EXPECT_TRUE(CutPeriods(SaveAt(10, 0, 0), SaveAt(11, 0, 0), 0).empty());
     // A day in 1 s periods does not drift.
-    const std::vector<SPeriod> seconds = CutPeriods(At(0, 0, 0), At(0, 0, 0) + 1.0, 1);
+    const std::vector<SPeriod> seconds = CutPeriods(SaveAt(0, 0, 0), SaveAt(0, 0, 0) + 1.0, 1);
     ASSERT_EQ(seconds.size(), 86399u);
     EXPECT_EQ(seconds.back().end.Format("%H:%M:%S"), "23:59:59");
 }
 
 TEST(SaveHistoryRules, FileNames)
 {
-    EXPECT_EQ(PeriodFileName("/s/North", "Lobby", At(10, 45, 0), At(11, 0, 0)),
+    EXPECT_EQ(PeriodFileName("/s/North", "Lobby", SaveAt(10, 45, 0), SaveAt(11, 0, 0)),
               "/s/North/Lobby-20260314-104500-110000.mwf");
-    EXPECT_EQ(PoliceFileName("/p/", At(9, 5, 7), At(9, 6, 0), "Car 1"), "/p/20260314-090507-090600-Car 1.mwf");
+    EXPECT_EQ(PoliceFileName("/p/", SaveAt(9, 5, 7), SaveAt(9, 6, 0), "Car 1"), "/p/20260314-090507-090600-Car 1.mwf");
 
     std::set<std::string> present = {"/s/Lobby.mwf", "/s/Lobby_1.mwf"};
     const auto exists = [&](const std::string& path) { return present.count(path) > 0; };
@@ -130,18 +130,19 @@ TEST(SaveHistoryRules, FileNames)
 
 TEST(SaveHistoryRules, PoliceDurationTexts)
 {
-    EXPECT_EQ(DurationText(At(10, 0, 0), At(10, 0, 45)), "45s");
-    EXPECT_EQ(DurationText(At(10, 0, 0), At(11, 0, 5)), "1h 0m 5s");
-    EXPECT_EQ(DurationText(At(10, 0, 0), At(10, 2, 0)), "2m 0s");
-    EXPECT_EQ(DurationText(At(10, 0, 0), At(10, 0, 0)), "0s");
-    EXPECT_EQ(DurationText(At(10, 0, 5), At(10, 0, 0)), "0s");
+    EXPECT_EQ(DurationText(SaveAt(10, 0, 0), SaveAt(10, 0, 45)), "45s");
+    EXPECT_EQ(DurationText(SaveAt(10, 0, 0), SaveAt(11, 0, 5)), "1h 0m 5s");
+    EXPECT_EQ(DurationText(SaveAt(10, 0, 0), SaveAt(10, 2, 0)), "2m 0s");
+    EXPECT_EQ(DurationText(SaveAt(10, 0, 0), SaveAt(10, 0, 0)), "0s");
+    EXPECT_EQ(DurationText(SaveAt(10, 0, 5), SaveAt(10, 0, 0)), "0s");
 }
 
 TEST(SaveHistoryRules, PoliceListOrder)
 {
     // Rows are inserted as they are read; the list comes out by start, and
     // at equal starts by camera name, whatever the reading order.
-    const SOrderKey a{At(9, 0, 0), "Bravo"}, b{At(9, 0, 0), "Alpha"}, c{At(8, 0, 0), "Zulu"}, d{At(10, 0, 0), "Alpha"};
+    const SOrderKey a{SaveAt(9, 0, 0), "Bravo"}, b{SaveAt(9, 0, 0), "Alpha"}, c{SaveAt(8, 0, 0), "Zulu"},
+        d{SaveAt(10, 0, 0), "Alpha"};
     const std::vector<std::vector<SOrderKey>> orders = {{a, b, c, d}, {d, c, b, a}, {b, d, a, c}};
     for (const std::vector<SOrderKey>& order : orders) {
         std::vector<SOrderKey> rows;
@@ -158,16 +159,16 @@ TEST(SaveHistoryRules, PoliceListOrder)
 
 namespace {
 
-class NoRelay : public IUnitComms {
+class SaveNoRelay : public IUnitComms {
 public:
     CCommandProcessor* GetRelayClient() const override { return nullptr; }
     bool SendCgiRequest(int, const std::string&) override { return false; }
     std::unique_ptr<CHttpFile> SendHTTPRequest(int, const std::string&, int*) override { return nullptr; }
 };
 
-class SiteFrame : public CFakeViewFrame {
+class SaveSiteFrame : public CFakeViewFrame {
 public:
-    explicit SiteFrame(CSystemData& system)
+    explicit SaveSiteFrame(CSystemData& system)
         : m_system(system)
     {
     }
@@ -178,7 +179,7 @@ private:
 };
 
 // A frame chunk as a unit sends it.
-std::vector<uint8_t> FrameChunk(const CDateTime& time)
+std::vector<uint8_t> SaveFrameChunk(const CDateTime& time)
 {
     SRgbImage picture;
     picture.width = 16;
@@ -271,7 +272,7 @@ protected:
         return CSaveHistoryDownload(m_core,
                                     [this, stopAfter](const SDownloadTarget& target) {
                                         m_targets.push_back(target);
-                                        const std::vector<uint8_t> chunk = FrameChunk(target.Start);
+                                        const std::vector<uint8_t> chunk = SaveFrameChunk(target.Start);
                                         m_core.Movie().AddImage(chunk.data(), static_cast<int>(chunk.size()), nullptr);
                                         if (static_cast<int>(m_targets.size()) == stopAfter)
                                             m_core.RunEvent(EViewWorker::History).Reset();
@@ -316,10 +317,10 @@ protected:
     std::string m_unitExtra; // description members the unit gets beside HistoryUnit's
     TempHome m_home;
     SimSite m_site{m_home.Path()};
-    NoRelay m_comms;
+    SaveNoRelay m_comms;
     CSystemData m_system;
     QObject m_window;
-    CMainViewCore m_core{&m_window, std::make_unique<SiteFrame>(m_system)};
+    CMainViewCore m_core{&m_window, std::make_unique<SaveSiteFrame>(m_system)};
     CMainViewHistory m_history{m_core};
     CMainViewSaveHistory m_save{m_core};
     std::vector<SDownloadTarget> m_targets;
@@ -332,8 +333,8 @@ protected:
 TEST_F(SaveHistoryDownloadTest, OneFilePerCameraAndPeriodWithItsOwnImages)
 {
     const CDateTime day(2024, 3, 1, 0, 0, 0);
-    const SSaveHistoryRequest request =
-        Request(OnDay(day, At(10, 0, 0)), OnDay(day, At(10, 59, 59)), 900, {"Gate", "Nowhere", "Dock", "Office"});
+    const SSaveHistoryRequest request = Request(OnDay(day, SaveAt(10, 0, 0)), OnDay(day, SaveAt(10, 59, 59)), 900,
+                                                {"Gate", "Nowhere", "Dock", "Office"});
     ASSERT_TRUE(m_save.StartSave(request));
     ASSERT_TRUE(WorkerEnded());
     // Office holds no history: its files are written, without a frame.
@@ -387,7 +388,7 @@ TEST_F(SaveHistoryUnitKilledTest, FailedDownloadsAreToldAndNeverSavedAsWhole)
 {
     const CDateTime day(2024, 3, 1, 0, 0, 0);
     const SSaveHistoryRequest request =
-        Request(OnDay(day, At(10, 0, 0)), OnDay(day, At(10, 44, 59)), 900, {"Gate", "Dock"});
+        Request(OnDay(day, SaveAt(10, 0, 0)), OnDay(day, SaveAt(10, 44, 59)), 900, {"Gate", "Dock"});
     const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_site.Sim(0).Port()) + ")";
     ASSERT_TRUE(m_save.StartSave(request));
     ASSERT_TRUE(WorkerEnded());
@@ -433,10 +434,10 @@ TEST_F(PoliceUnitKilledTest, AFailedEventDownloadIsNeitherSavedNorMarked)
 
 TEST_F(SaveHistoryDownloadTest, ShortSpansAndEmptyPeriodsDownloadNothing)
 {
-    EXPECT_EQ(FakeLoop().SaveHistoryLoop(Request(At(10, 0, 0), At(10, 0, 1), 900, {"Gate"})), 0);
-    EXPECT_EQ(FakeLoop().SaveHistoryLoop(Request(At(10, 0, 0), At(11, 0, 0), 0, {"Gate"})), 0);
+    EXPECT_EQ(FakeLoop().SaveHistoryLoop(Request(SaveAt(10, 0, 0), SaveAt(10, 0, 1), 900, {"Gate"})), 0);
+    EXPECT_EQ(FakeLoop().SaveHistoryLoop(Request(SaveAt(10, 0, 0), SaveAt(11, 0, 0), 0, {"Gate"})), 0);
     EXPECT_TRUE(m_targets.empty());
-    EXPECT_EQ(FakeLoop().SaveHistoryLoop(Request(At(10, 0, 0), At(10, 0, 2), 900, {"Gate"})), 1);
+    EXPECT_EQ(FakeLoop().SaveHistoryLoop(Request(SaveAt(10, 0, 0), SaveAt(10, 0, 2), 900, {"Gate"})), 1);
     ASSERT_EQ(m_targets.size(), 1u);
     EXPECT_EQ(m_targets[0].CameraCode, 111);
     EXPECT_EQ(m_targets[0].EveryXth, 5);
@@ -445,7 +446,7 @@ TEST_F(SaveHistoryDownloadTest, ShortSpansAndEmptyPeriodsDownloadNothing)
 
 TEST_F(SaveHistoryDownloadTest, AlternateNamesCountOnAndStopEndsTheLoop)
 {
-    SSaveHistoryRequest request = Request(At(10, 0, 0), At(10, 3, 0), 60, {"Gate", "Dock"});
+    SSaveHistoryRequest request = Request(SaveAt(10, 0, 0), SaveAt(10, 3, 0), 60, {"Gate", "Dock"});
     request.AltName = "Lobby";
     WriteWholeFileAtomically(request.Directory + "/Lobby.mwf", "first", 0644);
     WriteWholeFileAtomically(request.Directory + "/Lobby_1.mwf", "second", 0644);
