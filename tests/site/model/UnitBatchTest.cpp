@@ -135,6 +135,9 @@ TEST_F(UnitBatch, BatchesAtOnceAndWithinAJobAllFinish)
 // time, and the pool's end joins every one, so none outlives it.
 TEST_F(UnitBatch, IdleThreadsBeyondAFewEndAndThePoolJoinsTheRest)
 {
+    // ThreadSanitizer starts a thread of its own once the program makes its
+    // first: one is made and joined first, so that the count holds it.
+    std::thread([] {}).join();
     const size_t before = ProcessThreads();
     {
         CWorkerPool pool(50);
