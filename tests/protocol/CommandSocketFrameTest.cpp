@@ -204,8 +204,8 @@ TEST_F(FrameLink, ClosedLinkIsReportedAtOnce)
 TEST_F(FrameLink, WaitingForDataReadsItForTheNextReceive)
 {
     EXPECT_FALSE(m_client.WaitForData(20));
-    std::vector<uint8_t> two = Frame(Payload(0x41, 900));
-    const std::vector<uint8_t> second = Frame(Payload(0x42, 30));
+    std::vector<uint8_t> two = WrappedFrame(Payload(0x41, 900));
+    const std::vector<uint8_t> second = WrappedFrame(Payload(0x42, 30));
     two.insert(two.end(), second.begin(), second.end());
     PeerSend(two);
     m_peer.Close();
