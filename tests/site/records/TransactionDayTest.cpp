@@ -85,10 +85,10 @@ TEST(TransactionMerge, ATransactionWithinADayMovesTheListedOnesBehindIt)
 
 TEST(TransactionText, SplitsAtLineFeeds)
 {
-    using Lines = std::vector<std::string>;
+    using TextLines = std::vector<std::string>;
     const struct {
         std::string text;
-        Lines lines;
+        TextLines lines;
     } cases[] = {
         {"a\nb\n\n", {"a", "b"}}, {"one line", {"one line"}}, {"", {}}, {"\n\n", {}}, {"a\r\n\nb", {"a\r", "", "b"}},
     };
