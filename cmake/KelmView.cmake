@@ -25,6 +25,21 @@ function(kv_precompile target)
   target_precompile_headers(${target} PRIVATE ${KV_PCH_${ARG_KIND}})
 endfunction()
 
+# Sources compiled as one: most of a source's compile is the headers it
+# includes (Qt's above all), so the libraries and the simulated unit are
+# built KV_UNITY_BATCH sources at a time, which takes a third of the time
+# for the screens. What a source keeps to itself (its anonymous namespace)
+# must not clash with the other sources of its library. -DKV_UNITY=OFF
+# compiles every source alone, which also shows a source that lacks an
+# include of its own.
+option(KV_UNITY "Compile the libraries' sources several at a time" ON)
+set(KV_UNITY_BATCH 8 CACHE STRING "Sources of a library compiled as one")
+function(kv_unity target)
+  if(KV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BATCH})
+  endif()
+endfunction()
+
 # One static library per folder under src/, built from every source in it and
 # in its subject subfolders.
 # QT turns on the meta-object compiler for the library's own sources. Where a
@@ -57,6 +72,7 @@ function(kv_library name)
     endif()
   endif()
   kv_precompile(${name} KIND ${ARG_PCH})
+  kv_unity(${name})
 endfunction()
 
 # One test program per folder under tests/, from every *Test.cpp in it and
@@ -108,7 +124,7 @@ endfunction()
 # source that moved would silently lose its options: a name that is no
 # source of the library stops the configure instead. Such sources are built
 # without the library's precompiled header, which is made at the library's
-# own options.
+# own options, and each on its own, outside the unity build.
 function(kv_source_options target)
   cmake_parse_arguments(ARG "" "" "SOURCES;OPTIONS" ${ARGN})
   if(NOT ARG_SOURCES OR NOT ARG_OPTIONS)
@@ -125,5 +141,5 @@ function(kv_source_options target)
     list(APPEND _sources "${_path}")
   endforeach()
   set_source_files_properties(${_sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${ARG_OPTIONS}"
-                              SKIP_PRECOMPILE_HEADERS ON)
+                              SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -23,3 +23,9 @@ private:
     mutable std::condition_variable m_changed;
     bool m_set;
 };
+
+// Whether work given this run event may go on: it has none, or it is set.
+inline bool Running(const CManualResetEvent* runEvent)
+{
+    return !runEvent || runEvent->IsSet();
+}

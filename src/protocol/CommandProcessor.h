@@ -369,6 +369,8 @@ public:
         std::string file;
     };
     static constexpr int kMaxCameraIndex = 99;
+    // The unit takes a request in a buffer of this size.
+    static constexpr size_t kMaxRequest = 16384;
 
     static bool ParseImageSettingsReply(const uint8_t* reply, int length, int version, SImageSettings& settings,
                                         bool& videoMode);

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr size_t kNameRecordMinimum = 8; // three numbers and the first text's length
-constexpr size_t kMaxRequest = 16384;
 constexpr uint32_t kMaxRecords = 9999;
 
 } // namespace
@@ -136,7 +135,6 @@ bool CCommandProcessor::CameraNamesRequest(bool flag, int card, int channel, int
                 writer.WriteBcd(2, static_cast<uint64_t>(m));
                 writer.WriteCountedText(name);
                 writer.WriteCountedText(caption);
-                // The unit takes the request in a buffer of this size.
                 if (request.size() > kMaxRequest)
                     return false;
             }

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr size_t kMaxInitString = 999;
-constexpr size_t kMaxRequest = 16384;
 constexpr int32_t kMaxEntries = 9999; // a BCD4 count
 
 template <typename T>
@@ -137,7 +136,6 @@ bool CCommandProcessor::SetCommsConfig(const SEthernetInfo& ethernet, uint32_t g
         writer.WriteBcd(2, Entry(modems.ringbackEnabled, i) ? 1 : 0);
         writer.WriteBcd(4, Entry(modems.ringbackTimes, i));
     }
-    // The unit takes the request in a buffer of this size.
     if (request.size() > kMaxRequest)
         return false;
     return Exchange(request, 16384, 5000, {});

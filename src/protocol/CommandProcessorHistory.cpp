@@ -16,11 +16,6 @@ constexpr size_t kDayRecordSize = 4;
 constexpr uint8_t kStatusRestart = 21;
 constexpr uint32_t kHistoryReadWait = 12000;
 
-bool Running(const CManualResetEvent* runEvent)
-{
-    return !runEvent || runEvent->IsSet();
-}
-
 void WriteCameraAddress(CFieldWriter& writer, int card, int channel, int camera)
 {
     writer.WriteBcd(4, 1);

@@ -18,15 +18,10 @@ constexpr uint8_t kStatusNoCard = 19;
 constexpr uint8_t kStatusNoChannel = 20;
 constexpr uint8_t kStatusNoCameraSettings = 2;
 
-uint64_t Field(int value)
-{
-    return static_cast<uint64_t>(value < 0 ? 0 : value);
-}
-
 void WriteCardChannel(CFieldWriter& writer, int card, int channel)
 {
-    writer.WriteBcd(4, Field(card));
-    writer.WriteBcd(4, Field(channel));
+    writer.WriteBcd(4, BcdField(card));
+    writer.WriteBcd(4, BcdField(channel));
 }
 
 void ApplyDefaults(SImageSettings& settings)
@@ -121,7 +116,7 @@ bool CCommandProcessor::SetImageSetting(int card, int channel, uint32_t selector
     } else {
         writer.WriteBcd(4, selector);
     }
-    writer.WriteBcd(4, Field(value));
+    writer.WriteBcd(4, BcdField(value));
     return Exchange(request, 100, 2000, {});
 }
 
@@ -210,8 +205,8 @@ bool CCommandProcessor::SetCameraImageSetting(int card, int channel, int camera,
     if (version >= 2)
         WriteCardChannel(writer, card, channel);
     writer.WriteBcd(2, 1);
-    writer.WriteBcd(2, Field(camera));
+    writer.WriteBcd(2, BcdField(camera));
     writer.WriteBcd(4, selector);
-    writer.WriteBcd(4, Field(value));
+    writer.WriteBcd(4, BcdField(value));
     return Exchange(request, 100, 2000, {});
 }

@@ -14,11 +14,6 @@ constexpr int kMaxCard = 30;
 constexpr size_t kInputHistoryRecordSize = 13;
 constexpr int kMaxItems = 9999; // a BCD4 item count
 
-bool Running(const CManualResetEvent* runEvent)
-{
-    return !runEvent || runEvent->IsSet();
-}
-
 } // namespace
 
 bool CCommandProcessor::ParseIOStatesReply(const uint8_t* reply, int length, CNumberTable2& lists)

@@ -18,11 +18,6 @@ constexpr size_t kAlarmFrameThreshold = 212;
 constexpr size_t kMaxRecordBytes = 300;
 constexpr size_t kMaxCameras = 99; // a BCD2 count
 
-uint64_t Field(int value)
-{
-    return static_cast<uint64_t>(value < 0 ? 0 : value);
-}
-
 bool ReadCameras(CFieldReader& reader, int countDigits, std::vector<uint32_t>& cameras)
 {
     size_t count = 0;
@@ -166,7 +161,7 @@ CCommandProcessor::BuildHistoryRecordingFrames(uint32_t duration, int version,
         std::vector<uint8_t> bytes;
         CFieldWriter writer(bytes);
         writer.WriteBcd(2, kTimedRecord);
-        writer.WriteBcd(2, Field(record.day));
+        writer.WriteBcd(2, BcdField(record.day));
         WriteHoursMinutes(writer, record.start);
         WriteHoursMinutes(writer, record.end);
         WriteCameras(writer, 2, record.cameras);
@@ -177,8 +172,8 @@ CCommandProcessor::BuildHistoryRecordingFrames(uint32_t duration, int version,
         std::vector<uint8_t> bytes;
         CFieldWriter writer(bytes);
         writer.WriteBcd(2, kTriggeredRecord);
-        writer.WriteBcd(2, Field(record.card));
-        writer.WriteBcd(2, Field(record.input));
+        writer.WriteBcd(2, BcdField(record.card));
+        writer.WriteBcd(2, BcdField(record.input));
         if (version >= 2)
             writer.WriteBcd(2, record.active ? 1 : 0);
         WriteMinutesSeconds(writer, record.preStore);
@@ -230,15 +225,15 @@ std::vector<std::vector<uint8_t>> CCommandProcessor::BuildAlarmRecordingFrames(c
         writer.WriteBcd(2, kTriggeredRecord);
         writer.WriteBcd(2, record.enabled ? 1 : 0);
         writer.WriteCountedText(record.name);
-        writer.WriteBcd(2, Field(record.card));
-        writer.WriteBcd(2, Field(record.input));
+        writer.WriteBcd(2, BcdField(record.card));
+        writer.WriteBcd(2, BcdField(record.input));
         writer.WriteBcd(2, record.active ? 1 : 0);
         WriteMinutesSeconds(writer, record.preStore);
         WriteHoursMinutesSeconds(writer, record.minimumTime);
         WriteHoursMinutesSeconds(writer, record.maximumTime);
         WriteMinutesSeconds(writer, record.postStore);
         writer.WriteBcd(2, record.dialBack ? 1 : 0);
-        writer.WriteBcd(4, Field(record.videoOutCamera));
+        writer.WriteBcd(4, BcdField(record.videoOutCamera));
         WriteCameras(writer, 4, record.cameras);
         // A long name or camera list would overflow the unit's frame buffer.
         if (!frames.Add(bytes))

@@ -9,6 +9,12 @@
 
 class CDateTime;
 
+// A number of a request as a BCD field's value: a negative one as 0.
+inline uint64_t BcdField(int value)
+{
+    return static_cast<uint64_t>(value < 0 ? 0 : value);
+}
+
 // Appends the fields of a request to a byte vector, in order.
 class CFieldWriter {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
-// The view commands of the multi-camera layouts.
+// The view commands of the single camera and the multi-camera layouts.
+constexpr int kViewCommandSinglePane = 33102;
 constexpr int kViewCommandFourPanes = 33103;
 constexpr int kViewCommandNinePanes = 33104;
 constexpr int kViewCommandTwelvePanes = 33105;

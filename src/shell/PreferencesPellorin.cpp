@@ -1,4 +1,5 @@
 #include "shell/PreferencesPellorin.h"
+#include "controls/ControlBitmaps.h"
 
 #include "controls/AddressEntryText.h"
 #include "controls/CheckControl.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr uint32_t kDefaultPort = 5201;
 constexpr int kServerListId = 106;
-constexpr unsigned kCheckedBitmap = 184, kUncheckedBitmap = 185, kMiddleBitmap = 186;
 
 } // namespace
 
@@ -39,7 +39,7 @@ CPreferencesPellorin::CPreferencesPellorin(QWidget* parent)
     , m_list(new CCheckList(this))
 {
     m_passwordEdit->setEchoMode(QLineEdit::Password);
-    m_list->Create(QRect(120, 60, 400, 240), this, kServerListId, kCheckedBitmap, kUncheckedBitmap, kMiddleBitmap,
+    m_list->Create(QRect(120, 60, 400, 240), this, kServerListId, IDB_CHECK, IDB_UNCHECK, IDB_MIDDLE_CHECK,
                    palette().color(QPalette::Base));
 
     auto* grid = new QGridLayout(this);

@@ -1,4 +1,5 @@
 #include "shell/PreferencesShowCameras.h"
+#include "controls/ControlBitmaps.h"
 
 #include "controls/CheckList.h"
 #include "framework/TextCodec.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int kCameraListId = 107;
-constexpr unsigned kCheckedBitmap = 184, kUncheckedBitmap = 185, kMiddleBitmap = 186;
 
 } // namespace
 
@@ -31,7 +31,7 @@ CPreferencesShowCameras::CPreferencesShowCameras(IFrameServices& frame, QWidget*
 {
     m_customerEdit->setReadOnly(true);
     m_siteEdit->setReadOnly(true);
-    m_list->Create(QRect(120, 60, 400, 240), this, kCameraListId, kCheckedBitmap, kUncheckedBitmap, kMiddleBitmap,
+    m_list->Create(QRect(120, 60, 400, 240), this, kCameraListId, IDB_CHECK, IDB_UNCHECK, IDB_MIDDLE_CHECK,
                    palette().color(QPalette::Base));
 
     auto* grid = new QGridLayout(this);

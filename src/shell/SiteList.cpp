@@ -1,4 +1,5 @@
 #include "shell/SiteList.h"
+#include "controls/ControlBitmaps.h"
 
 #include "controls/CheckList.h"
 #include "controls/TumbixListCtrl.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr int kSystemsListId = 1319;
-constexpr unsigned kCheckedBitmap = 184, kUncheckedBitmap = 185, kMiddleBitmap = 186;
 constexpr unsigned kAutomaticTimer = 2;
 constexpr unsigned kAutomaticDelay = 50;
 constexpr const char* kAutoTestMessage = "KelmViewMainViewAutoTest";
@@ -93,7 +93,7 @@ CSiteList::CSiteList(IFrameServices& frame, QWidget* parent)
     , m_timers(new CWindowTimers(this, [this](unsigned id) { OnTimer(id); }))
     , m_siteList(&frame.SiteList())
 {
-    m_systems->Create(QRect(), this, kSystemsListId, kCheckedBitmap, kUncheckedBitmap, kMiddleBitmap,
+    m_systems->Create(QRect(), this, kSystemsListId, IDB_CHECK, IDB_UNCHECK, IDB_MIDDLE_CHECK,
                       palette().color(QPalette::Window));
     m_customer->setEditable(true);
     m_customer->setInsertPolicy(QComboBox::NoInsert);

@@ -1,4 +1,5 @@
 #include "viewer/IGearWnd.h"
+#include "protocol/ViewLayout.h"
 
 #include "controls/PopupMenu.h"
 #include "framework/StringTable.h"
@@ -16,8 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr unsigned kSingleCamera = 33102;
 
 // The names in the order the menu lists them: as given, or, with the Sort
 // Cameras preference, each before the first listed name that sorts after
@@ -189,7 +188,7 @@ void CIGearWnd::OnViewAsSingleImage()
     if (!m_view.GetCellCameraName(PaneAt(m_clickPoint), m_displayMode, name))
         return;
     m_view.Frame().FindAndSelectCamera(name);
-    m_view.Frame().SetDisplayMode(kSingleCamera);
+    m_view.Frame().SetDisplayMode(kViewCommandSinglePane);
 }
 
 void CIGearWnd::OnSelectCamera(const std::string& name)

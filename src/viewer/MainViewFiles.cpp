@@ -2,6 +2,7 @@
 // (a movie, one frame as a movie, a bitmap or a JPEG file of the held frame),
 // and Open of movies and image files.
 #include "viewer/MainView.h"
+#include "protocol/ViewLayout.h"
 
 #include "framework/CommandIds.h"
 #include "framework/FileDialogFilter.h"
@@ -28,8 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kSingleCamera = 33102;
 
 std::string LowerExtension(const std::string& path)
 {
@@ -279,7 +278,7 @@ void CMainView::ShowLoadedImage()
     const ImagingImage* image = picture.Composite();
     if (!m_pImageWnd || !image)
         return;
-    m_pImageWnd->SetPanes(1, kSingleCamera);
+    m_pImageWnd->SetPanes(1, kViewCommandSinglePane);
     const SEdges area = picture.ImageArea().value_or(SEdges{});
     int width = area.Width();
     int height = area.Height();

@@ -11,7 +11,7 @@ namespace {
 constexpr uint8_t kSetCards = 0x67;
 constexpr uint8_t kGetSettings = 0x68;
 constexpr uint8_t kGetCards = 0x69;
-constexpr uint8_t kDays = 0x6A;
+constexpr uint8_t kAccessDays = 0x6A;
 constexpr uint8_t kSetSettings = 0x6F;
 
 SAccessController* ReadController(CFieldReader& reader, CUnitDescription& unit)
@@ -124,16 +124,16 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
 }
 
 // 0x6A, controller -> frames [0x6A, 8 or 0, 0, BCD4 count, day-count records].
-std::vector<Bytes> Days(const Bytes& request, SCommandContext& context)
+std::vector<Bytes> AccessDays(const Bytes& request, SCommandContext& context)
 {
     CFieldReader reader(request);
     const SAccessController* controller = ReadController(reader, context.unit);
     if (!controller)
-        return {StatusReply(kDays, kStatusFailed)};
+        return {StatusReply(kAccessDays, kStatusFailed)};
     std::vector<CDateTime> starts;
     for (const STransaction& transaction : controller->transactions)
         starts.push_back(transaction.start);
-    return FramedReplies(kDays, DayCountRecords(starts), context.unit.transactions.recordsPerFrame,
+    return FramedReplies(kAccessDays, DayCountRecords(starts), context.unit.transactions.recordsPerFrame,
                          [](Bytes& frame, size_t) { frame.push_back(0); });
 }
 
@@ -145,7 +145,7 @@ void RegisterAccessControlCommands(CCommandRegistry& registry)
     RegisterServed(registry, kSetCards, SetCards);
     RegisterServed(registry, kGetSettings, GetSettings);
     RegisterServed(registry, kGetCards, GetCards);
-    RegisterServed(registry, kDays, Days);
+    RegisterServed(registry, kAccessDays, AccessDays);
     RegisterServed(registry, kSetSettings, SetSettings);
     RegisterSharedTransactionCommands(registry, 0x6B, 0x6D, 0x6C, 0x6E,
                                       [](CUnitDescription& unit, unsigned number) -> std::vector<STransaction>* {

@@ -92,3 +92,8 @@ CCommandRegistry BuildRegistry(const COptions& options);
 
 // A reply of just the code and a status.
 Bytes StatusReply(uint8_t code, uint8_t status);
+// The request's code and kStatusFailed.
+inline Bytes Failed(const Bytes& request)
+{
+    return StatusReply(request[0], kStatusFailed);
+}

@@ -9,11 +9,6 @@ namespace {
 constexpr uint8_t kTimedRecord = 1;
 constexpr uint8_t kTriggeredRecord = 2;
 
-Bytes Failed(const Bytes& request)
-{
-    return StatusReply(request[0], kStatusFailed);
-}
-
 std::vector<Bytes> CommsConfig(const Bytes&, SCommandContext& context)
 {
     Bytes reply = StatusReply(0x80, kStatusLast);

@@ -15,7 +15,7 @@ void WriteCountPrefix(CFieldWriter& writer, size_t count)
 
 // 0x56 / 0x60, BCD2 input or camera -> a byte, BCD4 count, day-count records.
 // An alarm input the unit does not have answers status 4.
-std::vector<Bytes> Days(const Bytes& request, SCommandContext& context)
+std::vector<Bytes> EventDays(const Bytes& request, SCommandContext& context)
 {
     CFieldReader reader(request);
     unsigned number = 0;
@@ -71,8 +71,8 @@ std::vector<Bytes> Events(const Bytes& request, SCommandContext& context)
 
 void RegisterEventCommands(CCommandRegistry& registry)
 {
-    RegisterServed(registry, 0x56, Days);
-    RegisterServed(registry, 0x60, Days);
+    RegisterServed(registry, 0x56, EventDays);
+    RegisterServed(registry, 0x60, EventDays);
     RegisterServed(registry, 0x57, Events);
     RegisterServed(registry, 0x61, Events);
 }

@@ -9,11 +9,6 @@ constexpr uint8_t kNoSettings = 4;
 constexpr uint8_t kNoCard = 19;
 constexpr uint8_t kNoChannel = 20;
 
-Bytes Failed(const Bytes& request)
-{
-    return StatusReply(request[0], kStatusFailed);
-}
-
 // Card and channel of a request: named from version 2, else card 1,
 // channel 1. Status 0 when both exist.
 uint8_t FindChannel(CFieldReader& reader, unsigned version, SUnitConfig& config, unsigned& card, unsigned& channel,

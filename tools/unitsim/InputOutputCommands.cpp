@@ -10,11 +10,6 @@
 
 namespace {
 
-Bytes Failed(const Bytes& request)
-{
-    return StatusReply(request[0], kStatusFailed);
-}
-
 // The active inputs per card now: the description's, changed by the steps
 // whose time has come in the current cycle.
 std::map<unsigned, std::vector<uint32_t>> InputStatesNow(const SUnitConfig& config)

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint8_t kDays = 0x90;
+constexpr uint8_t kPoliceDays = 0x90;
 constexpr uint8_t kEvents = 0x91;
 constexpr uint8_t kDownloaded = 0x92;
 
@@ -27,16 +27,16 @@ void Padding(Bytes& frame, size_t)
 
 // 0x90, camera -> frames of day-count records. A client reads the first
 // frame only.
-std::vector<Bytes> Days(const Bytes& request, SCommandContext& context)
+std::vector<Bytes> PoliceDays(const Bytes& request, SCommandContext& context)
 {
     CFieldReader reader(request);
     const SPoliceCamera* camera = ReadCamera(reader, context.unit);
     if (!camera)
-        return {StatusReply(kDays, kStatusFailed)};
+        return {StatusReply(kPoliceDays, kStatusFailed)};
     std::vector<CDateTime> starts;
     for (const SPoliceEvent& event : camera->events)
         starts.push_back(event.start);
-    return FramedReplies(kDays, DayCountRecords(starts), context.unit.transactions.recordsPerFrame, Padding);
+    return FramedReplies(kPoliceDays, DayCountRecords(starts), context.unit.transactions.recordsPerFrame, Padding);
 }
 
 // 0x91, camera, day -> frames of 29-byte records: start, end, eight BCD2
@@ -85,7 +85,7 @@ std::vector<Bytes> Downloaded(const Bytes& request, SCommandContext& context)
 
 void RegisterPoliceCommands(CCommandRegistry& registry)
 {
-    registry.Register(kDays, Days);
+    registry.Register(kPoliceDays, PoliceDays);
     registry.Register(kEvents, Events);
     registry.Register(kDownloaded, Downloaded);
 }

@@ -8,24 +8,24 @@
 
 namespace {
 
-constexpr uint8_t kDays = 0x30;
+constexpr uint8_t kRegisterDays = 0x30;
 constexpr uint8_t kGetSettings = 0x35;
 constexpr uint8_t kSetSettings = 0x36;
 
 // 0x30, BCD2 register -> 0x30, 0, 0, BCD4 count, day-count records, in one
 // frame: the client takes no further frame of this command.
-std::vector<Bytes> Days(const Bytes& request, SCommandContext& context)
+std::vector<Bytes> RegisterDays(const Bytes& request, SCommandContext& context)
 {
     CFieldReader reader(request);
     unsigned number = 0;
     const SRegisterUnit* reg = nullptr;
     if (!reader.Seek(1) || !reader.ReadBcd(2, number) || !(reg = context.unit.transactions.FindRegister(number)))
-        return {StatusReply(kDays, kStatusFailed)};
+        return {StatusReply(kRegisterDays, kStatusFailed)};
     std::vector<CDateTime> starts;
     for (const STransaction& transaction : reg->transactions)
         starts.push_back(transaction.start);
     const std::vector<Bytes> records = DayCountRecords(starts);
-    return FramedReplies(kDays, records, static_cast<unsigned>(records.size()),
+    return FramedReplies(kRegisterDays, records, static_cast<unsigned>(records.size()),
                          [](Bytes& frame, size_t) { frame.push_back(0); });
 }
 
@@ -95,7 +95,7 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
 void RegisterRegisterCommands(CCommandRegistry& registry)
 {
     // "rawReplies" stand in for these as for every served command.
-    RegisterServed(registry, kDays, Days);
+    RegisterServed(registry, kRegisterDays, RegisterDays);
     RegisterServed(registry, kGetSettings, GetSettings);
     RegisterServed(registry, kSetSettings, SetSettings);
     RegisterSharedTransactionCommands(registry, 0x31, 0x32, 0x33, 0x34,

@@ -1,6 +1,7 @@
 #include "site/automation/AutoDeviceFile.h"
 
 #include "site/automation/AutomationText.h"
+#include "site/common/DigitDateTime.h"
 
 #include <cstdio>
 
@@ -22,14 +23,6 @@ bool AllBlanks(const std::string& line, size_t at, size_t count)
     return line.compare(at, count, std::string(count, ' ')) == 0;
 }
 
-int32_t Digits(const std::string& line, size_t at, size_t count)
-{
-    int32_t value = 0;
-    for (size_t i = at; i < at + count; ++i)
-        value = value * 10 + (line[i] - '0');
-    return value;
-}
-
 bool Fits(int32_t value, int32_t maximum)
 {
     return value >= 0 && value <= maximum;
@@ -45,7 +38,7 @@ const char* ParseFixed(const std::string& line, SAutoDeviceData& record)
         return "the line is longer than its three-digit length can say";
     if (!AllDigits(line, 0, 3) || !AllDigits(line, 3, 2))
         return "the length or the type is not its digits";
-    record.type = Digits(line, 3, 2);
+    record.type = DigitsValue(line, 3, 2);
     // Four octets, com port, device address and relay mask: three digits each.
     int32_t values[7];
     for (size_t i = 0; i < 7; ++i) {
@@ -54,7 +47,7 @@ const char* ParseFixed(const std::string& line, SAutoDeviceData& record)
             return "a dot is missing between the address fields";
         if (!AllDigits(line, at, 3))
             return "an address field is not three digits";
-        values[i] = Digits(line, at, 3);
+        values[i] = DigitsValue(line, at, 3);
     }
     for (size_t i = 0; i < 4; ++i) {
         if (values[i] > 255)
@@ -68,19 +61,19 @@ const char* ParseFixed(const std::string& line, SAutoDeviceData& record)
         return "the bar before the command is missing";
     if (!AllDigits(line, 33, 4))
         return "the command is not four digits";
-    record.command = Digits(line, 33, 4);
+    record.command = DigitsValue(line, 33, 4);
     if (AllBlanks(line, 37, 12)) {
         record.when = CDateTime();
         record.when.SetStatus(CDateTime::invalid);
     } else if (!AllDigits(line, 37, 12) ||
-               record.when.SetDateTime(Digits(line, 41, 4), Digits(line, 39, 2), Digits(line, 37, 2),
-                                       Digits(line, 45, 2), Digits(line, 47, 2), 0) != 0 ||
+               record.when.SetDateTime(DigitsValue(line, 41, 4), DigitsValue(line, 39, 2), DigitsValue(line, 37, 2),
+                                       DigitsValue(line, 45, 2), DigitsValue(line, 47, 2), 0) != 0 ||
                record.when.GetYear() < 1000) {
         return "the date and time is not a day, month, year, hour and minute";
     }
     for (size_t i = 0; i < 4; ++i)
-        record.numbers[i] = AllDigits(line, 49 + i * 2, 2) ? Digits(line, 49 + i * 2, 2) : -1;
-    record.duration = AllDigits(line, 57, 4) ? Digits(line, 57, 4) : -1;
+        record.numbers[i] = AllDigits(line, 49 + i * 2, 2) ? DigitsValue(line, 49 + i * 2, 2) : -1;
+    record.duration = AllDigits(line, 57, 4) ? DigitsValue(line, 57, 4) : -1;
     record.name = line.substr(kFixedWidth);
     return nullptr;
 }

@@ -1,17 +1,5 @@
 #include "site/common/DigitDateTime.h"
 
-namespace {
-
-int Digits(const std::string& text, size_t from, size_t count)
-{
-    int value = 0;
-    for (size_t i = from; i < from + count; ++i)
-        value = value * 10 + (text[i] - '0');
-    return value;
-}
-
-} // namespace
-
 bool ParseDigitDateTime(const std::string& text, CDateTime& dateTime)
 {
     constexpr size_t kLength = 14;
@@ -20,14 +8,14 @@ bool ParseDigitDateTime(const std::string& text, CDateTime& dateTime)
     for (size_t i = 0; i < kLength; ++i)
         if (text[i] < '0' || text[i] > '9')
             return false;
-    const int year = Digits(text, 0, 4);
+    const int year = DigitsValue(text, 0, 4);
     if (year < 1900)
         return false;
     // The ranges of month, day, hour, minute and second, and the length of
     // the month, are checked by the date-time itself.
     CDateTime parsed;
-    if (parsed.SetDateTime(year, Digits(text, 4, 2), Digits(text, 6, 2), Digits(text, 8, 2), Digits(text, 10, 2),
-                           Digits(text, 12, 2)) != 0)
+    if (parsed.SetDateTime(year, DigitsValue(text, 4, 2), DigitsValue(text, 6, 2), DigitsValue(text, 8, 2), DigitsValue(text, 10, 2),
+                           DigitsValue(text, 12, 2)) != 0)
         return false;
     dateTime = parsed;
     return true;

@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr uint8_t kSearchCode = 0x6E;
+constexpr uint8_t kAccessSearchCode = 0x6E;
 // Frames of a controller search shorter than this are passed over.
-constexpr size_t kShortestSearchFrame = 2;
+constexpr size_t kShortestAccessSearchFrame = 2;
 constexpr size_t kPrefixLength = 3;
 constexpr size_t kPaddedDigits = 5;
 
@@ -19,7 +19,7 @@ bool HasPrefix(int readerType)
 } // namespace
 
 CIndividualAccContData::CIndividualAccContData(int unitIndex)
-    : CTransactionRecord(unitIndex, kSearchCode, kShortestSearchFrame)
+    : CTransactionRecord(unitIndex, kAccessSearchCode, kShortestAccessSearchFrame)
 {
 }
 

@@ -7,15 +7,15 @@
 #include "site/comms/UnitComms.h"
 
 namespace {
-constexpr uint32_t kSearchCode = 0x34;
+constexpr uint32_t kRegisterSearchCode = 0x34;
 // Frames of a register search shorter than this are passed over.
-constexpr size_t kShortestSearchFrame = 3;
+constexpr size_t kShortestRegisterSearchFrame = 3;
 // The longest reply line read at once; a longer one comes as several.
 constexpr size_t kReplyLineLength = 1023;
 } // namespace
 
 CIndividualRegData::CIndividualRegData(int unitIndex)
-    : CTransactionRecord(unitIndex, kSearchCode, kShortestSearchFrame)
+    : CTransactionRecord(unitIndex, kRegisterSearchCode, kShortestRegisterSearchFrame)
 {
 }
 
@@ -66,7 +66,7 @@ bool CIndividualRegData::CheckSearchSupport()
     CCommandProcessor* processor = Client();
     if (!processor)
         return false;
-    m_searchSupported = processor->GetCommandVersion(kSearchCode) > 0;
+    m_searchSupported = processor->GetCommandVersion(kRegisterSearchCode) > 0;
     return true;
 }
 

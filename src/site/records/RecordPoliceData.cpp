@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kPoliceMode = 3;
-const char* const kLoadingText = "Loading Police Times for the selected day.\r\nPlease Wait...";
+const char* const kPoliceLoadingText = "Loading Police Times for the selected day.\r\nPlease Wait...";
 
 CCommandProcessor* UnitClient(int unitIndex)
 {
@@ -44,7 +44,7 @@ bool CRecordPoliceData::LoadDays()
 
 bool CRecordPoliceData::LoadDayEvents(int dayIndex, QWidget* parent, bool force)
 {
-    return FetchDay(dayIndex, parent, force, kLoadingText, [this](const CDateTime& day, SPoliceDay& fetched) {
+    return FetchDay(dayIndex, parent, force, kPoliceLoadingText, [this](const CDateTime& day, SPoliceDay& fetched) {
         CCommandProcessor* processor = UnitClient(m_unitIndex);
         return processor && processor->GetPoliceEvents(m_card, m_channel, m_camera, day, fetched.starts, fetched.ends,
                                                        fetched.triggerCodes, fetched.lastDownloaded);

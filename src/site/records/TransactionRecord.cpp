@@ -5,7 +5,7 @@
 #include "site/records/RecordScreens.h"
 
 namespace {
-const char* const kLoadingText = "Loading the selected days transaction times\r\nPlease wait...";
+const char* const kTransactionLoadingText = "Loading the selected days transaction times\r\nPlease wait...";
 }
 
 CTransactionRecord::CTransactionRecord(int unitIndex, uint8_t searchCode, size_t shortestSearchFrame)
@@ -110,7 +110,7 @@ int CTransactionRecord::GetDayTimeCount(int dayIndex, QWidget* parent)
             return static_cast<int>(record.starts.size());
         day = record.day;
     }
-    std::unique_ptr<IPleaseWait> wait = IRecordScreens::PleaseWait(parent, kLoadingText);
+    std::unique_ptr<IPleaseWait> wait = IRecordScreens::PleaseWait(parent, kTransactionLoadingText);
     FetchDay(day);
     wait.reset();
     std::lock_guard<std::mutex> lock(m_mutex);

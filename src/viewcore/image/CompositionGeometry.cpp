@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kSingleCamera = 33102;
 constexpr int kCaptionLineHeight = 30;
 constexpr double kAspectTolerance = 0.005;
 
@@ -62,7 +61,7 @@ SCompositionGeometry ComputeComposition(const SCompositionInput& in)
     }
 
     g.paneCount = CamerasPerLayout(in.viewMode);
-    const bool single = in.viewMode == kSingleCamera;
+    const bool single = in.viewMode == kViewCommandSinglePane;
     int c = in.captionLines > 0 ? kCaptionLineHeight : 0;
     if (single)
         c = kCaptionLineHeight * in.captionLines;

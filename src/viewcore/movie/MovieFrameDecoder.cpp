@@ -1,4 +1,5 @@
 #include "viewcore/movie/MovieFrameDecoder.h"
+#include "protocol/ViewLayout.h"
 
 #include "codec/BitmapHeaders.h"
 #include "codec/WaveletFrame.h"
@@ -22,7 +23,6 @@ constexpr uint16_t kJpegKind = 2;
 constexpr size_t kWrapperSize = 54; // file header and info header
 constexpr int kNtscHeight = 243;
 constexpr int kTopRows = 24;
-constexpr int kSingleCamera = 33102;
 
 // One field as a movie frame of its own: the chunk header with the field's
 // data length, the wrapper's headers for the field's size, then the field.
@@ -123,7 +123,7 @@ bool CMovieFrameDecoder::Decode(const uint8_t* chunk, int length, bool interlace
     dib.Milliseconds = parsed.milliseconds;
     dib.Camera = 0;
     dib.Blank = false;
-    frame.viewMode = kSingleCamera;
+    frame.viewMode = kViewCommandSinglePane;
     frame.cell = 0;
     return true;
 }

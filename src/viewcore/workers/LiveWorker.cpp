@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr unsigned kSingleCamera = 33102;
 constexpr int kFtpSizeHint = 100000;
 constexpr const char* kOverlaySeparator = "===================";
 
@@ -38,7 +37,7 @@ unsigned ModeOfView(const std::string& view)
         return kViewCommandNinePanes;
     if (view == "12")
         return kViewCommandTwelvePanes;
-    return kSingleCamera;
+    return kViewCommandSinglePane;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "viewcore/workers/MainViewPicture.h"
+#include "protocol/ViewLayout.h"
 
 #include "codec/BitmapHeaders.h"
 #include "codec/MWHeader.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kSingleCamera = 33102;
 constexpr int kBlankWidth = 720;
 constexpr int kBlankHeight = 279;
 
@@ -129,7 +129,7 @@ bool CMainViewPicture::DeliverMovieFrame(SPictureFrame& frame)
     if (!m_semImage.Lock(kImageLockWait))
         return false;
     Take(frame);
-    m_nViewMode = kSingleCamera;
+    m_nViewMode = kViewCommandSinglePane;
     m_nCell = 0;
     m_semImage.Unlock();
     return true;
@@ -177,7 +177,7 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
         return result;
 
     const int mode = m_nViewMode.load();
-    const bool single = mode == kSingleCamera;
+    const bool single = mode == kViewCommandSinglePane;
     SCompositionInput in;
     in.imageWidth = first.Width();
     in.imageHeight = first.Height();
@@ -274,7 +274,7 @@ ImageHandle CMainViewPicture::CreateSaveImage(const CHold& hold, bool interlace,
     // A single picture is laid out again with its new caption; a layout of
     // several cells stays as shown, since laying it out again would blank
     // every other cell.
-    if (m_nViewMode.load() == kSingleCamera) {
+    if (m_nViewMode.load() == kViewCommandSinglePane) {
         m_nCell = 0;
         m_bLayoutChanged = true;
     }
