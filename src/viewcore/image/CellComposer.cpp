@@ -108,13 +108,13 @@ QRect CCellComposer::PlaceCell(const CDib& first, const CDib& second, const SCom
     if (ImageHandle panel = extra.DrawTelemetry(g.telemetryWidth, g.telemetryHeight, telemetryFile, &first.Time))
         for (int y = 0; y < panel->Height(); ++y) {
             const uint8_t* row = panel->PixelBuffer() + size_t(y) * size_t(panel->BytesPerLine());
-            for (int x = 0; x < panel->Width(); ++x, row += 3)
-                target.SetPixel(x, g.telemetryTop + y,
-                                uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16);
+            if (uint32_t* out = target.BufferRow(g.telemetryTop + y))
+                for (int x = 0, columns = std::min(panel->Width(), clipWidth); x < columns; ++x, row += 3)
+                    out[x] = 0xFF000000u | uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16;
         }
     DrawGPSLines(extra, target, g.picture, g.overlayBand, first.TopRows);
     DrawSpeedLine(extra, target, g.picture, g.overlayBand, first.TopRows);
     if (!first.Caption.empty() && g.overlayBand > 0)
-        DrawCaption(first, target, g.cellWidth, g.cellHeight, g.overlayBand, captionLines);
+        DrawCaption(first, target, g.cellWidth, g.cellHeight, g.overlayBand, captionLines, &m_captions);
     return QRect(cellX, cellY, clipWidth, clipHeight);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewcore/image/CaptionMasks.h"
 #include "viewcore/image/CellScaler.h"
 #include "viewcore/image/CompositionGeometry.h"
 #include "viewcore/image/ImagingImage.h"
@@ -19,7 +20,7 @@ class CExtraData;
 // the telemetry panel, the GPS and speed lines and the caption drawn over
 // it. The cell's scaling tables, the work image's row pointers and the work
 // image itself are kept from one picture to the next, so that composing a
-// live cell allocates nothing. One object per composing thread.
+// live cell allocates nothing, and so are the captions' masks. One object per composing thread.
 class CCellComposer {
 public:
     // The work image filled from the fields (kept from the last call while
@@ -39,6 +40,7 @@ private:
     void WorkRows(const CDib& first, const CDib& second, const SCompositionGeometry& g, bool flip, bool flipRows);
 
     CCellScaler m_scaler;
+    CCaptionMasks m_captions;
     std::vector<const uint8_t*> m_workRows;
     ImageHandle m_work;
 };

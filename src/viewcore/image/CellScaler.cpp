@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // Pixels are read as four bytes into the low end of a word and written a
 // byte at a time, blue first: the order of a 32-bit 0xFFRRGGBB pixel in
 // memory on a little-endian machine.
@@ -74,7 +78,118 @@ void BlendRows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out
         out[i] = uint8_t((a[i] * uint32_t(wa) + b[i] * uint32_t(wb) + 128) >> 8);
 }
 
+#if defined(__x86_64__)
+
+// The same arithmetic 32 bytes at a time.
+__attribute__((target("avx2"))) void BlendRowsAvx2(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out,
+                                                   size_t count)
+{
+    const __m256i wa = _mm256_set1_epi16(short(256 - weight));
+    const __m256i wb = _mm256_set1_epi16(short(weight));
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i zero = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        // Unpacking and packing both work within each 16-byte half, so the
+        // bytes come out in their order.
+        const __m256i low =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(u, zero), wa),
+                                                                _mm256_mullo_epi16(_mm256_unpacklo_epi8(l, zero), wb)),
+                                               half),
+                              8);
+        const __m256i high =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(u, zero), wa),
+                                                                _mm256_mullo_epi16(_mm256_unpackhi_epi8(l, zero), wb)),
+                                               half),
+                              8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+    }
+    if (i < count)
+        BlendRows(a + i, b + i, weight, out + i, count - i);
+}
+
+// The eight bytes at each of two places, in the low and high half.
+__attribute__((target("avx2"))) inline __m128i TwoSamplePairs(const uint8_t* a, const uint8_t* b)
+{
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
+}
+
+// The samples spread by the shuffle and weighed: (blue, green, red, 0) as
+// 32-bit sums in each 16-byte half.
+__attribute__((target("avx2"))) inline __m256i Weigh(__m256i samples, __m256i spread, const uint8_t* weights)
+{
+    return _mm256_madd_epi16(_mm256_shuffle_epi8(samples, spread),
+                             _mm256_load_si256(reinterpret_cast<const __m256i*>(weights)));
+}
+
+// Eight target pixels an octet. Each pixel's two samples are the eight bytes
+// from its first one; a shuffle spreads them into 16-bit lanes as (first,
+// second) pairs of each colour, which one multiply-add weighs and sums. The
+// loads and packs are ordered so that the pixels come out in their order.
+__attribute__((target("avx2"))) void AcrossAvx2(const uint8_t* row, const uint8_t* octet, size_t octetSize, int count,
+                                                uint32_t* out, int pixelBytes)
+{
+    // Bytes 0-7 of a 16-byte half are the first pixel's samples, 8-15 the
+    // second's; -1 makes a zero byte.
+    const __m256i first = pixelBytes == 4 ? _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, -1, -1, -1, -1,
+                                                             0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, -1, -1, -1, -1)
+                                          : _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
+                                                             0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    const __m256i second = _mm256_add_epi8(
+        first, _mm256_andnot_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(-1)), _mm256_set1_epi8(8)));
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    for (int x = 0; x < count; x += 8, octet += octetSize) {
+        const auto o = [octet](int k) {
+            uint32_t offset;
+            std::memcpy(&offset, octet + 4 * k, 4);
+            return offset;
+        };
+        const uint8_t* weights = octet + 32;
+        const __m256i ab = _mm256_inserti128_si256(_mm256_castsi128_si256(TwoSamplePairs(row + o(0), row + o(1))),
+                                                   TwoSamplePairs(row + o(2), row + o(3)), 1);
+        const __m256i cd = _mm256_inserti128_si256(_mm256_castsi128_si256(TwoSamplePairs(row + o(4), row + o(5))),
+                                                   TwoSamplePairs(row + o(6), row + o(7)), 1);
+        const __m256i p04 = Weigh(ab, first, weights), p15 = Weigh(ab, second, weights + 32);
+        const __m256i p26 = Weigh(cd, first, weights + 64), p37 = Weigh(cd, second, weights + 96);
+        const __m256i p0145 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_packus_epi32(p04, p15), half), 8);
+        const __m256i p2367 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_packus_epi32(p26, p37), half), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_or_si256(_mm256_packus_epi16(p0145, p2367), opaque));
+    }
+}
+
+#endif
+
 } // namespace
+
+CCellScaler::CCellScaler()
+{
+    if (Runs(EKernels::Avx2))
+        m_kernels = EKernels::Avx2;
+}
+
+bool CCellScaler::Runs(EKernels kernels)
+{
+#if defined(__x86_64__)
+    if (kernels == EKernels::Avx2)
+        return __builtin_cpu_supports("avx2");
+#endif
+    return kernels == EKernels::Portable;
+}
+
+bool CCellScaler::UseKernels(EKernels kernels)
+{
+    if (!Runs(kernels))
+        return false;
+    if (kernels != m_kernels)
+        m_sourceWidth = -1; // the tables are made again for the other kernels
+    m_kernels = kernels;
+    return true;
+}
 
 void CCellScaler::Steps(std::vector<SStep>& steps, int source, int target)
 {
@@ -117,12 +232,54 @@ void CCellScaler::MakePairs(int sourceWidth, int width, int pixelBytes)
     }
 }
 
+void CCellScaler::MakeOctets(int sourceWidth, int pixelBytes)
+{
+    m_octets.clear();
+    m_octetColumns = 0;
+    if (m_kernels != EKernels::Avx2)
+        return;
+    // Eight bytes from the first sample stay inside the row up to the
+    // sample sourceWidth - 3 (24-bit) or sourceWidth - 2 (32-bit); the
+    // second is then the next pixel.
+    const int lastFirst = sourceWidth - (pixelBytes == 4 ? 2 : 3);
+    int columns = 0;
+    while (columns < int(m_columns.size()) && m_columns[size_t(columns)].first <= lastFirst)
+        ++columns;
+    m_octetColumns = columns & ~7;
+    m_octets.resize(size_t(m_octetColumns / 8));
+    // The kernel reads columns 0, 1, 4, 5 into one register and 2, 3, 6, 7
+    // into the other, and weighs 0 and 4, 1 and 5, 2 and 6, 3 and 7 together.
+    constexpr int kLoadOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    constexpr int kWeightOrder[4][2] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (int x = 0; x < m_octetColumns; x += 8) {
+        SOctet& octet = m_octets[size_t(x / 8)];
+        for (int k = 0; k < 8; ++k)
+            octet.offsets[k] = uint32_t(pixelBytes * m_columns[size_t(x + kLoadOrder[k])].first);
+        for (int k = 0; k < 4; ++k)
+            for (int half = 0; half < 2; ++half) {
+                const uint32_t weight = m_columns[size_t(x + kWeightOrder[k][half])].weight;
+                uint16_t* lanes = octet.weights[k] + 8 * half;
+                for (int colour = 0; colour < 3; ++colour) {
+                    lanes[2 * colour] = uint16_t(256 - weight);
+                    lanes[2 * colour + 1] = uint16_t(weight);
+                }
+                lanes[6] = lanes[7] = 0;
+            }
+    }
+}
+
 void CCellScaler::Across(const uint8_t* row, uint32_t* out, int clipWidth) const
 {
     const U8x8 opaque = {0, 0, 0, 255, 0, 0, 0, 255};
-    const int paired = std::min(m_pairedColumns, clipWidth & ~1);
-    const SPair* pair = m_pairs.data();
     int x = 0;
+#if defined(__x86_64__)
+    if (m_kernels == EKernels::Avx2) {
+        x = std::min(m_octetColumns, clipWidth & ~7);
+        AcrossAvx2(row, reinterpret_cast<const uint8_t*>(m_octets.data()), sizeof(SOctet), x, out, m_pixelBytes);
+    }
+#endif
+    const int paired = std::min(m_pairedColumns, clipWidth & ~1);
+    const SPair* pair = m_pairs.data() + x / 2;
     for (; x < paired; x += 2, ++pair) {
         const U8x16 a = TwoPixels(row + pair->offsets[0], row + pair->offsets[2]);
         const U8x16 b = TwoPixels(row + pair->offsets[1], row + pair->offsets[3]);
@@ -179,6 +336,7 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
     if (sourceWidth != m_sourceWidth || width != m_width || pixelBytes != m_pixelBytes) {
         Steps(m_columns, sourceWidth, width);
         MakePairs(sourceWidth, width, pixelBytes);
+        MakeOctets(sourceWidth, pixelBytes);
     }
     if (sourceHeight != m_sourceHeight || height != m_height)
         Steps(m_rows, sourceHeight, height);
@@ -204,7 +362,12 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
         // A row blended with itself is itself (a doubled field's rows).
         const uint8_t* row = upper;
         if (r.weight != 0 && lower != upper) {
-            BlendRows(upper + from, lower + from, r.weight, m_blended.data() + from, to - from);
+#if defined(__x86_64__)
+            if (m_kernels == EKernels::Avx2)
+                BlendRowsAvx2(upper + from, lower + from, r.weight, m_blended.data() + from, to - from);
+            else
+#endif
+                BlendRows(upper + from, lower + from, r.weight, m_blended.data() + from, to - from);
             row = m_blended.data();
         }
         Across(row, target + size_t(y) * size_t(stride), clipWidth);

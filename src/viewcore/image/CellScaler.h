@@ -12,8 +12,20 @@
 // (as libyuv and pixman do), so that both passes are 16-bit vector
 // arithmetic. The position tables are kept and made again only when a size
 // changes, so that scaling the frames of a live cell allocates nothing.
+// Where the processor has AVX2 both passes take 32 bytes at a time (the
+// pass across gathers each pixel's two samples with one read and weighs
+// them with one multiply-add); the arithmetic, and so every pixel, is the
+// same as the portable vectors'.
 class CCellScaler {
 public:
+    enum class EKernels { Portable, Avx2 };
+    CCellScaler();
+    // Whether this processor runs the kernels.
+    static bool Runs(EKernels kernels);
+    // The widest kernels this processor runs, from construction; another
+    // choice the processor cannot run is refused.
+    bool UseKernels(EKernels kernels);
+
     // rows holds sourceHeight row pointers of sourceWidth pixels each; a null
     // row is black. The target has width x height pixels, rows stride pixels
     // apart; only its first clipWidth columns and clipHeight rows are
@@ -39,6 +51,15 @@ private:
         uint32_t offsets[4];
     };
     void MakePairs(int sourceWidth, int width, int pixelBytes);
+    // The AVX2 pass across takes eight target columns at a time: the byte
+    // offsets of their first samples, and the two weights of each as
+    // (first, second) pairs for each colour, in the order the kernel
+    // unpacks them.
+    struct SOctet {
+        uint32_t offsets[8];
+        alignas(32) uint16_t weights[4][16];
+    };
+    void MakeOctets(int sourceWidth, int pixelBytes);
     // The row scaled across into clipWidth target pixels.
     void Across(const uint8_t* row, uint32_t* out, int clipWidth) const;
 
@@ -47,9 +68,15 @@ private:
     int m_width = -1;
     int m_height = -1;
     int m_pixelBytes = 3;
+    EKernels m_kernels = EKernels::Portable;
     std::vector<SStep> m_columns;
     std::vector<SStep> m_rows;
     std::vector<SPair> m_pairs;
+    std::vector<SOctet> m_octets;
+    // The leading target columns (a multiple of eight) whose two samples
+    // can be read as eight bytes from the first without passing the row's
+    // end.
+    int m_octetColumns = 0;
     // The leading target columns (an even count) whose two samples can each
     // be read as four bytes without passing the row's end (all of them for
     // 32-bit pixels).

@@ -1,10 +1,12 @@
 #include "viewcore/image/ImageOverlays.h"
 
 #include "framework/TextCodec.h"
+#include "viewcore/image/CaptionMasks.h"
 #include "viewcore/image/Dib.h"
 #include "viewcore/image/ImagingImage.h"
 #include "viewcore/image/TextMask.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,6 +46,13 @@ bool SOverlayTarget::SetPixel(int x, int y, uint32_t colour) const
     buffer[size_t(y) * size_t(bufferStride > 0 ? bufferStride : bufferWidth) + size_t(x)] =
         (colour & 0xFFFFFFu) | (opaque ? 0xFF000000u : 0u);
     return true;
+}
+
+uint32_t* SOverlayTarget::BufferRow(int y) const
+{
+    if (!buffer || image || y < 0 || y >= bufferHeight)
+        return nullptr;
+    return buffer + size_t(y) * size_t(bufferStride > 0 ? bufferStride : bufferWidth);
 }
 
 void ApplyOutlinedMask(const CTextMask& mask, const SOverlayTarget& target, int left, int top, uint32_t colour)
@@ -158,18 +167,30 @@ bool DrawCaption(const CDib& image, ImagingImage& target, int bandHeight, int li
     return DrawCaption(image, SOverlayTarget{&target}, target.Width(), target.Height(), bandHeight, lineCount);
 }
 
-bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight, int lineCount)
+bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight, int lineCount,
+                 CCaptionMasks* masks)
 {
     const int bandRows = std::min(height, bandHeight * width / 720);
     if (bandRows <= 0)
         return false;
-    const CTextMask mask = CaptionMask(image.Caption, width, bandRows, lineCount);
+    const CTextMask mask = masks ? masks->Get(image.Caption, width, bandRows, lineCount)
+                                 : CaptionMask(image.Caption, width, bandRows, lineCount);
     if (!mask.IsValid())
         return false;
     const int top = height - bandRows;
-    for (int y = 0; y < bandRows; ++y)
-        for (int x = 0; x < width; ++x)
-            target.SetPixel(x, top + y, mask.IsGlyph(x, y) ? kOverlayBlack : kOverlayWhite);
+    for (int y = 0; y < bandRows; ++y) {
+        const uint8_t* glyphs = mask.Row(y);
+        // A row of the composite's buffer is written straight; an image
+        // pixel by pixel in its own format.
+        if (uint32_t* row = target.BufferRow(top + y)) {
+            const uint32_t black = kOverlayBlack | target.Alpha(), white = kOverlayWhite | target.Alpha();
+            for (int x = 0, columns = std::min(width, target.bufferWidth); x < columns; ++x)
+                row[x] = glyphs[x] < 128 ? black : white;
+        } else {
+            for (int x = 0; x < width; ++x)
+                target.SetPixel(x, top + y, glyphs[x] < 128 ? kOverlayBlack : kOverlayWhite);
+        }
+    }
     return true;
 }
 

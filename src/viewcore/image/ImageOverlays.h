@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CCaptionMasks;
 class CDib;
 class CTextMask;
 class ImagingImage;
@@ -39,6 +40,11 @@ struct SOverlayTarget {
     bool opaque = false;
 
     bool SetPixel(int x, int y, uint32_t colour) const;
+    // Row y of a caller's buffer, for writing bufferWidth pixels at once;
+    // null for an image or a row outside the buffer.
+    uint32_t* BufferRow(int y) const;
+    // The fourth byte a buffer's pixels get.
+    uint32_t Alpha() const { return opaque ? 0xFF000000u : 0u; }
 };
 
 // Copies the mask at (left, top) as outlined text: a pixel with a glyph
@@ -76,8 +82,10 @@ CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int l
 // Draws the image's caption into the target's bottom rows, black on white:
 // band height x width / 720 rows of it. false when it could not be drawn.
 bool DrawCaption(const CDib& image, ImagingImage& target, int bandHeight, int lineCount);
-// The same into a target of width x height pixels.
-bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight, int lineCount);
+// The same into a target of width x height pixels; with masks, the
+// caption's mask is taken from those kept.
+bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight, int lineCount,
+                 CCaptionMasks* masks = nullptr);
 
 // Draws the text (a blank when empty) centred in black on white over the
 // whole 24-bit strip, the mask's top row into the strip's first stored row.

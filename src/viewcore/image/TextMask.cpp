@@ -51,6 +51,11 @@ bool CTextMask::IsGlyph(int x, int y) const
     return m_image.constScanLine(y)[x] < 128;
 }
 
+const uint8_t* CTextMask::Row(int y) const
+{
+    return y >= 0 && y < m_image.height() ? m_image.constScanLine(y) : nullptr;
+}
+
 void CTextMask::SetGlyph(int x, int y, bool glyph)
 {
     if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())

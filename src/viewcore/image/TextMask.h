@@ -34,6 +34,8 @@ public:
 
     // false outside the mask.
     bool IsGlyph(int x, int y) const;
+    // Row y's Width() bytes, a glyph pixel below 128; null outside the mask.
+    const uint8_t* Row(int y) const;
     void SetGlyph(int x, int y, bool glyph);
 
 private:

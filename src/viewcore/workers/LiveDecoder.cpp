@@ -86,7 +86,52 @@ bool CLiveDecoder::DecodeFields(const SLiveUnitInfo& unit, const SLiveFields& fi
     return true;
 }
 
-bool CLiveDecoder::DecodeJpeg(const uint8_t* data, size_t size, int& width, int& height)
+ImagingImage* CLiveDecoder::KeptPicture(SPictureFrame& frame, int width, int height)
+{
+    ImagingImage* image = frame.first.Image();
+    if (!image || image->Width() != width || image->Height() != height || image->BitsPerPixel() != 24) {
+        ImageHandle made = ImagingImage::Create(width, height);
+        if (!made)
+            return nullptr;
+        frame.first.AttachImage(std::move(made));
+        image = frame.first.Image();
+    }
+    return image;
+}
+
+uint8_t* CLiveDecoder::StillRow(ImagingImage& image, int row, bool twoFields, bool interlace)
+{
+    const int height = image.Height();
+    int target = row;
+    if (twoFields) {
+        // Field rows k of the upper half go to 2k, those of the lower half
+        // to 2k + 1 when woven; the lower half is not shown otherwise, nor
+        // the middle row of an odd height.
+        const int half = height / 2;
+        target = row < half ? 2 * row : (interlace && row - half < half ? 2 * (row - half) + 1 : -1);
+    }
+    if (target < 0) {
+        m_discard.resize(size_t(image.Width()) * 3);
+        return m_discard.data();
+    }
+    return image.PixelBuffer() + size_t(target) * size_t(image.BytesPerLine());
+}
+
+void CLiveDecoder::FinishFields(ImagingImage& image, bool twoFields, bool interlace)
+{
+    if (!twoFields)
+        return;
+    const int height = image.Height();
+    const size_t rowBytes = size_t(image.Width()) * 3;
+    auto row = [&image](int y) { return image.PixelBuffer() + size_t(y) * size_t(image.BytesPerLine()); };
+    if (!interlace)
+        for (int k = 0; k < height / 2; ++k)
+            std::memcpy(row(2 * k + 1), row(2 * k), rowBytes);
+    if (height % 2 == 1)
+        std::memset(row(height - 1), 0, rowBytes); // the last row of an odd height stays black
+}
+
+bool CLiveDecoder::DecodeJpeg(const uint8_t* data, size_t size, bool twoFields, bool interlace, SPictureFrame& frame)
 {
     if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
         return false;
@@ -108,33 +153,38 @@ bool CLiveDecoder::DecodeJpeg(const uint8_t* data, size_t size, int& width, int&
     }
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
-    width = static_cast<int>(info.output_width);
-    height = static_cast<int>(info.output_height);
-    const size_t rowBytes = size_t(width) * 3;
-    m_rows.resize(rowBytes * size_t(height));
+    ImagingImage* image = KeptPicture(frame, static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    if (!image) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // A picture that breaks off part way leaves the frame's picture part
+    // new: the frame is then not shown.
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = m_rows.data() + size_t(info.output_scanline) * rowBytes;
+        JSAMPROW row = StillRow(*image, static_cast<int>(info.output_scanline), twoFields, interlace);
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    FinishFields(*image, twoFields, interlace);
     return true;
 }
 
-bool CLiveDecoder::DecodeOtherPicture(const uint8_t* data, size_t size, int& width, int& height)
+bool CLiveDecoder::DecodeOtherPicture(const uint8_t* data, size_t size, bool twoFields, bool interlace,
+                                      SPictureFrame& frame)
 {
     CISImageEx picture;
     if (picture.ReadFromMemory(data, size, IFT_GUESS, 0) != IS_OK || picture.BitsPerPixel != 24 || picture.Width <= 0 ||
         picture.Height <= 0)
         return false;
     picture.RGBToBGR();
-    width = picture.Width;
-    height = picture.Height;
-    const size_t rowBytes = size_t(width) * 3;
-    m_rows.resize(rowBytes * size_t(height));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(m_rows.data() + size_t(y) * rowBytes,
-                    picture.Buffer.data() + size_t(y) * size_t(picture.RowBytes()), rowBytes);
+    ImagingImage* image = KeptPicture(frame, picture.Width, picture.Height);
+    if (!image)
+        return false;
+    for (int y = 0; y < picture.Height; ++y)
+        std::memcpy(StillRow(*image, y, twoFields, interlace),
+                    picture.Buffer.data() + size_t(y) * size_t(picture.RowBytes()), size_t(picture.Width) * 3);
+    FinishFields(*image, twoFields, interlace);
     return true;
 }
 
@@ -146,36 +196,10 @@ bool CLiveDecoder::DecodeStill(const SStillImage& still, bool interlace, const u
     first.type = second.type = 1;
     if (!WrapStillImage(first, file, length, m_wrapped) || still.type != kStillPictureType)
         return false;
-    int width = 0, height = 0;
     const uint8_t* picture = file + still.offset;
-    if (!DecodeJpeg(picture, still.length, width, height) && !DecodeOtherPicture(picture, still.length, width, height))
+    if (!DecodeJpeg(picture, still.length, still.twoFields, interlace, frame) &&
+        !DecodeOtherPicture(picture, still.length, still.twoFields, interlace, frame))
         return false;
-
-    // The frame keeps its picture while the size stays.
-    ImagingImage* image = frame.first.Image();
-    if (!image || image->Width() != width || image->Height() != height || image->BitsPerPixel() != 24) {
-        ImageHandle made = ImagingImage::Create(width, height);
-        if (!made)
-            return false;
-        frame.first.AttachImage(std::move(made));
-        image = frame.first.Image();
-    }
-    const size_t rowBytes = size_t(width) * 3;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* target = image->PixelBuffer() + size_t(y) * size_t(image->BytesPerLine());
-        int source = y;
-        if (still.twoFields) {
-            // Two half-height fields one above the other: woven together, or
-            // the first one's rows doubled.
-            const int k = y / 2;
-            source = (y % 2 == 1 && interlace) ? height / 2 + k : k;
-            if (k >= height / 2) {
-                std::memset(target, 0, rowBytes); // the last row of an odd height stays black
-                continue;
-            }
-        }
-        std::memcpy(target, m_rows.data() + size_t(source) * rowBytes, rowBytes);
-    }
     frame.first.TopRows = 0;
     ToChunk(m_wrapped, frame.chunk1);
     frame.chunk2.Clear();

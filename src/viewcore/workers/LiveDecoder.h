@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+class ImagingImage;
 struct SPictureFrame;
 struct SStillImage;
 
@@ -33,13 +34,25 @@ private:
                       SMWHeader& first, SMWHeader& second, SPictureFrame& frame);
     bool DecodeStill(const SStillImage& still, bool interlace, const uint8_t* file, size_t length, SMWHeader& first,
                      SMWHeader& second, SPictureFrame& frame);
-    // The picture's rows (three bytes a pixel, blue, green, red) into
-    // m_rows, woven when asked; false when it is not a colour JPEG.
-    bool DecodeJpeg(const uint8_t* data, size_t size, int& width, int& height);
-    bool DecodeOtherPicture(const uint8_t* data, size_t size, int& width, int& height);
+    // The picture's rows (three bytes a pixel, blue, green, red) straight
+    // into the frame's kept picture, placed by StillRow; false when it is
+    // not a colour JPEG.
+    bool DecodeJpeg(const uint8_t* data, size_t size, bool twoFields, bool interlace, SPictureFrame& frame);
+    bool DecodeOtherPicture(const uint8_t* data, size_t size, bool twoFields, bool interlace, SPictureFrame& frame);
+    // The frame's picture of that size, the kept one while its size stays;
+    // null when it cannot be made.
+    static ImagingImage* KeptPicture(SPictureFrame& frame, int width, int height);
+    // Where the picture's decoded row goes: the same row, or with two
+    // half-height fields one above the other the woven row (or the first
+    // field's row, which is doubled afterwards); m_discard for a row not
+    // shown.
+    uint8_t* StillRow(ImagingImage& image, int row, bool twoFields, bool interlace);
+    // After all rows: the first field's rows doubled where they are not
+    // woven, and the last row of an odd height black.
+    static void FinishFields(ImagingImage& image, bool twoFields, bool interlace);
 
     CFieldDecoder m_fields;
     CLiveDebugCopy m_debugCopy;
     std::vector<uint8_t> m_wrapped;
-    std::vector<uint8_t> m_rows;
+    std::vector<uint8_t> m_discard;
 };

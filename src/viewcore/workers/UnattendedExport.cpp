@@ -106,14 +106,16 @@ void CUnattendedExport::DrawCaptionBand(const CDib& first, int width, int height
     const int rows = std::min(height, kCaptionBand * width / 720);
     if (rows <= 0)
         return;
-    const CTextMask mask = CaptionMask(first.Caption, width, rows, 1);
+    const CTextMask& mask = m_captions.Get(first.Caption, width, rows, 1);
     if (!mask.IsValid())
         return;
     m_band.resize(size_t(width) * 3 * size_t(rows));
     uint8_t* pixel = m_band.data();
-    for (int y = 0; y < rows; ++y)
+    for (int y = 0; y < rows; ++y) {
+        const uint8_t* glyphs = mask.Row(y);
         for (int x = 0; x < width; ++x, pixel += 3)
-            std::memset(pixel, mask.IsGlyph(x, y) ? 0 : 255, 3);
+            pixel[0] = pixel[1] = pixel[2] = glyphs[x] < 128 ? 0 : 255;
+    }
     m_bandRows = rows;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewcore/image/CaptionMasks.h"
 #include "viewcore/image/CellScaler.h"
 #include "viewcore/image/ImagingImage.h"
 #include "viewcore/workers/FTPSender.h"
@@ -78,6 +79,7 @@ private:
     bool m_bScale = false;
     std::unique_ptr<CFTPSender> m_pFTPSender;
     std::string m_strPendingSave;
+    CCaptionMasks m_captions;
     std::vector<uint8_t> m_band; // 24-bit rows
     int m_bandRows = 0;
     std::vector<const uint8_t*> m_rows;

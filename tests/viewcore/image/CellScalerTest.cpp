@@ -124,8 +124,9 @@ uint32_t ReferencePixel(const SPicture& picture, int sourceWidth, int sourceHeig
 // columns the scaler takes at once, the row's last pixel (read byte by
 // byte), the blended rows, a row blended with itself (a doubled field's)
 // and the rows taken as they are all agree, for 24-bit and 32-bit pixels
-// (whose fourth byte is not read). Each source row is a block of its own
-// size, so that a read past a row's end shows under the address sanitizer.
+// (whose fourth byte is not read), with the portable kernels and with each
+// wider one the processor runs. Each source row is a block of its own size,
+// so that a read past a row's end shows under the address sanitizer.
 TEST(CellScalerTest, AgreesWithThePerPixelArithmetic)
 {
     struct Case {
@@ -137,7 +138,6 @@ TEST(CellScalerTest, AgreesWithThePerPixelArithmetic)
         seed = seed * 1103515245u + 12345u;
         return seed >> 8 | seed << 24; // the top byte too: a fourth byte not to be read
     };
-    CCellScaler scaler;
     const Case cases[] = {{720, 576, 512, 384, 512, 384},
                           {720, 576, 1024, 768, 1024, 768},
                           {720, 576, 341, 256, 300, 250},
@@ -150,31 +150,38 @@ TEST(CellScalerTest, AgreesWithThePerPixelArithmetic)
                           {3, 4, 2, 7, 1, 6},
                           {5, 3, 5, 3, 4, 3},
                           {712, 558, 640, 480, 640, 480, true}};
-    for (const int bytes : {3, 4})
-        for (const Case& c : cases) {
-            SPicture picture(c.sourceWidth, c.sourceHeight, noise, bytes);
-            if (c.doubled)
-                for (size_t y = 1; y < picture.rows.size(); y += 2)
-                    picture.rows[y] = picture.rows[y - 1];
-            else if (c.sourceHeight > 2)
-                picture.rows[1] = nullptr;
-            const int stride = c.width + 3;
-            std::vector<uint32_t> target(size_t(stride) * size_t(c.height), kUntouched);
-            ASSERT_TRUE(scaler.Scale(picture.rows.data(), c.sourceWidth, c.sourceHeight, target.data(), stride, c.width,
-                                     c.height, c.clipWidth, c.clipHeight, bytes));
-            int wrong = 0;
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < stride; ++x) {
-                    const uint32_t expected =
-                        x < c.clipWidth && y < c.clipHeight
-                            ? ReferencePixel(picture, c.sourceWidth, c.sourceHeight, c.width, c.height, x, y)
-                            : kUntouched;
-                    if (target[size_t(y) * size_t(stride) + size_t(x)] != expected && ++wrong <= 3)
-                        ADD_FAILURE() << bytes << " bytes, " << c.sourceWidth << "x" << c.sourceHeight << " to "
-                                      << c.width << "x" << c.height << " at " << x << "," << y << std::hex << ": "
-                                      << target[size_t(y) * size_t(stride) + size_t(x)] << " not " << expected;
-                }
-            EXPECT_EQ(wrong, 0) << bytes << " bytes, " << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width
-                                << "x" << c.height;
-        }
+    for (const CCellScaler::EKernels kernels : {CCellScaler::EKernels::Portable, CCellScaler::EKernels::Avx2}) {
+        if (!CCellScaler::Runs(kernels))
+            continue;
+        CCellScaler scaler;
+        ASSERT_TRUE(scaler.UseKernels(kernels));
+        for (const int bytes : {3, 4})
+            for (const Case& c : cases) {
+                SPicture picture(c.sourceWidth, c.sourceHeight, noise, bytes);
+                if (c.doubled)
+                    for (size_t y = 1; y < picture.rows.size(); y += 2)
+                        picture.rows[y] = picture.rows[y - 1];
+                else if (c.sourceHeight > 2)
+                    picture.rows[1] = nullptr;
+                const int stride = c.width + 3;
+                std::vector<uint32_t> target(size_t(stride) * size_t(c.height), kUntouched);
+                ASSERT_TRUE(scaler.Scale(picture.rows.data(), c.sourceWidth, c.sourceHeight, target.data(), stride,
+                                         c.width, c.height, c.clipWidth, c.clipHeight, bytes));
+                int wrong = 0;
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < stride; ++x) {
+                        const uint32_t expected =
+                            x < c.clipWidth && y < c.clipHeight
+                                ? ReferencePixel(picture, c.sourceWidth, c.sourceHeight, c.width, c.height, x, y)
+                                : kUntouched;
+                        if (target[size_t(y) * size_t(stride) + size_t(x)] != expected && ++wrong <= 3)
+                            ADD_FAILURE() << int(kernels) << " kernels, " << bytes << " bytes, " << c.sourceWidth << "x"
+                                          << c.sourceHeight << " to " << c.width << "x" << c.height << " at " << x
+                                          << "," << y << std::hex << ": "
+                                          << target[size_t(y) * size_t(stride) + size_t(x)] << " not " << expected;
+                    }
+                EXPECT_EQ(wrong, 0) << int(kernels) << " kernels, " << bytes << " bytes, " << c.sourceWidth << "x"
+                                    << c.sourceHeight << " to " << c.width << "x" << c.height;
+            }
+    }
 }

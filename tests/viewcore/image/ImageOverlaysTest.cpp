@@ -1,5 +1,7 @@
 // The texts drawn into pictures: outlined lines, the GPS and speed lines,
-// the caption band with its second face after 0x01, and AVI text strips.
+// the caption band with its second face after 0x01 and its kept masks, and
+// AVI text strips.
+#include "viewcore/image/CaptionMasks.h"
 #include "viewcore/image/Dib.h"
 #include "viewcore/image/ImageOverlays.h"
 #include "viewcore/image/ImagingImage.h"
@@ -230,6 +232,41 @@ TEST(ImageOverlays, CaptionGoesIntoTheBottomRowsBlackOnWhite)
         }
     EXPECT_GT(black, 10);
     EXPECT_FALSE(DrawCaption(image, *target, 0, 1));
+}
+
+// A buffer (a cell of the composite) gets the pixels an image gets, with 255
+// in the fourth byte, whether the mask is drawn anew or kept: a kept mask is
+// the one of its own caption, also after many others.
+TEST(ImageOverlays, CaptionIntoABufferMatchesTheImageAndKeptMasksAreTheirCaptions)
+{
+    const int width = 360, height = 40;
+    auto drawn = [&](const std::string& caption, CCaptionMasks* masks) {
+        CDib image;
+        image.Caption = caption;
+        SBuffer buffer(width, height);
+        SOverlayTarget target = buffer.Target();
+        target.opaque = true;
+        EXPECT_TRUE(DrawCaption(image, target, width, height, 30, 1, masks));
+        return buffer.pixels;
+    };
+    const std::string caption = "Gate 01/02/2026 10:20:30";
+    ImageHandle picture = ImagingImage::Create(width, height);
+    CDib image;
+    image.Caption = caption;
+    ASSERT_TRUE(DrawCaption(image, *picture, 30, 1));
+    const std::vector<uint32_t> fresh = drawn(caption, nullptr);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t expected = y < height - 15 ? kGrey : PixelOf(*picture, x, y) | 0xFF000000u;
+            ASSERT_EQ(fresh[size_t(y * width + x)], expected) << x << "," << y;
+        }
+
+    CCaptionMasks masks;
+    EXPECT_EQ(drawn(caption, &masks), fresh);
+    EXPECT_NE(drawn("Yard 01/02/2026 10:20:31", &masks), fresh);
+    for (int second = 0; second < 40; ++second)
+        drawn("Gate 01/02/2026 10:21:" + std::to_string(10 + second), &masks);
+    EXPECT_EQ(drawn(caption, &masks), fresh);
 }
 
 TEST(ImageOverlays, TextStripIsBlackOnWhiteTopRowFirst)

@@ -271,6 +271,23 @@ TEST_F(LiveImageDecodingTest, StillImageRowsFollowTheFieldFlagAndTheInterlaceOpt
     image = First().Image();
     EXPECT_LT(LiveGrey(*image, 6), 40);
     EXPECT_NEAR(LiveGrey(*image, 7), 128, 20);
+
+    // An odd height, after a picture of that size whose last row is grey:
+    // the fields' last row is black in the kept picture, the rest woven.
+    ASSERT_TRUE(Decode(LiveStill(BandedJpeg(64, height + 1), 2, 0)));
+    EXPECT_NEAR(LiveGrey(*First().Image(), height), 128, 20);
+    for (const bool interlace : {true, false}) {
+        m_interlace = interlace;
+        ASSERT_TRUE(Decode(LiveStill(BandedJpeg(64, height + 1), 2, 1)));
+        image = First().Image();
+        ASSERT_EQ(image->Height(), height + 1);
+        EXPECT_EQ(LiveGrey(*image, height), 0) << interlace;
+        EXPECT_GT(LiveGrey(*image, height - 2), 215) << interlace; // field row 15
+        if (interlace)
+            EXPECT_NEAR(LiveGrey(*image, height - 1), 128, 20); // the second field's row 15
+        else
+            EXPECT_GT(LiveGrey(*image, height - 1), 215);
+    }
 }
 
 TEST_F(LiveImageDecodingTest, FilesThatMustChangeNothing)
