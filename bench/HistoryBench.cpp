@@ -43,7 +43,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr uint64_t kPassBytes = 25ull << 20;
 constexpr int kPlayFrames = 250;
-constexpr int kRounds = 3;
+// A leg's processor time moves by a tenth and more from one round to the
+// next on a shared machine: eight rounds of each, in turns.
+constexpr int kRounds = 8;
 
 double Seconds(Clock::duration took)
 {

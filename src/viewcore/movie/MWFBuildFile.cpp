@@ -29,20 +29,26 @@ constexpr int kDefaultLocalHistorySize = 1000;
 constexpr size_t kCopyBlock = 0x8000;
 constexpr uint32_t kContinuationLength = 4;
 
-bool WriteAt(int fd, const void* data, size_t count, int64_t offset)
+// The bytes written, fewer than count only when the file takes no more.
+size_t WrittenAt(int fd, const void* data, size_t count, int64_t offset)
 {
     const char* bytes = static_cast<const char*>(data);
-    while (count > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-        offset += n;
+            break;
+        done += static_cast<size_t>(n);
     }
-    return true;
+    return done;
+}
+
+bool WriteAt(int fd, const void* data, size_t count, int64_t offset)
+{
+    return WrittenAt(fd, data, count, offset) == count;
 }
 
 // The bytes read, fewer than count only at the end of the file or on an error.
@@ -209,6 +215,8 @@ void CMWFBuildFile::Reset()
     m_segment = 0;
     m_reading = false;
     m_lastChunk = -1;
+    m_pendingLength = 0; // the frames' files are emptied or gone
+    m_pendingLinkOf = -1;
 }
 
 void CMWFBuildFile::DropCache()
@@ -279,25 +287,81 @@ bool CMWFBuildFile::CreateSegmentFile()
 bool CMWFBuildFile::AppendChunk(const uint8_t* head, size_t headLength, const uint8_t* data, size_t dataLength,
                                 int64_t& offset)
 {
+    const size_t length = headLength + dataLength;
+    if (m_pendingLength > 0 && m_pendingLength + length > kPendingBytes && !WritePending())
+        return false;
     const int fd = SegmentFile(m_segment);
     offset = SegmentLength(m_segment);
     if (offset < 0)
         return false;
-    const int64_t end = offset + static_cast<int64_t>(headLength + dataLength);
-    if (!WriteAt(fd, head, headLength, offset) ||
-        (dataLength > 0 && !WriteAt(fd, data, dataLength, offset + static_cast<int64_t>(headLength)))) {
-        // Cut off what part of the chunk went in. Should that fail too, no
-        // link points at the remains, and the segment's length leaves them
-        // out.
-        const int trimmed = ::ftruncate(fd, static_cast<off_t>(offset));
-        static_cast<void>(trimmed);
-        return false;
+    const bool linked = m_lastChunk >= 0 && offset != 0;
+    if (length <= kPendingBytes && (m_pending.size() == kPendingBytes || TryAllocate(m_pending, kPendingBytes))) {
+        if (m_pendingLength == 0) {
+            m_pendingStart = offset;
+            m_pendingLinkOf = linked ? m_lastChunk : -1;
+        } else if (linked) {
+            // The previous chunk is pending too: its link is set in place.
+            IntToBcd(static_cast<uint64_t>(offset), m_pending.data() + (m_lastChunk - m_pendingStart), kLinkDigits);
+        }
+        std::memcpy(m_pending.data() + m_pendingLength, head, headLength);
+        if (dataLength > 0)
+            std::memcpy(m_pending.data() + m_pendingLength + headLength, data, dataLength);
+        m_pendingLength += length;
+    } else {
+        // Nothing is pending here: a chunk larger than the pending bytes (or
+        // with no memory for them) goes straight into the file.
+        if (!WriteAt(fd, head, headLength, offset) ||
+            (dataLength > 0 && !WriteAt(fd, data, dataLength, offset + static_cast<int64_t>(headLength))) ||
+            (linked && !PatchLink(fd, m_lastChunk, offset))) {
+            // Cut off what part of the chunk went in. Should that fail too,
+            // no link points at the remains, and the segment's length leaves
+            // them out.
+            const int trimmed = ::ftruncate(fd, static_cast<off_t>(offset));
+            static_cast<void>(trimmed);
+            return false;
+        }
     }
-    m_lengths[static_cast<size_t>(m_segment)] = end;
-    if (m_lastChunk >= 0 && offset != 0 && !PatchLink(fd, m_lastChunk, offset))
-        return false;
+    m_lengths[static_cast<size_t>(m_segment)] = offset + static_cast<int64_t>(length);
     m_lastChunk = offset;
     return true;
+}
+
+bool CMWFBuildFile::WritePending()
+{
+    if (m_pendingLength == 0)
+        return true;
+    const int fd = SegmentFile(m_segment);
+    const size_t written = fd >= 0 ? WrittenAt(fd, m_pending.data(), m_pendingLength, m_pendingStart) : 0;
+    const bool whole = written == m_pendingLength;
+    // The chunk before them leads to the first of them once that is in.
+    const bool reached = m_pendingLinkOf < 0 || (written > 0 && PatchLink(fd, m_pendingLinkOf, m_pendingStart));
+    const int64_t firstPending = m_pendingStart;
+    m_pendingLength = 0;
+    if (whole && reached) {
+        m_pendingLinkOf = -1;
+        return true;
+    }
+    // The file took only part of them (a full disk): the frames it holds
+    // whole stay, the others leave the index, and the file is cut back to
+    // the last chunk kept, whose link then ends the segment again.
+    const int64_t end = reached ? firstPending + static_cast<int64_t>(written) : firstPending;
+    while (!m_index.empty() && m_index.back().segment == m_segment &&
+           m_index.back().offset + m_index.back().length > end)
+        m_index.pop_back();
+    const bool keptOne =
+        !m_index.empty() && m_index.back().segment == m_segment && m_index.back().offset >= firstPending;
+    m_lastChunk = keptOne ? m_index.back().offset : m_pendingLinkOf;
+    const int64_t kept = keptOne ? m_index.back().offset + m_index.back().length : firstPending;
+    if (fd >= 0) {
+        const int trimmed = ::ftruncate(fd, static_cast<off_t>(kept));
+        static_cast<void>(trimmed); // the segment's length leaves the remains out
+        if (m_lastChunk >= 0)
+            PatchLink(fd, m_lastChunk, 0); // should this fail, a reader stops at the cut
+    }
+    m_lengths[static_cast<size_t>(m_segment)] = kept;
+    m_pendingLinkOf = -1;
+    DropCache();
+    return false;
 }
 
 bool CMWFBuildFile::CloseSegment()
@@ -309,7 +373,7 @@ bool CMWFBuildFile::CloseSegment()
     const int length = WriteMWHeader(buffer, sizeof buffer - kContinuationLength, &header);
     IntToBcd(static_cast<uint64_t>(m_segment) + 1, buffer + length, 8);
     int64_t offset = 0;
-    if (!AppendChunk(buffer, static_cast<size_t>(length) + kContinuationLength, nullptr, 0, offset))
+    if (!AppendChunk(buffer, static_cast<size_t>(length) + kContinuationLength, nullptr, 0, offset) || !WritePending())
         return false;
     ++m_segment;
     m_lastChunk = -1;
@@ -374,6 +438,13 @@ const uint8_t* CMWFBuildFile::GetFrame(int n)
         return nullptr;
     if (n == m_cachedFrame && !m_cache.empty())
         return m_cache.data();
+    // A frame among the pending bytes is read once they are in the file.
+    if (m_pendingLength > 0) {
+        const SImageOffset& pending = m_index[static_cast<size_t>(n - 1)];
+        if (pending.segment == m_segment && pending.offset + pending.length > m_pendingStart &&
+            (!WritePending() || n > GetFrameCount()))
+            return nullptr;
+    }
     // The block is kept for the next frame: playback reads frame after frame.
     m_cache.clear();
     m_cachedFrame = 0;
@@ -419,6 +490,8 @@ bool CMWFBuildFile::WriteFile(const std::string& path, const CTransactionList& l
             *error = reason;
         return false;
     };
+    if (!WritePending())
+        return fail("the movie's last frames could not be written to its temporary file");
     CReplacingFile target;
     if (!target.Open(path))
         return fail(target.GetError());

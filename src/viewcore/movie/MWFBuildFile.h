@@ -46,7 +46,9 @@ public:
     // and, for a non-empty caption, its caption replaced. false when the
     // chunk has no valid header, is shorter than its header says, the
     // segment file cannot be created or written, or the movie holds a file
-    // opened for reading.
+    // opened for reading. The last frames taken are written a megabyte at a
+    // time: when their file takes no more (a full disk), those it could not
+    // take leave the movie again, and that call returns false.
     bool AddImage(const uint8_t* chunk, int length, const char* caption);
     bool AppendFrame(const uint8_t* chunk, int length) { return AddImage(chunk, length, nullptr); }
     // Drops frame n from the index; its bytes stay in the segment file.
@@ -98,10 +100,16 @@ private:
     int64_t SegmentLength(int segment) const;
     bool CreateSegmentFile();
     bool CloseSegment();
-    // Writes a chunk (its header, then its data) at the end of the current
+    // Puts a chunk (its header, then its data) at the end of the current
     // segment and links the segment's previous chunk to it; the chunk's
-    // offset in offset.
+    // offset in offset. The chunk goes into the pending bytes when it fits
+    // them, else straight into the file.
     bool AppendChunk(const uint8_t* head, size_t headLength, const uint8_t* data, size_t dataLength, int64_t& offset);
+    // Writes the pending bytes into the current segment's file and links the
+    // chunk written before them to the first of them. When the file takes
+    // only part of them, the frames it holds whole stay and the others leave
+    // the index, as if they had never been added: false.
+    bool WritePending();
     int64_t SegmentLimit() const;
     void DropCache();
 
@@ -121,4 +129,16 @@ private:
     int64_t m_lastChunk = -1;
     int m_cachedFrame = 0;
     std::vector<uint8_t> m_cache;
+    // The chunks appended last, not yet in the file: the current segment's
+    // bytes from m_pendingStart on. They are written when the next chunk
+    // does not fit, before a frame among them is read, the segment is closed
+    // or the movie is saved, so that a download makes one write call a
+    // megabyte rather than three a frame.
+    static constexpr size_t kPendingBytes = 1 << 20;
+    std::vector<uint8_t> m_pending; // kPendingBytes once a chunk went in
+    size_t m_pendingLength = 0;
+    int64_t m_pendingStart = 0;
+    // The last chunk in the file before the pending ones, whose link is set
+    // to the first of them when they are written; -1 for none.
+    int64_t m_pendingLinkOf = -1;
 };

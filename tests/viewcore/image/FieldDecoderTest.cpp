@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -51,10 +52,12 @@ bool LibraryDecode(const std::vector<uint8_t>& frame, CDib& dib)
     return true;
 }
 
+// Both field heights, and a width whose rows are no multiple of the bytes the
+// channels are turned at once.
 TEST(FieldDecoder, PicturesMatchTheLibraryPathForBothFieldHeights)
 {
-    for (const int height : {288, kNtscFieldHeight}) {
-        const std::vector<uint8_t> frame = EncodeWaveletFrame(Gradient(48, height), 100);
+    for (const auto& [width, height] : {std::pair{48, 288}, std::pair{48, kNtscFieldHeight}, std::pair{37, 288}}) {
+        const std::vector<uint8_t> frame = EncodeWaveletFrame(Gradient(width, height), 100);
         CDib expected;
         ASSERT_TRUE(LibraryDecode(frame, expected)) << height;
 
@@ -69,7 +72,7 @@ TEST(FieldDecoder, PicturesMatchTheLibraryPathForBothFieldHeights)
             split.DecodeField(frame.data(), frame.data() + kFrameHeadersSize, frame.size() - kFrameHeadersSize));
         ASSERT_TRUE(split.PutInto(apart));
         for (const CDib* dib : {&whole, &apart}) {
-            EXPECT_EQ(dib->Width(), 48);
+            EXPECT_EQ(dib->Width(), width);
             EXPECT_EQ(dib->Height(), height);
             ASSERT_EQ(dib->BitsSize(), expected.BitsSize());
             EXPECT_EQ(std::vector<uint8_t>(dib->Bits(), dib->Bits() + dib->BitsSize()),

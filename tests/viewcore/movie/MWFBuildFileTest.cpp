@@ -4,6 +4,7 @@
 #include "codec/WaveletFrame.h"
 #include "platform/WholeFile.h"
 #include "protocol/FieldCodec.h"
+#include "support/FileFaults.h"
 #include "support/TempHome.h"
 #include "viewcore/movie/MovieChunks.h"
 #include "viewcore/movie/MovieHost.h"
@@ -382,6 +383,74 @@ TEST_F(MWFBuildFileTest, AMovieFilledAgainHoldsItsNewFramesAloneAsAFreshOneWould
             ASSERT_EQ(read.GetFrameCount(), 2);
             EXPECT_EQ(FrameOf(read, 1), Linked(FrameChunk(11, "Gate"), 0));
         }
+}
+
+namespace {
+
+// A frame chunk of any size: the movie keeps a frame's data as it comes.
+Bytes SizedChunk(int seed, size_t dataBytes)
+{
+    Bytes chunk = FrameChunk(seed);
+    SMWHeader header;
+    const int headerLength = ReadMWHeader(chunk.data(), static_cast<int>(chunk.size()), &header);
+    header.dataLength = static_cast<uint32_t>(dataBytes);
+    chunk.resize(static_cast<size_t>(headerLength));
+    EXPECT_EQ(WriteMWHeader(chunk.data(), headerLength, &header), headerLength);
+    std::mt19937 random(static_cast<unsigned>(seed));
+    for (size_t i = 0; i < dataBytes; ++i)
+        chunk.push_back(static_cast<uint8_t>(random()));
+    return chunk;
+}
+
+} // namespace
+
+// Frames are written a megabyte at a time, one larger than that straight;
+// either way every frame reads back, also while more are taken, each links
+// to the next, and the movie saves and reads back whole. A file that takes
+// no more (a full disk) keeps the frames it holds whole and no others, and
+// what it keeps saves whole.
+TEST_F(MWFBuildFileTest, FramesGoToTheFileInBlocksAndAFullDiskKeepsOnlyWholeFrames)
+{
+    const std::string path = home.File("blocks.mwf");
+    {
+        CMWFBuildFile movie(&host);
+        const size_t sizes[] = {300, 400000, 1500000, 500, 700000, 800000, 200};
+        int64_t offset = 0;
+        std::vector<int64_t> offsets;
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            chunks.push_back(SizedChunk(static_cast<int>(i) + 1, sizes[i]));
+            ASSERT_TRUE(movie.AppendFrame(chunks.back().data(), static_cast<int>(chunks.back().size())));
+            offsets.push_back(offset);
+            offset += static_cast<int64_t>(chunks.back().size());
+            EXPECT_EQ(FrameOf(movie, static_cast<int>(i) + 1), Stored(static_cast<int>(i) + 1)) << i;
+        }
+        for (int n = 1; n < static_cast<int>(std::size(sizes)); ++n)
+            EXPECT_EQ(RawFrameOf(movie, n), Linked(chunks[size_t(n - 1)], uint64_t(offsets[size_t(n)]))) << n;
+        EXPECT_EQ(RawFrameOf(movie, static_cast<int>(std::size(sizes))), Stored(static_cast<int>(std::size(sizes))));
+        ASSERT_TRUE(Write(movie, path));
+    }
+    ExpectStoredFrames(path, static_cast<int>(chunks.size()));
+
+    chunks.clear();
+    CMWFBuildFile movie(&host);
+    constexpr rlim_t kRoom = 2500000;
+    int refused = 0;
+    {
+        const FileSizeLimit full(kRoom);
+        for (int seed = 1; seed <= 40; ++seed) {
+            chunks.push_back(SizedChunk(seed, 100000));
+            refused += movie.AppendFrame(chunks.back().data(), static_cast<int>(chunks.back().size())) ? 0 : 1;
+        }
+        // Reading the last frame writes the frames taken after it too, which
+        // no longer fit.
+        movie.GetFrame(movie.GetFrameCount());
+    }
+    EXPECT_GT(refused, 0);
+    const int count = movie.GetFrameCount();
+    EXPECT_EQ(count, static_cast<int>(kRoom / chunks[0].size()));
+    EXPECT_EQ(RawFrameOf(movie, count), Stored(count)); // the segment ends with it
+    ASSERT_TRUE(Write(movie, path));
+    ExpectStoredFrames(path, count);
 }
 
 TEST_F(MWFBuildFileTest, SegmentsSplitAtTheSizeLimitAndReadBackInOrder)
