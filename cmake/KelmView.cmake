@@ -3,8 +3,7 @@
 # Clang reads its precompiled header in a fraction of the time the headers
 # take to parse (about half of a screen source's compile); GCC's are several
 # hundred megabytes and cost more to load than they save, so only clang
-# builds (the ThreadSanitizer build) use them. The normal build compiles
-# every source without them, which keeps each file's own includes complete.
+# builds (the ThreadSanitizer build) use them.
 option(KV_PCH "Precompile the common headers in clang builds" ON)
 set(KV_PCH_STD <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
     <functional> <map> <memory> <mutex> <optional> <sstream> <string> <thread> <utility> <vector>)
@@ -30,8 +29,8 @@ endfunction()
 # built KV_UNITY_BATCH sources at a time, which takes a third of the time
 # for the screens. What a source keeps to itself (its anonymous namespace)
 # must not clash with the other sources of its library. -DKV_UNITY=OFF
-# compiles every source alone, which also shows a source that lacks an
-# include of its own.
+# compiles every library source alone, which also shows a source that lacks
+# an include of its own.
 option(KV_UNITY "Compile the libraries' sources several at a time" ON)
 set(KV_UNITY_BATCH 8 CACHE STRING "Sources of a library compiled as one")
 function(kv_unity target)

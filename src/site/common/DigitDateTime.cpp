@@ -14,8 +14,8 @@ bool ParseDigitDateTime(const std::string& text, CDateTime& dateTime)
     // The ranges of month, day, hour, minute and second, and the length of
     // the month, are checked by the date-time itself.
     CDateTime parsed;
-    if (parsed.SetDateTime(year, DigitsValue(text, 4, 2), DigitsValue(text, 6, 2), DigitsValue(text, 8, 2), DigitsValue(text, 10, 2),
-                           DigitsValue(text, 12, 2)) != 0)
+    if (parsed.SetDateTime(year, DigitsValue(text, 4, 2), DigitsValue(text, 6, 2), DigitsValue(text, 8, 2),
+                           DigitsValue(text, 10, 2), DigitsValue(text, 12, 2)) != 0)
         return false;
     dateTime = parsed;
     return true;
