@@ -84,7 +84,7 @@ KV_AVX2 __m128i Bytes(__m256i samples)
     return _mm256_castsi256_si128(packed);
 }
 
-KV_AVX2 int ToRgbAvx2(const int16_t* ys, const int16_t* us, const int16_t* vs, uint8_t* out, int count)
+KV_AVX2 int ToRgbAvx2(const int16_t* ys, const int16_t* us, const int16_t* vs, uint8_t* out, int count, bool blueFirst)
 {
     const __m256i one = _mm256_set1_epi16(1);
     int x = 0;
@@ -98,7 +98,9 @@ KV_AVX2 int ToRgbAvx2(const int16_t* ys, const int16_t* us, const int16_t* vs, u
         const __m256i quarter =
             _mm256_srai_epi16(_mm256_add_epi16(halves, _mm256_and_si256(_mm256_and_si256(u, v), one)), 1);
         const __m256i g = _mm256_subs_epi16(y, quarter);
-        const __m128i colours[3] = {Bytes(_mm256_adds_epi16(v, g)), Bytes(g), Bytes(_mm256_adds_epi16(u, g))};
+        const __m128i red = Bytes(_mm256_adds_epi16(v, g));
+        const __m128i blue = Bytes(_mm256_adds_epi16(u, g));
+        const __m128i colours[3] = {blueFirst ? blue : red, Bytes(g), blueFirst ? red : blue};
         __m128i* pixels = reinterpret_cast<__m128i*>(out + 3 * x);
         _mm_storeu_si128(pixels, Spread(colours, 0));
         _mm_storeu_si128(pixels + 1, Spread(colours, 1));
@@ -124,13 +126,14 @@ void FromRgbPortable(const uint8_t* __restrict in, int16_t* __restrict ys, int16
 }
 
 void ToRgbPortable(const int16_t* __restrict ys, const int16_t* __restrict us, const int16_t* __restrict vs,
-                   uint8_t* __restrict out, int count)
+                   uint8_t* __restrict out, int count, bool blueFirst)
 {
+    const int first = blueFirst ? 2 : 0;
     for (int x = 0; x < count; ++x) {
         const int32_t g = ys[x] - ((us[x] + vs[x]) >> 2);
-        out[3 * x] = Clamp8(vs[x] + g);
+        out[3 * x + first] = Clamp8(vs[x] + g);
         out[3 * x + 1] = Clamp8(g);
-        out[3 * x + 2] = Clamp8(us[x] + g);
+        out[3 * x + 2 - first] = Clamp8(us[x] + g);
     }
 }
 
@@ -144,12 +147,12 @@ void FromRgb(const uint8_t* in, int16_t* ys, int16_t* us, int16_t* vs, int count
     FromRgbPortable(in + 3 * done, ys + done, us + done, vs + done, count - done);
 }
 
-void ToRgb(const int16_t* ys, const int16_t* us, const int16_t* vs, uint8_t* out, int count)
+void ToRgb(const int16_t* ys, const int16_t* us, const int16_t* vs, uint8_t* out, int count, bool blueFirst)
 {
     int done = 0;
 #ifdef KV_HAVE_AVX2
     if (HasAvx2())
-        done = ToRgbAvx2(ys, us, vs, out, count);
+        done = ToRgbAvx2(ys, us, vs, out, count, blueFirst);
 #endif
-    ToRgbPortable(ys + done, us + done, vs + done, out + 3 * done, count - done);
+    ToRgbPortable(ys + done, us + done, vs + done, out + 3 * done, count - done, blueFirst);
 }

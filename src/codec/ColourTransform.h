@@ -10,11 +10,13 @@ void FromRgb(const uint8_t* in, int16_t* ys, int16_t* us, int16_t* vs, int count
 // The samples the inverse takes must lie within +-kMaxColourSample, as
 // every level of the inverse wavelet leaves them; within it the vector
 // form's 16-bit arithmetic, saturating where a sum may leave that range,
-// gives the bytes of the wider arithmetic.
-void ToRgb(const int16_t* ys, const int16_t* us, const int16_t* vs, uint8_t* out, int count);
+// gives the bytes of the wider arithmetic. blueFirst writes each pixel
+// blue, green, red, as a bitmap keeps it.
+void ToRgb(const int16_t* ys, const int16_t* us, const int16_t* vs, uint8_t* out, int count, bool blueFirst = false);
 
 constexpr int16_t kMaxColourSample = 32767 - 255;
 
 // The portable forms, which the vector forms match byte for byte.
 void FromRgbPortable(const uint8_t* in, int16_t* ys, int16_t* us, int16_t* vs, int count);
-void ToRgbPortable(const int16_t* ys, const int16_t* us, const int16_t* vs, uint8_t* out, int count);
+void ToRgbPortable(const int16_t* ys, const int16_t* us, const int16_t* vs, uint8_t* out, int count,
+                   bool blueFirst = false);

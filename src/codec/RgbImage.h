@@ -14,3 +14,14 @@ struct SRgbImage {
     size_t RowBytes() const { return static_cast<size_t>(width) * 3; }
     bool operator==(const SRgbImage&) const = default;
 };
+
+// Where a decoder writes the rows of a picture the caller keeps: row y (from
+// the top) at top + y x stride bytes, a negative stride for rows kept bottom
+// up as in a bitmap, three bytes a pixel, red first or blue first.
+struct SPixelRows {
+    uint8_t* top = nullptr;
+    ptrdiff_t stride = 0;
+    bool blueFirst = false;
+
+    uint8_t* Row(int y) const { return top + static_cast<ptrdiff_t>(y) * stride; }
+};

@@ -59,3 +59,15 @@ bool DecodeWaveletFrame(const uint8_t* frame, size_t size, SRgbImage& image, int
     size_t offset = 0;
     return FindFrameField(frame, size, offset) && DecodeWaveletField(frame + offset, size - offset, image, threads);
 }
+
+bool DecodeWaveletField(const uint8_t* field, size_t size, const PixelTarget& target, int threads)
+{
+    return field && size > kFieldPrefixSize &&
+           DecodeWaveletStream(field + kFieldPrefixSize, size - kFieldPrefixSize, target, threads);
+}
+
+bool DecodeWaveletFrame(const uint8_t* frame, size_t size, const PixelTarget& target, int threads)
+{
+    size_t offset = 0;
+    return FindFrameField(frame, size, offset) && DecodeWaveletField(frame + offset, size - offset, target, threads);
+}

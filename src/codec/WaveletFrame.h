@@ -41,3 +41,6 @@ std::vector<uint8_t> EncodeWaveletFrame(const SRgbImage& image, int quality, con
 // as DecodeWaveletStream takes them.
 bool DecodeWaveletField(const uint8_t* field, size_t size, SRgbImage& image, int threads = kDecodeThreads);
 bool DecodeWaveletFrame(const uint8_t* frame, size_t size, SRgbImage& image, int threads = kDecodeThreads);
+// The same into rows the caller keeps (DecodeWaveletStream's target).
+bool DecodeWaveletField(const uint8_t* field, size_t size, const PixelTarget& target, int threads = kDecodeThreads);
+bool DecodeWaveletFrame(const uint8_t* frame, size_t size, const PixelTarget& target, int threads = kDecodeThreads);

@@ -191,9 +191,8 @@ void EncodeStripe(const SRgbImage& image, int y0, const SStripeShape& shape, int
 
 // The bands tile each plane, so every sample of the stripe is written.
 void DecodeStripe(const uint8_t* payload, size_t size, const SStripeShape& shape, int levels, EBandLayout layout,
-                  int y0, SRgbImage& image)
+                  int y0, int w, const SPixelRows& image)
 {
-    const int w = image.width;
     const std::array<int16_t*, kPlanes> planes = StripePlanes(w, shape);
     CRangeDecoder coder(payload, size);
     ForEachBand(shape, planes,
@@ -201,7 +200,7 @@ void DecodeStripe(const uint8_t* payload, size_t size, const SStripeShape& shape
                     DecodeBand(coder, plane, w, band, step, parent, layout, keep);
                 });
     InverseWaveletRows(planes.data(), kPlanes, w, shape.rows, levels, [&](int y, const int16_t* const* rows) {
-        ToRgb(rows[0], rows[1], rows[2], image.pixels.data() + static_cast<size_t>(y0 + y) * image.RowBytes(), w);
+        ToRgb(rows[0], rows[1], rows[2], image.Row(y0 + y), w, image.blueFirst);
     });
 }
 
@@ -296,6 +295,19 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality)
 
 bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image, int threads)
 {
+    return DecodeWaveletStream(
+        data, size,
+        [&image](int width, int height) {
+            image.width = width;
+            image.height = height;
+            image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+            return std::optional<SPixelRows>(SPixelRows{image.pixels.data(), static_cast<ptrdiff_t>(image.RowBytes())});
+        },
+        threads);
+}
+
+bool DecodeWaveletStream(const uint8_t* data, size_t size, const PixelTarget& target, int threads)
+{
     EBandLayout layout = EBandLayout::kZeroGroups;
     if (!data || size < kStreamHeaderSize || std::memcmp(data, kMagic, 4) != 0 || !LayoutOf(data[4], layout))
         return false;
@@ -336,16 +348,16 @@ bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image, int
 
     // Nothing can fail from here on, so the picture is written in place,
     // into the caller's pixels when they are already there.
-    image.width = w;
-    image.height = h;
-    image.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    const std::optional<SPixelRows> image = target(w, h);
+    if (!image || !image->top)
+        return false;
     // Asked once: the count is read from a file each time.
     static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int64_t running = std::min<int64_t>({threads, stripes, int64_t{w} * h / kPixelsPerThread, cores});
     ForEachStripe(stripes, static_cast<int>(std::max<int64_t>(running, 1)), [&](int s) {
         const auto at = static_cast<size_t>(s);
         DecodeStripe(coded + starts[at], starts[at + 1] - starts[at], s + 1 < stripes ? full : last, levels, layout,
-                     s * rows, image);
+                     s * rows, w, *image);
     });
     return true;
 }

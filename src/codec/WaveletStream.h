@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // The codec's own compressed picture (little-endian numbers):
@@ -59,6 +61,12 @@ std::vector<uint8_t> EncodeWaveletStream(const SRgbImage& image, int quality);
 // version 4 is decoded on up to threads threads, the calling one among
 // them (1 decodes on the calling thread alone); the picture is the same.
 bool DecodeWaveletStream(const uint8_t* data, size_t size, SRgbImage& image, int threads = kDecodeThreads);
+
+// The rows of the picture go where the caller's target puts a picture of its
+// width and height, asked once the stream is found whole; false, with
+// nothing written, when it gives none.
+using PixelTarget = std::function<std::optional<SPixelRows>(int width, int height)>;
+bool DecodeWaveletStream(const uint8_t* data, size_t size, const PixelTarget& target, int threads = kDecodeThreads);
 
 // Where the stream keeps its CRC and what it covers; for tools that must
 // damage a stream on purpose and keep it checking as whole.

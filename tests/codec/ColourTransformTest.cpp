@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 // The vector forms against the portable ones, on row lengths around the
@@ -38,11 +39,17 @@ TEST(ColourTransform, VectorFormsMatchThePortableOnes)
                     static_cast<int16_t>(random() % 3 == 0 ? kEnds[random() % std::size(kEnds)] : any(random)));
         std::vector<uint8_t> vector(pixels.size());
         std::vector<uint8_t> portable(pixels.size());
-        ToRgb(samples[0].data(), samples[1].data(), samples[2].data(), vector.data(), count);
-        ToRgbPortable(samples[0].data(), samples[1].data(), samples[2].data(), portable.data(), count);
-        EXPECT_EQ(vector, portable) << count;
-        // And the round trip of real pixels.
+        for (const bool blueFirst : {false, true}) {
+            ToRgb(samples[0].data(), samples[1].data(), samples[2].data(), vector.data(), count, blueFirst);
+            ToRgbPortable(samples[0].data(), samples[1].data(), samples[2].data(), portable.data(), count, blueFirst);
+            EXPECT_EQ(vector, portable) << count << (blueFirst ? " blue first" : "");
+        }
+        // And the round trip of real pixels, also into blue, green, red.
         ToRgb(planes[0][0].data(), planes[0][1].data(), planes[0][2].data(), vector.data(), count);
         EXPECT_EQ(vector, pixels) << count;
+        ToRgb(planes[0][0].data(), planes[0][1].data(), planes[0][2].data(), vector.data(), count, true);
+        for (size_t i = 0; i < pixels.size(); i += 3)
+            std::swap(vector[i], vector[i + 2]);
+        EXPECT_EQ(vector, pixels) << count << " blue first";
     }
 }

@@ -171,29 +171,26 @@ bool CMovieFrameDecoder::DecodeFields(const uint8_t* chunk, int length, const SM
     frame.extra.Clear();
     frame.extra.Parse(data, split > 0 ? split : payloadSize - dataOffset);
 
-    // The fields are decoded into the kept pictures and from there into the
-    // frame's kept blocks.
+    // The fields are decoded straight into the frame's kept blocks.
     bool second = false;
     if (split == 0) {
         frame.chunk1.Clear();
         frame.chunk2.Clear();
         frame.chunk1.Append(chunk, static_cast<unsigned>(length));
-        if (!m_decoders.first.DecodeFrame(payload, payloadSize))
+        if (!m_fields.DecodeFrame(payload, payloadSize, frame.first))
             return false;
     } else {
         frame.chunk2.Clear();
         if (!StoreField(frame.chunk1, parsed, payload, data, split) ||
             !StoreField(frame.chunk2, parsed, payload, data + split, fieldBytes - split))
             return false;
-        if (!m_decoders.first.DecodeField(payload, data, split))
+        if (!m_fields.DecodeField(payload, data, split, frame.first))
             return false;
-        second = m_decoders.second.DecodeField(payload, data + split, fieldBytes - split);
+        second = m_fields.DecodeField(payload, data + split, fieldBytes - split, frame.second);
     }
-    if (!m_decoders.first.PutInto(frame.first))
-        return false;
     frame.first.FirstField = !swapped;
     frame.first.TopRows = FieldTopRows(frame.first);
-    if (second && m_decoders.second.PutInto(frame.second)) {
+    if (second) {
         frame.second.FirstField = swapped;
         frame.second.TopRows = FieldTopRows(frame.second);
     } else {

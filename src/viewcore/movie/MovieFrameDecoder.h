@@ -8,9 +8,9 @@
 
 // Decodes movie frame chunks into a picture frame it keeps: wavelet fields
 // in a bitmap wrapper (one or two fields, each also kept as a frame chunk of
-// its own) or a JPEG record, through pictures it keeps from one frame to the
-// next. The frame goes to the view's picture by exchanging buffers, so its
-// buffers come back to be decoded into again. One object per thread (the
+// its own) or a JPEG record, straight into the frame's blocks. The frame
+// goes to the view's picture by exchanging buffers, so its buffers come back
+// to be decoded into again. One object per thread (the
 // codec's state is the calling thread's).
 class CMovieFrameDecoder {
 public:
@@ -30,6 +30,6 @@ private:
     bool DecodeFields(const uint8_t* chunk, int length, const SMWHeader& parsed, const uint8_t* payload,
                       size_t payloadSize, SPictureFrame& frame);
 
-    SHistoryDecoders m_decoders;
+    CFieldDecoder m_fields;
     SPictureFrame m_frame;
 };

@@ -52,8 +52,8 @@ bool LibraryDecode(const std::vector<uint8_t>& frame, CDib& dib)
     return true;
 }
 
-// Both field heights, and a width whose rows are no multiple of the bytes the
-// channels are turned at once.
+// Both field heights, and a width whose rows are no multiple of the vector
+// steps that turn the channels.
 TEST(FieldDecoder, PicturesMatchTheLibraryPathForBothFieldHeights)
 {
     for (const auto& [width, height] : {std::pair{48, 288}, std::pair{48, kNtscFieldHeight}, std::pair{37, 288}}) {
@@ -63,15 +63,13 @@ TEST(FieldDecoder, PicturesMatchTheLibraryPathForBothFieldHeights)
 
         CFieldDecoder decoder;
         CDib whole;
-        ASSERT_TRUE(decoder.DecodeFrame(frame.data(), frame.size())) << height;
-        ASSERT_TRUE(decoder.PutInto(whole));
-        // The same field behind headers kept elsewhere.
-        CFieldDecoder split;
-        CDib apart;
-        ASSERT_TRUE(
-            split.DecodeField(frame.data(), frame.data() + kFrameHeadersSize, frame.size() - kFrameHeadersSize));
-        ASSERT_TRUE(split.PutInto(apart));
-        for (const CDib* dib : {&whole, &apart}) {
+        ASSERT_TRUE(decoder.DecodeFrame(frame.data(), frame.size(), whole)) << height;
+        // The same field behind headers kept elsewhere, and as a unit sends it.
+        CDib apart, sent;
+        ASSERT_TRUE(decoder.DecodeField(frame.data(), frame.data() + kFrameHeadersSize,
+                                        frame.size() - kFrameHeadersSize, apart));
+        ASSERT_TRUE(decoder.DecodeField(frame.data() + kFrameHeadersSize, frame.size() - kFrameHeadersSize, sent));
+        for (const CDib* dib : {&whole, &apart, &sent}) {
             EXPECT_EQ(dib->Width(), width);
             EXPECT_EQ(dib->Height(), height);
             ASSERT_EQ(dib->BitsSize(), expected.BitsSize());
@@ -87,15 +85,13 @@ TEST(FieldDecoder, TheBitmapsBlockIsKeptAndItsTextsClearedAsByANewBitmap)
     const std::vector<uint8_t> frame = EncodeWaveletFrame(Gradient(64, 288), 80);
     CFieldDecoder decoder;
     CDib dib;
-    ASSERT_TRUE(decoder.DecodeFrame(frame.data(), frame.size()));
-    ASSERT_TRUE(decoder.PutInto(dib));
+    ASSERT_TRUE(decoder.DecodeFrame(frame.data(), frame.size(), dib));
     const uint8_t* block = dib.Bits();
     dib.Caption = "10:00 Yard";
     dib.TextLines = {"Till 3"};
     dib.ShowTextLines = true;
     dib.TopRows = 24;
-    ASSERT_TRUE(decoder.DecodeFrame(frame.data(), frame.size()));
-    ASSERT_TRUE(decoder.PutInto(dib));
+    ASSERT_TRUE(decoder.DecodeFrame(frame.data(), frame.size(), dib));
     EXPECT_EQ(dib.Bits(), block);
     EXPECT_TRUE(dib.Caption.empty());
     EXPECT_TRUE(dib.TextLines.empty());
@@ -118,9 +114,9 @@ TEST(FieldDecoder, FramesTheLibraryRefusesAreRefused)
         EXPECT_FALSE(LibraryDecode(*frame, library));
         CFieldDecoder decoder;
         CDib dib;
-        EXPECT_FALSE(
-            decoder.DecodeField(frame->data(), frame->data() + kFrameHeadersSize, frame->size() - kFrameHeadersSize));
-        EXPECT_FALSE(decoder.PutInto(dib));
+        EXPECT_FALSE(decoder.DecodeField(frame->data(), frame->data() + kFrameHeadersSize,
+                                         frame->size() - kFrameHeadersSize, dib));
+        EXPECT_FALSE(decoder.DecodeFrame(frame->data(), frame->size(), dib));
         EXPECT_FALSE(dib.Bits());
     }
 }
