@@ -9,7 +9,7 @@
 // pictures and runs every layout in turn, so that a change of the
 // machine's load falls on all of them. One line per layout, then the
 // lowest ratio. KV_LIVE_SECONDS sets the seconds per layout (6 by default,
-// in three rounds).
+// in three rounds), KV_LIVE_PANES one layout to run alone.
 #include "BenchSupport.h"
 #include "framework/WindowMessage.h"
 #include "platform/HttpFile.h"
@@ -384,8 +384,13 @@ int main(int argc, char** argv)
     layouts[1].panes = 4, layouts[1].mode = 33103;
     layouts[2].panes = 9, layouts[2].mode = 33104;
     layouts[3].panes = 12, layouts[3].mode = 33105;
+    // KV_LIVE_PANES=1 (or 4, 9, 12) runs that layout alone, for a profile.
+    const char* panesText = std::getenv("KV_LIVE_PANES");
+    const int onlyPanes = panesText ? std::atoi(panesText) : 0;
     for (int round = 0; round < kRounds; ++round)
         for (SLayoutFigures& f : layouts) {
+            if (onlyPanes > 0 && f.panes != onlyPanes)
+                continue;
             // The anchor right before each layout: the machine's load moves.
             f.anchorCpu += AnchorDecode(pictures);
             f.anchorPictures += int(pictures.size());
@@ -396,6 +401,8 @@ int main(int argc, char** argv)
 
     double lowest = -1;
     for (const SLayoutFigures& f : layouts) {
+        if (onlyPanes > 0 && f.panes != onlyPanes)
+            continue;
         if (f.images == 0) {
             std::printf("%2d panes: no image shown\n", f.panes);
         } else {
@@ -412,7 +419,8 @@ int main(int argc, char** argv)
         lowest = lowest < 0 ? f.Ratio() : std::min(lowest, f.Ratio());
     }
     for (const SLayoutFigures& f : layouts)
-        std::printf("live %d panes / decode-only ratio %.2f\n", f.panes, f.Ratio());
+        if (onlyPanes == 0 || f.panes == onlyPanes)
+            std::printf("live %d panes / decode-only ratio %.2f\n", f.panes, f.Ratio());
     std::printf("live / decode-only ratio %.2f\n", std::max(lowest, 0.0));
     return 0;
 }

@@ -101,8 +101,15 @@ QRect CCellComposer::PlaceCell(const CDib& first, const CDib& second, const SCom
     const int stride = composite.BytesPerLine() / 4;
     auto* pixels =
         reinterpret_cast<uint32_t*>(composite.PixelBuffer()) + size_t(cellY) * size_t(stride) + size_t(cellX);
+    // The caption, drawn last, covers its band's rows whole: those are not
+    // scaled where its mask can be drawn.
+    const bool captioned = !first.Caption.empty() && g.overlayBand > 0;
+    const int bandRows = captioned ? CaptionBandRows(g.cellWidth, g.cellHeight, g.overlayBand) : 0;
+    const int scaledRows = bandRows > 0 && m_captions.Get(first.Caption, g.cellWidth, bandRows, captionLines).IsValid()
+                               ? std::min(clipHeight, g.cellHeight - bandRows)
+                               : clipHeight;
     if (!m_scaler.Scale(m_workRows.data(), g.workWidth, g.workHeight, pixels, stride, g.cellWidth, g.cellHeight,
-                        clipWidth, clipHeight))
+                        clipWidth, scaledRows))
         return QRect();
     const SOverlayTarget target{nullptr, pixels, clipWidth, clipHeight, stride, true};
     if (ImageHandle panel = extra.DrawTelemetry(g.telemetryWidth, g.telemetryHeight, telemetryFile, &first.Time))
@@ -114,7 +121,7 @@ QRect CCellComposer::PlaceCell(const CDib& first, const CDib& second, const SCom
         }
     DrawGPSLines(extra, target, g.picture, g.overlayBand, first.TopRows);
     DrawSpeedLine(extra, target, g.picture, g.overlayBand, first.TopRows);
-    if (!first.Caption.empty() && g.overlayBand > 0)
+    if (captioned)
         DrawCaption(first, target, g.cellWidth, g.cellHeight, g.overlayBand, captionLines, &m_captions);
     return QRect(cellX, cellY, clipWidth, clipHeight);
 }

@@ -162,6 +162,11 @@ CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int l
     return mask;
 }
 
+int CaptionBandRows(int width, int height, int bandHeight)
+{
+    return std::min(height, bandHeight * width / 720);
+}
+
 bool DrawCaption(const CDib& image, ImagingImage& target, int bandHeight, int lineCount)
 {
     return DrawCaption(image, SOverlayTarget{&target}, target.Width(), target.Height(), bandHeight, lineCount);
@@ -170,7 +175,7 @@ bool DrawCaption(const CDib& image, ImagingImage& target, int bandHeight, int li
 bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int height, int bandHeight, int lineCount,
                  CCaptionMasks* masks)
 {
-    const int bandRows = std::min(height, bandHeight * width / 720);
+    const int bandRows = CaptionBandRows(width, height, bandHeight);
     if (bandRows <= 0)
         return false;
     const CTextMask mask = masks ? masks->Get(image.Caption, width, bandRows, lineCount)

@@ -79,8 +79,12 @@ bool DrawSpeedLine(const CExtraData& extra, const SOverlayTarget& target, const 
 // (10 for a line count below 1).
 CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int lineCount);
 
+// The rows of the caption band at the bottom of a target of width x height
+// pixels: band height x width / 720 of them, at most the height.
+int CaptionBandRows(int width, int height, int bandHeight);
+
 // Draws the image's caption into the target's bottom rows, black on white:
-// band height x width / 720 rows of it. false when it could not be drawn.
+// CaptionBandRows of them. false when it could not be drawn.
 bool DrawCaption(const CDib& image, ImagingImage& target, int bandHeight, int lineCount);
 // The same into a target of width x height pixels; with masks, the
 // caption's mask is taken from those kept.
