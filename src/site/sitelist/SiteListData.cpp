@@ -8,6 +8,7 @@
 #include "site/common/IPv4Text.h"
 #include "site/settings/Registry.h"
 #include "site/settings/StoredPassword.h"
+#include "site/sitelist/LineFields.h"
 #include "site/sitelist/SiteOrder.h"
 
 #include <algorithm>
@@ -55,12 +56,10 @@ int CompareKeys(std::string_view customerA, std::string_view siteA, std::string_
 // fewer.
 bool FindLeastSeparators(std::string_view text, size_t (&ends)[kLeastSeparators])
 {
-    for (size_t field = 0, at = 0; field < kLeastSeparators; ++field, ++at) {
-        at = text.find('\t', at);
-        if (at == std::string_view::npos)
+    CLineFields fields(text, '\t');
+    for (size_t& end : ends)
+        if ((end = fields.NextSeparator()) == std::string_view::npos)
             return false;
-        ends[field] = at;
-    }
     return true;
 }
 
@@ -216,45 +215,6 @@ private:
 };
 
 // Walks the fields of a site line, each ended by the separator.
-class CFieldReader {
-public:
-    CFieldReader(std::string_view line, char separator)
-        : m_line(line)
-        , m_separator(separator)
-    {
-    }
-
-    bool Next(std::string_view& field)
-    {
-        const size_t end = m_pos <= m_line.size() ? m_line.find(m_separator, m_pos) : std::string_view::npos;
-        if (end == std::string_view::npos)
-            return false;
-        field = m_line.substr(m_pos, end - m_pos);
-        m_pos = end + 1;
-        return true;
-    }
-
-    // A field that may also run to the end of the line.
-    void NextOrRest(std::string_view& field)
-    {
-        if (!Next(field)) {
-            field = m_line.substr(std::min(m_pos, m_line.size()));
-            m_pos = m_line.size() + 1;
-        }
-    }
-
-    bool Skip()
-    {
-        std::string_view ignored;
-        return Next(ignored);
-    }
-
-private:
-    std::string_view m_line;
-    char m_separator;
-    size_t m_pos = 0;
-};
-
 // A field the file keeps on one line: no TAB and no line break.
 bool FitsOneField(std::string_view text)
 {
@@ -301,14 +261,18 @@ bool CSiteListData::LoadFile()
     std::string path = ConfiguredPath();
     if (path.empty()) {
         path = kDefaultFile;
+        // The list of site list files starts with the default one; the
+        // settings file is rewritten (and flushed) only when it did not.
         CRegistry registry;
         std::vector<std::string> paths;
         registry.ReadSiteListFiles(paths);
-        if (paths.empty())
-            paths.push_back(path);
-        else
-            paths[0] = path;
-        registry.WriteSiteListFiles(paths);
+        if (paths.empty() || paths[0] != path) {
+            if (paths.empty())
+                paths.push_back(path);
+            else
+                paths[0] = path;
+            registry.WriteSiteListFiles(paths);
+        }
     }
     m_loadedPath = MapWindowsPath(path);
 
@@ -632,7 +596,7 @@ CSiteListData::LineResult CSiteListData::ParseRecord(size_t start, size_t length
         *reason = "lacks a field";
     const int32_t version = m_fileVersion;
     const std::string_view line(m_text.data() + start, length);
-    CFieldReader fields(line, separator);
+    CLineFields fields(line, separator);
     std::string_view field;
     // Where a field read last lies in the store.
     const auto where = [&] {
