@@ -42,7 +42,12 @@ std::vector<std::string> ScannedFields(const std::string& line)
 TEST(LineFields, TheFieldsOfASearchFromEachFieldsStart)
 {
     std::mt19937 random(7);
-    std::vector<std::string> lines = {"", "\t", "\t\t", "a", "0123456789abcde\tf", "0123456789abcdef\t",
+    std::vector<std::string> lines = {"",
+                                      "\t",
+                                      "\t\t",
+                                      "a",
+                                      "0123456789abcde\tf",
+                                      "0123456789abcdef\t",
                                       std::string(15, 'x') + "\t" + std::string(16, 'y') + "\t"};
     for (int length = 1; length <= 70; ++length)
         for (int k = 0; k < 6; ++k) {
