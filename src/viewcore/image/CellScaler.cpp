@@ -1,10 +1,12 @@
 #include "viewcore/image/CellScaler.h"
 
+#include "codec/VectorClones.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#if defined(__x86_64__)
+#ifdef KV_HAVE_AVX2
 #include <immintrin.h>
 #endif
 
@@ -78,11 +80,10 @@ void BlendRows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out
         out[i] = uint8_t((a[i] * uint32_t(wa) + b[i] * uint32_t(wb) + 128) >> 8);
 }
 
-#if defined(__x86_64__)
+#ifdef KV_HAVE_AVX2
 
 // The same arithmetic 32 bytes at a time.
-__attribute__((target("avx2"))) void BlendRowsAvx2(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out,
-                                                   size_t count)
+KV_AVX2 void BlendRowsAvx2(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t count)
 {
     const __m256i wa = _mm256_set1_epi16(short(256 - weight));
     const __m256i wb = _mm256_set1_epi16(short(weight));
@@ -111,7 +112,7 @@ __attribute__((target("avx2"))) void BlendRowsAvx2(const uint8_t* a, const uint8
 }
 
 // The eight bytes at each of two places, in the low and high half.
-__attribute__((target("avx2"))) inline __m128i TwoSamplePairs(const uint8_t* a, const uint8_t* b)
+KV_AVX2 inline __m128i TwoSamplePairs(const uint8_t* a, const uint8_t* b)
 {
     const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
     return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
@@ -119,7 +120,7 @@ __attribute__((target("avx2"))) inline __m128i TwoSamplePairs(const uint8_t* a, 
 
 // The samples spread by the shuffle and weighed: (blue, green, red, 0) as
 // 32-bit sums in each 16-byte half.
-__attribute__((target("avx2"))) inline __m256i Weigh(__m256i samples, __m256i spread, const uint8_t* weights)
+KV_AVX2 inline __m256i Weigh(__m256i samples, __m256i spread, const uint8_t* weights)
 {
     return _mm256_madd_epi16(_mm256_shuffle_epi8(samples, spread),
                              _mm256_load_si256(reinterpret_cast<const __m256i*>(weights)));
@@ -129,8 +130,8 @@ __attribute__((target("avx2"))) inline __m256i Weigh(__m256i samples, __m256i sp
 // from its first one; a shuffle spreads them into 16-bit lanes as (first,
 // second) pairs of each colour, which one multiply-add weighs and sums. The
 // loads and packs are ordered so that the pixels come out in their order.
-__attribute__((target("avx2"))) void AcrossAvx2(const uint8_t* row, const uint8_t* octet, size_t octetSize, int count,
-                                                uint32_t* out, int pixelBytes)
+KV_AVX2 void AcrossAvx2(const uint8_t* row, const uint8_t* octet, size_t octetSize, int count, uint32_t* out,
+                        int pixelBytes)
 {
     // Bytes 0-7 of a 16-byte half are the first pixel's samples, 8-15 the
     // second's; -1 makes a zero byte.
@@ -174,11 +175,7 @@ CCellScaler::CCellScaler()
 
 bool CCellScaler::Runs(EKernels kernels)
 {
-#if defined(__x86_64__)
-    if (kernels == EKernels::Avx2)
-        return __builtin_cpu_supports("avx2");
-#endif
-    return kernels == EKernels::Portable;
+    return kernels == EKernels::Portable || (kernels == EKernels::Avx2 && HasAvx2());
 }
 
 bool CCellScaler::UseKernels(EKernels kernels)
@@ -272,7 +269,7 @@ void CCellScaler::Across(const uint8_t* row, uint32_t* out, int clipWidth) const
 {
     const U8x8 opaque = {0, 0, 0, 255, 0, 0, 0, 255};
     int x = 0;
-#if defined(__x86_64__)
+#ifdef KV_HAVE_AVX2
     if (m_kernels == EKernels::Avx2) {
         x = std::min(m_octetColumns, clipWidth & ~7);
         AcrossAvx2(row, reinterpret_cast<const uint8_t*>(m_octets.data()), sizeof(SOctet), x, out, m_pixelBytes);
@@ -362,7 +359,7 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
         // A row blended with itself is itself (a doubled field's rows).
         const uint8_t* row = upper;
         if (r.weight != 0 && lower != upper) {
-#if defined(__x86_64__)
+#ifdef KV_HAVE_AVX2
             if (m_kernels == EKernels::Avx2)
                 BlendRowsAvx2(upper + from, lower + from, r.weight, m_blended.data() + from, to - from);
             else
