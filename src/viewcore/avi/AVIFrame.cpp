@@ -31,6 +31,20 @@ uint32_t Pixel(const uint8_t* bgr)
     return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
 }
 
+// A row of width 24-bit pixels as 0x00RRGGBB: four bytes read at once where
+// the row goes on past the pixel (a little-endian machine's order).
+void RowTo32(const uint8_t* bgr, uint32_t* out, int width)
+{
+    int x = 0;
+    for (; x + 1 < width; ++x, bgr += 3) {
+        uint32_t pixel;
+        std::memcpy(&pixel, bgr, 4);
+        out[x] = pixel & 0xFFFFFFu;
+    }
+    if (x < width)
+        out[x] = Pixel(bgr);
+}
+
 // The strip of text, width x kAVIStripRows, as 0x00RRGGBB rows top first.
 bool DrawStrip(const std::string& text, int width, std::vector<uint32_t>& pixels)
 {
@@ -41,9 +55,7 @@ bool DrawStrip(const std::string& text, int width, std::vector<uint32_t>& pixels
     const size_t rowBytes = CDib::RowBytes(width, 24);
     for (int y = 0; y < kAVIStripRows; ++y) {
         const uint8_t* row = strip.Bits() + size_t(y) * rowBytes;
-        uint32_t* out = pixels.data() + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x)
-            out[x] = Pixel(row + size_t(x) * 3);
+        RowTo32(row, pixels.data() + size_t(y) * size_t(width), width);
     }
     return true;
 }
@@ -129,28 +141,28 @@ bool ComposeAVIFrame(const SAVIFrameInput& in, std::vector<uint32_t>& pixels, in
         return false;
     width = w;
     height = 2 * h + kAVIStripRows * lines;
+    // The picture: the stored rows walked from the top of the bottom-up
+    // bitmap (from its first stored row with Flip Video), two frame rows
+    // for each, write every pixel above the band; the last 24 rows of the
+    // walk and all below them are white. A kept block of the size is not
+    // filled first.
+    const int band = 2 * h - 2 * kAVIStripRows;
     try {
-        pixels.assign(size_t(width) * size_t(height), kWhite);
+        pixels.resize(size_t(width) * size_t(height));
     } catch (const std::bad_alloc&) {
         return false;
     }
-
-    // The picture: the stored rows walked from the top of the bottom-up
-    // bitmap (from its first stored row with Flip Video), two frame rows
-    // for each; the last 24 rows of the walk stay white.
+    std::fill(pixels.begin() + std::ptrdiff_t(size_t(band) * size_t(w)), pixels.end(), kWhite);
     const size_t rowBytes = CDib::RowBytes(w, 24);
     for (int y = 0; y < h - kAVIStripRows; ++y) {
         const int stored = in.flip ? y : h - 1 - y;
         const uint8_t* one = first->Bits() + size_t(stored) * rowBytes;
         const uint8_t* two = second ? second->Bits() + size_t(stored) * rowBytes : one;
         uint32_t* out = pixels.data() + size_t(2 * y) * size_t(w);
-        for (int x = 0; x < w; ++x) {
-            out[x] = Pixel(one + size_t(x) * 3);
-            out[size_t(w) + size_t(x)] = Pixel(two + size_t(x) * 3);
-        }
+        RowTo32(one, out, w);
+        RowTo32(two, out + w, w);
     }
 
-    const int band = 2 * h - 2 * kAVIStripRows;
     if (in.extra) {
         const int panelHeight = ((h - kAVIStripRows) * 2 / 3) & ~1;
         if (ImageHandle panel = in.extra->DrawTelemetry(w * 2 / 5, panelHeight, nullptr, nullptr)) {

@@ -434,6 +434,8 @@ TEST(AviFrameTest, PictureBandCaptionAndTextStripsSitWhereTheyBelong)
 
 // Kept strips give the frames that strips drawn afresh give, also once more
 // texts came than the cache holds.
+// Kept strips, and a kept block that held another frame, compose the frame a
+// new block does.
 TEST(AviFrameTest, KeptStripsComposeTheSameFrames)
 {
     CDib first, second;
@@ -441,6 +443,7 @@ TEST(AviFrameTest, KeptStripsComposeTheSameFrames)
     MakeField(second, 176, 144, 20);
     first.TextLines = {"Till 3: 2 x Coffee", "Total 4.20"};
     CAVIStripCache strips;
+    std::vector<uint32_t> reused;
     for (int i = 0; i < int(CAVIStripCache::kStrips) + 8; ++i) {
         first.Caption = "Yard 10:00:" + std::to_string(i);
         SAVIFrameInput in;
@@ -453,6 +456,9 @@ TEST(AviFrameTest, KeptStripsComposeTheSameFrames)
         in.strips = &strips;
         ASSERT_TRUE(ComposeAVIFrame(in, kept, width, height));
         ASSERT_EQ(kept, fresh) << i;
+        std::fill(reused.begin(), reused.end(), 0x123456u);
+        ASSERT_TRUE(ComposeAVIFrame(in, reused, width, height));
+        ASSERT_EQ(reused, fresh) << i;
     }
 }
 
