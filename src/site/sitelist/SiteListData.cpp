@@ -479,8 +479,9 @@ bool CSiteListData::Save()
     if (!KeepUnreadableFile(path))
         return false;
     // The lines go out in blocks through one buffer, so a long list needs no
-    // second copy of its whole text.
-    constexpr size_t kBlock = 1 << 20;
+    // second copy of its whole text; a block small enough to stay in the
+    // processor's cache is filled and copied out without going to memory.
+    constexpr size_t kBlock = 1 << 17;
     CReplacingFile file;
     std::string block = std::string(kMarker) + "1.05" + kLineEnd;
     bool written = file.Open(path, kFileMode);
