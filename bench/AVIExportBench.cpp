@@ -27,7 +27,7 @@ constexpr int kFrames = 150;
 constexpr int kWidth = 720;
 constexpr int kFieldHeight = 288;
 constexpr int kLines = 2;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 
 // A moving gradient, so that the encoder has real work.
 void FillField(CDib& field, int frame, int phase)
@@ -130,15 +130,21 @@ int main(int argc, char** argv)
             return -1.0;
         return ProcessSeconds() - start;
     };
-    // Rounds in turn, so that a change in the machine's load falls on both.
+    // Rounds in turn, so that a change in the machine's load falls on both,
+    // after one untimed round of each: the first rounds pay for the pages
+    // and caches the process meets for the first time.
     std::vector<double> exports, encodes;
-    for (int round = 0; round < kRounds; ++round) {
-        exports.push_back(exportLeg(round));
-        encodes.push_back(encodeLeg(round));
-        if (exports.back() < 0 || encodes.back() < 0) {
+    for (int round = -1; round < kRounds; ++round) {
+        const double exportSeconds = exportLeg(round);
+        const double encodeSeconds = encodeLeg(round);
+        if (exportSeconds < 0 || encodeSeconds < 0) {
             std::fprintf(stderr, "the export failed\n");
             return 1;
         }
+        if (round < 0)
+            continue;
+        exports.push_back(exportSeconds);
+        encodes.push_back(encodeSeconds);
     }
     std::sort(exports.begin(), exports.end());
     std::sort(encodes.begin(), encodes.end());

@@ -292,6 +292,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the movie's frames do not decode\n");
         return 1;
     }
+    // A first playback untimed too, as the decode's: its worker's and its
+    // pictures' first use.
+    {
+        double cpu = 0;
+        if (Play(b, 0, frames, cpu).size() < 2) {
+            std::fprintf(stderr, "nothing played\n");
+            return 1;
+        }
+    }
     for (int round = 0; round < kRounds; ++round) {
         double cpu = 0;
         const auto shown = Play(b, 0, frames, cpu);

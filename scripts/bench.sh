@@ -4,7 +4,8 @@
 # measured in the same run, after the machine's load at its start.
 # Usage: scripts/bench.sh [bench names...]   (default: all; e.g. GetFileBench)
 # KV_BENCH_CPUS pins each benchmark (and the simulated units it starts) to
-# those processors through taskset, e.g. KV_BENCH_CPUS=2,3.
+# those processors through taskset, a list of single processors, e.g.
+# KV_BENCH_CPUS=2,3.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-bench"
@@ -26,7 +27,23 @@ for n in "${names[@]}"; do targets+=("bench_$n"); done
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 pin=()
 [ -n "${KV_BENCH_CPUS:-}" ] && pin=(taskset -c "$KV_BENCH_CPUS")
+# On a shared or virtual machine one processor can be slower than another
+# for minutes at a time, which moves a ratio whose legs run on different
+# threads: each benchmark's line says how long the same loop takes on each
+# processor it is pinned to.
+speeds() {
+  local cpus="" c
+  IFS=, read -ra list <<<"$KV_BENCH_CPUS"
+  for c in "${list[@]}"; do
+    cpus+="$(taskset -c "$c" python3 -c 'import time
+t = time.process_time()
+x = 0
+for i in range(2000000): x += i
+print(f"{time.process_time() - t:.2f}")') s on $c, "
+  done
+  echo "; a fixed loop takes ${cpus%, }"
+}
 for n in "${names[@]}"; do
-  echo "== $n (load average $(cut -d' ' -f1-3 /proc/loadavg)${KV_BENCH_CPUS:+, on processors $KV_BENCH_CPUS})"
+  echo "== $n (load average $(cut -d' ' -f1-3 /proc/loadavg)${KV_BENCH_CPUS:+, on processors $KV_BENCH_CPUS$(speeds)})"
   ${pin[@]+"${pin[@]}"} "$dir/bench/bench_$n"
 done
