@@ -9,6 +9,7 @@
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
+#include "platform/AppLog.h"
 #include "platform/DataRoot.h"
 #include "shell/MainFrame.h"
 #include "site/settings/Registry.h"
@@ -255,7 +256,20 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
     if (fd < 0)
         return refuse(IDS_CANNOT_OPEN_FILE);
     ::close(fd);
-    movie.Read(path);
+    std::string held;
+    movie.Read(path, &held);
+    if (!held.empty()) {
+        // The file may well be whole: this machine had no room to hold it.
+        const std::string text =
+            "The movie " + path + " could not be opened whole: " + held + ". " +
+            (movie.FrameCount() > 0 ? "Only its first " + std::to_string(movie.FrameCount()) + " images are shown."
+                                    : std::string("None of its images can be shown."));
+        WriteAppLog(text);
+        if (!batch)
+            ShowMessageBox(this, FromCore(text), QString(), MessageButtons::Ok, MessageIcon::Warning);
+        if (movie.FrameCount() < 1)
+            return finish(false);
+    }
     if (movie.FrameCount() < 1 || !HistoryLink().History().ShowFrame(1))
         return refuse(IDS_INVALID_FILE_CONTENTS);
     picture.MarkLayoutChanged();

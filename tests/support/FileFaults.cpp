@@ -1,8 +1,14 @@
 #include "support/FileFaults.h"
 
 #include <csignal>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
 #include <linux/capability.h>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -60,4 +66,68 @@ FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &m_previous);
     std::signal(SIGXFSZ, m_previousHandler);
+}
+
+SmallTmpfs::SmallTmpfs(std::string path, size_t bytes)
+    : m_path(std::move(path))
+{
+    std::filesystem::create_directories(m_path);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    m_mounted =
+        geteuid() == 0 && mount("kv-test-tmpfs", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+SmallTmpfs::~SmallTmpfs()
+{
+    if (m_mounted)
+        umount2(m_path.c_str(), MNT_DETACH);
+}
+
+bool SmallTmpfs::Fill()
+{
+    if (!m_mounted)
+        return false;
+    const std::string filler = m_path + "/.filler";
+    const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // Down to single bytes, so that not even a page is left.
+    static const char block[65536] = {};
+    for (size_t size = sizeof block; size > 0; size /= 2)
+        while (write(fd, block, size) == static_cast<ssize_t>(size)) {
+        }
+    const bool full = errno == ENOSPC;
+    close(fd);
+    return full;
+}
+
+void SmallTmpfs::Free()
+{
+    unlink((m_path + "/.filler").c_str());
+}
+
+FullTemporaryFolder::FullTemporaryFolder(const std::string& folder, size_t room)
+    : m_tmpfs(folder, room)
+{
+    if (const char* previous = std::getenv("TMPDIR")) {
+        m_previous = previous;
+        m_hadPrevious = true;
+    }
+    setenv("TMPDIR", folder.c_str(), 1);
+    if (!m_tmpfs.Mounted())
+        m_limit = std::make_unique<FileSizeLimit>(static_cast<rlim_t>(room));
+}
+
+FullTemporaryFolder::~FullTemporaryFolder()
+{
+    m_limit.reset();
+    if (m_hadPrevious)
+        setenv("TMPDIR", m_previous.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+std::string FullTemporaryFolder::Cause() const
+{
+    return std::strerror(m_tmpfs.Mounted() ? ENOSPC : EFBIG);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 
@@ -31,4 +33,48 @@ public:
 private:
     rlimit m_previous{};
     void (*m_previousHandler)(int) = nullptr;
+};
+
+// A small tmpfs mounted on a folder for the life of the object, so that
+// writing there fails as on a full disk (ENOSPC) once its room is taken.
+// Mounting needs root: where the process is not root, or may not mount,
+// Mounted() is false and the folder stays an ordinary one.
+class SmallTmpfs {
+public:
+    SmallTmpfs(std::string path, size_t bytes);
+    ~SmallTmpfs();
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Path() const { return m_path; }
+    // Takes all the room left with a file of its own (".filler"); Free
+    // gives it back.
+    bool Fill();
+    void Free();
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
+// The temporary folder ($TMPDIR) of the process moved to a folder whose
+// files take about room bytes, for the life of the object: a small tmpfs
+// where the process may mount one (root), else a limit on the size of every
+// file the process writes (the test's own files must stay below it).
+class FullTemporaryFolder {
+public:
+    FullTemporaryFolder(const std::string& folder, size_t room);
+    ~FullTemporaryFolder();
+    FullTemporaryFolder(const FullTemporaryFolder&) = delete;
+    FullTemporaryFolder& operator=(const FullTemporaryFolder&) = delete;
+
+    // The system's words for a write that did not fit.
+    std::string Cause() const;
+
+private:
+    SmallTmpfs m_tmpfs;
+    std::unique_ptr<FileSizeLimit> m_limit;
+    std::string m_previous;
+    bool m_hadPrevious = false;
 };

@@ -29,7 +29,8 @@ constexpr int kDefaultLocalHistorySize = 1000;
 constexpr size_t kCopyBlock = 0x8000;
 constexpr uint32_t kContinuationLength = 4;
 
-// The bytes written, fewer than count only when the file takes no more.
+// The bytes written, fewer than count only when the file takes no more
+// (errno then says why).
 size_t WrittenAt(int fd, const void* data, size_t count, int64_t offset)
 {
     const char* bytes = static_cast<const char*>(data);
@@ -39,6 +40,8 @@ size_t WrittenAt(int fd, const void* data, size_t count, int64_t offset)
             ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC; // nothing taken, and no reason given
         if (n <= 0)
             break;
         done += static_cast<size_t>(n);
@@ -217,6 +220,13 @@ void CMWFBuildFile::Reset()
     m_lastChunk = -1;
     m_pendingLength = 0; // the frames' files are emptied or gone
     m_pendingLinkOf = -1;
+    m_error.clear();
+}
+
+void CMWFBuildFile::FileFailed(int code)
+{
+    m_error = "the movie's temporary folder " + (m_folder.empty() ? std::string("(unknown)") : m_folder) +
+              " took no more (" + std::strerror(code) + ")";
 }
 
 void CMWFBuildFile::DropCache()
@@ -270,12 +280,17 @@ bool CMWFBuildFile::CreateSegmentFile()
     }
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error)
+    if (error) {
+        FileFailed(error.value());
         return false;
+    }
+    m_folder = folder.string();
     std::string name = (folder / "MWFXXXXXX").string();
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        FileFailed(errno);
         return false;
+    }
     // Unlinked at once: the file lives as long as it is open, and no crash
     // leaves it behind.
     ::unlink(name.c_str());
@@ -313,6 +328,7 @@ bool CMWFBuildFile::AppendChunk(const uint8_t* head, size_t headLength, const ui
         if (!WriteAt(fd, head, headLength, offset) ||
             (dataLength > 0 && !WriteAt(fd, data, dataLength, offset + static_cast<int64_t>(headLength))) ||
             (linked && !PatchLink(fd, m_lastChunk, offset))) {
+            FileFailed(errno);
             // Cut off what part of the chunk went in. Should that fail too,
             // no link points at the remains, and the segment's length leaves
             // them out.
@@ -331,16 +347,24 @@ bool CMWFBuildFile::WritePending()
     if (m_pendingLength == 0)
         return true;
     const int fd = SegmentFile(m_segment);
+    errno = EBADF; // for a segment without a file
     const size_t written = fd >= 0 ? WrittenAt(fd, m_pending.data(), m_pendingLength, m_pendingStart) : 0;
     const bool whole = written == m_pendingLength;
+    int code = errno;
     // The chunk before them leads to the first of them once that is in.
-    const bool reached = m_pendingLinkOf < 0 || (written > 0 && PatchLink(fd, m_pendingLinkOf, m_pendingStart));
+    bool reached = m_pendingLinkOf < 0;
+    if (!reached && written > 0) {
+        reached = PatchLink(fd, m_pendingLinkOf, m_pendingStart);
+        if (!reached)
+            code = errno;
+    }
     const int64_t firstPending = m_pendingStart;
     m_pendingLength = 0;
     if (whole && reached) {
         m_pendingLinkOf = -1;
         return true;
     }
+    FileFailed(code);
     // The file took only part of them (a full disk): the frames it holds
     // whole stay, the others leave the index, and the file is cut back to
     // the last chunk kept, whose link then ends the segment again.
@@ -380,8 +404,15 @@ bool CMWFBuildFile::CloseSegment()
     return true;
 }
 
+bool CMWFBuildFile::Flush()
+{
+    m_error.clear();
+    return WritePending();
+}
+
 bool CMWFBuildFile::AddImage(const uint8_t* chunk, int length, const char* caption)
 {
+    m_error.clear();
     if (m_reading || !chunk || length <= 0)
         return false;
     SMWHeader header;
@@ -592,13 +623,20 @@ bool CMWFBuildFile::ReadFile(const std::string& path, CTransactionList& list0, C
             break;
         result = read == ReadResult::whole;
         const int count = reader.GetFrameCount();
-        for (int i = 1; i <= count; ++i) {
+        bool held = true;
+        for (int i = 1; i <= count && held; ++i) {
+            // A frame this movie's files cannot take ends the reading: the
+            // frames after it would not fit either.
             if (const uint8_t* frame = reader.GetFrame(i))
-                AppendFrame(frame, reader.GetFrameLength(0));
+                held = AppendFrame(frame, reader.GetFrameLength(0)) || m_error.empty();
             if (progress) {
                 m_host->SetProgress(count, i);
                 PumpMessages();
             }
+        }
+        if (!held) {
+            result = false;
+            break;
         }
         // Files are numbered upwards; a continuation naming this file or
         // an earlier one would read for ever.
@@ -607,6 +645,9 @@ bool CMWFBuildFile::ReadFile(const std::string& path, CTransactionList& list0, C
         file = next;
     } while (file > 0);
 
+    // The frames read last are in this movie's file, or leave it now.
+    if (m_error.empty() && !WritePending())
+        result = false;
     if (progress)
         m_host->EndProgress();
     return result;

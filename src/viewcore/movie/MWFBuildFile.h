@@ -48,9 +48,17 @@ public:
     // segment file cannot be created or written, or the movie holds a file
     // opened for reading. The last frames taken are written a megabyte at a
     // time: when their file takes no more (a full disk), those it could not
-    // take leave the movie again, and that call returns false.
+    // take leave the movie again, and that call returns false. Where a file
+    // failed it, Error says why; a refused chunk leaves Error empty.
     bool AddImage(const uint8_t* chunk, int length, const char* caption);
     bool AppendFrame(const uint8_t* chunk, int length) { return AddImage(chunk, length, nullptr); }
+    // Writes the frames taken last into their file, so that the count is
+    // that of the frames the movie holds for good: false (with the reason in
+    // Error) when the file took only part of them, which then leave it.
+    bool Flush();
+    // Why the last AddImage, Flush or ReadFile failed on the movie's own
+    // files: their folder and the system's reason; empty when no file did.
+    const std::string& Error() const { return m_error; }
     // Drops frame n from the index; its bytes stay in the segment file.
     void RemoveFrame(int n);
 
@@ -80,6 +88,8 @@ public:
     // names no further one. The frames go to this movie's own segments. The
     // result is that of the last file read: false when it was damaged or
     // cut short (what was read before stays) or the movie file is missing.
+    // Also false, with the reason in Error, when the movie's own files take
+    // no more: the frames that went in stay, the reading ends there.
     bool ReadFile(const std::string& path, CTransactionList& list0, CTransactionList& list1, CTransactionList& list2,
                   CStringTable2& table, const char* progressCaption);
 
@@ -112,6 +122,8 @@ private:
     bool WritePending();
     int64_t SegmentLimit() const;
     void DropCache();
+    // Keeps the reason a segment file failed with the system's error code.
+    void FileFailed(int code);
 
     CMovieHost* m_host;
     std::vector<int> m_segments;    // descriptors by segment number, -1 for none
@@ -120,6 +132,9 @@ private:
     // none: the next movie writes over its pages, already in memory,
     // rather than into a fresh file whose every page must be found first.
     int m_kept = -1;
+    // The folder the segment files are made in, and the reason they failed.
+    std::string m_folder;
+    std::string m_error;
     std::vector<uint8_t> m_head; // AddImage's header, kept
     std::vector<SImageOffset> m_index;
     int m_segment = 0;

@@ -1,5 +1,6 @@
 #include "viewcore/workers/MainViewHistory.h"
 
+#include "platform/AppLog.h"
 #include "platform/Tick.h"
 #include "protocol/RegisterSettings.h"
 #include "protocol/AccessControlSettings.h"
@@ -156,6 +157,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     bool passed = false;
     bool failed = false;
     std::string reason; // the unit's part in a failure, when the client knows it
+    std::string lost;   // why the movie took no more frames
     CDateTime previousShown;
     bool havePreviousShown = false;
     m_core.Frame().SetImageState(true, -1);
@@ -212,14 +214,23 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
                 movie.Reserve(static_cast<int64_t>(std::min<uint64_t>(file.fileSize, processor->DownloadLimit())),
                               static_cast<int>(std::min<uint32_t>(file.imageCount, 1u << 20)));
             failed = !processor->StartGetFile(file.fileName, m_bufLive, file.fileSize, false) ||
-                     !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown);
+                     !ReceiveFile(*processor, step, f, total, last, previousShown, havePreviousShown, lost);
             if (failed)
                 reason = processor->LastStreamError();
+            // The frames held back go into the file now, so that the count
+            // shown is that of the frames kept.
+            if (lost.empty() && !movie.Flush(&lost) && lost.empty())
+                lost = "the movie's last frames could not be written";
+            f = std::min(f, movie.FrameCount());
         }
         if (!run.IsSet())
             last = true;
-        // No further pass after a failure: the unit or the link is gone.
-        failed = failed && run.IsSet();
+        // No further pass after a failure: the unit or the link is gone, or
+        // the movie holds no more. Frames that were not kept are lost also
+        // when a stop came meanwhile.
+        failed = (failed && run.IsSet()) || !lost.empty();
+        if (!lost.empty())
+            reason = lost;
         if (failed)
             last = true;
         fileRun.Reset();
@@ -230,7 +241,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     } while (!last);
 
     if (failed)
-        ReportFailure(report, total, reason);
+        ReportFailure(report, total, reason, !lost.empty());
     const int frames = movie.FrameCount();
     if (frames > 1)
         m_core.Frame().SetMovieState(true, true);
@@ -241,23 +252,37 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     return {failed, movie.FrameCount(), total};
 }
 
-void CMainViewHistory::ReportFailure(bool report, uint32_t announced, const std::string& reason)
+void CMainViewHistory::ReportFailure(bool report, uint32_t announced, const std::string& reason, bool full)
 {
     const int frames = m_core.Movie().FrameCount();
-    std::string text = "The history download from " + IUnitDirectory::DescribeUnit(m_request.Unit) + " failed ";
-    if (frames > 0) {
+    const std::string unit = IUnitDirectory::DescribeUnit(m_request.Unit);
+    std::string what; // how far it got, as the log tells it after the unit
+    std::string text = "The history download from " + unit;
+    if (full) {
+        // The unit sent them; this machine had no room for them.
+        what = "stopped after " + std::to_string(frames) + " of " + std::to_string(announced) + " images: " + reason;
+        text += " " + what + ".";
+        if (frames > 0)
+            text += " The " + std::to_string(frames) + " images kept can be viewed: the movie is partial.";
+    } else if (frames > 0) {
         CDateTime time;
         int milliseconds = 0;
         m_core.Movie().FrameTime(frames, time, milliseconds);
-        m_core.SetFrameStatusText(FrameOf(frames, static_cast<int>(announced), HistoryTexts::kPartial));
-        text += "after " + std::to_string(frames) + " of " + std::to_string(announced) + " images (the last of " +
-                time.Format("%d/%m/%Y %H:%M:%S") + "). The images that arrived can be viewed: the movie is partial.";
+        what = "failed after " + std::to_string(frames) + " of " + std::to_string(announced) + " images";
+        text += " " + what + " (the last of " + time.Format("%d/%m/%Y %H:%M:%S") +
+                "). The images that arrived can be viewed: the movie is partial.";
     } else {
-        m_core.SetFrameStatusText(HistoryTexts::kFailed);
-        text += "before any image arrived.";
+        what = "failed before any image arrived";
+        text += " " + what + ".";
     }
-    if (!reason.empty())
+    if (!full && !reason.empty()) {
         text += " " + reason;
+        what += ". " + reason;
+    }
+    m_core.SetFrameStatusText(frames > 0 ? FrameOf(frames, static_cast<int>(announced),
+                                                   full ? HistoryTexts::kPartialFull : HistoryTexts::kPartial)
+                                         : HistoryTexts::kFailed);
+    WriteAppLog(unit, "the history download " + what);
     if (report)
         ShowBox(text, HistoryTexts::kFailed);
 }
@@ -353,7 +378,7 @@ void CMainViewHistory::LoadTransactions(int list)
 }
 
 bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
-                                   CDateTime& previousShown, bool& havePreviousShown)
+                                   CDateTime& previousShown, bool& havePreviousShown, std::string& lost)
 {
     CMainViewMovie& movie = m_core.Movie();
     const CManualResetEvent& run = m_core.RunEvent(EViewWorker::History);
@@ -379,7 +404,8 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         }
         // Every chunk that is whole goes into the movie straight from the
         // receive buffer; only this worker appends to it. A previewed chunk
-        // that does not decode is left out.
+        // that does not decode is left out; one that the movie's files do
+        // not take ends the download.
         const CHistoryChunkCutter::EStep found = cutter.Next(m_bufLive.Data(), m_bufLive.Length());
         bool preview = false;
         bool added = false;
@@ -390,11 +416,11 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
             header = cutter.Header();
             preview = f % step == 0;
             added = (!preview || m_downloadDecoder.Decode(chunk, length, interlace, header)) &&
-                    movie.AddImage(chunk, length, caption);
+                    movie.AddImage(chunk, length, caption, &lost);
             cutter.Advance();
         }
         m_semDownload.Unlock();
-        if (found == CHistoryChunkCutter::EStep::Bad) {
+        if (found == CHistoryChunkCutter::EStep::Bad || !lost.empty()) {
             broken = true;
             break;
         }
@@ -429,7 +455,9 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         if (preview && m_previewPause > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(m_previewPause));
     }
-    if (!pending.empty())
+    // A full movie may have given back frames it had taken.
+    f = std::min(f, movie.FrameCount());
+    if (!pending.empty() && lost.empty())
         m_core.SetFrameStatusText(pending);
     if (streaming) {
         bool done = false;

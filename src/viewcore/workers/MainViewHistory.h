@@ -35,6 +35,7 @@ inline constexpr const char* kRegisterTransactions = "Requesting Register Transa
 inline constexpr const char* kAccessTransactions = "Requesting Access Control Transactions...";
 inline constexpr const char* kFailed = "Download Failed";
 inline constexpr const char* kPartial = " (partial: the download failed)";
+inline constexpr const char* kPartialFull = " (partial: the temporary folder is full)";
 } // namespace HistoryTexts
 
 // The main view's history download: the request it keeps, the history
@@ -101,7 +102,10 @@ public:
     // auto test's time (CAutoTest::ImageTime of the view), which is then saved
     // for the auto test (CMainViewCore::SaveAutoTestImage); no box is shown.
     // A download that the unit or the link cut short keeps what arrived and
-    // says so in the status text, and with report in a box.
+    // says so in the status text, and with report in a box; so does one
+    // that the movie's temporary files could not take whole, which stops
+    // at the first frame they refused and keeps the frames written whole.
+    // Either goes to the program's log.
     SHistoryDownloadResult DownloadHistory(bool report, bool autoTestImage = false);
     // The auto test's image of the camera (the auto-test worker): the kept
     // request becomes that camera's, without the save-history caption.
@@ -132,12 +136,14 @@ private:
     void LoadTransactions(int list);
     // The receive loop of one pass; f counts the frames added. false when
     // the stream broke off (the link or the unit failed, or sent a damaged
-    // chunk) before the whole file arrived.
+    // chunk) before the whole file arrived, or the movie took no more frames
+    // (lost then says why, and the stream is ended).
     bool ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
-                     CDateTime& previousShown, bool& havePreviousShown);
+                     CDateTime& previousShown, bool& havePreviousShown, std::string& lost);
     // Tells that the download failed, which unit, how far it got and, when
-    // the client knows it, the unit's part in it.
-    void ReportFailure(bool report, uint32_t announced, const std::string& reason);
+    // the client knows it, the unit's part in it; full: the movie's files
+    // took no more, for the reason given.
+    void ReportFailure(bool report, uint32_t announced, const std::string& reason, bool full);
     void ShowBox(const std::string& text, const std::string& caption);
     // Shows the previewed frame the download decoder holds, with the
     // transactions of its time.

@@ -33,10 +33,22 @@ void CMainViewMovie::Reserve(int64_t bytes, int frames)
     m_movie.Reserve(bytes, frames);
 }
 
-bool CMainViewMovie::AddImage(const uint8_t* chunk, int length, const char* caption)
+bool CMainViewMovie::AddImage(const uint8_t* chunk, int length, const char* caption, std::string* error)
 {
     std::lock_guard hold(m_lock);
-    return m_movie.AddImage(chunk, length, caption);
+    const bool added = m_movie.AddImage(chunk, length, caption);
+    if (!added && error)
+        *error = m_movie.Error();
+    return added;
+}
+
+bool CMainViewMovie::Flush(std::string* error)
+{
+    std::lock_guard hold(m_lock);
+    const bool written = m_movie.Flush();
+    if (!written && error)
+        *error = m_movie.Error();
+    return written;
 }
 
 int CMainViewMovie::FrameCount() const
@@ -171,8 +183,12 @@ bool CMainViewMovie::WriteFrame(const std::string& path, const std::vector<uint8
     return single.WriteFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, error);
 }
 
-bool CMainViewMovie::Read(const std::string& path)
+bool CMainViewMovie::Read(const std::string& path, std::string* held)
 {
     std::lock_guard hold(m_lock);
-    return m_movie.ReadFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, nullptr);
+    const bool read =
+        m_movie.ReadFile(path, m_transactions[0], m_transactions[1], m_transactions[2], m_tableTexts, nullptr);
+    if (held)
+        *held = m_movie.Error();
+    return read;
 }

@@ -45,8 +45,12 @@ public:
     // ---- frames --------------------------------------------------------------
     // Room for a download of about bytes in frames (CMWFBuildFile::Reserve).
     void Reserve(int64_t bytes, int frames);
-    // Appends a frame chunk as received (see CMWFBuildFile::AddImage).
-    bool AddImage(const uint8_t* chunk, int length, const char* caption);
+    // Appends a frame chunk as received (see CMWFBuildFile::AddImage); when
+    // the movie's own files took no more, the reason goes to error.
+    bool AddImage(const uint8_t* chunk, int length, const char* caption, std::string* error = nullptr);
+    // Writes the frames appended last into the movie's file (see
+    // CMWFBuildFile::Flush); false with the reason when it took no more.
+    bool Flush(std::string* error = nullptr);
     int FrameCount() const;
     // Leaves the outputs unchanged when n is out of range.
     void FrameTime(int n, CDateTime& time, int& milliseconds) const;
@@ -88,8 +92,9 @@ public:
     // the file could not be written.
     bool WriteFrame(const std::string& path, const std::vector<uint8_t>& frame, std::string* error = nullptr);
     // Replaces the movie, the transactions and the text table with those of
-    // the movie file (see CMWFBuildFile::ReadFile).
-    bool Read(const std::string& path);
+    // the movie file (see CMWFBuildFile::ReadFile); when the movie's own
+    // files could not hold it all, the reason goes to held.
+    bool Read(const std::string& path, std::string* held = nullptr);
 
 private:
     CMovieHost* m_host;

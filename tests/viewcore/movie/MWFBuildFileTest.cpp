@@ -453,6 +453,63 @@ TEST_F(MWFBuildFileTest, FramesGoToTheFileInBlocksAndAFullDiskKeepsOnlyWholeFram
     ExpectStoredFrames(path, count);
 }
 
+// A temporary folder that fills is named with the cause: by the frame it
+// does not take, by frames held back that no longer fit when they are
+// written, and by a movie read into it, which is then not whole. The frames
+// kept read back every one, in order.
+TEST_F(MWFBuildFileTest, AFullTemporaryFolderIsNamedAndTheFramesKeptAllReadBack)
+{
+    constexpr int kFrames = 30;
+    const std::string source = home.File("source.mwf");
+    {
+        CMWFBuildFile movie(&host);
+        for (int seed = 1; seed <= kFrames; ++seed) {
+            chunks.push_back(SizedChunk(seed, 100000));
+            ASSERT_TRUE(movie.AppendFrame(chunks.back().data(), static_cast<int>(chunks.back().size())));
+        }
+        ASSERT_TRUE(Write(movie, source));
+    }
+    const std::string folder = home.File("tmp");
+    const auto expectKeptFrames = [&](CMWFBuildFile& movie) {
+        const int count = movie.GetFrameCount();
+        EXPECT_GT(count, 0);
+        EXPECT_LT(count, kFrames);
+        for (int n = 1; n <= count; ++n)
+            EXPECT_EQ(FrameOf(movie, n), Stored(n)) << n;
+    };
+    // Room for 15 of the frames (10 go to the file in one write).
+    const FullTemporaryFolder full(folder, 1500000);
+    const std::string cause = "the movie's temporary folder " + folder + " took no more (" + full.Cause() + ")";
+    {
+        CMWFBuildFile movie(&host);
+        int taken = 0;
+        while (taken < kFrames && movie.AppendFrame(chunks[size_t(taken)].data(), int(chunks[size_t(taken)].size())))
+            ++taken;
+        EXPECT_EQ(movie.Error(), cause);
+        // The megabyte written last had frames taken before that are gone.
+        EXPECT_LT(movie.GetFrameCount(), taken);
+        expectKeptFrames(movie);
+        EXPECT_TRUE(movie.Flush());
+        EXPECT_EQ(movie.Error(), "");
+    }
+    {
+        // Frames held back in memory meet the full folder when written.
+        CMWFBuildFile movie(&host);
+        for (int n = 0; n < 16; ++n)
+            ASSERT_TRUE(movie.AppendFrame(chunks[size_t(n)].data(), int(chunks[size_t(n)].size())));
+        EXPECT_FALSE(movie.Flush());
+        EXPECT_EQ(movie.Error(), cause);
+        expectKeptFrames(movie);
+    }
+    {
+        CMWFBuildFile movie(&host);
+        SMovieContent content;
+        EXPECT_FALSE(Read(movie, source, content));
+        EXPECT_EQ(movie.Error(), cause);
+        expectKeptFrames(movie);
+    }
+}
+
 TEST_F(MWFBuildFileTest, SegmentsSplitAtTheSizeLimitAndReadBackInOrder)
 {
     host.megabytes = 0;

@@ -4,7 +4,11 @@
 #include "FakeViewFrame.h"
 
 #include "framework/CommandIds.h"
+#include "platform/AppLog.h"
+#include "platform/TumbixLog.h"
 #include "protocol/UnitFixture.h"
+#include "support/FileFaults.h"
+#include "support/LogTexts.h"
 #include "support_gui/WaitUntil.h"
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewHistory.h"
@@ -13,7 +17,9 @@
 #include <QImage>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <random>
 
 namespace {
 
@@ -272,6 +278,87 @@ TEST_F(HistoryWorker, AFileSizeTheClientCannotTakeIsToldInTheFailureBox)
         m_processor.Disconnect();
         m_sim.Stop();
     }
+}
+
+// A history download of 61 JPEG records of noise, width x height each,
+// into a temporary folder with room for about share of them: the
+// download ends as a cut one does, with the frames kept whole, each one
+// shown again, and the box, the status line and the log tell how many were
+// kept and why.
+class HistoryFullFolder : public HistoryWorker {
+protected:
+    void DownloadIntoAFullFolder(int width, int height, double share, bool beyondOneWrite)
+    {
+        const std::string jpeg = m_home.File("noise.jpg");
+        QImage picture(width, height, QImage::Format_RGB888);
+        std::mt19937 random(7);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.setPixel(x, y, qRgb(int(random() % 256), int(random() % 256), int(random() % 256)));
+        ASSERT_TRUE(picture.save(QString::fromStdString(jpeg), "JPEG", 95));
+        const auto movieBytes = static_cast<double>(std::filesystem::file_size(jpeg) * 61);
+        // The movie goes to its file a megabyte at a time: beyond one such
+        // write the folder fills during the download, else at its end.
+        ASSERT_EQ(movieBytes > 1.2 * (1 << 20), beyondOneWrite) << movieBytes;
+        StartImages(R"(, "count": 61, "jpegFile": ")" + jpeg + "\"");
+        const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
+        CTumbixLog log(m_home.File("kelmview.log"));
+        ASSERT_TRUE(log.Open());
+        InstallAppLog(&log);
+        const std::string folder = m_home.File("tmp");
+        std::string cause;
+        {
+            const FullTemporaryFolder full(folder, static_cast<size_t>(movieBytes * share));
+            cause = "the movie's temporary folder " + folder + " took no more (" + full.Cause() + ")";
+            ASSERT_TRUE(m_history.StartRequest(Request()));
+            ASSERT_TRUE(Finished());
+        }
+        InstallAppLog(nullptr);
+        log.Close();
+
+        CMainViewMovie& movie = m_core.Movie();
+        const int kept = movie.FrameCount();
+        ASSERT_GT(kept, 0);
+        ASSERT_LT(kept, 61);
+        const std::string counts = std::to_string(kept) + " of 61 images";
+        EXPECT_EQ(m_core.FrameStatusText(),
+                  "Frame " + std::to_string(kept) + " of 61 (partial: the temporary folder is full)");
+        EXPECT_EQ(m_boxes,
+                  (std::vector<std::string>{"Download Failed: The history download from " + unit + " stopped after " +
+                                            counts + ": " + cause + ". The " + std::to_string(kept) +
+                                            " images kept can be viewed: the movie is partial."}));
+        const std::vector<std::string> lines = LogTexts(log.Path());
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            unit + ": the history download stopped after " + counts + ": " + cause),
+                  lines.end());
+        // Every frame kept is whole: it decodes and is shown, in order, and
+        // the movie saves and reads back with them all.
+        for (int n = 1; n <= kept; ++n) {
+            EXPECT_TRUE(m_history.ShowFrame(n)) << n;
+            CDateTime time;
+            int milliseconds = 0;
+            movie.FrameTime(n, time, milliseconds);
+            EXPECT_EQ(time.GetSecond() * 1000 + milliseconds, (n - 1) * 40) << n;
+        }
+        EXPECT_EQ(movie.FrameCount(), kept);
+        const std::string path = m_home.File("kept.mwf");
+        ASSERT_TRUE(movie.Write(path));
+        CMWFBuildFile read;
+        std::array<CTransactionList, 3> lists;
+        CStringTable2 table;
+        EXPECT_TRUE(read.ReadFile(path, lists[0], lists[1], lists[2], table, nullptr));
+        EXPECT_EQ(read.GetFrameCount(), kept);
+    }
+};
+
+TEST_F(HistoryFullFolder, FillingDuringTheDownloadEndsItAsPartialAndSaysWhy)
+{
+    DownloadIntoAFullFolder(200, 150, 0.6, true);
+}
+
+TEST_F(HistoryFullFolder, FillingWithTheLastFramesHeldBackEndsItAsPartialAndSaysWhy)
+{
+    DownloadIntoAFullFolder(80, 60, 0.5, false);
 }
 
 TEST_F(HistoryWorker, StopKeepsTheFramesAndASecondRequestWaits)

@@ -1,0 +1,216 @@
+// A full disk as the operator meets it in the main view, against a site of
+// one simulated unit: a history download whose temporary folder fills, and
+// a movie opened while it is full. Each ends with the loss named in the box,
+// the status line and the program's log; the boxes are the real ones, also
+// written to PNG files in the temporary folder to be looked at.
+#include "ViewerFixture.h"
+
+#include "platform/AppLog.h"
+#include "platform/TumbixLog.h"
+#include "support/FileFaults.h"
+#include "support/LogTexts.h"
+#include "support_gui/ModalDriver.h"
+#include "viewcore/movie/HistoryChunks.h"
+#include "viewcore/movie/MWFBuildFile.h"
+#include "viewcore/workers/MainViewHistory.h"
+#include "viewer/MainViewHistoryLink.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+// The test site's unit with 61 history images of Gate and Dock, spacing
+// apart from 10:00:00 on 2024-03-01, each a JPEG record of the file.
+std::string FullDiskUnit(int spacingMs, const std::string& jpeg)
+{
+    std::string body = SimSite::CompleteUnit();
+    body.replace(body.find("\"versions\": {") + 13, 0, "\"7A\": 3, \"7B\": 1, \"41\": 2, ");
+    return body + R"(, "historyImages": {"start": "2024-03-01 10:00:00", "count": 61, "spacingMs": )" +
+           std::to_string(spacingMs) + R"(, "width": 16, "height": 8, "cameras": [111, 121], "jpegFile": ")" + jpeg +
+           "\"}";
+}
+
+class MainViewFullDiskTest : public ViewerFixture {
+protected:
+    void TearDown() override
+    {
+        InstallAppLog(nullptr);
+        m_log.Close();
+        if (m_presenter)
+            InstallMessageBoxPresenter(m_presenter);
+        ViewerFixture::TearDown();
+    }
+
+    // A JPEG of noise, which codes to about its width x height x 2 bytes.
+    std::string NoiseJpeg(int width, int height)
+    {
+        const std::string path = m_home.File("noise.jpg");
+        QImage picture(width, height, QImage::Format_RGB888);
+        std::mt19937 random(11);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.setPixel(x, y, qRgb(int(random() % 256), int(random() % 256), int(random() % 256)));
+        EXPECT_TRUE(picture.save(QString::fromStdString(path), "JPEG", 95));
+        return path;
+    }
+
+    // The viewer connected to the unit, the program's log open, and the
+    // real message boxes shown: each is read, pictured and answered OK.
+    void Connect(int spacingMs, const std::string& jpeg)
+    {
+        StartViewer();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(m_site.AddUnit(FullDiskUnit(spacingMs, jpeg)));
+        ConnectSite("Acme", "Depot");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(m_log.Open());
+        InstallAppLog(&m_log);
+        m_presenter = InstallMessageBoxPresenter(nullptr);
+        m_unit = "Unit 1 (127.0.0.2:" + std::to_string(m_site.Sim(0).Port()) + ")";
+    }
+
+    void ExpectBox()
+    {
+        m_driver.Then([this](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            m_boxTexts.push_back(box->text().toStdString());
+            m_boxPictures.push_back(box->grab().toImage());
+            box->button(QMessageBox::Ok)->click();
+        });
+    }
+
+    bool BoxesSeen(int count)
+    {
+        return WaitUntil([&] { return static_cast<int>(m_boxTexts.size()) >= count; }, 30000);
+    }
+
+    void SavePicture(size_t box, const char* name)
+    {
+        ASSERT_LT(box, m_boxPictures.size());
+        EXPECT_TRUE(m_boxPictures[box].save(QDir::temp().filePath(QStringLiteral("kelmview-%1.png").arg(name))));
+    }
+
+    bool Logged(const std::string& line) const
+    {
+        const std::vector<std::string> lines = LogTexts(m_log.Path());
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    bool HistoryEnded()
+    {
+        return WaitUntil([&] { return !m_view->Core().WorkerExists(EViewWorker::History); }, 60000);
+    }
+
+    CTumbixLog m_log{m_home.File("kelmview.log")};
+    IMessageBoxPresenter* m_presenter = nullptr;
+    CModalDriver m_driver;
+    std::vector<std::string> m_boxTexts;
+    std::vector<QImage> m_boxPictures;
+    std::string m_unit;
+};
+
+// A movie opened with room for half of it (true) or none.
+class MainViewFullDiskOpenTest : public MainViewFullDiskTest, public testing::WithParamInterface<bool> {
+protected:
+    const bool m_roomForHalf = GetParam();
+};
+
+} // namespace
+
+// The temporary folder fills while the unit sends: the download ends as a
+// cut one does, the box names the images kept and the folder, the status
+// line says partial, the log has the line, and every image kept is shown.
+TEST_F(MainViewFullDiskTest, AHistoryDownloadIntoAFullTemporaryFolderEndsPartialAndSaysWhy)
+{
+    const std::string jpeg = NoiseJpeg(200, 150);
+    ASSERT_NO_FATAL_FAILURE(Connect(40, jpeg));
+    const std::string folder = m_home.File("tmp");
+    SHistoryRequest request;
+    request.Start = CDateTime(2024, 3, 1, 10, 0, 0);
+    request.End = CDateTime(2024, 3, 1, 10, 0, 59);
+    request.Unit = 0;
+    request.Card = request.Channel = request.Camera = 1;
+    request.TrackKind = 1;
+    request.EveryXth = 10;
+    ExpectBox();
+    std::string cause;
+    {
+        const FullTemporaryFolder full(folder, std::filesystem::file_size(jpeg) * 61 * 6 / 10);
+        cause = "the movie's temporary folder " + folder + " took no more (" + full.Cause() + ")";
+        ASSERT_TRUE(m_view->HistoryLink().History().StartRequest(request));
+        ASSERT_TRUE(HistoryEnded());
+        ASSERT_TRUE(BoxesSeen(1));
+    }
+    const int kept = m_view->Core().Movie().FrameCount();
+    ASSERT_GT(kept, 0) << m_boxTexts[0];
+    ASSERT_LT(kept, 61);
+    const std::string count = std::to_string(kept);
+    EXPECT_EQ(m_boxTexts[0], "The history download from " + m_unit + " stopped after " + count + " of 61 images: " +
+                                 cause + ". The " + count + " images kept can be viewed: the movie is partial.");
+    EXPECT_TRUE(WaitUntil([&] {
+        return m_view->FrameStatus()->text().toStdString() ==
+               "Frame " + count + " of 61 (partial: the temporary folder is full)";
+    })) << m_view->FrameStatus()->text().toStdString();
+    EXPECT_TRUE(Logged(m_unit + ": the history download stopped after " + count + " of 61 images: " + cause));
+    for (int n = 1; n <= kept; ++n)
+        EXPECT_TRUE(m_view->HistoryLink().History().ShowFrame(n)) << n;
+    SavePicture(0, "full-history-download");
+}
+
+// A movie that the temporary folder cannot hold is opened as far as it
+// goes and the box says so, or says that none of it is held; nothing is
+// called invalid, and the log has the line.
+TEST_P(MainViewFullDiskOpenTest, AMovieTheTemporaryFolderCannotHoldIsOpenedAsFarAsItGoesAndSaysSo)
+{
+    StartViewer();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(m_log.Open());
+    InstallAppLog(&m_log);
+    m_presenter = InstallMessageBoxPresenter(nullptr);
+    QImage noise(200, 150, QImage::Format_RGB888);
+    std::mt19937 random(5);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(int(random() % 256), int(random() % 256), int(random() % 256)));
+    const std::string path = m_home.File("clip.mwf");
+    {
+        CMWFBuildFile movie;
+        const ChunkBytes record = JpegPayload(noise);
+        for (int second = 0; second < 40; ++second) {
+            const ChunkBytes chunk = Chunk(record, second);
+            ASSERT_TRUE(movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size())));
+        }
+        ASSERT_TRUE(movie.WriteFile(path, {}, {}, {}, {}));
+    }
+    // Each case has a viewer of its own: once the view's movie has a file,
+    // it keeps that file, wherever it lies, for the next movie.
+    const std::string folder = m_home.File("tmp");
+    const size_t room = m_roomForHalf ? std::filesystem::file_size(path) / 2 : 4096;
+    ExpectBox();
+    std::string cause;
+    {
+        const FullTemporaryFolder full(folder, room);
+        cause = "the movie's temporary folder " + folder + " took no more (" + full.Cause() + ")";
+        EXPECT_EQ(m_view->OpenImageFile(path, false), m_roomForHalf);
+        ASSERT_TRUE(BoxesSeen(1));
+    }
+    const int held = m_view->Core().Movie().FrameCount();
+    EXPECT_EQ(held > 0, m_roomForHalf);
+    EXPECT_LT(held, 40);
+    EXPECT_EQ(m_boxTexts,
+              std::vector<std::string>{"The movie " + path + " could not be opened whole: " + cause + ". " +
+                                       (m_roomForHalf ? "Only its first " + std::to_string(held) + " images are shown."
+                                                      : std::string("None of its images can be shown."))});
+    EXPECT_TRUE(Logged(m_boxTexts[0]));
+    SavePicture(0, m_roomForHalf ? "full-movie-open" : "full-movie-open-none");
+}
+
+INSTANTIATE_TEST_SUITE_P(HalfOrNone, MainViewFullDiskOpenTest, testing::Bool());
