@@ -1,8 +1,9 @@
 // A full disk as the operator meets it in the main view, against a site of
-// one simulated unit: a history download whose temporary folder fills, and
-// a movie opened while it is full. Each ends with the loss named in the box,
-// the status line and the program's log; the boxes are the real ones, also
-// written to PNG files in the temporary folder to be looked at.
+// one simulated unit: a history download whose temporary folder fills, a
+// movie opened while it is full, and a Save History onto a full disk. Each
+// ends with the loss named in the box, the status line and the program's
+// log; the boxes are the real ones, also written to PNG files in the
+// temporary folder to be looked at.
 #include "ViewerFixture.h"
 
 #include "platform/AppLog.h"
@@ -13,7 +14,9 @@
 #include "viewcore/movie/HistoryChunks.h"
 #include "viewcore/movie/MWFBuildFile.h"
 #include "viewcore/workers/MainViewHistory.h"
+#include "viewcore/workers/MainViewSaveHistory.h"
 #include "viewer/MainViewHistoryLink.h"
+#include "viewer/MainViewSaveHistoryLink.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -214,3 +217,43 @@ TEST_P(MainViewFullDiskOpenTest, AMovieTheTemporaryFolderCannotHoldIsOpenedAsFar
 }
 
 INSTANTIATE_TEST_SUITE_P(HalfOrNone, MainViewFullDiskOpenTest, testing::Bool());
+
+// Save History onto a full disk: the box lists every file not written with
+// its path and cause beside the downloads, the status line counts them, and
+// the log has each. The disk is a small tmpfs, filled: this test needs root
+// to mount it.
+TEST_F(MainViewFullDiskTest, SaveHistoryOntoAFullDiskListsEveryFileNotWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(60000, NoiseJpeg(32, 24)));
+    SSaveHistoryRequest request;
+    request.Start = CDateTime(2024, 3, 1, 10, 0, 0);
+    request.End = CDateTime(2024, 3, 1, 10, 29, 59);
+    request.FileDurationSec = 900;
+    request.Directory = m_home.File("saved");
+    request.EveryXth = 5;
+    request.Cameras = {"Gate"};
+    SmallTmpfs disk(request.Directory, 1 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs root, to mount a small tmpfs";
+    ASSERT_TRUE(disk.Fill());
+    ExpectBox();
+    ASSERT_TRUE(m_view->SaveHistoryLink().SaveHistory().StartSave(request));
+    ASSERT_TRUE(HistoryEnded());
+    ASSERT_TRUE(BoxesSeen(1));
+    EXPECT_EQ(m_view->SaveHistoryLink().SaveHistory().LastUnwritten(), 2);
+    std::string expected = "History files saved: 0. Downloads that failed: 0. Files that could not be written: 2."
+                           "\n\nFiles not written:";
+    for (const auto& [from, to] : {std::pair{"10:00:00", "10:15:00"}, std::pair{"10:15:00", "10:30:00"}}) {
+        std::string name = std::string("Gate-20240301-") + from + "-" + to + ".mwf";
+        std::erase(name, ':');
+        const std::string file = request.Directory + "/" + name;
+        const std::string line = file + " (Gate, 01/03/2024 " + from + " to " + to + ", 16 images): cannot write " +
+                                 file + ": No space left on device";
+        expected += "\n- " + line;
+        EXPECT_TRUE(Logged("The history file " + line + ".")) << line;
+    }
+    EXPECT_EQ(m_boxTexts[0], expected);
+    EXPECT_TRUE(WaitUntil([&] { return m_view->FrameStatus()->text() == "Saved: 0, failed: 0, not written: 2"; }))
+        << m_view->FrameStatus()->text().toStdString();
+    SavePicture(0, "full-save-history");
+}

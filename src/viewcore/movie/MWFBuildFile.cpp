@@ -596,7 +596,7 @@ bool CMWFBuildFile::WriteFile(const std::string& path, const CTransactionList& l
     // A movie without a frame is still written whole (a download of a
     // period without images leaves its file), but reported as not saved.
     if (segments.empty())
-        return fail("the movie holds no frame");
+        return fail(kNoFrame);
     return true;
 }
 

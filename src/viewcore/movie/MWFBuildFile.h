@@ -80,9 +80,10 @@ public:
     // files are then removed. true when every file was written and the
     // movie holds at least one segment; else the reason goes to error and
     // no file of the movie is left half written (a movie without a frame is
-    // written whole, and reported as not saved).
+    // written whole, and reported as not saved, with kNoFrame as the reason).
     bool WriteFile(const std::string& path, const CTransactionList& list0, const CTransactionList& list1,
                    const CTransactionList& list2, const CStringTable2& table, std::string* error = nullptr);
+    static constexpr const char* kNoFrame = "the movie holds no frame";
     // Replaces the movie, the lists and the table with the content of the
     // movie file and its segment files, read until a file is missing or
     // names no further one. The frames go to this movie's own segments. The

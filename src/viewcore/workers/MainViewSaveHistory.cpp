@@ -56,6 +56,7 @@ bool CMainViewSaveHistory::StartSave(const SSaveHistoryRequest& request)
         CSaveHistoryDownload loop(view, m_download, m_message);
         m_lastResult = loop.SaveHistoryLoop(m_request);
         m_lastFailed = loop.Failed();
+        m_lastUnwritten = loop.Unwritten();
         // The kept request covers the whole span again.
         if (m_history) {
             m_history->m_request.Start = m_request.Start;
@@ -73,5 +74,6 @@ bool CMainViewSaveHistory::StartPolice(std::vector<SPoliceHistoryRequest> reques
         CSaveHistoryDownload loop(view, m_download, m_message);
         m_lastResult = loop.PoliceLoop(m_policeRequests);
         m_lastFailed = loop.Failed();
+        m_lastUnwritten = loop.Unwritten();
     });
 }

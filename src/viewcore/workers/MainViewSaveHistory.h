@@ -40,6 +40,8 @@ public:
     int LastResult() const { return m_lastResult.load(); }
     // The downloads of the last loop that failed.
     int LastFailed() const { return m_lastFailed.load(); }
+    // The files of the last loop that could not be written.
+    int LastUnwritten() const { return m_lastUnwritten.load(); }
 
 private:
     bool MayStart() const;
@@ -52,4 +54,5 @@ private:
     std::vector<SPoliceHistoryRequest> m_policeRequests;
     std::atomic<int> m_lastResult{0};
     std::atomic<int> m_lastFailed{0};
+    std::atomic<int> m_lastUnwritten{0};
 };

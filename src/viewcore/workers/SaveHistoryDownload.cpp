@@ -1,5 +1,6 @@
 #include "viewcore/workers/SaveHistoryDownload.h"
 
+#include "platform/AppLog.h"
 #include "platform/DataRoot.h"
 #include "protocol/UnitDirectory.h"
 #include "site/records/RecordPoliceData.h"
@@ -12,6 +13,25 @@
 namespace {
 
 const char* const kSaveCaption = "Save History Images";
+// The lines the loop's message lists of each kind.
+constexpr size_t kListed = 20;
+
+// The lines under a heading of the loop's message.
+std::string ListedLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size() && i < kListed; ++i)
+        text += "\n- " + lines[i];
+    if (lines.size() > kListed)
+        text += "\n- ... and " + std::to_string(lines.size() - kListed) + " more.";
+    return text;
+}
+
+// The camera and span a file holds, as the loop's message names them.
+std::string SpanOf(const std::string& camera, const CDateTime& start, const CDateTime& end)
+{
+    return camera + ", " + start.Format("%d/%m/%Y %H:%M:%S") + " to " + end.Format("%H:%M:%S");
+}
 
 bool FileExists(const std::string& path)
 {
@@ -52,15 +72,28 @@ void CSaveHistoryDownload::ClearTableTexts()
 std::string CSaveHistoryDownload::KeepPartial(const std::string& camera, const SDownloadTarget& target,
                                               const SHistoryDownloadResult& result, const std::string& path)
 {
-    std::string line = camera + ", " + target.Start.Format("%d/%m/%Y %H:%M:%S") + " to " +
-                       target.End.Format("%H:%M:%S") + ", from " + IUnitDirectory::DescribeUnit(target.Unit) + ": ";
+    const std::string span = SpanOf(camera, target.Start, target.End);
+    std::string line = span + ", from " + IUnitDirectory::DescribeUnit(target.Unit) + ": ";
     if (result.frames == 0)
         return line + "nothing arrived, no file was written";
     line += std::to_string(result.frames) + " of " + std::to_string(result.announced) + " images arrived, ";
     const std::string partial = SaveHistory::PartialFileName(path);
-    if (!m_core.Movie().Write(partial))
+    if (!WriteMovie(partial, span))
         return line + "but they could not be written";
     return line + "kept as \"" + std::filesystem::path(partial).filename().string() + "\"";
+}
+
+bool CSaveHistoryDownload::WriteMovie(const std::string& path, const std::string& what)
+{
+    std::string error;
+    // A movie without a frame is written whole, and said not to be saved.
+    if (m_core.Movie().Write(path, &error) || error == CMWFBuildFile::kNoFrame)
+        return true;
+    const std::string line =
+        path + " (" + what + ", " + std::to_string(m_core.Movie().FrameCount()) + " images): " + error;
+    m_unwritten.push_back(line);
+    WriteAppLog("The history file " + line + ".");
+    return false;
 }
 
 int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
@@ -69,6 +102,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
     const std::string folder = MapWindowsPath(request.Directory);
     int written = 0;
     m_failed = 0;
+    m_unwritten.clear();
     std::vector<std::string> failures;
     for (const std::string& name : request.Cameras) {
         if (Stopped())
@@ -97,7 +131,8 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
             if (result.failed) {
                 ++m_failed;
                 failures.push_back(KeepPartial(name, target, result, path));
-            } else if (m_core.Movie().Write(path)) {
+            } else if (const bool images = m_core.Movie().FrameCount() > 0;
+                       WriteMovie(path, SpanOf(name, target.Start, target.End)) && images) {
                 ++written;
             }
             ClearTableTexts();
@@ -105,17 +140,21 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
                 break;
         }
     }
-    if (m_failed > 0) {
+    if (m_failed > 0 || !m_unwritten.empty()) {
         // One message at the end, not a box per period: a unit that is gone
-        // fails every period after it.
+        // fails every period after it, a full disk every file.
+        const std::string unwritten = std::to_string(m_unwritten.size());
         std::string text = "History files saved: " + std::to_string(written) +
-                           ". Downloads that failed: " + std::to_string(m_failed) + ".\n";
-        constexpr size_t kListed = 20;
-        for (size_t i = 0; i < failures.size() && i < kListed; ++i)
-            text += "\n- " + failures[i];
-        if (failures.size() > kListed)
-            text += "\n- ... and " + std::to_string(failures.size() - kListed) + " more.";
-        m_core.SetFrameStatusText("Saved: " + std::to_string(written) + ", failed: " + std::to_string(m_failed));
+                           ". Downloads that failed: " + std::to_string(m_failed) + ".";
+        std::string status = "Saved: " + std::to_string(written) + ", failed: " + std::to_string(m_failed);
+        if (!m_unwritten.empty()) {
+            text += " Files that could not be written: " + unwritten + ".";
+            status += ", not written: " + unwritten;
+        }
+        text += "\n" + ListedLines(failures);
+        if (!m_unwritten.empty())
+            text += std::string(failures.empty() ? "" : "\n") + "\nFiles not written:" + ListedLines(m_unwritten);
+        m_core.SetFrameStatusText(status);
         Tell(text);
     }
     return written;
@@ -129,9 +168,15 @@ bool CSaveHistoryDownload::SavePoliceFile(const SPoliceHistoryRequest& request)
         !IsPlainFileNamePart(camera))
         return false;
     const std::string folder = PoliceFolder();
-    if (!MakeFolders(folder))
+    const std::string path = SaveHistory::PoliceFileName(folder, request.Start, request.End, camera);
+    const std::string span = SpanOf(camera, request.Start, request.End);
+    if (!MakeFolders(folder)) {
+        m_unwritten.push_back(path + " (" + span + "): its folder cannot be made");
+        WriteAppLog("The police file " + m_unwritten.back() + ".");
         return false;
-    return m_core.Movie().Write(SaveHistory::PoliceFileName(folder, request.Start, request.End, camera));
+    }
+    const bool images = m_core.Movie().FrameCount() > 0;
+    return WriteMovie(path, span) && images;
 }
 
 int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& requests)
@@ -139,6 +184,7 @@ int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& request
     CSystemData* system = m_core.System();
     int marked = 0;
     m_failed = 0;
+    m_unwritten.clear();
     for (const SPoliceHistoryRequest& request : requests) {
         if (Stopped())
             break;
@@ -169,5 +215,8 @@ int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& request
         }
     }
     requests.clear();
+    if (!m_unwritten.empty())
+        Tell("Police files saved: " + std::to_string(marked) + ". Files that could not be written: " +
+             std::to_string(m_unwritten.size()) + ".\n\nFiles not written:" + ListedLines(m_unwritten));
     return marked;
 }

@@ -53,18 +53,24 @@ public:
     // for a period without images. A download that the unit or the link cut
     // short is counted apart (Failed): what arrived of it is kept under the
     // period's name marked partial (PartialFileName), and a period of which
-    // nothing arrived gets no file; at the end one message lists each failed
-    // period. The number of files written that hold images.
+    // nothing arrived gets no file. A file that cannot be written (a full
+    // disk) is counted apart too (Unwritten) and logged with its path and
+    // cause. At the end one message lists each failed period and each file
+    // not written. The number of files written that hold images.
     int SaveHistoryLoop(const SSaveHistoryRequest& request);
     // One movie file per event into the police folder; an event whose file
     // was written whole is marked downloaded on its unit, and a failed
-    // download writes no file. The number of events marked. requests is
-    // emptied, also after a stop.
+    // download writes no file. A file that cannot be written is logged and,
+    // at the end, listed in one message. The number of events marked.
+    // requests is emptied, also after a stop.
     int PoliceLoop(std::vector<SPoliceHistoryRequest>& requests);
     // The downloads of the last loop that failed.
     int Failed() const { return m_failed; }
+    // The files of the last loop that could not be written.
+    int Unwritten() const { return static_cast<int>(m_unwritten.size()); }
     // Writes the view's movie to the police file of the event; true when
-    // it was written whole and holds images.
+    // it was written whole and holds images. A file that could not be
+    // written is logged and listed for the loop's message.
     bool SavePoliceFile(const SPoliceHistoryRequest& request);
 
     // The police folder on this machine.
@@ -75,6 +81,10 @@ private:
     // Keeps what arrived of a failed download; the line that tells of it.
     std::string KeepPartial(const std::string& camera, const SDownloadTarget& target,
                             const SHistoryDownloadResult& result, const std::string& path);
+    // Writes the view's movie to path; true when the file was written whole
+    // (also without a frame). A file that could not be written is logged
+    // and listed, with what: the camera and period it was to hold.
+    bool WriteMovie(const std::string& path, const std::string& what);
     void ClearTableTexts();
     void Tell(const std::string& text) const;
 
@@ -82,4 +92,5 @@ private:
     Download m_download;
     Message m_message;
     int m_failed = 0;
+    std::vector<std::string> m_unwritten; // each file not written: its path, what, the cause
 };

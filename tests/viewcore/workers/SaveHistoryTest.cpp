@@ -2,13 +2,17 @@
 
 #include "codec/MWHeader.h"
 #include "codec/WaveletFrame.h"
+#include "platform/AppLog.h"
 #include "platform/HttpFile.h"
+#include "platform/TumbixLog.h"
 #include "platform/WholeFile.h"
 #include "protocol/AutoTestStatus.h"
 #include "site/records/RecordPoliceData.h"
 #include "site/sitelist/SiteListData.h"
 #include "site/model/SystemData.h"
 #include "site/comms/UnitComms.h"
+#include "support/FileFaults.h"
+#include "support/LogTexts.h"
 #include "support/SimSite.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
@@ -432,6 +436,68 @@ TEST_F(PoliceUnitKilledTest, AFailedEventDownloadIsNeitherSavedNorMarked)
     EXPECT_TRUE(FilesIn(CSaveHistoryDownload::PoliceFolder()).empty());
 }
 
+// Save History onto a full disk: each file that could not be written is
+// counted apart, listed with its path and cause in the one message, and
+// logged, and none is left half written. The disk is a small tmpfs, filled:
+// this test needs root to mount it.
+TEST_F(SaveHistoryDownloadTest, FilesThatCannotBeWrittenAreCountedListedAndLogged)
+{
+    const CDateTime day(2024, 3, 1, 0, 0, 0);
+    const SSaveHistoryRequest request =
+        Request(OnDay(day, SaveAt(10, 0, 0)), OnDay(day, SaveAt(10, 29, 59)), 900, {"Gate", "Dock"});
+    SmallTmpfs disk(request.Directory, 1 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs root, to mount a small tmpfs";
+    ASSERT_TRUE(disk.Fill());
+    CTumbixLog log(m_home.File("kelmview.log"));
+    ASSERT_TRUE(log.Open());
+    InstallAppLog(&log);
+    ASSERT_TRUE(m_save.StartSave(request));
+    ASSERT_TRUE(WorkerEnded());
+    InstallAppLog(nullptr);
+    log.Close();
+
+    EXPECT_EQ(m_save.LastResult(), 0);
+    EXPECT_EQ(m_save.LastFailed(), 0);
+    EXPECT_EQ(m_save.LastUnwritten(), 4);
+    EXPECT_EQ(FilesIn(request.Directory), std::set<std::string>{".filler"});
+    std::vector<std::string> lines;
+    for (const char* camera : {"Gate", "Dock"})
+        for (const auto& [from, to] : {std::pair{"10:00:00", "10:15:00"}, std::pair{"10:15:00", "10:30:00"}}) {
+            std::string name = std::string(camera) + "-20240301-" + from + "-" + to + ".mwf";
+            std::erase(name, ':');
+            const std::string path = request.Directory + "/" + name;
+            lines.push_back(path + " (" + camera + ", 01/03/2024 " + from + " to " + to + ", " +
+                            "16 images): cannot write " + path + ": No space left on device");
+        }
+    std::string expected = "History files saved: 0. Downloads that failed: 0. Files that could not be written: 4."
+                           "\n\nFiles not written:";
+    for (const std::string& line : lines)
+        expected += "\n- " + line;
+    {
+        std::lock_guard hold(m_lock);
+        EXPECT_EQ(m_messages, std::vector<std::string>{expected});
+    }
+    EXPECT_EQ(m_core.FrameStatusText(), "Saved: 0, failed: 0, not written: 4");
+    const std::vector<std::string> logged = LogTexts(log.Path());
+    for (const std::string& line : lines)
+        EXPECT_NE(std::find(logged.begin(), logged.end(), "The history file " + line + "."), logged.end()) << line;
+
+    // With room again, the same request writes every file.
+    disk.Free();
+    {
+        std::lock_guard hold(m_lock);
+        m_messages.clear();
+    }
+    ASSERT_TRUE(m_save.StartSave(request));
+    ASSERT_TRUE(WorkerEnded());
+    EXPECT_EQ(m_save.LastResult(), 4);
+    EXPECT_EQ(m_save.LastUnwritten(), 0);
+    EXPECT_EQ(FilesIn(request.Directory).size(), 4u);
+    std::lock_guard hold(m_lock);
+    EXPECT_TRUE(m_messages.empty());
+}
+
 TEST_F(SaveHistoryDownloadTest, ShortSpansAndEmptyPeriodsDownloadNothing)
 {
     EXPECT_EQ(FakeLoop().SaveHistoryLoop(Request(SaveAt(10, 0, 0), SaveAt(10, 0, 1), 900, {"Gate"})), 0);
@@ -481,6 +547,16 @@ TEST_F(SaveHistoryDownloadTest, PoliceEventsAreMarkedOnlyOnceTheirFileIsWhole)
     ASSERT_TRUE(WorkerEnded());
     EXPECT_EQ(m_save.LastResult(), 0);
     EXPECT_FALSE(UnitDownloadTime().IsValid());
+    {
+        // The file not written is told, with its path and cause.
+        std::lock_guard hold(m_lock);
+        EXPECT_EQ(m_messages, std::vector<std::string>{"Police files saved: 0. Files that could not be written: 1.\n\n"
+                                                       "Files not written:\n- " +
+                                                       folder +
+                                                       "/20240301-100000-100500-Gate.mwf (Gate, 01/03/2024 "
+                                                       "10:00:00 to 10:05:00): its folder cannot be made"});
+        m_messages.clear();
+    }
 
     // Once the folder can be made, the file is written and the unit told.
     std::filesystem::remove(folder);
@@ -493,6 +569,8 @@ TEST_F(SaveHistoryDownloadTest, PoliceEventsAreMarkedOnlyOnceTheirFileIsWhole)
     EXPECT_GE(frames, 5);
     EXPECT_TRUE(UnitDownloadTime().IsValid());
     EXPECT_EQ(m_history.m_nSaveEveryXth, CSaveHistoryDownload::kPolicePreviewStep);
+    std::lock_guard hold(m_lock);
+    EXPECT_TRUE(m_messages.empty());
 }
 
 namespace {
