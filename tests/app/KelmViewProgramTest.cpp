@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -227,6 +228,46 @@ TEST_F(KelmViewProgram, AnUnattendedStationOutlivesThreeUnitRestartsAndStopsClea
     std::string direction, connection, code;
     last >> direction >> connection >> code;
     EXPECT_EQ(code, "04") << lines.back();
+}
+
+// Something put in the log's place by someone else: a FIFO (whose open
+// would wait for a reader for ever, before any window) or a symbolic link
+// (to a file the lines must not reach). The program says on standard error
+// that it runs without a log, and runs.
+TEST_F(KelmViewProgram, AFifoOrALinkInTheLogsPlaceIsToldAndTheProgramRunsWithoutALog)
+{
+    const std::string log = m_home.File("kelmview.log");
+    const std::string other = m_home.File("other.txt");
+    std::ofstream(other, std::ios::binary) << "someone else's\n";
+    struct SCase {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const SCase cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, "it is not a regular file"},
+        {"link", [&] { std::filesystem::create_symlink(other, log); },
+         "it is a symbolic link, which the log does not follow"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log);
+        c.make();
+        const size_t before = LogLines();
+        ASSERT_TRUE(StartProgram({"/User:bob", "/Password:pw", "/Customer:Acme", "/Site:Depot", "/View:4"}));
+        ASSERT_TRUE(ShowsFourCamerasAfter(before));
+        ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
+        const auto deadline = std::chrono::steady_clock::now() + kPhaseWait;
+        while (Running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_FALSE(Running()) << "the program did not end on SIGTERM:\n" << Output();
+        EXPECT_NE(Output().find("KelmView: the log " + log + " is not written: cannot open " + log + ": " + c.reason),
+                  std::string::npos)
+            << Output();
+        EXPECT_TRUE(std::filesystem::is_fifo(log) || std::filesystem::is_symlink(log));
+    }
+    std::ifstream in(other, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's\n");
 }
 
 // A stop signal that comes while an unattended session saves its pictures

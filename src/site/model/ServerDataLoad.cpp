@@ -82,21 +82,31 @@ void CServerData::LoadData()
                         IUnitDirectory::DescribeUnit(m_unitIndex) + ".");
     } else {
         result = true;
+        // The reason an exchange gave in a step that went on all the same (a
+        // reply without end, whose stop may have cost the link): once the
+        // link is gone, the cause of a later step's failure.
+        std::string earlier;
         // A cancelled load ends at its next step.
         for (const SStep& step : kSteps) {
             if (m_cancel && m_cancel->load()) {
                 result = false;
                 break;
             }
-            if (!(this->*step.step)()) {
-                result = false;
-                if (m_processor && !m_processor->LastExchangeProblem().empty())
-                    m_problem = "The unit " + m_processor->LastExchangeProblem();
-                else if (m_processor)
-                    m_problem =
-                        std::string("Its configuration could not be loaded: its ") + step.what + " did not come.";
-                break;
+            const bool loaded = (this->*step.step)();
+            const std::string problem = m_processor ? m_processor->LastExchangeProblem() : std::string();
+            if (loaded) {
+                if (earlier.empty())
+                    earlier = problem;
+                continue;
             }
+            result = false;
+            if (!earlier.empty() && !m_processor->IsConnected())
+                m_problem = "The unit " + earlier;
+            else if (!problem.empty())
+                m_problem = "The unit " + problem;
+            else if (m_processor)
+                m_problem = std::string("Its configuration could not be loaded: its ") + step.what + " did not come.";
+            break;
         }
         if (result)
             m_lastLoad = SiteClockNow();

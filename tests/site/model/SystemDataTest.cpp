@@ -246,15 +246,20 @@ TEST_F(SystemData, AFailedLoadKeepsItsReasonAndTheLimitsReachEveryClient)
     ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("North"), {"--fault", "endless-more=78"}));
     ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("South") + R"(, "rawReplies": {"78": ["7801"]})"));
     ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("East")));
+    // The motion days (0x60) are a step that goes on without them; the link
+    // their reply cost fails a later step, which names their reason.
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("West"), {"--fault", "endless-more=60"}));
     m_system.SetComms(&m_comms);
-    ASSERT_TRUE(m_system.CreateUnits(3, false, true, 1));
-    for (int u = 0; u < 3; ++u)
+    ASSERT_TRUE(m_system.CreateUnits(4, false, true, 1));
+    for (int u = 0; u < 4; ++u)
         ASSERT_EQ(m_system.GetCommandProcessor(u)->DownloadLimit(), 5000000u) << u;
     EXPECT_FALSE(m_system.LoadAll());
     EXPECT_EQ(m_system.GetUnitProblem(0), "The unit did not end its reply to command 0x78 within 3 s; the command was "
                                           "stopped and, as the unit went on sending, its link closed.");
     EXPECT_EQ(m_system.GetUnitProblem(1), "Its configuration could not be loaded: its history dates did not come.");
     EXPECT_EQ(m_system.GetUnitProblem(2), "");
+    EXPECT_EQ(m_system.GetUnitProblem(3), "The unit did not end its reply to command 0x60 within 3 s; the command was "
+                                          "stopped and, as the unit went on sending, its link closed.");
 }
 
 // Units that take the connection and never answer, refuse it, or refuse the
