@@ -82,9 +82,10 @@ public:
     // (a blank line holds no site), a leading byte-order mark is passed over
     // and a CR alone ends a line as LF and CR LF do; GetLoadProblem then says
     // so, and the program's log has it too. It is false when the file cannot
-    // be read, its header does not start its first line (its version cannot
-    // be told, so nothing is read), a line passes the bounds above or names a
-    // port outside 1 to 65535, or memory runs out (the list is then empty).
+    // be read, its header does not start its first line or names a version
+    // other than 1.00 to 1.05 (nothing is then read), a line passes the
+    // bounds above or names a port outside 1 to 65535, or memory runs out
+    // (the list is then empty).
     bool Load();
     // Replaces the list with the sites of a site list file's bytes, as Load
     // does once it has read them (Load's result and problem). The bytes
