@@ -113,8 +113,9 @@ std::optional<int32_t> HeaderVersion(std::string_view text)
     return std::nullopt;
 }
 
-// Walks the lines of a file's text. A line ends in LF, CR LF or a CR alone
-// (as editors of other systems write them); the LF is sought once for all the
+// Walks the lines of a file's text. A line ends in LF, CR LF, CR CR LF (what
+// a CR LF becomes when it is written as text once more) or a CR alone (as
+// editors of other systems write them); the LF is sought once for all the
 // lone CRs before it, so a file of CRs alone is walked in one pass.
 class CLineWalker {
 public:
@@ -142,6 +143,9 @@ public:
         length = at - m_at;
         if (at + 1 == m_lf) {
             m_at = m_lf + 1;
+        } else if (at + 2 == m_lf && m_text[at + 1] == '\r') {
+            m_at = m_lf + 1;
+            m_doubleCR = true;
         } else {
             m_at = at + 1;
             m_loneCR = true;
@@ -150,12 +154,14 @@ public:
     }
 
     bool SawLoneCR() const { return m_loneCR; }
+    bool SawDoubleCR() const { return m_doubleCR; }
 
 private:
     std::string_view m_text;
     size_t m_at;
     size_t m_lf = std::string_view::npos;
     bool m_loneCR = false;
+    bool m_doubleCR = false;
 };
 
 // The lines that a load left out, for the operator: every one named, the
@@ -425,6 +431,8 @@ bool CSiteListData::ReadList(std::string bytes)
         m_sorted = true;
         if (walker.SawLoneCR())
             found.push_back("Its lines end in a CR alone; they were read as lines.");
+        if (walker.SawDoubleCR())
+            found.push_back("Its lines end in CR CR LF; each was read as one line.");
         if (!leftOut.Empty())
             found.push_back(std::string(leftOut.Count() == 1 ? "A line was" : "Lines were") +
                             " left out: " + leftOut.Text() + ".");

@@ -497,6 +497,11 @@ TEST(SiteListFile, OtherEditorsFilesAndACutLineAreToldAndLoseNothingWhenSaved)
     newer.replace(newer.find("V1.05"), 5, "V1.06");
     std::string shortVersion = clean;
     shortVersion.replace(shortVersion.find("V1.05"), 5, "V1.0");
+    // CR CR LF is what a CR LF becomes written as text once more; the 4th
+    // line is cut.
+    std::string doubleCR;
+    for (const char c : clean + "Cut\t4\r\n")
+        doubleCR += c == '\n' ? std::string("\r\n") : std::string(1, c);
     const struct {
         const char* name;
         std::string file;
@@ -504,6 +509,7 @@ TEST(SiteListFile, OtherEditorsFilesAndACutLineAreToldAndLoseNothingWhenSaved)
         std::optional<std::vector<Site>> sites; // none: not checked
         std::vector<std::string> problem;       // each in the problem told
         bool savedAsClean;                      // the saved file is the clean one, byte for byte
+        const char* absent = nullptr;           // not in the problem told
     } cases[] = {
         {"byte-order mark", "\xEF\xBB\xBF" + clean, true, sites, {"byte-order mark"}, true},
         {"CRs alone", crAlone, true, sites, {"CR alone"}, true},
@@ -511,6 +517,13 @@ TEST(SiteListFile, OtherEditorsFilesAndACutLineAreToldAndLoseNothingWhenSaved)
         {"bytes before the header", "x" + clean, false, std::vector<Site>{}, {"1 byte before", "nothing"}, false},
         {"unknown version", newer, false, std::vector<Site>{}, {"refused", "\"1.06\"", "nothing"}, false},
         {"version 1.0", shortVersion, false, std::vector<Site>{}, {"refused", "\"1.0\"", "nothing"}, false},
+        {"CR CR LF",
+         doubleCR,
+         true,
+         sites,
+         {"CR CR LF", "A line was left out: line 4 lacks a field."},
+         true,
+         "CR alone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,6 +538,9 @@ TEST(SiteListFile, OtherEditorsFilesAndACutLineAreToldAndLoseNothingWhenSaved)
         EXPECT_TRUE(problem.starts_with("The site list file " + DefaultFile() + " ")) << problem;
         for (const std::string& part : c.problem)
             EXPECT_NE(problem.find(part), std::string::npos) << problem;
+        if (c.absent) {
+            EXPECT_EQ(problem.find(c.absent), std::string::npos) << problem;
+        }
         InstallAppLog(nullptr);
         log.Close();
         EXPECT_EQ(LogTexts(log.Path()), (std::vector<std::string>{problem}));
