@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <new>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -102,21 +103,19 @@ int32_t LeadingDecimal(std::string_view field)
 }
 
 // The version that the four characters behind the header's marker name:
-// "1.01" to "1.05" give 101 to 105, anything else 100. known is false for a
-// text other than those and "1.00": the file is then read as version 1.00,
-// but may not be one.
-int32_t HeaderVersion(std::string_view text, bool& known)
+// "1.00" to "1.05" give 100 to 105; none for any other text, whose lines
+// this program cannot tell how to read.
+std::optional<int32_t> HeaderVersion(std::string_view text)
 {
-    known = true;
     for (int32_t version = 105; version >= 100; --version)
         if (text == "1.0" + std::to_string(version - 100))
             return version;
-    known = false;
-    return 100;
+    return std::nullopt;
 }
 
-// Walks the lines of a file's text. A line ends in LF, CR LF or a CR alone
-// (as editors of other systems write them); the LF is sought once for all the
+// Walks the lines of a file's text. A line ends in LF, CR LF, CR CR LF (what
+// a CR LF becomes when it is written as text once more) or a CR alone (as
+// editors of other systems write them); the LF is sought once for all the
 // lone CRs before it, so a file of CRs alone is walked in one pass.
 class CLineWalker {
 public:
@@ -144,6 +143,9 @@ public:
         length = at - m_at;
         if (at + 1 == m_lf) {
             m_at = m_lf + 1;
+        } else if (at + 2 == m_lf && m_text[at + 1] == '\r') {
+            m_at = m_lf + 1;
+            m_doubleCR = true;
         } else {
             m_at = at + 1;
             m_loneCR = true;
@@ -152,12 +154,14 @@ public:
     }
 
     bool SawLoneCR() const { return m_loneCR; }
+    bool SawDoubleCR() const { return m_doubleCR; }
 
 private:
     std::string_view m_text;
     size_t m_at;
     size_t m_lf = std::string_view::npos;
     bool m_loneCR = false;
+    bool m_doubleCR = false;
 };
 
 // The lines that a load left out, for the operator: every one named, the
@@ -343,13 +347,18 @@ bool CSiteListData::ReadList(std::string bytes)
                         "\", so which version it is cannot be told, and nothing was read from it.";
         return false;
     }
-    bool knownVersion = true;
+    // A version this program does not know has lines it cannot tell how to
+    // read: read as another version, its units would be misread and the
+    // next save would write them so.
     const std::string_view versionText = header.substr(std::strlen(kMarker), 4);
-    m_fileVersion = HeaderVersion(versionText, knownVersion);
-    if (!knownVersion)
-        found.push_back("Its header names the version \"" + std::string(versionText) +
-                        "\", which this program does not know; it was read as version 1.00, so its sites may be "
-                        "misread.");
+    const std::optional<int32_t> version = HeaderVersion(versionText);
+    if (!version) {
+        Clear();
+        m_loadProblem = FileSubject() + " was refused: its header names the version \"" + std::string(versionText) +
+                        "\", which this program does not know (it reads 1.00 to 1.05), and nothing was read from it.";
+        return false;
+    }
+    m_fileVersion = *version;
 
     // The lines are ordered stably by customer and site (their first two
     // fields) before they are read, which gives the order that inserting
@@ -422,6 +431,8 @@ bool CSiteListData::ReadList(std::string bytes)
         m_sorted = true;
         if (walker.SawLoneCR())
             found.push_back("Its lines end in a CR alone; they were read as lines.");
+        if (walker.SawDoubleCR())
+            found.push_back("Its lines end in CR CR LF; each was read as one line.");
         if (!leftOut.Empty())
             found.push_back(std::string(leftOut.Count() == 1 ? "A line was" : "Lines were") +
                             " left out: " + leftOut.Text() + ".");

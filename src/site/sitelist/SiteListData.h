@@ -80,11 +80,12 @@ public:
 
     // Whole list. Load reads what it can: a line it cannot read is left out
     // (a blank line holds no site), a leading byte-order mark is passed over
-    // and a CR alone ends a line as LF and CR LF do; GetLoadProblem then says
-    // so, and the program's log has it too. It is false when the file cannot
-    // be read, its header does not start its first line (its version cannot
-    // be told, so nothing is read), a line passes the bounds above or names a
-    // port outside 1 to 65535, or memory runs out (the list is then empty).
+    // and a CR alone or CR CR LF ends a line as LF and CR LF do;
+    // GetLoadProblem then says so, and the program's log has it too. It is
+    // false when the file cannot be read, its header does not start its
+    // first line or names a version other than 1.00 to 1.05 (nothing is then
+    // read), a line passes the bounds above or names a port outside 1 to
+    // 65535, or memory runs out (the list is then empty).
     bool Load();
     // Replaces the list with the sites of a site list file's bytes, as Load
     // does once it has read them (Load's result and problem). The bytes

@@ -316,22 +316,19 @@ TEST(SiteListFile, UnreadablePasswordKeepsItsStoredForm)
 TEST(SiteListFile, HeaderDecidesTheVersion)
 {
     TempHome home;
-    // "2.00" and anything unknown read as 1.00: the Y/N connection and the
-    // meaningless unit field, no auto-test; the load tells that it may have
-    // misread them.
-    for (const char* header : {"KelmView Site List File V2.00", "KelmView Site List File V"}) {
-        SCOPED_TRACE(header);
-        PlaceFile(std::string(header) + "\r\nC\tS\t\t\t\t\t1\tY\t\tx\t1.2.3.4\tu\tpw\t\r\n");
+    // A version this program does not know is refused, not read as 1.00:
+    // its lines would be misread (the Y/N connection, the meaningless unit
+    // field) and the next save would write them so.
+    for (const char* version : {"2.00", "1.06", "1.0", ""}) {
+        SCOPED_TRACE(version);
+        PlaceFile(std::string("KelmView Site List File V") + version +
+                  "\r\nC\tS\t\t\t\t\t1\tY\t\tx\t1.2.3.4\tu\tpw\t\r\n");
         CSiteListData list;
-        EXPECT_TRUE(list.Load());
-        EXPECT_NE(list.GetLoadProblem().find("misread"), std::string::npos) << list.GetLoadProblem();
-        EXPECT_EQ(list.GetFileVersion(), 100);
-        int32_t type = 0;
-        EXPECT_TRUE(list.GetConnectionType(0, type));
-        EXPECT_EQ(type, 1);
-        std::string password;
-        list.GetPassword(0, password);
-        EXPECT_EQ(password, "pw");
+        EXPECT_FALSE(list.Load());
+        EXPECT_EQ(list.GetSiteCount(), 0);
+        EXPECT_NE(list.GetLoadProblem().find(std::string("names the version \"") + version + "\", which"),
+                  std::string::npos)
+            << list.GetLoadProblem();
     }
     // A marker further into the line was found, and the version read at 25,
     // so its lines were misread: such a file is refused, and kept by a save.
@@ -498,6 +495,13 @@ TEST(SiteListFile, OtherEditorsFilesAndACutLineAreToldAndLoseNothingWhenSaved)
     const std::string cut = header + site10.substr(0, site10.find("10.0.0.2")) + "\r\n" + site9;
     std::string newer = clean;
     newer.replace(newer.find("V1.05"), 5, "V1.06");
+    std::string shortVersion = clean;
+    shortVersion.replace(shortVersion.find("V1.05"), 5, "V1.0");
+    // CR CR LF is what a CR LF becomes written as text once more; the 4th
+    // line is cut.
+    std::string doubleCR;
+    for (const char c : clean + "Cut\t4\r\n")
+        doubleCR += c == '\n' ? std::string("\r\n") : std::string(1, c);
     const struct {
         const char* name;
         std::string file;
@@ -505,12 +509,21 @@ TEST(SiteListFile, OtherEditorsFilesAndACutLineAreToldAndLoseNothingWhenSaved)
         std::optional<std::vector<Site>> sites; // none: not checked
         std::vector<std::string> problem;       // each in the problem told
         bool savedAsClean;                      // the saved file is the clean one, byte for byte
+        const char* absent = nullptr;           // not in the problem told
     } cases[] = {
         {"byte-order mark", "\xEF\xBB\xBF" + clean, true, sites, {"byte-order mark"}, true},
         {"CRs alone", crAlone, true, sites, {"CR alone"}, true},
         {"cut line", cut, true, std::vector<Site>{sites[0]}, {"A line was left out: line 2 lacks a field."}, false},
         {"bytes before the header", "x" + clean, false, std::vector<Site>{}, {"1 byte before", "nothing"}, false},
-        {"unknown version", newer, true, std::nullopt, {"\"1.06\"", "misread"}, false},
+        {"unknown version", newer, false, std::vector<Site>{}, {"refused", "\"1.06\"", "nothing"}, false},
+        {"version 1.0", shortVersion, false, std::vector<Site>{}, {"refused", "\"1.0\"", "nothing"}, false},
+        {"CR CR LF",
+         doubleCR,
+         true,
+         sites,
+         {"CR CR LF", "A line was left out: line 4 lacks a field."},
+         true,
+         "CR alone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,6 +538,9 @@ TEST(SiteListFile, OtherEditorsFilesAndACutLineAreToldAndLoseNothingWhenSaved)
         EXPECT_TRUE(problem.starts_with("The site list file " + DefaultFile() + " ")) << problem;
         for (const std::string& part : c.problem)
             EXPECT_NE(problem.find(part), std::string::npos) << problem;
+        if (c.absent) {
+            EXPECT_EQ(problem.find(c.absent), std::string::npos) << problem;
+        }
         InstallAppLog(nullptr);
         log.Close();
         EXPECT_EQ(LogTexts(log.Path()), (std::vector<std::string>{problem}));
