@@ -39,6 +39,7 @@ CInputHistoryDialog::CInputHistoryDialog(IFrameServices& frame, QWidget* parent)
     , m_inputList(new QComboBox(this))
     , m_update(new QPushButton(QStringLiteral("Update"), this))
     , m_changes(new QListWidget(this))
+    , m_note(new QLabel(this))
     , m_ok(new QPushButton(QStringLiteral("OK"), this))
 {
     setObjectName("inputHistory");
@@ -52,7 +53,10 @@ CInputHistoryDialog::CInputHistoryDialog(IFrameServices& frame, QWidget* parent)
     grid->addWidget(m_inputList, 2, 1);
     grid->addWidget(m_update, 2, 2);
     grid->addWidget(m_changes, 3, 0, 1, 3);
-    grid->addWidget(m_ok, 4, 2);
+    grid->addWidget(m_note, 4, 0, 1, 3);
+    grid->addWidget(m_ok, 5, 2);
+    m_note->setWordWrap(true);
+    m_note->hide();
     m_changes->setMinimumSize(360, 200);
     // Return closes; Update answers its own button or Space.
     m_ok->setDefault(true);
@@ -107,9 +111,16 @@ void CInputHistoryDialog::OnCardChange()
     OnInputChange();
 }
 
+void CInputHistoryDialog::ShowNote(const QString& text)
+{
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
+}
+
 void CInputHistoryDialog::OnInputChange()
 {
     m_changes->clear();
+    ShowNote(QString());
     const int input = SelectedData(m_inputList, -1);
     if (input < 0 || input == m_inputNumber)
         return;
@@ -124,8 +135,18 @@ void CInputHistoryDialog::OnUpdate()
 {
     CCommandProcessor* unit = m_system ? m_system->GetCommandProcessor(m_unitIndex) : nullptr;
     std::vector<SInputHistory> records;
-    if (!unit || m_inputNumber < 0 || !unit->GetInputHistory(m_cardNumber, m_inputNumber, m_since, m_sinceMs, records))
+    if (m_inputNumber < 0)
         return;
+    if (!unit || !unit->GetInputHistory(m_cardNumber, m_inputNumber, m_since, m_sinceMs, records)) {
+        ShowNote(QStringLiteral("The unit did not send the input's history."));
+        return;
+    }
+    // An empty list says nothing by itself: the unit may have logged no change.
+    if (records.empty())
+        ShowNote(m_changes->count() == 0 ? QStringLiteral("The unit has no change of this input logged.")
+                                         : QStringLiteral("No change of this input since the last one shown."));
+    else
+        ShowNote(QString());
     for (const SInputHistory& change : records) {
         std::string name;
         if (!m_system->GetInputName(m_unitIndex, change.card, change.input, name) || name.empty()) {

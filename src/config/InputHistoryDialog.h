@@ -11,12 +11,15 @@ class IFrameServices;
 class CSiteListData;
 class CSystemData;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 
 // "Input History": the logged state changes of one input of a unit, every
 // change since 1 January 2000 when the input is chosen, and on Update the
-// changes after the last one shown. Modeless; OK only hides it.
+// changes after the last one shown. Modeless; OK only hides it. The line
+// under the list says when there is nothing to show and why: no change
+// logged, nothing new since the last shown, or no answer from the unit.
 class CInputHistoryDialog : public QDialog {
     Q_OBJECT
 public:
@@ -33,9 +36,12 @@ public:
     QComboBox* InputList() const { return m_inputList; }
     QListWidget* ChangeList() const { return m_changes; }
     QPushButton* UpdateButton() const { return m_update; }
+    QLabel* NoteLine() const { return m_note; }
     QPushButton* OkButton() const { return m_ok; }
 
 private:
+    void ShowNote(const QString& text);
+
     CSiteListData& m_siteList;
     CSystemData* m_system;
     int m_siteIndex;
@@ -44,6 +50,7 @@ private:
     QComboBox* m_inputList;
     QPushButton* m_update;
     QListWidget* m_changes;
+    QLabel* m_note;
     QPushButton* m_ok;
     int m_unitIndex = -1;
     int m_cardNumber = -1;

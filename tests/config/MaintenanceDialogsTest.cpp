@@ -120,9 +120,12 @@ TEST_F(MaintenanceDialogsTest, InputHistoryShowsTheChangesOnceAndAsksOnFromTheLa
     EXPECT_TRUE(first[0].endsWith(" Active  (Door )")) << first[0].toStdString();
     EXPECT_TRUE(first[1].endsWith(" Inactive  (Door )")) << first[1].toStdString();
 
+    EXPECT_TRUE(dialog.NoteLine()->isHidden());
     dialog.UpdateButton()->click();
     EXPECT_EQ(Lines(dialog.ChangeList()), first) << "nothing new since the last change shown";
     EXPECT_EQ(Requests(0, "5A").size(), 2u);
+    EXPECT_TRUE(dialog.NoteLine()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.NoteLine()->text(), "No change of this input since the last one shown.");
 
     // The same input number on card 2: the list empties and nothing is asked
     // until Update, which asks card 2 from the last time shown (10:05).
@@ -136,6 +139,29 @@ TEST_F(MaintenanceDialogsTest, InputHistoryShowsTheChangesOnceAndAsksOnFromTheLa
     const QStringList second = Lines(dialog.ChangeList());
     ASSERT_EQ(second.size(), 1) << "the 10:01 change is older than the last shown";
     EXPECT_TRUE(second[0].endsWith(" Active  (Door )"));
+}
+
+// A unit that logged no change says so under the empty list, on the first
+// reading and on Update; a unit that stops answering is named as the cause.
+TEST_F(MaintenanceDialogsTest, InputHistorySaysWhyTheListIsEmpty)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect({SimSite::CompleteUnit("North")}));
+    CInputHistoryDialog dialog(*m_frame);
+    dialog.show();
+    const QString none = QStringLiteral("The unit has no change of this input logged.");
+    EXPECT_EQ(dialog.ChangeList()->count(), 0);
+    EXPECT_TRUE(dialog.NoteLine()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.NoteLine()->text(), none);
+    dialog.UpdateButton()->click();
+    EXPECT_EQ(Requests(0, "5A").size(), 2u);
+    EXPECT_EQ(dialog.NoteLine()->text(), none);
+    QDir().mkpath(QDir::tempPath());
+    dialog.grab().save(QDir::temp().filePath("input-history-empty.png"));
+
+    m_site.Sim(0).Stop();
+    dialog.UpdateButton()->click();
+    EXPECT_EQ(dialog.ChangeList()->count(), 0);
+    EXPECT_EQ(dialog.NoteLine()->text(), "The unit did not send the input's history.");
 }
 
 namespace {

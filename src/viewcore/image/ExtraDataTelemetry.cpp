@@ -2,10 +2,10 @@
 
 #include "framework/StringTable.h"
 #include "viewcore/image/ImageLimits.h"
+#include "viewcore/image/TextMask.h"
 
 #include <QFont>
 #include <QFontInfo>
-#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -38,47 +38,15 @@ QRect Edges(int left, int top, int right, int bottom)
 }
 
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
-// A pixel at least half covered by a letter.
-constexpr int kInkGrey = 128;
-
-// The text, drawn centred in its rectangle as the picture draws it but not
-// clipped, leaves no letter pixel outside the rectangle. Measured by drawing
-// it in the face the picture draws: faces differ much in the room they keep
-// above and below their letters (Nimbus Sans takes a line of 1.4 times its
-// size, DejaVu Sans 1.16), and a text is cut only where its letters leave
-// their rectangle.
-bool InkFits(const QFont& font, const STelemetryText& item)
-{
-    const QString text = QString::fromStdString(item.text);
-    const QSize room = item.rect.size();
-    if (QFontMetrics(font).horizontalAdvance(text) > room.width())
-        return false;
-    // Centred, a line spills at most its own height beyond the rectangle.
-    const int margin = QFontMetrics(font).height() + 1;
-    QImage mask(room.width() + 2 * margin, room.height() + 2 * margin, QImage::Format_RGB32);
-    if (mask.isNull())
-        return false;
-    mask.fill(Qt::white);
-    const QRect inside(QPoint(margin, margin), room);
-    {
-        QPainter painter(&mask);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(inside, kTextFlags | Qt::TextDontClip, text);
-    }
-    for (int y = 0; y < mask.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        for (int x = 0; x < mask.width(); ++x)
-            if (qGray(row[x]) < kInkGrey && !inside.contains(x, y))
-                return false;
-    }
-    return true;
-}
 
 bool FitsEveryText(const std::vector<STelemetryText>& texts, const QFont& face, int pixelSize)
 {
     const QFont font = TelemetryFont(face, pixelSize);
-    return std::all_of(texts.begin(), texts.end(), [&](const STelemetryText& item) { return InkFits(font, item); });
+    // Nimbus Sans takes a line of 1.4 times its size, DejaVu Sans 1.16: the
+    // letters themselves are measured.
+    return std::all_of(texts.begin(), texts.end(), [&](const STelemetryText& item) {
+        return TextInkFits(font, item.rect.size(), kTextFlags, QString::fromStdString(item.text));
+    });
 }
 
 class TelemetryPainter {
@@ -175,13 +143,8 @@ STelemetryTextLayout TelemetryTextLayout(int width, int height, const STelemetry
     // The line height is where the picture's layout puts the font; smaller
     // where a text's letters would not fit their rectangle: the largest size
     // that fits, found by halving (the picture is drawn for every frame).
-    int fits = 1;
-    int tooLarge = std::max(1, L) + 1;
-    while (tooLarge - fits > 1) {
-        const int size = (fits + tooLarge) / 2;
-        (FitsEveryText(layout.texts, face, size) ? fits : tooLarge) = size;
-    }
-    layout.fontPixelSize = fits;
+    layout.fontPixelSize =
+        LargestFitting(std::max(1, L), [&](int size) { return FitsEveryText(layout.texts, face, size); });
     return layout;
 }
 

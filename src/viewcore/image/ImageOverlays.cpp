@@ -133,6 +133,13 @@ bool DrawSpeedLine(const CExtraData& extra, const SOverlayTarget& target, const 
 
 CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int lineCount)
 {
+    return CaptionMask(caption, width, bandRows, lineCount, QFont(QString::fromLatin1(kProportionalFace)),
+                       QFont(QString::fromLatin1(kFixedFace)));
+}
+
+CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int lineCount, const QFont& face,
+                      const QFont& fixedFace)
+{
     CTextMask mask(width, bandRows);
     if (!mask.IsValid())
         return mask;
@@ -151,14 +158,18 @@ CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int l
     if (cut != std::string::npos)
         text.resize(cut);
 
+    // Each part as large as its line allows and as its room's width lets
+    // its letters stay whole.
     std::string first = text;
     if (const size_t split = text.find(kCaptionSplit); split != std::string::npos) {
         first = text.substr(0, split);
-        const std::string second = split + 2 <= text.size() ? text.substr(split + 2) : std::string();
-        mask.Draw(QRect(0, fontHeight, width, bandRows - fontHeight), TextFont(kFixedFace, fontHeight), kLeft,
-                  FromCore(second));
+        const QString second = FromCore(split + 2 <= text.size() ? text.substr(split + 2) : std::string());
+        const QRect room(0, fontHeight, width, bandRows - fontHeight);
+        mask.Draw(room, FittedTextFont(fixedFace, fontHeight, room.size(), kLeft, second), kLeft, second);
     }
-    mask.Draw(QRect(0, 0, width, bandRows), TextFont(kProportionalFace, fontHeight), kCentred, FromCore(first));
+    const QString shown = FromCore(first);
+    const QRect room(0, 0, width, bandRows);
+    mask.Draw(room, FittedTextFont(face, fontHeight, room.size(), kCentred, shown), kCentred, shown);
     return mask;
 }
 
@@ -201,6 +212,11 @@ bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int
 
 bool RenderTextStrip(CDib& strip, const std::string& text)
 {
+    return RenderTextStrip(strip, text, QFont(QString::fromLatin1(kProportionalFace)));
+}
+
+bool RenderTextStrip(CDib& strip, const std::string& text, const QFont& face)
+{
     const BITMAPINFOHEADER* info = strip.Info();
     uint8_t* bits = strip.Bits();
     const int width = strip.Width();
@@ -208,8 +224,9 @@ bool RenderTextStrip(CDib& strip, const std::string& text)
     if (!info || !bits || info->biBitCount != 24 || width <= 0 || height <= 0)
         return false;
     CTextMask mask(width, height);
-    const QFont font = TextFont(kProportionalFace, FontHeightFor(height));
-    if (!mask.Draw(QRect(0, 0, width, height), font, kCentred, FromCore(text.empty() ? std::string(" ") : text)))
+    const QString shown = FromCore(text.empty() ? std::string(" ") : text);
+    const QFont font = FittedTextFont(face, FontHeightFor(height), QSize(width, height), kCentred, shown);
+    if (!mask.Draw(QRect(0, 0, width, height), font, kCentred, shown))
         return false;
     const size_t rowBytes = CDib::RowBytes(width, 24);
     for (int y = 0; y < height; ++y) {

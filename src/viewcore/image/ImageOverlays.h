@@ -3,6 +3,8 @@
 #include "viewcore/image/CompositionGeometry.h"
 #include "viewcore/image/ExtraData.h"
 
+#include <QFont>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,8 +78,13 @@ bool DrawSpeedLine(const CExtraData& extra, const SOverlayTarget& target, const 
 // lineCount lines; the part before the byte 0x01 centred in the proportional
 // face, the part from two bytes after it left-aligned in the fixed face one
 // line lower. The font height is 95 % of the band divided by the line count
-// (10 for a line count below 1).
+// (10 for a line count below 1), smaller where a part's letters would
+// leave the band (FittedTextFont): a caption longer than the band is wide
+// is drawn whole, in smaller letters. The faces may be given (the tests
+// give each face a machine may put in the proportional face's place).
 CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int lineCount);
+CTextMask CaptionMask(const std::string& caption, int width, int bandRows, int lineCount, const QFont& face,
+                      const QFont& fixedFace);
 
 // The rows of the caption band at the bottom of a target of width x height
 // pixels: band height x width / 720 of them, at most the height.
@@ -92,6 +99,8 @@ bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int
                  CCaptionMasks* masks = nullptr);
 
 // Draws the text (a blank when empty) centred in black on white over the
-// whole 24-bit strip, the mask's top row into the strip's first stored row.
-// false for a strip without pixels or a failed drawing.
+// whole 24-bit strip, the mask's top row into the strip's first stored row,
+// its lines 95 % of the strip high or smaller where its letters would leave
+// the strip. false for a strip without pixels or a failed drawing.
 bool RenderTextStrip(CDib& strip, const std::string& text);
+bool RenderTextStrip(CDib& strip, const std::string& text, const QFont& face);

@@ -1,5 +1,6 @@
 #include "viewcore/avi/AVIFile.h"
 #include "viewcore/avi/AVIFrame.h"
+#include "viewcore/image/ImageOverlays.h"
 #include "viewcore/image/PictureFrame.h"
 #include "viewcore/workers/MainViewCore.h"
 
@@ -7,6 +8,8 @@
 
 #include "support/FileFaults.h"
 #include "support/TempHome.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -367,6 +370,48 @@ bool AllWhite(const std::vector<uint32_t>& pixels, int width, int left, int top,
             if ((pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) != 0xFFFFFF)
                 return false;
     return true;
+}
+
+// A 320 pixel camera's caption, longer than its 260 pixel strip: the frame
+// holds the strip drawn to fit (whole, its letters inside; see the overlay
+// tests for every face), not the text cut at both ends. The band is written
+// to a PNG file in the temporary folder to be looked at.
+TEST(AviFrameTest, ANarrowCamerasCaptionIsTheFittedStrip)
+{
+    CDib first;
+    MakeField(first, 320, 240, 10);
+    first.Caption = "16/12/2026 10:00:30 Camera 111";
+    SAVIFrameInput in;
+    in.first = &first;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(ComposeAVIFrame(in, pixels, width, height));
+    ASSERT_EQ(width, 320);
+    CDib strip;
+    ASSERT_TRUE(strip.Create(width - kAVICaptionLeft, kAVIStripRows));
+    ASSERT_TRUE(RenderTextStrip(strip, first.Caption));
+    const int top = height - 2 * kAVIStripRows;
+    int ink = 0, left = width, right = 0;
+    for (int y = 0; y < kAVIStripRows; ++y)
+        for (int x = 0; x < strip.Width(); ++x) {
+            const bool black = strip.Bits()[size_t(y) * CDib::RowBytes(strip.Width(), 24) + size_t(x) * 3] == 0;
+            const uint32_t pixel = pixels[size_t(top + y) * size_t(width) + size_t(kAVICaptionLeft + x)] & 0xFFFFFF;
+            ASSERT_EQ(pixel, black ? 0u : 0xFFFFFFu) << x << "," << y;
+            ink += black;
+            if (black) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    EXPECT_GT(ink, 100);
+    // Centred and whole: room on both sides of the letters.
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, strip.Width() - 1);
+    QImage band(width, 2 * kAVIStripRows, QImage::Format_RGB32);
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < width; ++x)
+            band.setPixel(x, y, pixels[size_t(top + y) * size_t(width) + size_t(x)] | 0xFF000000u);
+    band.save(QString::fromStdString((std::filesystem::temp_directory_path() / "avi-caption-320.png").string()));
 }
 
 TEST(AviFrameTest, PictureBandCaptionAndTextStripsSitWhereTheyBelong)

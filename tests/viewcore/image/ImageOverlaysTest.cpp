@@ -7,6 +7,12 @@
 #include "viewcore/image/ImagingImage.h"
 #include "viewcore/image/TextMask.h"
 
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,6 +76,49 @@ SGPSData Sydney()
     gps.LonFraction = 5000;
     gps.East = true;
     return gps;
+}
+
+// The faces a machine may draw the captions in: the proportional face as
+// this machine resolves it, and DejaVu Sans, Nimbus Sans and Liberation Sans
+// where they are installed (their lines take 1.16, 1.4 and 1.12 times the
+// size, and their letters differ in width).
+std::vector<QFont> CaptionFaces()
+{
+    std::vector<QFont> faces{QFont(QFontInfo(QFont(QString::fromLatin1(kProportionalFace))).family())};
+    for (const char* family : {"DejaVu Sans", "Nimbus Sans", "Liberation Sans"})
+        if (QFontDatabase::hasFamily(QString::fromLatin1(family)))
+            faces.emplace_back(QString::fromLatin1(family));
+    return faces;
+}
+
+// The text drawn in the font as a caption is, into a room of the size but
+// unclipped, with a margin round it: the letter pixels outside the room
+// (none when the text fits) and those inside, as a mask of the room.
+struct SUnclipped {
+    int outside = 0;
+    int inside = 0;
+    QImage room;
+};
+SUnclipped DrawUnclipped(const QFont& font, const QSize& size, int flags, const QString& text)
+{
+    constexpr int kMargin = 40;
+    QImage canvas(size.width() + 2 * kMargin, size.height() + 2 * kMargin, QImage::Format_Grayscale8);
+    canvas.fill(255);
+    const QRect placed(QPoint(kMargin, kMargin), size);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(placed, flags | Qt::TextDontClip, text);
+    }
+    SUnclipped result;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const bool ink = canvas.constScanLine(y)[x] < 128;
+            (placed.contains(x, y) ? result.inside : result.outside) += ink;
+        }
+    result.room = canvas.copy(placed);
+    return result;
 }
 
 } // namespace
@@ -299,4 +348,58 @@ TEST(ImageOverlays, TextStripIsBlackOnWhiteTopRowFirst)
     EXPECT_TRUE(std::all_of(blank.Bits(), blank.Bits() + blank.BitsSize(), [](uint8_t b) { return b == 255; }));
     CDib none;
     EXPECT_FALSE(RenderTextStrip(none, "x"));
+}
+
+// A caption longer than its AVI strip or its picture's band is drawn whole
+// in smaller letters, in every face: drawn unclipped in the font the strip
+// takes, no letter pixel leaves the strip, and the strip holds exactly
+// those letters. A caption that fits keeps the size its line gives it.
+TEST(ImageOverlays, CaptionsKeepEveryLetterInsideTheirPlaceInEverySansFace)
+{
+    const QString caption = QStringLiteral("16/12/2026 10:00:30 Camera 111");
+    constexpr int kCentredTop = Qt::AlignHCenter | Qt::AlignTop;
+    for (const QFont& face : CaptionFaces()) {
+        SCOPED_TRACE(QFontInfo(face).family().toStdString());
+        // The AVI caption strips of a 320 and a 720 pixel camera, and a
+        // text strip as narrow as a 160 pixel one's.
+        for (const int width : {260, 660, 160}) {
+            SCOPED_TRACE(width);
+            CDib strip;
+            ASSERT_TRUE(strip.Create(width, 24));
+            ASSERT_TRUE(RenderTextStrip(strip, caption.toStdString(), face));
+            const QFont font = FittedTextFont(face, 23, QSize(width, 24), kCentredTop, caption);
+            const SUnclipped drawn = DrawUnclipped(font, QSize(width, 24), kCentredTop, caption);
+            EXPECT_EQ(drawn.outside, 0) << "at " << font.pixelSize() << " px";
+            EXPECT_GT(drawn.inside, 50);
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(strip.Bits()[size_t(y) * CDib::RowBytes(width, 24) + size_t(x) * 3] == 0,
+                              drawn.room.constScanLine(y)[x] < 128)
+                        << x << "," << y;
+            const int full = TextFont(face, 23).pixelSize();
+            if (width == 660)
+                EXPECT_EQ(font.pixelSize(), full) << "a caption that fits is not made smaller";
+            else
+                EXPECT_LT(font.pixelSize(), full);
+            EXPECT_GE(font.pixelSize(), full * width / 720);
+        }
+
+        // The band of a saved 160 pixel picture (30 x 160 / 720 rows), with
+        // a second part in the fixed face after 0x01.
+        const int width = 160, rows = 30;
+        const QString second = QStringLiteral("Till 3 total 12.50");
+        const CTextMask band = CaptionMask((caption + QChar(1) + QChar(' ') + second).toStdString(), width, rows, 2,
+                                           face, QFont(QString::fromLatin1(kFixedFace)));
+        const int line = static_cast<int>(15 * 0.95 + 0.9999);
+        const QFont firstFont = FittedTextFont(face, line, QSize(width, rows), kCentredTop, caption);
+        const QFont secondFont = FittedTextFont(QFont(QString::fromLatin1(kFixedFace)), line, QSize(width, rows - line),
+                                                Qt::AlignLeft | Qt::AlignTop, second);
+        EXPECT_EQ(DrawUnclipped(firstFont, QSize(width, rows), kCentredTop, caption).outside, 0);
+        EXPECT_EQ(DrawUnclipped(secondFont, QSize(width, rows - line), Qt::AlignLeft | Qt::AlignTop, second).outside,
+                  0);
+        CTextMask expected(width, rows);
+        expected.Draw(QRect(0, line, width, rows - line), secondFont, Qt::AlignLeft | Qt::AlignTop, second);
+        expected.Draw(QRect(0, 0, width, rows), firstFont, kCentredTop, caption);
+        EXPECT_TRUE(SameMask(band, expected));
+    }
 }
