@@ -14,11 +14,11 @@
 namespace {
 
 // The log holds addresses and site names: its owner's to read.
-constexpr mode_t kFileMode = 0600;
+constexpr mode_t kLogFileMode = 0600;
 
 int OpenForAppending(const std::string& path)
 {
-    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kFileMode);
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kLogFileMode);
 }
 
 // "dd/mm/yyyy hh:mm:ss " in local time.
