@@ -337,7 +337,10 @@ int main(int argc, char** argv)
             const SRgbImage& image = *fitted;
             const std::vector<SJpeg> ladder = jpeg.Ladder(image);
             for (size_t l = 0; l < kLevels; ++l) {
-                const auto [ours, match] = Match(image, kQualities[l], ladder);
+                // Named, not bound: clang 14's lambdas cannot capture a binding.
+                const std::pair<SOurs, SJpeg> matched = Match(image, kQualities[l], ladder);
+                const SOurs& ours = matched.first;
+                const SJpeg& match = matched.second;
                 // Rounds of the four in turn, the best of each kept, so that a
                 // busy moment of the machine weighs on both sides alike.
                 SRgbImage decoded = image;

@@ -560,7 +560,7 @@ int32_t Median(int32_t a, int32_t b, int32_t c)
 
 // The prediction of a low-pass sample from its left, upper and upper-left
 // neighbours.
-int32_t Predict(const SPaddedBand& v, int x, int y)
+int32_t PredictLowPass(const SPaddedBand& v, int x, int y)
 {
     if (y == 0)
         return x > 0 ? v.Row(0)[x - 1] : 0;
@@ -666,7 +666,7 @@ void EncodeBand(CRangeEncoder& coder, const int16_t* plane, int stride, const SS
     if (band.kind == kBandLL)
         for (int y = band.height - 1; y >= 0; --y)
             for (int x = band.width - 1; x >= 0; --x)
-                samples.Row(y)[x] -= Predict(samples, x, y);
+                samples.Row(y)[x] -= PredictLowPass(samples, x, y);
     SEncodeIo io{coder};
     CodeSamples(io, samples, band, parent, layout);
 }
@@ -707,8 +707,8 @@ void DecodeBand(CRangeDecoder& coder, int16_t* plane, int stride, const SSubband
         CodeSamples(io, samples, band, parent, layout);
         for (int y = 0; y < band.height; ++y)
             for (int x = 0; x < band.width; ++x)
-                samples.Row(y)[x] = static_cast<int16_t>(
-                    std::clamp<int32_t>(samples.Row(y)[x] + Predict(samples, x, y), -kWaveletLimit, kWaveletLimit));
+                samples.Row(y)[x] = static_cast<int16_t>(std::clamp<int32_t>(
+                    samples.Row(y)[x] + PredictLowPass(samples, x, y), -kWaveletLimit, kWaveletLimit));
         dequantise(samples, 0, band.height, nullptr);
     }
     samples.Clean();

@@ -229,34 +229,56 @@ KV_AVX2 void InverseRowAvx2(const int16_t* from, int16_t* to, int n, bool clamp)
 }
 #endif
 
-} // namespace
-
-KV_VECTOR_CLONES void Predict(int16_t* __restrict out, const int16_t* __restrict odd, const int16_t* __restrict even,
-                              const int16_t* __restrict nextEven, int count)
+KV_VECTOR_CLONES void PredictLoop(int16_t* __restrict out, const int16_t* __restrict odd,
+                                  const int16_t* __restrict even, const int16_t* __restrict nextEven, int count)
 {
     for (int k = 0; k < count; ++k)
         out[k] = static_cast<int16_t>(odd[k] - (Sum(even[k], nextEven[k]) >> 1));
 }
 
-KV_VECTOR_CLONES void Update(int16_t* __restrict out, const int16_t* __restrict even, const int16_t* __restrict before,
-                             const int16_t* __restrict after, int count)
+KV_VECTOR_CLONES void UpdateLoop(int16_t* __restrict out, const int16_t* __restrict even,
+                                 const int16_t* __restrict before, const int16_t* __restrict after, int count)
 {
     for (int k = 0; k < count; ++k)
         out[k] = static_cast<int16_t>(even[k] + (Sum(Sum(before[k], after[k]), 2) >> 2));
 }
 
-KV_VECTOR_CLONES void Unupdate(int16_t* __restrict out, const int16_t* __restrict low, const int16_t* __restrict before,
-                               const int16_t* __restrict after, int count)
+KV_VECTOR_CLONES void UnupdateLoop(int16_t* __restrict out, const int16_t* __restrict low,
+                                   const int16_t* __restrict before, const int16_t* __restrict after, int count)
 {
     for (int k = 0; k < count; ++k)
         out[k] = static_cast<int16_t>(low[k] - (Sum(Sum(before[k], after[k]), 2) >> 2));
 }
 
-KV_VECTOR_CLONES void Unpredict(int16_t* __restrict out, const int16_t* __restrict high, const int16_t* __restrict even,
-                                const int16_t* __restrict nextEven, int count)
+KV_VECTOR_CLONES void UnpredictLoop(int16_t* __restrict out, const int16_t* __restrict high,
+                                    const int16_t* __restrict even, const int16_t* __restrict nextEven, int count)
 {
     for (int k = 0; k < count; ++k)
         out[k] = static_cast<int16_t>(high[k] + (Sum(even[k], nextEven[k]) >> 1));
+}
+
+} // namespace
+
+// Clang gives a function compiled in clones no symbol of its own name, so a
+// call from another source would find none: these are called instead.
+void Predict(int16_t* out, const int16_t* odd, const int16_t* even, const int16_t* nextEven, int count)
+{
+    PredictLoop(out, odd, even, nextEven, count);
+}
+
+void Update(int16_t* out, const int16_t* even, const int16_t* before, const int16_t* after, int count)
+{
+    UpdateLoop(out, even, before, after, count);
+}
+
+void Unupdate(int16_t* out, const int16_t* low, const int16_t* before, const int16_t* after, int count)
+{
+    UnupdateLoop(out, low, before, after, count);
+}
+
+void Unpredict(int16_t* out, const int16_t* high, const int16_t* even, const int16_t* nextEven, int count)
+{
+    UnpredictLoop(out, high, even, nextEven, count);
 }
 
 void ForwardRowPortable(const int16_t* row, int16_t* to, int n, int16_t* work)

@@ -14,7 +14,7 @@
 namespace {
 
 // The log holds addresses and site names: its owner's to read.
-constexpr mode_t kFileMode = 0600;
+constexpr mode_t kLogFileMode = 0600;
 
 // Opens the log for appending, or -1 with the reason. Others may put
 // something in its place: a FIFO (whose open would wait for a reader, and
@@ -23,7 +23,8 @@ constexpr mode_t kFileMode = 0600;
 // written.
 int OpenForAppending(const std::string& path, std::string& reason)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kFileMode);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kLogFileMode);
     if (fd < 0) {
         const int error = errno;
         struct stat link {};

@@ -19,7 +19,7 @@ constexpr uint32_t kReplyWait = 5000;
 constexpr size_t kCardFrameClose = 7373;
 constexpr size_t kCardFrameLimit = 8192;
 
-uint64_t Number(int value)
+uint64_t ControllerNumber(int value)
 {
     return static_cast<uint64_t>(std::max(0, value));
 }
@@ -27,7 +27,7 @@ uint64_t Number(int value)
 std::vector<uint8_t> ControllerRequest(uint8_t code, int controller)
 {
     std::vector<uint8_t> request = {code};
-    CFieldWriter(request).WriteBcd(4, Number(controller));
+    CFieldWriter(request).WriteBcd(4, ControllerNumber(controller));
     return request;
 }
 
@@ -59,14 +59,14 @@ std::vector<uint8_t> CCommandProcessor::AccessControlSettingsRequest(int control
     std::vector<uint8_t> request = ControllerRequest(0x6F, controller);
     CFieldWriter writer(request);
     writer.WriteHex(2, s.enabled ? 1 : 0);
-    writer.WriteBcd(4, Number(s.camera));
+    writer.WriteBcd(4, ControllerNumber(s.camera));
     writer.WriteCountedText(s.name);
     writer.WriteHex(4, s.readerType);
     writer.WriteBcd(4, s.comPort);
     writer.WriteBcd(8, s.speed);
     writer.WriteBcd(2, s.setting);
-    writer.WriteBcd(6, Number(s.preStore));
-    writer.WriteBcd(6, Number(s.postStore));
+    writer.WriteBcd(6, ControllerNumber(s.preStore));
+    writer.WriteBcd(6, ControllerNumber(s.postStore));
     if (version >= 2)
         writer.WriteBcd(4, s.showNumber ? 1 : 0);
     return request;

@@ -43,7 +43,7 @@ bool ReadSystemList(CFieldReader& reader, int32_t& count, std::vector<std::strin
     return true;
 }
 
-bool ReadDate(CFieldReader& reader, CDateTime& date)
+bool ReadPackageDate(CFieldReader& reader, CDateTime& date)
 {
     int year = 0, month = 0, day = 0;
     if (!reader.ReadBcd(4, year) || !reader.ReadBcd(2, month) || !reader.ReadBcd(2, day))
@@ -206,7 +206,7 @@ bool CCommandProcessor::ParseSystemInfoReply(const uint8_t* reply, int length, i
          !reader.ReadBcd(6, info.osBuild) || !reader.ReadHex(6, info.osExtra)))
         return false;
     if (version >= 5 && (!reader.ReadBcd(4, info.softwareMajor) || !reader.ReadBcd(4, info.softwareMinor) ||
-                         !reader.ReadBcd(4, info.softwareBuild) || !ReadDate(reader, info.packageDate) ||
+                         !reader.ReadBcd(4, info.softwareBuild) || !ReadPackageDate(reader, info.packageDate) ||
                          !reader.ReadDateTime(info.updateTime)))
         return false;
     return reader.Remaining() == 0;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kCapacity = 16384;
+constexpr int kPoliceCapacity = 16384;
 constexpr size_t kTriggerCodes = 8;
 constexpr size_t kPoliceEventSize = kEventTimeRecordSize + kTriggerCodes + 7;
 
@@ -96,7 +96,7 @@ bool CCommandProcessor::GetPoliceDays(int card, int channel, int camera, std::ve
                                       std::vector<uint32_t>& counts)
 {
     return ExchangeFirstFrame(
-        CameraRequest(0x90, card, channel, camera), kCapacity, 5000,
+        CameraRequest(0x90, card, channel, camera), kPoliceCapacity, 5000,
         [&](const uint8_t* reply, int length) {
             return ReadDayCountFrame(reply, static_cast<size_t>(length), 5, dates, counts);
         },
@@ -119,7 +119,7 @@ bool CCommandProcessor::GetPoliceEvents(int card, int channel, int camera, const
     std::vector<std::vector<uint32_t>> localCodes;
     std::vector<CDateTime> localDownloaded;
     const bool ok = Exchange(
-        request, kCapacity, 30000,
+        request, kPoliceCapacity, 30000,
         [&](const uint8_t* reply, int length) {
             return ReadPoliceEventsFrame(reply, static_cast<size_t>(length), localStarts, localEnds, localCodes,
                                          localDownloaded);
@@ -147,5 +147,5 @@ bool CCommandProcessor::SetPoliceEventDownloaded(int card, int channel, int came
     CFieldWriter writer(request);
     writer.WriteDateTime(start);
     writer.WriteDateTime(downloaded);
-    return Exchange(request, kCapacity, 5000, {});
+    return Exchange(request, kPoliceCapacity, 5000, {});
 }

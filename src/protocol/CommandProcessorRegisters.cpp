@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kListCapacity = 16384;
 constexpr int kSettingsCapacity = 8192;
-constexpr uint32_t kReplyWait = 5000;
+constexpr uint32_t kRegisterReplyWait = 5000;
 constexpr size_t kTransRecordSize = 17;
 constexpr size_t kMaxSearchWord = 150;
 constexpr size_t kMaxSettingsText = 999;
@@ -167,7 +167,7 @@ bool CCommandProcessor::GetRegisterDays(int reg, std::vector<CDateTime>& dates, 
     std::vector<uint8_t> request = {0x30};
     CFieldWriter(request).WriteBcd(2, Number(reg));
     return Exchange(
-        request, kListCapacity, kReplyWait,
+        request, kListCapacity, kRegisterReplyWait,
         [&](const uint8_t* reply, int length) {
             return ReadDayCountFrame(reply, static_cast<size_t>(length), 3, dates, counts);
         },
@@ -185,7 +185,7 @@ bool CCommandProcessor::ExchangeTransList(const std::vector<uint8_t>& request, s
     std::vector<CDateTime> localEnds;
     std::vector<uint32_t> localValues;
     const bool ok = Exchange(
-        request, kListCapacity, kReplyWait,
+        request, kListCapacity, kRegisterReplyWait,
         [&](const uint8_t* reply, int length) {
             return ReadTransFrame(reply, static_cast<size_t>(length), localStarts, localEnds, localValues);
         },
@@ -244,7 +244,7 @@ bool CCommandProcessor::GetTransData(int number, uint8_t code, const CDateTime& 
     writer.WriteDateTime(start);
     std::string text;
     if (!Exchange(
-            request, kListCapacity, kReplyWait,
+            request, kListCapacity, kRegisterReplyWait,
             [&](const uint8_t* reply, int length) { return ReadTransText(reply, static_cast<size_t>(length), text); },
             false, [&] { text.clear(); }))
         return false;
@@ -306,7 +306,7 @@ bool CCommandProcessor::GetRegisterValues(int reg, SRegisterSettings& settings)
     // Each frame's values overwrite the last; a frame cut short fails the
     // attempt and leaves what it held.
     return Exchange(
-        request, kSettingsCapacity, kReplyWait,
+        request, kSettingsCapacity, kRegisterReplyWait,
         [&](const uint8_t* reply, int length) {
             return ReadRegisterSettings(reply, static_cast<size_t>(length), reg, version, settings);
         },
@@ -315,5 +315,5 @@ bool CCommandProcessor::GetRegisterValues(int reg, SRegisterSettings& settings)
 
 bool CCommandProcessor::SetRegisterValues(int reg, const SRegisterSettings& settings)
 {
-    return Exchange(RegisterSettingsRequest(reg, settings), kSettingsCapacity, kReplyWait, {});
+    return Exchange(RegisterSettingsRequest(reg, settings), kSettingsCapacity, kRegisterReplyWait, {});
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kComboWidth = 200;
+constexpr int kCameraComboWidth = 200;
 
 } // namespace
 
@@ -25,7 +25,7 @@ void CCameraToolBar::Create(CCommandRouter& router, bool sorted)
     for (unsigned command : {ID_INTERLACE, ID_FLIP_VIDEO, ID_SINGLE_CAM, ID_QUAD_CAM, ID_NINE_CAM, ID_TWELVE_CAM})
         AddCommandButton(this, router, command);
     addSeparator();
-    m_cameras = AddCommandCombo(this, router, ID_CAMERA_COMBO, kComboWidth);
+    m_cameras = AddCommandCombo(this, router, ID_CAMERA_COMBO, kCameraComboWidth);
 }
 
 void CCameraToolBar::SetCameras(const std::vector<std::string>& names)

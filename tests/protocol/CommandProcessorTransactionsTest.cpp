@@ -6,6 +6,7 @@
 #include "protocol/FieldReader.h"
 #include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
+#include "support/TestTimes.h"
 #include "support/UnitSim.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,6 @@ using Times = std::vector<CDateTime>;
 
 const std::string kTransactionSimHost = "127.0.0.2";
 constexpr uint32_t kTransactionSimAddress = 0x7F000002;
-
-CDateTime At(int day, int hour, int minute = 0)
-{
-    return CDateTime(2024, 3, day, hour, minute, 0);
-}
 
 // Register 1 and controller 2 share these transactions; the camera 1/2/3
 // has police events on 4 and 5 March.

@@ -3,22 +3,13 @@
 #include "protocol/EventRecords.h"
 
 #include "ReplyBytes.h"
+#include "support/TestTimes.h"
 
 #include <gtest/gtest.h>
 
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-CDateTime Day(int day)
-{
-    return CDateTime(2024, 3, day, 0, 0, 0);
-}
-
-CDateTime EventAt(int hour, int minute)
-{
-    return CDateTime(2024, 3, 1, hour, minute, 0);
-}
 
 Bytes DayCounts(uint8_t status, std::vector<std::pair<int, int>> days, int extraCount = 0)
 {
@@ -49,7 +40,7 @@ TEST(EventReplies, DayCountsAreOrderedAndSummedPerDate)
     std::vector<CDateTime> dates;
     std::vector<uint32_t> counts;
     ASSERT_TRUE(CCommandProcessor::ParseDayCountsReply(reply.data(), Length(reply), dates, counts));
-    EXPECT_EQ(dates, (std::vector<CDateTime>{Day(1), Day(2)}));
+    EXPECT_EQ(dates, (std::vector<CDateTime>{At(1, 0), At(2, 0)}));
     EXPECT_EQ(counts, (std::vector<uint32_t>{3, 9}));
 
     EXPECT_EQ(ParseDayCountRecord(reply.data() + 5, 5, dates, counts), 0u);
@@ -61,11 +52,11 @@ TEST(EventReplies, DayCountsAreOrderedAndSummedPerDate)
 
 TEST(EventReplies, EventsComeInStartOrderAndEqualStartsKeepTheirArrival)
 {
-    const Bytes reply = Events({{EventAt(9, 0), EventAt(9, 5)}, {EventAt(8, 0), EventAt(8, 1)}});
+    const Bytes reply = Events({{At(1, 9, 0), At(1, 9, 5)}, {At(1, 8, 0), At(1, 8, 1)}});
     std::vector<CDateTime> starts, ends;
     ASSERT_TRUE(CCommandProcessor::ParseEventTimesReply(reply.data(), Length(reply), starts, ends));
-    EXPECT_EQ(starts, (std::vector<CDateTime>{EventAt(8, 0), EventAt(9, 0)}));
-    EXPECT_EQ(ends, (std::vector<CDateTime>{EventAt(8, 1), EventAt(9, 5)}));
+    EXPECT_EQ(starts, (std::vector<CDateTime>{At(1, 8, 0), At(1, 9, 0)}));
+    EXPECT_EQ(ends, (std::vector<CDateTime>{At(1, 8, 1), At(1, 9, 5)}));
 
     int position = 5;
     EXPECT_EQ(ParseEventTimeRecord(reply.data() + 5, 13, starts, ends, position), 0u);
@@ -73,13 +64,13 @@ TEST(EventReplies, EventsComeInStartOrderAndEqualStartsKeepTheirArrival)
 
     // e1 and e2 of equal start, read and merged into a list that holds an
     // event with that start, go before it in the order they arrived.
-    const Bytes equal = Events({{EventAt(10, 0), EventAt(10, 1)}, {EventAt(10, 0), EventAt(10, 2)}});
+    const Bytes equal = Events({{At(1, 10, 0), At(1, 10, 1)}, {At(1, 10, 0), At(1, 10, 2)}});
     std::vector<CDateTime> newStarts, newEnds;
     ASSERT_TRUE(CCommandProcessor::ParseEventTimesReply(equal.data(), Length(equal), newStarts, newEnds));
-    std::vector<CDateTime> held = {EventAt(10, 0)}, heldEnds = {EventAt(10, 9)};
+    std::vector<CDateTime> held = {At(1, 10, 0)}, heldEnds = {At(1, 10, 9)};
     CCommandProcessor::MergeEventTimes(newStarts, newEnds, held, heldEnds);
-    EXPECT_EQ(heldEnds, (std::vector<CDateTime>{EventAt(10, 1), EventAt(10, 2), EventAt(10, 9)}));
+    EXPECT_EQ(heldEnds, (std::vector<CDateTime>{At(1, 10, 1), At(1, 10, 2), At(1, 10, 9)}));
     std::vector<CDateTime> empty, emptyEnds;
     CCommandProcessor::MergeEventTimes(newStarts, newEnds, empty, emptyEnds);
-    EXPECT_EQ(emptyEnds, (std::vector<CDateTime>{EventAt(10, 1), EventAt(10, 2)}));
+    EXPECT_EQ(emptyEnds, (std::vector<CDateTime>{At(1, 10, 1), At(1, 10, 2)}));
 }

@@ -4,6 +4,7 @@
 #include "protocol/EventRecords.h"
 #include "protocol/FieldReader.h"
 #include "protocol/FieldWriter.h"
+#include "support/TestTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using ParsedTimes = std::vector<CDateTime>;
-
-CDateTime ParsedAt(int day, int hour, int minute = 0, int second = 0)
-{
-    return CDateTime(2024, 3, day, hour, minute, second);
-}
 
 Bytes DayCount(int year, int month, int day, uint32_t count)
 {
@@ -118,31 +114,29 @@ TEST(TransRecords, FramesMergeByStartAndEqualStartsKeepTheirArrivalOrder)
 {
     // Two frames, out of order, one start repeated; the caller already holds
     // an entry with that start.
-    const Bytes first = ParserFrame(
-        0x31, 8, 1,
-        {TransRecord(ParsedAt(1, 12), ParsedAt(1, 13), 3), TransRecord(ParsedAt(1, 10), ParsedAt(1, 11), 1)}, 2);
-    const Bytes second = ParserFrame(0x31, 0, 1, {TransRecord(ParsedAt(1, 10), ParsedAt(1, 10, 30), 2)}, 1);
+    const Bytes first =
+        ParserFrame(0x31, 8, 1, {TransRecord(At(1, 12), At(1, 13), 3), TransRecord(At(1, 10), At(1, 11), 1)}, 2);
+    const Bytes second = ParserFrame(0x31, 0, 1, {TransRecord(At(1, 10), At(1, 10, 30), 2)}, 1);
     ParsedTimes localStarts, localEnds;
     std::vector<uint32_t> localValues;
     ASSERT_TRUE(CCommandProcessor::ReadTransFrame(first.data(), first.size(), localStarts, localEnds, localValues));
     ASSERT_TRUE(CCommandProcessor::ReadTransFrame(second.data(), second.size(), localStarts, localEnds, localValues));
 
-    ParsedTimes starts = {ParsedAt(1, 10)};
-    ParsedTimes ends = {ParsedAt(1, 10, 5)};
+    ParsedTimes starts = {At(1, 10)};
+    ParsedTimes ends = {At(1, 10, 5)};
     std::vector<uint32_t> values = {99};
     const std::vector<size_t> at = MergeStarts(starts, localStarts);
     InsertAtPositions(ends, localEnds, at);
     InsertAtPositions(values, localValues, at);
     EXPECT_EQ(values, (std::vector<uint32_t>{1, 2, 99, 3}));
-    EXPECT_EQ(starts, (ParsedTimes{ParsedAt(1, 10), ParsedAt(1, 10), ParsedAt(1, 10), ParsedAt(1, 12)}));
-    EXPECT_EQ(ends[1], ParsedAt(1, 10, 30));
+    EXPECT_EQ(starts, (ParsedTimes{At(1, 10), At(1, 10), At(1, 10), At(1, 12)}));
+    EXPECT_EQ(ends[1], At(1, 10, 30));
 }
 
 TEST(TransRecords, ARecordCutShortEndsTheFrameAndKeepsTheOnesBefore)
 {
-    Bytes frame = ParserFrame(
-        0x33, 0, 1,
-        {TransRecord(ParsedAt(2, 9), ParsedAt(2, 9, 1), 5), TransRecord(ParsedAt(2, 8), ParsedAt(2, 8, 1), 6)}, 2);
+    Bytes frame =
+        ParserFrame(0x33, 0, 1, {TransRecord(At(2, 9), At(2, 9, 1), 5), TransRecord(At(2, 8), At(2, 8, 1), 6)}, 2);
     frame.resize(frame.size() - 3);
     ParsedTimes starts, ends;
     std::vector<uint32_t> values;
@@ -164,8 +158,8 @@ TEST(TransText, TheStatedLengthMustBeInTheFrame)
 
 TEST(SearchRequest, CarriesFurtherWordsOnlyToVersionTwo)
 {
-    const CDateTime from = ParsedAt(1, 0);
-    const CDateTime to = ParsedAt(2, 0);
+    const CDateTime from = At(1, 0);
+    const CDateTime to = At(2, 0);
     const Bytes v2 = CCommandProcessor::TransSearchRequest(0x34, 1, from, to, {"coffee", "milk"}, {1}, true, 2);
     EXPECT_EQ(Tail(v2, 17), Concat({{0x00, 0x06}, Text("coffee"), {0x01, 0x01, 0x01, 0x00, 0x04}, Text("milk")}));
     EXPECT_EQ(v2.size(), 1u + 1 + 7 + 7 + 8 + 1 + 1 + 1 + 6);
@@ -181,7 +175,7 @@ TEST(SearchRequest, PairsFollowTheShorterOfLinksAndFurtherWords)
         std::vector<uint32_t> links;
         uint8_t pairs;
     };
-    const CDateTime t = ParsedAt(1, 0);
+    const CDateTime t = At(1, 0);
     for (const Case& c : {Case{{"a", "b", "c"}, {1}, 1}, Case{{"a", "b"}, {1, 2}, 1}, Case{{"a"}, {2}, 0},
                           Case{{}, {1}, 0}, Case{{"a", "b", "c", "d", "e", "f"}, {1, 2, 1, 2, 1}, 5}}) {
         const Bytes request = CCommandProcessor::TransSearchRequest(0x6E, 2, t, t, c.words, c.links, false, 2);
@@ -197,7 +191,7 @@ TEST(SearchRequest, WordsAreCutTo150Bytes)
 {
     const std::string word(200, 'w');
     const Bytes request =
-        CCommandProcessor::TransSearchRequest(0x34, 1, ParsedAt(1, 0), ParsedAt(1, 1), {word, word}, {2}, false, 2);
+        CCommandProcessor::TransSearchRequest(0x34, 1, At(1, 0), At(1, 1), {word, word}, {2}, false, 2);
     EXPECT_EQ(request.size(), 1u + 1 + 14 + 152 + 1 + 1 + 1 + 152);
     EXPECT_EQ(request[16], 0x01);
     EXPECT_EQ(request[17], 0x50);
@@ -301,22 +295,22 @@ Bytes PoliceRecord(const CDateTime& start, const CDateTime& end, uint32_t trigge
 
 TEST(PoliceEvents, EventsInDescendingOrderComeOutAscendingWithTheirOwnFields)
 {
-    Bytes frame = ParserFrame(0x91, 0, 3,
-                              {PoliceRecord(ParsedAt(4, 15), ParsedAt(4, 16), 7, ParsedAt(5, 1)),
-                               PoliceRecord(ParsedAt(4, 9), ParsedAt(4, 10), 3, ParsedAt(5, 2)),
-                               PoliceRecord(ParsedAt(4, 1), ParsedAt(4, 2), 1, ParsedAt(5, 3))},
-                              3);
+    Bytes frame =
+        ParserFrame(0x91, 0, 3,
+                    {PoliceRecord(At(4, 15), At(4, 16), 7, At(5, 1)), PoliceRecord(At(4, 9), At(4, 10), 3, At(5, 2)),
+                     PoliceRecord(At(4, 1), At(4, 2), 1, At(5, 3))},
+                    3);
     frame.resize(frame.size() - 1); // the last record is cut short
     ParsedTimes starts, ends, downloaded;
     std::vector<std::vector<uint32_t>> codes;
     ASSERT_TRUE(CCommandProcessor::ReadPoliceEventsFrame(frame.data(), frame.size(), starts, ends, codes, downloaded));
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(ends.size(), 2u);
-    EXPECT_EQ(starts[0], ParsedAt(4, 9));
+    EXPECT_EQ(starts[0], At(4, 9));
     EXPECT_EQ(codes[0], (std::vector<uint32_t>{3, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(downloaded[0], ParsedAt(5, 2));
+    EXPECT_EQ(downloaded[0], At(5, 2));
     EXPECT_EQ(codes[1][0], 7u);
-    EXPECT_EQ(downloaded[1], ParsedAt(5, 1));
+    EXPECT_EQ(downloaded[1], At(5, 1));
 }
 
 namespace {

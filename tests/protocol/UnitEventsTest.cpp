@@ -1,14 +1,10 @@
 // Alarm and motion days and events against the simulated unit.
 #include "UnitFixture.h"
+#include "support/TestTimes.h"
 
 namespace {
 
 using UnitEvents = UnitFixture;
-
-CDateTime UnitEventAt(int day, int hour, int minute)
-{
-    return CDateTime(2024, 3, day, hour, minute, 0);
-}
 
 } // namespace
 
@@ -19,17 +15,17 @@ TEST_F(UnitEvents, DaysOfEveryFrameAreReadAndMerged)
     std::vector<CDateTime> dates;
     std::vector<uint32_t> counts;
     ASSERT_TRUE(m_processor.GetMotionDays(2, dates, counts));
-    EXPECT_EQ(dates, (std::vector<CDateTime>{UnitEventAt(1, 0, 0), UnitEventAt(2, 0, 0)}));
+    EXPECT_EQ(dates, (std::vector<CDateTime>{At(1, 0, 0), At(2, 0, 0)}));
     EXPECT_EQ(counts, (std::vector<uint32_t>{3, 5}));
     // The frames of the last reply did not stay behind for this one.
     ASSERT_TRUE(m_processor.GetAlarmDays(1, dates, counts));
-    EXPECT_EQ(dates, (std::vector<CDateTime>{UnitEventAt(5, 0, 0)}));
+    EXPECT_EQ(dates, (std::vector<CDateTime>{At(5, 0, 0)}));
 }
 
 TEST_F(UnitEvents, StatusFourEndsAlarmDaysAtOnceButNotMotionDays)
 {
     StartUnit(R"("rawReplies": {"60": ["6004"]})");
-    std::vector<CDateTime> dates = {UnitEventAt(1, 0, 0)};
+    std::vector<CDateTime> dates = {At(1, 0, 0)};
     std::vector<uint32_t> counts = {1};
     EXPECT_FALSE(m_processor.GetAlarmDays(7, dates, counts));
     EXPECT_TRUE(dates.empty());
@@ -53,11 +49,10 @@ TEST_F(UnitEvents, EventsOfADayAreMergedInStartOrder)
     StartUnit(R"("replyFrames": 2, "motionEvents": {"3": [
         ["2024-03-01 12:00:00", "2024-03-01 12:01:00"], ["2024-03-01 09:00:00", "2024-03-01 09:02:00"],
         ["2024-03-02 08:00:00", "2024-03-02 08:01:00"], ["2024-03-01 10:00:00", "2024-03-01 10:03:00"]]})");
-    std::vector<CDateTime> starts = {UnitEventAt(1, 11, 0)}, ends = {UnitEventAt(1, 11, 30)};
-    ASSERT_TRUE(m_processor.GetMotionTimesForDay(3, UnitEventAt(1, 0, 0), starts, ends));
-    EXPECT_EQ(starts, (std::vector<CDateTime>{UnitEventAt(1, 9, 0), UnitEventAt(1, 10, 0), UnitEventAt(1, 11, 0),
-                                              UnitEventAt(1, 12, 0)}));
-    EXPECT_EQ(ends[1], UnitEventAt(1, 10, 3));
+    std::vector<CDateTime> starts = {At(1, 11, 0)}, ends = {At(1, 11, 30)};
+    ASSERT_TRUE(m_processor.GetMotionTimesForDay(3, At(1, 0, 0), starts, ends));
+    EXPECT_EQ(starts, (std::vector<CDateTime>{At(1, 9, 0), At(1, 10, 0), At(1, 11, 0), At(1, 12, 0)}));
+    EXPECT_EQ(ends[1], At(1, 10, 3));
     EXPECT_EQ(RequestBytes("61"), "6103202403"
                                   "01");
 }
@@ -65,8 +60,8 @@ TEST_F(UnitEvents, EventsOfADayAreMergedInStartOrder)
 TEST_F(UnitEvents, AFailedEventRequestLeavesTheListsAlone)
 {
     StartUnit(R"("rawReplies": {"57": ["5708000001", "570000000220240301"]})");
-    std::vector<CDateTime> starts = {UnitEventAt(1, 11, 0)}, ends = {UnitEventAt(1, 11, 30)};
-    EXPECT_FALSE(m_processor.GetAlarmTimesForDay(1, UnitEventAt(1, 0, 0), starts, ends));
-    EXPECT_EQ(starts, (std::vector<CDateTime>{UnitEventAt(1, 11, 0)}));
+    std::vector<CDateTime> starts = {At(1, 11, 0)}, ends = {At(1, 11, 30)};
+    EXPECT_FALSE(m_processor.GetAlarmTimesForDay(1, At(1, 0, 0), starts, ends));
+    EXPECT_EQ(starts, (std::vector<CDateTime>{At(1, 11, 0)}));
     EXPECT_EQ(ends.size(), 1u);
 }

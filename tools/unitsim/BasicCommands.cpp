@@ -5,7 +5,6 @@
 namespace {
 
 constexpr uint8_t kPing = 0x01;
-constexpr uint8_t kAbort = 0x02;
 constexpr uint8_t kVersions = 0x03;
 constexpr uint8_t kLogOff = 0x04;
 

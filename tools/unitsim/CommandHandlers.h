@@ -57,6 +57,9 @@ constexpr uint8_t kStatusLast = 0;
 constexpr uint8_t kStatusMore = 8;
 constexpr uint8_t kStatusFailed = 1;
 
+// The abort a client sends to end a transfer, which the transfers watch for.
+constexpr uint8_t kAbort = 0x02;
+
 class CCommandRegistry {
 public:
     void Register(uint8_t code, CommandHandler handler);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint8_t kAbort = 0x02;
 constexpr uint8_t kCommit = 0x05;
 constexpr uint8_t kReload = 0x06;
 constexpr uint8_t kBattery = 0x08;

@@ -41,7 +41,7 @@ std::vector<Bytes> PoliceDays(const Bytes& request, SCommandContext& context)
 
 // 0x91, camera, day -> frames of 29-byte records: start, end, eight BCD2
 // trigger codes, last downloaded.
-std::vector<Bytes> Events(const Bytes& request, SCommandContext& context)
+std::vector<Bytes> PoliceEvents(const Bytes& request, SCommandContext& context)
 {
     CFieldReader reader(request);
     const SPoliceCamera* camera = ReadCamera(reader, context.unit);
@@ -86,6 +86,6 @@ std::vector<Bytes> Downloaded(const Bytes& request, SCommandContext& context)
 void RegisterPoliceCommands(CCommandRegistry& registry)
 {
     registry.Register(kPoliceDays, PoliceDays);
-    registry.Register(kEvents, Events);
+    registry.Register(kEvents, PoliceEvents);
     registry.Register(kDownloaded, Downloaded);
 }

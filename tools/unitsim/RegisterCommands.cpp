@@ -9,8 +9,8 @@
 namespace {
 
 constexpr uint8_t kRegisterDays = 0x30;
-constexpr uint8_t kGetSettings = 0x35;
-constexpr uint8_t kSetSettings = 0x36;
+constexpr uint8_t kGetRegisterSettings = 0x35;
+constexpr uint8_t kSetRegisterSettings = 0x36;
 
 // 0x30, BCD2 register -> 0x30, 0, 0, BCD4 count, day-count records, in one
 // frame: the client takes no further frame of this command.
@@ -31,16 +31,16 @@ std::vector<Bytes> RegisterDays(const Bytes& request, SCommandContext& context)
 
 // 0x35, BCD4 register -> 0x35, 0, BCD4 register, the settings as far as the
 // unit's version of 0x35 carries them.
-std::vector<Bytes> GetSettings(const Bytes& request, SCommandContext& context)
+std::vector<Bytes> GetRegisterSettings(const Bytes& request, SCommandContext& context)
 {
     CFieldReader reader(request);
     unsigned number = 0;
     const SRegisterUnit* reg = nullptr;
     if (!reader.Seek(1) || !reader.ReadBcd(4, number) || !(reg = context.unit.transactions.FindRegister(number)))
-        return {StatusReply(kGetSettings, kStatusFailed)};
+        return {StatusReply(kGetRegisterSettings, kStatusFailed)};
     const SRegisterSettings& s = reg->settings;
-    const unsigned version = CommandVersion(context.unit, kGetSettings);
-    Bytes reply = StatusReply(kGetSettings, kStatusLast);
+    const unsigned version = CommandVersion(context.unit, kGetRegisterSettings);
+    Bytes reply = StatusReply(kGetRegisterSettings, kStatusLast);
     CFieldWriter writer(reply);
     writer.WriteBcd(4, number);
     writer.WriteBcd(2, s.enabled ? 1 : 0);
@@ -65,7 +65,7 @@ std::vector<Bytes> GetSettings(const Bytes& request, SCommandContext& context)
 
 // 0x36, BCD4 register, all fourteen settings -> 0x36, 0. A request with any
 // field missing changes nothing.
-std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
+std::vector<Bytes> SetRegisterSettings(const Bytes& request, SCommandContext& context)
 {
     CFieldReader reader(request);
     unsigned number = 0;
@@ -78,7 +78,7 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
         !reader.ReadCountedText(s.endMarker) || !reader.ReadBcd(4, s.minimumDuration) ||
         !reader.ReadBcd(4, s.maximumDuration) || !reader.ReadBcd(4, s.preStore) ||
         !reader.ReadBcd(4, s.outputTrigger) || !reader.ReadBcd(4, s.outputTriggerDuration) || reader.Remaining() != 0)
-        return {StatusReply(kSetSettings, kStatusFailed)};
+        return {StatusReply(kSetRegisterSettings, kStatusFailed)};
     reg->settings = s;
     context.log.Event(context.connection,
                       "register " + std::to_string(number) + " settings " + (s.enabled ? "on" : "off") + " \"" +
@@ -87,7 +87,7 @@ std::vector<Bytes> SetSettings(const Bytes& request, SCommandContext& context)
                           s.startMarker + "\" \"" + s.endMarker + "\" pre " + std::to_string(s.preStore) + " min " +
                           std::to_string(s.minimumDuration) + " max " + std::to_string(s.maximumDuration) + " output " +
                           std::to_string(s.outputTrigger) + " " + std::to_string(s.outputTriggerDuration));
-    return {StatusReply(kSetSettings, kStatusLast)};
+    return {StatusReply(kSetRegisterSettings, kStatusLast)};
 }
 
 } // namespace
@@ -96,8 +96,8 @@ void RegisterRegisterCommands(CCommandRegistry& registry)
 {
     // "rawReplies" stand in for these as for every served command.
     RegisterServed(registry, kRegisterDays, RegisterDays);
-    RegisterServed(registry, kGetSettings, GetSettings);
-    RegisterServed(registry, kSetSettings, SetSettings);
+    RegisterServed(registry, kGetRegisterSettings, GetRegisterSettings);
+    RegisterServed(registry, kSetRegisterSettings, SetRegisterSettings);
     RegisterSharedTransactionCommands(registry, 0x31, 0x32, 0x33, 0x34,
                                       [](CUnitDescription& unit, unsigned number) -> std::vector<STransaction>* {
                                           SRegisterUnit* reg = unit.transactions.FindRegister(number);

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kAbort = 0x02;
 constexpr uint8_t kStatusProgress = 3;
 
 std::string Folded(std::string text)

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kDefaultRelayPort = 5201;
+constexpr uint32_t kPellorinDefaultPort = 5201;
 
 } // namespace
 
@@ -31,7 +31,7 @@ bool CComms::ConnectPellorin()
     // another thread never meets one half set up.
     for (size_t i = 0; i < servers.size(); ++i) {
         auto relay = std::make_unique<CCommandProcessor>();
-        const uint32_t port = i < ports.size() ? ports[i] : kDefaultRelayPort;
+        const uint32_t port = i < ports.size() ? ports[i] : kPellorinDefaultPort;
         if (i < enabled.size() && enabled[i] && port >= 1 && port <= 65535) {
             char text[64];
             std::snprintf(text, sizeof text, CommsText::kConnectingRelayServer, static_cast<int>(i + 1));

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Numbered(const char* format, int number)
+std::string FormatNumbered(const char* format, int number)
 {
     char text[64];
     std::snprintf(text, sizeof text, format, number);
@@ -287,7 +287,7 @@ bool CSystemData::GetCameraList(std::vector<std::string>& names, std::vector<uin
         ++running;
         std::string name;
         unit.GetCameraName(card, channel, camera, name);
-        names.push_back(name.empty() ? Numbered("Camera %d", running) : name);
+        names.push_back(name.empty() ? FormatNumbered("Camera %d", running) : name);
         codes.push_back(CameraCode(u, card, channel, camera));
         return true;
     });
@@ -312,7 +312,7 @@ bool CSystemData::FindCamera(const std::string& name, int& unit, int& card, int&
         ++running;
         std::string own;
         server.GetCameraName(c, h, k, own);
-        if ((own.empty() ? Numbered("Camera %d", running) : own) != name)
+        if ((own.empty() ? FormatNumbered("Camera %d", running) : own) != name)
             return true;
         unit = u;
         card = c;
@@ -333,7 +333,7 @@ bool CSystemData::GetCameraName(int unit, int card, int channel, int camera, std
     const CServerData* server = Unit(unit);
     if (server && server->GetCameraName(card, channel, camera, text))
         return true;
-    text = Numbered("Camera %d", card * 100 + channel * 10 + camera);
+    text = FormatNumbered("Camera %d", card * 100 + channel * 10 + camera);
     return false;
 }
 
@@ -342,7 +342,7 @@ bool CSystemData::GetCameraNameByNumber(int unit, int number, std::string& text)
     const CServerData* server = Unit(unit);
     if (server && server->GetCameraNameByNumber(number, text))
         return true;
-    text = Numbered("Camera %d", number);
+    text = FormatNumbered("Camera %d", number);
     return false;
 }
 
@@ -351,6 +351,6 @@ bool CSystemData::GetCameraCaption(int unit, int card, int channel, int camera, 
     const CServerData* server = Unit(unit);
     if (server && server->GetCameraCaption(card, channel, camera, text))
         return true;
-    text = Numbered("%%s Camera %d", camera + 6 * unit);
+    text = FormatNumbered("%%s Camera %d", camera + 6 * unit);
     return false;
 }

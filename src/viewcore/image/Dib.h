@@ -110,6 +110,8 @@ public:
     const std::vector<QRgb>* Palette() const { return m_palette ? &*m_palette : nullptr; }
     ImagingImage* Image() { return m_image.get(); }
     const ImagingImage* Image() const { return m_image.get(); }
+    // Pixels to draw: the bitmap's or an attached image's.
+    bool HasPixels() const { return m_image || !m_bits.empty(); }
     // Hands the attached image over to the caller (the object keeps none).
     ImageHandle TakeImage() { return std::move(m_image); }
 

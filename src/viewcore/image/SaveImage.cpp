@@ -35,20 +35,15 @@ void PutRow(ImagingImage& image, int w, const uint8_t* row)
                 size_t(image.Width()) * 3);
 }
 
-bool HasPixels(const CDib& dib)
-{
-    return dib.Image() != nullptr || dib.Bits() != nullptr;
-}
-
 } // namespace
 
 ImageHandle ComposeSaveImage(const CDib& first, const CDib& second, const CExtraData& extra,
                              const SSaveImageOptions& options)
 {
-    if (!HasPixels(first))
+    if (!first.HasPixels())
         return nullptr;
     const bool attached = first.Image() != nullptr;
-    const bool twoFields = !attached && HasPixels(second) && second.Width() == first.Width() &&
+    const bool twoFields = !attached && second.HasPixels() && second.Width() == first.Width() &&
                            second.Height() == first.Height() && options.interlace;
     const int top = attached ? 0 : std::clamp(first.TopRows, 0, first.Height());
 

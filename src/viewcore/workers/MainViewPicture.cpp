@@ -16,11 +16,6 @@ namespace {
 constexpr int kBlankWidth = 720;
 constexpr int kBlankHeight = 279;
 
-bool HasPixels(const CDib& dib)
-{
-    return dib.Image() != nullptr || dib.Bits() != nullptr;
-}
-
 std::string JoinLines(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -173,7 +168,7 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
     m_evImageTaken.Set();
     CDib& first = m_dibField1;
     const CDib& second = m_dibField2;
-    if (!Holds(hold) || !settings.haveWindow || !HasPixels(first) || !m_bImageAreaValid)
+    if (!Holds(hold) || !settings.haveWindow || !first.HasPixels() || !m_bImageAreaValid)
         return result;
 
     const int mode = m_nViewMode.load();
@@ -182,7 +177,7 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
     in.imageWidth = first.Width();
     in.imageHeight = first.Height();
     in.topRows = first.TopRows;
-    in.twoFields = HasPixels(second) && second.Width() == first.Width() && second.Height() == first.Height();
+    in.twoFields = second.HasPixels() && second.Width() == first.Width() && second.Height() == first.Height();
     in.interlaceSetting = settings.interlace;
     in.viewMode = mode;
     in.captionLines = first.CountCaptionLines();
@@ -254,7 +249,7 @@ ImageHandle CMainViewPicture::CreateSaveImage(const CHold& hold, bool interlace,
                                               const std::function<std::string(const CDateTime&)>& transactionText)
 {
     CDib& first = m_dibField1;
-    if (!Holds(hold) || m_bufField1.Length() == 0 || !HasPixels(first) || first.Blank)
+    if (!Holds(hold) || m_bufField1.Length() == 0 || !first.HasPixels() || first.Blank)
         return nullptr;
     const std::string transactions = transactionText ? transactionText(first.Time) : std::string();
     // Made afresh each time: a caption from an earlier save keeps its

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kCaptionBand = 30; // rows at 720 pixels across, as the caption is drawn
+constexpr int kExportCaptionBand = 30; // rows at 720 pixels across, as the caption is drawn
 
 // An image of the size in the display format, the kept one while its size
 // stays.
@@ -103,7 +103,7 @@ std::string CUnattendedExport::TakePendingSave()
 void CUnattendedExport::DrawCaptionBand(const CDib& first, int width, int height)
 {
     m_bandRows = 0;
-    const int rows = std::min(height, kCaptionBand * width / 720);
+    const int rows = std::min(height, kExportCaptionBand * width / 720);
     if (rows <= 0)
         return;
     const CTextMask& mask = m_captions.Get(first.Caption, width, rows, 1);

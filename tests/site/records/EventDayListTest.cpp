@@ -4,17 +4,13 @@
 
 #include "site/records/EventDay.h"
 #include "site/records/EventDayList.h"
+#include "support/TestTimes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using Times = std::vector<CDateTime>;
-
-CDateTime DayListAt(int day, int hour, int minute = 0)
-{
-    return CDateTime(2024, 3, day, hour, minute, 0);
-}
 
 class TestDays : public CEventDayList<SEventDay> {
 public:
@@ -66,22 +62,22 @@ TEST(EventDayList, DatesMergeInOrderAndAChangedCountDropsTheEvents)
     EXPECT_TRUE(dates.empty());
     EXPECT_FALSE(days.HasDays());
 
-    days.MergeDays({DayListAt(2, 0), DayListAt(4, 0)}, {2, 1});
+    days.MergeDays({At(2, 0), At(4, 0)}, {2, 1});
     int calls = 0;
-    ASSERT_TRUE(days.FetchDay(0, nullptr, false, "wait", Fetch(calls, {DayListAt(2, 8), DayListAt(2, 9)})));
-    ASSERT_TRUE(days.FetchDay(1, nullptr, false, "wait", Fetch(calls, {DayListAt(4, 8)})));
+    ASSERT_TRUE(days.FetchDay(0, nullptr, false, "wait", Fetch(calls, {At(2, 8), At(2, 9)})));
+    ASSERT_TRUE(days.FetchDay(1, nullptr, false, "wait", Fetch(calls, {At(4, 8)})));
 
     // Day 2 keeps its count and events, day 4 changes count, 1 and 3 are new,
     // and a date no longer reported stays.
-    days.MergeDays({DayListAt(1, 0), DayListAt(2, 0), DayListAt(3, 0), DayListAt(4, 0)}, {7, 2, 1, 5});
+    days.MergeDays({At(1, 0), At(2, 0), At(3, 0), At(4, 0)}, {7, 2, 1, 5});
     EXPECT_TRUE(days.GetDays(dates));
-    EXPECT_EQ(dates, (Times{DayListAt(1, 0), DayListAt(2, 0), DayListAt(3, 0), DayListAt(4, 0)}));
+    EXPECT_EQ(dates, (Times{At(1, 0), At(2, 0), At(3, 0), At(4, 0)}));
     EXPECT_EQ(days.Events(1), 2u);
     EXPECT_EQ(days.Count(3), 5);
     EXPECT_EQ(days.Events(3), 0u);
-    days.MergeDays({DayListAt(5, 0)}, {1});
-    EXPECT_EQ(days.FindDay(DayListAt(4, 14, 35)), 3);
-    EXPECT_EQ(days.FindDay(DayListAt(6, 0)), -1);
+    days.MergeDays({At(5, 0)}, {1});
+    EXPECT_EQ(days.FindDay(At(4, 14, 35)), 3);
+    EXPECT_EQ(days.FindDay(At(6, 0)), -1);
     CDateTime invalid;
     invalid.SetStatus(CDateTime::invalid);
     EXPECT_EQ(days.FindDay(invalid), -1);
@@ -92,7 +88,7 @@ TEST(EventDayList, AFetchCountsWhatCameAndAFailureKeepsTheCount)
 {
     FakeScreens screens;
     TestDays days;
-    days.MergeDays({DayListAt(2, 0)}, {5});
+    days.MergeDays({At(2, 0)}, {5});
     int calls = 0;
     EXPECT_FALSE(days.FetchDay(1, nullptr, false, "wait", Fetch(calls, {})));
     EXPECT_FALSE(days.FetchDay(-1, nullptr, false, "wait", Fetch(calls, {})));
@@ -100,7 +96,7 @@ TEST(EventDayList, AFetchCountsWhatCameAndAFailureKeepsTheCount)
 
     // Five reported, three sent: the count becomes three, and the next call
     // without force asks nothing.
-    const Times three = {DayListAt(2, 8), DayListAt(2, 9), DayListAt(2, 10)};
+    const Times three = {At(2, 8), At(2, 9), At(2, 10)};
     EXPECT_TRUE(days.FetchDay(0, SomeWindow(), false, "Loading", Fetch(calls, three)));
     EXPECT_EQ(days.Count(0), 3);
     ASSERT_EQ(screens.waits.size(), 1u);

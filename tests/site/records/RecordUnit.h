@@ -9,6 +9,7 @@
 #include "site/sitelist/SiteListData.h"
 #include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
+#include "support/TestTimes.h"
 #include "support/UnitSim.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,6 @@ public:
     // The next search's last result frame loses a byte.
     bool CutNextSearch() { return Exchange({0xEF, 2}, 64, 3000, {}); }
 };
-
-inline CDateTime At(int day, int hour, int minute = 0, int second = 0)
-{
-    return CDateTime(2024, 3, day, hour, minute, second);
-}
 
 // Starts the simulated unit from a description body (the JSON members after
 // the log-on) and connects a client to it as unit 0 of the fake site model.

@@ -3,6 +3,7 @@
 #include "platform/Tick.h"
 #include "protocol/FieldWriter.h"
 #include "site/records/TransactionSearch.h"
+#include "support/TestTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 using Links = std::vector<uint32_t>;
-
-CDateTime SearchAt(int day, int hour, int minute = 0, int second = 0)
-{
-    return CDateTime(2024, 3, day, hour, minute, second);
-}
 
 // A result frame: code, status, a pad byte, BCD4 count, the results.
 std::vector<uint8_t> ResultFrame(uint8_t code, uint8_t status, uint32_t announced,
@@ -49,14 +45,14 @@ int Length(const std::vector<uint8_t>& frame)
 SSearchResults Search(const Words& words, const Links& links, bool openEnded, const CDateTime& created)
 {
     SSearchResults search;
-    search.criteriaStart = SearchAt(1, 0);
-    search.criteriaEnd = SearchAt(3, 0);
+    search.criteriaStart = At(1, 0);
+    search.criteriaEnd = At(3, 0);
     search.words = words;
     search.links = links;
     search.openEnded = openEnded ? 1 : 0;
     search.created = created;
-    search.resultStarts = {SearchAt(1, 9)};
-    search.resultEnds = {SearchAt(1, 9)};
+    search.resultStarts = {At(1, 9)};
+    search.resultEnds = {At(1, 9)};
     search.resultValues = {5};
     return search;
 }
@@ -86,9 +82,9 @@ TEST(SearchFrames, ResultsOverThreeFramesEndInOneListByStartWithAPauseAfterEachB
     const CTransactionSearchReader reader(0x6E, 2);
     SSearchResults search;
     const std::vector<uint8_t> frames[] = {
-        ResultFrame(0x6E, 8, 2, {{SearchAt(1, 12), 1}, {SearchAt(1, 9), 2}}),
-        ResultFrame(0x6E, 8, 1, {{SearchAt(1, 10), 3}}),
-        ResultFrame(0x6E, 0, 2, {{SearchAt(1, 9), 4}, {SearchAt(1, 8), 5}}),
+        ResultFrame(0x6E, 8, 2, {{At(1, 12), 1}, {At(1, 9), 2}}),
+        ResultFrame(0x6E, 8, 1, {{At(1, 10), 3}}),
+        ResultFrame(0x6E, 0, 2, {{At(1, 9), 4}, {At(1, 8), 5}}),
     };
     const uint32_t start = GetTickCount();
     for (const auto& frame : frames)
@@ -96,21 +92,21 @@ TEST(SearchFrames, ResultsOverThreeFramesEndInOneListByStartWithAPauseAfterEachB
     EXPECT_GE(TicksSince(start), 200u);
     // An equal start goes before the one already there.
     EXPECT_EQ(search.resultValues, (std::vector<uint32_t>{5, 4, 2, 3, 1}));
-    EXPECT_EQ(search.resultEnds[0], SearchAt(1, 8, 0, 30));
+    EXPECT_EQ(search.resultEnds[0], At(1, 8, 0, 30));
 }
 
 TEST(SearchFrames, AFrameThatHoldsLessThanItAnnouncesKeepsWhatCame)
 {
     const CTransactionSearchReader reader(0x34, 3);
     SSearchResults search;
-    std::vector<uint8_t> frame = ResultFrame(0x34, 0, 2, {{SearchAt(1, 9), 1}, {SearchAt(1, 10), 2}});
+    std::vector<uint8_t> frame = ResultFrame(0x34, 0, 2, {{At(1, 9), 1}, {At(1, 10), 2}});
     frame.resize(30);
     EXPECT_FALSE(reader.ParseResults(Length(frame), frame.data(), search));
     EXPECT_EQ(search.resultValues, (std::vector<uint32_t>{1}));
 
     // A date that is not valid stops the reading.
     SSearchResults bad;
-    frame = ResultFrame(0x34, 0, 1, {{SearchAt(1, 9), 1}});
+    frame = ResultFrame(0x34, 0, 1, {{At(1, 9), 1}});
     frame[7] = 0x13; // month 13
     EXPECT_FALSE(reader.ParseResults(Length(frame), frame.data(), bad));
     EXPECT_TRUE(bad.resultStarts.empty());
@@ -127,7 +123,7 @@ TEST(SearchFrames, AFrameThatHoldsLessThanItAnnouncesKeepsWhatCame)
 
 TEST(SearchCache, AnOpenEndedSearchIsAnsweredForNineHundredSecondsThenDropped)
 {
-    CDateTime now = SearchAt(5, 12);
+    CDateTime now = At(5, 12);
     CTransactionSearchCache cache;
     cache.SetClock([&] { return now; });
     EXPECT_EQ(cache.GetCurrentSearch(), -1);
@@ -135,24 +131,24 @@ TEST(SearchCache, AnOpenEndedSearchIsAnsweredForNineHundredSecondsThenDropped)
     cache.Add(Search({"milk", "tea"}, {1}, true, now));
     EXPECT_EQ(cache.GetCurrentSearch(), 1);
 
-    EXPECT_TRUE(cache.Answer({"tea"}, {}, false, SearchAt(1, 0), SearchAt(3, 0)));
+    EXPECT_TRUE(cache.Answer({"tea"}, {}, false, At(1, 0), At(3, 0)));
     EXPECT_EQ(cache.GetCurrentSearch(), 0);
     now = now + 900 * CDateTime::kSecond;
-    EXPECT_TRUE(cache.Answer({"milk", "tea"}, {1}, false, SearchAt(1, 0), SearchAt(3, 0)));
+    EXPECT_TRUE(cache.Answer({"milk", "tea"}, {1}, false, At(1, 0), At(3, 0)));
     EXPECT_EQ(cache.GetCurrentSearch(), 1);
 
     // One second later the open-ended one goes; the closed one stays for good.
     now = now + CDateTime::kSecond;
-    EXPECT_FALSE(cache.Answer({"milk", "tea"}, {1}, false, SearchAt(1, 0), SearchAt(3, 0)));
+    EXPECT_FALSE(cache.Answer({"milk", "tea"}, {1}, false, At(1, 0), At(3, 0)));
     EXPECT_EQ(cache.GetSearchCount(), 1);
     now = now + 86400 * CDateTime::kSecond;
-    EXPECT_TRUE(cache.Answer({"tea"}, {}, false, SearchAt(1, 0), SearchAt(3, 0)));
+    EXPECT_TRUE(cache.Answer({"tea"}, {}, false, At(1, 0), At(3, 0)));
 }
 
 TEST(SearchCache, OnlyTheSameCriteriaMatch)
 {
     CTransactionSearchCache cache;
-    cache.Add(Search({"milk", "tea"}, {1}, false, SearchAt(1, 0)));
+    cache.Add(Search({"milk", "tea"}, {1}, false, At(1, 0)));
     const struct {
         Words words;
         Links links;
@@ -160,28 +156,25 @@ TEST(SearchCache, OnlyTheSameCriteriaMatch)
         CDateTime end;
         bool answered;
     } cases[] = {
-        {{"milk", "tea"}, {1}, false, SearchAt(3, 0), true},
-        {{"milk", "tea", "cake"}, {1}, false, SearchAt(3, 0), false},
-        {{"milk", "tea"}, {}, false, SearchAt(3, 0), false},
-        {{"milk", "Tea"}, {1}, false, SearchAt(3, 0), false},
-        {{"milk", "tea"}, {2}, false, SearchAt(3, 0), false},
-        {{"milk", "tea"}, {1}, true, SearchAt(3, 0), false},
-        {{"milk", "tea"}, {1}, false, SearchAt(3, 1), false},
+        {{"milk", "tea"}, {1}, false, At(3, 0), true},  {{"milk", "tea", "cake"}, {1}, false, At(3, 0), false},
+        {{"milk", "tea"}, {}, false, At(3, 0), false},  {{"milk", "Tea"}, {1}, false, At(3, 0), false},
+        {{"milk", "tea"}, {2}, false, At(3, 0), false}, {{"milk", "tea"}, {1}, true, At(3, 0), false},
+        {{"milk", "tea"}, {1}, false, At(3, 1), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cache.Answer(c.words, c.links, c.caseFlag, SearchAt(1, 0), c.end), c.answered) << c.words.size();
+        EXPECT_EQ(cache.Answer(c.words, c.links, c.caseFlag, At(1, 0), c.end), c.answered) << c.words.size();
 }
 
 TEST(SearchCache, ResultTimesComeWithTheMinimumDuration)
 {
     CTransactionSearchCache cache;
-    cache.Add(Search({"tea"}, {}, false, SearchAt(1, 0)));
+    cache.Add(Search({"tea"}, {}, false, At(1, 0)));
     CDateTime start, end;
     EXPECT_EQ(cache.GetSearchResultCount(0), 1);
     EXPECT_EQ(cache.GetSearchResultCount(1), -1);
     EXPECT_EQ(cache.GetSearchResultCount(-1), -1);
     ASSERT_TRUE(cache.GetSearchResultTimes(0, 0, 1, start, end));
-    EXPECT_EQ(start, SearchAt(1, 9));
+    EXPECT_EQ(start, At(1, 9));
     EXPECT_EQ(end.Format("%H:%M:%S"), "09:00:01");
     EXPECT_FALSE(cache.GetSearchResultTimes(0, 1, 1, start, end));
     EXPECT_FALSE(cache.GetSearchResultTimes(0, -1, 1, start, end));

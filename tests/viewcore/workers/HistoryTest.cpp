@@ -15,25 +15,22 @@
 #include "viewcore/rules/RequestHistoryRules.h"
 #include "viewcore/movie/TransactionLines.h"
 
+#include "support/TestTimes.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
 
 namespace {
 
-CDateTime At(int hour, int minute, int second)
-{
-    return CDateTime(2024, 3, 1, hour, minute, second);
-}
-
 // ---- requests ---------------------------------------------------------------
 
 TEST(HistoryRequest, EndIntervalAndRestart)
 {
     SHistoryRequest request;
-    request.Start = At(10, 0, 0);
-    request.End = At(10, 5, 0);
-    EXPECT_EQ(RequestEnd(request), At(10, 5, 0));
+    request.Start = At(1, 10, 0, 0);
+    request.End = At(1, 10, 5, 0);
+    EXPECT_EQ(RequestEnd(request), At(1, 10, 5, 0));
     request.bEndTime = false;
     request.DurationMs = 90500; // whole seconds only
     EXPECT_EQ(RequestEnd(request).Format("%H:%M:%S"), "10:01:30");
@@ -52,11 +49,11 @@ TEST(HistoryRequest, EndIntervalAndRestart)
     // 10 ms later, carried into the seconds.
     CDateTime start;
     int milliseconds = 0;
-    RestartStart(At(10, 0, 59), 995, start, milliseconds);
+    RestartStart(At(1, 10, 0, 59), 995, start, milliseconds);
     EXPECT_EQ(start.Format("%H:%M:%S"), "10:01:00");
     EXPECT_EQ(milliseconds, 5);
-    RestartStart(At(10, 0, 59), 200, start, milliseconds);
-    EXPECT_EQ(start, At(10, 0, 59));
+    RestartStart(At(1, 10, 0, 59), 200, start, milliseconds);
+    EXPECT_EQ(start, At(1, 10, 0, 59));
     EXPECT_EQ(milliseconds, 210);
 }
 
@@ -155,19 +152,19 @@ TEST(HistoryStatusPacer, FirstTextAtOnceThenOneAnInterval)
 TEST(TransactionLines, SpanAndStartsBetweenShownFrames)
 {
     std::array<CTransactionList, 3> lists;
-    lists[0] = {{At(9, 59, 0), At(10, 1, 0), {"Sale 1", "4.50"}, false},
-                {At(9, 59, 0), At(9, 59, 30), {"Sale 2"}, false},
-                {At(10, 30, 0), At(10, 31, 0), {"Later"}, false}};
-    lists[1] = {{At(9, 58, 30), At(10, 0, 30), {"Door"}, false}};
+    lists[0] = {{At(1, 9, 59, 0), At(1, 10, 1, 0), {"Sale 1", "4.50"}, false},
+                {At(1, 9, 59, 0), At(1, 9, 59, 30), {"Sale 2"}, false},
+                {At(1, 10, 30, 0), At(1, 10, 31, 0), {"Later"}, false}};
+    lists[1] = {{At(1, 9, 58, 30), At(1, 10, 0, 30), {"Door"}, false}};
 
     // Alone, the frame at 10:00:00 shows what spans it.
-    EXPECT_EQ(FrameTransactionLines(lists, At(10, 0, 0), nullptr),
+    EXPECT_EQ(FrameTransactionLines(lists, At(1, 10, 0, 0), nullptr),
               (std::vector<std::string>{"Sale 1", "4.50", kTransactionSeparator, "Door"}));
     EXPECT_FALSE(lists[0][1].shown);
     // After a shown frame at 09:58:00, also what started in between.
-    const CDateTime previous = At(9, 58, 0);
+    const CDateTime previous = At(1, 9, 58, 0);
     EXPECT_EQ(
-        FrameTransactionLines(lists, At(10, 0, 0), &previous),
+        FrameTransactionLines(lists, At(1, 10, 0, 0), &previous),
         (std::vector<std::string>{"Sale 1", "4.50", kTransactionSeparator, "Sale 2", kTransactionSeparator, "Door"}));
     EXPECT_TRUE(lists[0][1].shown);
     EXPECT_FALSE(lists[0][2].shown);
@@ -539,7 +536,7 @@ TEST(RequestHistoryRules, PickedEventsFillTheTimes)
     // An hour or more selects End Time and leaves the duration alone.
     for (const Case& c :
          {Case{3600, true, 0, 0}, Case{3599, false, 59, 59}, Case{7325, true, 0, 0}, Case{45, false, 0, 45}}) {
-        const CDateTime start = At(10, 0, 0);
+        const CDateTime start = At(1, 10, 0, 0);
         const SEventTimeFields fields = EventTimeFields(start, start + c.seconds / 86400.0);
         EXPECT_EQ(fields.endTimeMode, c.endTimeMode) << c.seconds;
         EXPECT_EQ(fields.setDuration, !c.endTimeMode);
