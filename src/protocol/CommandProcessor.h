@@ -12,6 +12,7 @@
 #include "protocol/NestedTable.h"
 #include "protocol/RecordingRecords.h"
 #include "protocol/RegisterSettings.h"
+#include "protocol/StreamBound.h"
 #include "protocol/SystemInfo.h"
 
 #include <array>
@@ -121,8 +122,11 @@ public:
     // unit that sends more fails the stream, which is aborted, and the
     // buffer is freed. The buffer grows as the blocks arrive, never ahead of
     // them from the announcement. An announcement beyond what a buffer holds
-    // (INT_MAX) is refused before anything is sent. LastStreamError then
-    // says why.
+    // (INT_MAX) is refused before anything is sent. The whole stream is held
+    // to a rate (CStreamBound), and an empty block before the last, a block
+    // out of its order, a silence past the read time-out and a closed link
+    // end it. LastStreamError then says why, naming the unit, the file and
+    // the command.
     bool StartGetFile(const std::string& path, CBuildFile& buffer, uint64_t announced, bool live);
     bool ReceiveFileBlock(CBuildFile& buffer, bool& done, bool cancel, bool live);
     // Waits up to the time, pumping messages, until a stream's next block
@@ -482,6 +486,13 @@ private:
     // Replaces the socket by a new one with the client's time-out multiplier.
     void NewSocket();
     bool FinishStream(bool ok);
+    // Ends a stream the unit broke: notes the problem (after the unit's name,
+    // without the full stop) and aborts the stream; a unit that does not
+    // take the abort goes on filling the link, so the link is closed then.
+    // What came before stays in the buffer. Sets done; false.
+    bool StopStream(const std::string& problem, bool& done);
+    // "/path (command 0x41)": what a stream's reasons name.
+    std::string StreamName() const;
     bool FinishUpload(bool ok, bool abort, std::ifstream& file);
     bool FinishApply(bool ok, bool abort);
     bool GetVersionFromCache(uint32_t code, int& version);
@@ -530,6 +541,9 @@ private:
     std::vector<uint8_t> m_streamAcks; // the acknowledgements of one step
     unsigned m_streamLimit = 0;        // the most bytes the running stream may bring
     uint64_t m_streamAnnounced = 0;    // what the unit announced for it
+    uint8_t m_streamCode = 0;          // 0x41 or 0x42
+    std::string m_streamPath;
+    CStreamBound m_streamBound;
     std::string m_streamError;
     unsigned m_liveImageLimit = kDefaultLiveImageLimit;
     unsigned m_downloadLimit = 0;

@@ -1,5 +1,6 @@
 #include "viewcore/workers/MainViewHistory.h"
 
+#include "platform/AppLog.h"
 #include "platform/Tick.h"
 #include "protocol/RegisterSettings.h"
 #include "protocol/AccessControlSettings.h"
@@ -258,6 +259,7 @@ void CMainViewHistory::ReportFailure(bool report, uint32_t announced, const std:
     }
     if (!reason.empty())
         text += " " + reason;
+    WriteAppLog(text);
     if (report)
         ShowBox(text, HistoryTexts::kFailed);
 }

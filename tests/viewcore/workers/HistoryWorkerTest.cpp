@@ -4,7 +4,11 @@
 #include "FakeViewFrame.h"
 
 #include "framework/CommandIds.h"
+#include "platform/AppLog.h"
+#include "platform/Tick.h"
+#include "platform/TumbixLog.h"
 #include "protocol/UnitFixture.h"
+#include "support/LogTexts.h"
 #include "support_gui/WaitUntil.h"
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewHistory.h"
@@ -219,10 +223,12 @@ TEST_F(HistoryWorker, AUnitKilledMidStreamLeavesAPartialMovieAndSaysSo)
     CDateTime time;
     int milliseconds = 0;
     m_core.Movie().FrameTime(kept, time, milliseconds);
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
-                                                 " failed after " + std::to_string(kept) +
-                                                 " of 12 images (the last of " + time.Format("%d/%m/%Y %H:%M:%S") +
-                                                 "). The images that arrived can be viewed: the movie is partial."}));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{
+                           "Download Failed: The history download from " + unit + " failed after " +
+                           std::to_string(kept) + " of 12 images (the last of " + time.Format("%d/%m/%Y %H:%M:%S") +
+                           "). The images that arrived can be viewed: the movie is partial. " + unit +
+                           " closed the link during the transfer of /history/request.kvh "
+                           "(command 0x41)."}));
     // What arrived can be viewed.
     EXPECT_TRUE(m_history.ShowFrame(kept));
 }
@@ -269,6 +275,54 @@ TEST_F(HistoryWorker, AFileSizeTheClientCannotTakeIsToldInTheFailureBox)
         EXPECT_EQ(m_core.Movie().FrameCount(), 0);
         EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
                                                      " failed before any image arrived. " + unit + c.told}));
+        m_processor.Disconnect();
+        m_sim.Stop();
+    }
+}
+
+// Blocks paced under the read time-out kept the download for as long as the
+// unit sent them: empty ones end it at the first, single bytes once the
+// stream falls below its rate, with the unit, the file and the cause in the
+// box and in the log.
+TEST_F(HistoryWorker, EmptyOrOneByteBlocksEndTheDownloadNamingTheCauseInTheBoxAndTheLog)
+{
+    const struct {
+        const char* unit;
+        std::vector<std::string> faults;
+        const char* told; // after the unit's name; for the rate, its start
+    } cases[] = {
+        {"",
+         {"--fault", "empty-blocks", "--fault", "block-pace=200"},
+         " sent an empty block (block 1) before the end of /history/request.kvh (command 0x41); the transfer was "
+         "stopped."},
+        {R"(, "blockSize": 1)", {"--fault", "block-pace=100"}, " sent "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        StartUnit(std::string(kImages) + R"(}, "versions": {"7A": 3, "41": 2})" + c.unit, c.faults);
+        const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
+        CTumbixLog log(m_home.File("kelmview.log"));
+        ASSERT_TRUE(log.Open());
+        InstallAppLog(&log);
+        m_boxes.clear();
+        m_history.m_request = Request();
+        m_history.m_timeRequestEnd = m_history.m_request.End;
+        const uint32_t start = GetTickCount();
+        m_history.DownloadHistory(true);
+        EXPECT_LT(TicksSince(start), 3000u);
+        InstallAppLog(nullptr);
+        log.Close();
+        EXPECT_EQ(m_core.FrameStatusText(), "Download Failed");
+        ASSERT_EQ(m_boxes.size(), 1u);
+        const std::string failed = "The history download from " + unit + " failed before any image arrived. " + unit;
+        EXPECT_TRUE(m_boxes[0].starts_with("Download Failed: " + failed + c.told)) << m_boxes[0];
+        if (std::string(c.told) == " sent ") {
+            EXPECT_TRUE(m_boxes[0].ends_with(" s, less than the 1024 bytes a second a transfer must keep; the "
+                                             "transfer was stopped."))
+                << m_boxes[0];
+        }
+        EXPECT_EQ(LogTexts(log.Path()), std::vector<std::string>{m_boxes[0].substr(17)});
+        std::remove(log.Path().c_str());
         m_processor.Disconnect();
         m_sim.Stop();
     }
