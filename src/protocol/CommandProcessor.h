@@ -60,12 +60,13 @@ public:
     uint64_t ReplyWaitMicroseconds() const;
     // Why the last Connect failed, for the operator; empty after a success.
     const std::string& LastConnectError() const { return m_connectError; }
-    // Why the last exchange failed when the unit broke a bound of the
-    // protocol (a reply whose frames did not end within its bound, a size
-    // that is no decimal number), naming the unit: "Unit 1 (...) did not
-    // end its reply to command 0x78 ..."; empty when it did not. Each
-    // exchange empties it as it starts; the ping leaves it. Read it on the
-    // thread that ran the command.
+    // Why the last exchange failed, naming the unit: "Unit 1 (...) did not
+    // end its reply to command 0x78 ...", a size that is no decimal number,
+    // a reply that could not be read, no answer in time, frames of another
+    // command, a closed link; empty after a success, and when the unit
+    // answered with a failure status of its own. Each exchange empties it as
+    // it starts; the ping leaves it. Read it on the thread that ran the
+    // command.
     std::string LastExchangeError() const;
     // The same without the unit's name ("did not end its reply ..."), for
     // a list that names each unit itself.
@@ -482,6 +483,15 @@ private:
     void StopUnendedReply(uint8_t code, const CReplyBound& bound);
     // The unit as the operator knows it, for the reasons of failures.
     std::string UnitName() const;
+    // "0x7A".
+    static std::string CommandText(uint8_t code);
+    // Empties the exchange's problem; when the link is already closed, says
+    // so (the request is not sent) and returns false.
+    bool StartExchange(uint8_t code);
+    // A failed exchange whose problem was not noted yet: why, from its last
+    // attempt's receive (the count as Receive returns it, the frame), so
+    // that no failure reaches the caller without a reason.
+    void NoteFailedExchange(uint8_t code, int received, const std::vector<uint8_t>& reply, uint32_t timeoutMs);
     void DropSocket();
     // Replaces the socket by a new one with the client's time-out multiplier.
     void NewSocket();

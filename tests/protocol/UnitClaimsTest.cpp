@@ -307,3 +307,56 @@ TEST_F(UnitClaims, AStreamStoppedAtItsLimitClosesTheLinkOfAUnitThatTakesNoAbort)
     EXPECT_LT(TicksSince(start), 400u);
     EXPECT_EQ(FrameLogLines(LogPath(), "EV 1 fault ignore-abort").size(), 3u);
 }
+
+TEST_F(UnitClaims, EveryFailedExchangeCarriesItsReason)
+{
+    // Each failed before with an empty reason: a stream whose block number
+    // repeats, the commands after another command's endless reply, a 0x7A
+    // reply that cannot be read (its name's length is no decimal number).
+    struct SCase {
+        const char* what;
+        std::string unit;
+        std::vector<std::string> faults;
+        std::function<std::string(CCommandProcessor&)> fail; // runs the command, returns its reason
+        std::string told;                                    // after the unit's name
+    };
+    const SCase cases[] = {
+        {"a repeated block number",
+         std::string(kUnit) + R"(, "blockSize": 2)",
+         {"--fault", "repeat-block=2"},
+         [](CCommandProcessor& processor) {
+             CBuildFile buffer;
+             EXPECT_FALSE(processor.GetFile("/f", buffer, nullptr, false, nullptr));
+             return processor.LastStreamError();
+         },
+         " sent block 1 of /f (command 0x41) where block 2 was due; the transfer was stopped."},
+        {"after another command's endless reply",
+         kUnit,
+         {"--fault", "endless-more=78"},
+         [](CCommandProcessor& processor) {
+             std::vector<CDateTime> days;
+             EXPECT_FALSE(processor.GetHistoryDays(0, 0, 0, days));
+             double volts = 0;
+             EXPECT_FALSE(processor.GetBatteryLevel(volts));
+             return processor.LastExchangeError();
+         },
+         " could not be sent command 0x08: its link had closed."},
+        {"an unreadable history list",
+         std::string(kUnit) + R"(, "rawReplies": {"7A": ["7A00FFFF"]})",
+         {},
+         [this](CCommandProcessor& processor) {
+             CCommandProcessor::SHistoryFile file;
+             EXPECT_FALSE(ListHistory(file));
+             return processor.LastExchangeError();
+         },
+         " sent a reply to command 0x7A that could not be read."},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartUnit(c.unit, c.faults);
+        EXPECT_EQ(c.fail(m_processor), Unit() + c.told);
+        m_processor.Disconnect();
+        m_sim.Stop();
+        std::remove(LogPath().c_str());
+    }
+}

@@ -81,6 +81,8 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_garbage.insert(value);
     else if (name == "junk" && value > 0)
         m_junk.insert(value);
+    else if (name == "repeat-block" && value > 1)
+        m_repeatBlock.insert(value);
     else if (name == "announce-size" && value <= 9999999999)
         m_announcedSize = value;
     else {

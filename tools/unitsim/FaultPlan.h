@@ -43,6 +43,8 @@ public:
     uint32_t BlockPaceMs() const { return m_blockPaceMs; }
     // An abort is neither answered nor heeded: a stream goes on.
     bool IgnoreAbort() const { return m_ignoreAbort; }
+    // Block N of every stream carries the number of the block before it.
+    bool RepeatBlock(uint32_t block) const { return m_repeatBlock.count(block) != 0; }
     // The reply to a request of the code never ends: its frames come again
     // and again with status 8 (more follows) until the link closes.
     bool EndlessMore(uint8_t code) const { return m_endlessMore.count(code) != 0; }
@@ -76,6 +78,7 @@ private:
     std::set<uint64_t> m_badLength;
     std::set<uint64_t> m_garbage;
     std::set<uint64_t> m_junk;
+    std::set<uint64_t> m_repeatBlock;
     std::atomic<uint64_t> m_requests{0};
     std::atomic<uint64_t> m_replies{0};
     std::atomic<bool> m_droppedAtLogOn{false};

@@ -77,7 +77,8 @@ Bytes NextBlock(SConnectionState& state, const CUnitDescription& unit, const CFa
     block.push_back(state.streamCode);
     block.push_back(last ? kStatusLast : kStatusMore);
     CFieldWriter writer(block);
-    writer.WriteBcd(6, ++state.streamBlock);
+    ++state.streamBlock;
+    writer.WriteBcd(6, faults.RepeatBlock(state.streamBlock) ? state.streamBlock - 1 : state.streamBlock);
     writer.WriteBcd(10, 0);
     writer.WriteBcd(10, count);
     writer.WriteBytes(file.data() + std::min(state.streamOffset, file.size()), std::min(count, left));

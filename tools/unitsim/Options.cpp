@@ -172,6 +172,8 @@ const char* HelpText()
       block-pace=MS      stream blocks go out one at a time, MS apart, each
                          behind the acknowledgement of the one before
       ignore-abort       an abort (0x02) gets no answer and stops nothing
+      repeat-block=N     block N (from 2) of every stream carries the number
+                         of the block before it
       endless-more=CODE  the reply to every request of the command CODE
                          (hexadecimal) never ends: its frame (the first that
                          says more follows, else the first made to say it)

@@ -248,7 +248,8 @@ TEST_F(HistoryWorker, AUnitDeadBeforeTheListIsAFailureNotAnEmptyInterval)
         EXPECT_EQ(m_core.Movie().FrameCount(), 0);
     }
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
-                                                 " failed before any image arrived."}));
+                                                 " failed before any image arrived. " + unit +
+                                                 " closed its link before it answered command 0x7A."}));
 }
 
 // A file size no download can take: the box tells the unit's part.
@@ -321,6 +322,44 @@ TEST_F(HistoryWorker, EmptyOrOneByteBlocksEndTheDownloadNamingTheCauseInTheBoxAn
                                              "transfer was stopped."))
                 << m_boxes[0];
         }
+        EXPECT_EQ(LogTexts(log.Path()), std::vector<std::string>{m_boxes[0].substr(17)});
+        std::remove(log.Path().c_str());
+        m_processor.Disconnect();
+        m_sim.Stop();
+    }
+}
+
+// A stream whose block number repeats and a list reply that cannot be read
+// failed with no reason: the box and the log now name it.
+TEST_F(HistoryWorker, ARepeatedBlockAndAnUnreadableListAreNamedInTheBoxAndTheLog)
+{
+    const struct {
+        const char* unit;
+        std::vector<std::string> faults;
+        const char* told; // after the unit's name
+    } cases[] = {
+        {R"(, "blockSize": 100)",
+         {"--fault", "repeat-block=3"},
+         " sent block 2 of /history/request.kvh (command 0x41) where block 3 was due; the transfer was stopped."},
+        {R"(, "rawReplies": {"7A": ["7A00FFFF"]})", {}, " sent a reply to command 0x7A that could not be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        StartUnit(std::string(kImages) + R"(}, "versions": {"7A": 3, "41": 2})" + c.unit, c.faults);
+        const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
+        CTumbixLog log(m_home.File("kelmview.log"));
+        ASSERT_TRUE(log.Open());
+        InstallAppLog(&log);
+        m_boxes.clear();
+        m_history.m_request = Request();
+        m_history.m_timeRequestEnd = m_history.m_request.End;
+        m_history.DownloadHistory(true);
+        InstallAppLog(nullptr);
+        log.Close();
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_TRUE(m_boxes[0].starts_with("Download Failed: The history download from " + unit + " failed "))
+            << m_boxes[0];
+        EXPECT_TRUE(m_boxes[0].ends_with(unit + c.told)) << m_boxes[0];
         EXPECT_EQ(LogTexts(log.Path()), std::vector<std::string>{m_boxes[0].substr(17)});
         std::remove(log.Path().c_str());
         m_processor.Disconnect();
