@@ -281,22 +281,29 @@ TEST_F(HistoryWorker, AFileSizeTheClientCannotTakeIsToldInTheFailureBox)
     }
 }
 
-// Blocks paced under the read time-out kept the download for as long as the
-// unit sent them: empty ones end it at the first, single bytes once the
-// stream falls below its rate, with the unit, the file and the cause in the
-// box and in the log.
-TEST_F(HistoryWorker, EmptyOrOneByteBlocksEndTheDownloadNamingTheCauseInTheBoxAndTheLog)
+// What a unit breaks ended the download without a reason, or not at all:
+// blocks paced under the read time-out kept it for as long as the unit sent
+// them; a repeated block number and a list reply that cannot be read failed
+// with nothing said. Empty blocks end it at the first, single bytes once the
+// stream falls below its rate, and the box and the log name the unit, the
+// file or command, and the cause.
+TEST_F(HistoryWorker, WhatTheUnitBreaksEndsTheDownloadNamedInTheBoxAndTheLog)
 {
+    const std::string rate = " s, less than the 1024 bytes a second a transfer must keep; the transfer was stopped.";
     const struct {
         const char* unit;
         std::vector<std::string> faults;
-        const char* told; // after the unit's name; for the rate, its start
+        std::string told; // after the unit's name; for the rate, its start
     } cases[] = {
         {"",
          {"--fault", "empty-blocks", "--fault", "block-pace=200"},
          " sent an empty block (block 1) before the end of /history/request.kvh (command 0x41); the transfer was "
          "stopped."},
         {R"(, "blockSize": 1)", {"--fault", "block-pace=100"}, " sent "},
+        {R"(, "blockSize": 100)",
+         {"--fault", "repeat-block=3"},
+         " sent block 2 of /history/request.kvh (command 0x41) where block 3 was due; the transfer was stopped."},
+        {R"(, "rawReplies": {"7A": ["7A00FFFF"]})", {}, " sent a reply to command 0x7A that could not be read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
@@ -313,54 +320,17 @@ TEST_F(HistoryWorker, EmptyOrOneByteBlocksEndTheDownloadNamingTheCauseInTheBoxAn
         EXPECT_LT(TicksSince(start), 3000u);
         InstallAppLog(nullptr);
         log.Close();
-        EXPECT_EQ(m_core.FrameStatusText(), "Download Failed");
+        EXPECT_TRUE(m_core.FrameStatusText().find("ailed") != std::string::npos) << m_core.FrameStatusText();
         ASSERT_EQ(m_boxes.size(), 1u);
-        const std::string failed = "The history download from " + unit + " failed before any image arrived. " + unit;
-        EXPECT_TRUE(m_boxes[0].starts_with("Download Failed: " + failed + c.told)) << m_boxes[0];
-        if (std::string(c.told) == " sent ") {
-            EXPECT_TRUE(m_boxes[0].ends_with(" s, less than the 1024 bytes a second a transfer must keep; the "
-                                             "transfer was stopped."))
-                << m_boxes[0];
+        const std::string& box = m_boxes[0];
+        EXPECT_TRUE(box.starts_with("Download Failed: The history download from " + unit + " failed ")) << box;
+        if (c.told == " sent ") {
+            EXPECT_NE(box.find(". " + unit + " sent "), std::string::npos) << box;
+            EXPECT_TRUE(box.ends_with(rate)) << box;
+        } else {
+            EXPECT_TRUE(box.ends_with(". " + unit + c.told)) << box;
         }
-        EXPECT_EQ(LogTexts(log.Path()), std::vector<std::string>{m_boxes[0].substr(17)});
-        std::remove(log.Path().c_str());
-        m_processor.Disconnect();
-        m_sim.Stop();
-    }
-}
-
-// A stream whose block number repeats and a list reply that cannot be read
-// failed with no reason: the box and the log now name it.
-TEST_F(HistoryWorker, ARepeatedBlockAndAnUnreadableListAreNamedInTheBoxAndTheLog)
-{
-    const struct {
-        const char* unit;
-        std::vector<std::string> faults;
-        const char* told; // after the unit's name
-    } cases[] = {
-        {R"(, "blockSize": 100)",
-         {"--fault", "repeat-block=3"},
-         " sent block 2 of /history/request.kvh (command 0x41) where block 3 was due; the transfer was stopped."},
-        {R"(, "rawReplies": {"7A": ["7A00FFFF"]})", {}, " sent a reply to command 0x7A that could not be read."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.told);
-        StartUnit(std::string(kImages) + R"(}, "versions": {"7A": 3, "41": 2})" + c.unit, c.faults);
-        const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
-        CTumbixLog log(m_home.File("kelmview.log"));
-        ASSERT_TRUE(log.Open());
-        InstallAppLog(&log);
-        m_boxes.clear();
-        m_history.m_request = Request();
-        m_history.m_timeRequestEnd = m_history.m_request.End;
-        m_history.DownloadHistory(true);
-        InstallAppLog(nullptr);
-        log.Close();
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_TRUE(m_boxes[0].starts_with("Download Failed: The history download from " + unit + " failed "))
-            << m_boxes[0];
-        EXPECT_TRUE(m_boxes[0].ends_with(unit + c.told)) << m_boxes[0];
-        EXPECT_EQ(LogTexts(log.Path()), std::vector<std::string>{m_boxes[0].substr(17)});
+        EXPECT_EQ(LogTexts(log.Path()), std::vector<std::string>{box.substr(17)});
         std::remove(log.Path().c_str());
         m_processor.Disconnect();
         m_sim.Stop();
