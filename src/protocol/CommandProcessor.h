@@ -12,6 +12,7 @@
 #include "protocol/NestedTable.h"
 #include "protocol/RecordingRecords.h"
 #include "protocol/RegisterSettings.h"
+#include "protocol/StreamBound.h"
 #include "protocol/SystemInfo.h"
 
 #include <array>
@@ -59,12 +60,13 @@ public:
     uint64_t ReplyWaitMicroseconds() const;
     // Why the last Connect failed, for the operator; empty after a success.
     const std::string& LastConnectError() const { return m_connectError; }
-    // Why the last exchange failed when the unit broke a bound of the
-    // protocol (a reply whose frames did not end within its bound, a size
-    // that is no decimal number), naming the unit: "Unit 1 (...) did not
-    // end its reply to command 0x78 ..."; empty when it did not. Each
-    // exchange empties it as it starts; the ping leaves it. Read it on the
-    // thread that ran the command.
+    // Why the last exchange failed, naming the unit: "Unit 1 (...) did not
+    // end its reply to command 0x78 ...", a size that is no decimal number,
+    // a reply that could not be read, no answer in time, frames of another
+    // command, a closed link; empty after a success, and when the unit
+    // answered with a failure status of its own. Each exchange empties it as
+    // it starts; the ping leaves it. Read it on the thread that ran the
+    // command.
     std::string LastExchangeError() const;
     // The same without the unit's name ("did not end its reply ..."), for
     // a list that names each unit itself.
@@ -121,8 +123,11 @@ public:
     // unit that sends more fails the stream, which is aborted, and the
     // buffer is freed. The buffer grows as the blocks arrive, never ahead of
     // them from the announcement. An announcement beyond what a buffer holds
-    // (INT_MAX) is refused before anything is sent. LastStreamError then
-    // says why.
+    // (INT_MAX) is refused before anything is sent. The whole stream is held
+    // to a rate (CStreamBound), and an empty block before the last, a block
+    // out of its order, a silence past the read time-out and a closed link
+    // end it. LastStreamError then says why, naming the unit, the file and
+    // the command.
     bool StartGetFile(const std::string& path, CBuildFile& buffer, uint64_t announced, bool live);
     bool ReceiveFileBlock(CBuildFile& buffer, bool& done, bool cancel, bool live);
     // Waits up to the time, pumping messages, until a stream's next block
@@ -478,10 +483,26 @@ private:
     void StopUnendedReply(uint8_t code, const CReplyBound& bound);
     // The unit as the operator knows it, for the reasons of failures.
     std::string UnitName() const;
+    // "0x7A".
+    static std::string CommandText(uint8_t code);
+    // Empties the exchange's problem; when the link is already closed, says
+    // so (the request is not sent) and returns false.
+    bool StartExchange(uint8_t code);
+    // A failed exchange whose problem was not noted yet: why, from its last
+    // attempt's receive (the count as Receive returns it, the frame), so
+    // that no failure reaches the caller without a reason.
+    void NoteFailedExchange(uint8_t code, int received, const std::vector<uint8_t>& reply, uint32_t timeoutMs);
     void DropSocket();
     // Replaces the socket by a new one with the client's time-out multiplier.
     void NewSocket();
     bool FinishStream(bool ok);
+    // Ends a stream the unit broke: notes the problem (after the unit's name,
+    // without the full stop) and aborts the stream; a unit that does not
+    // take the abort goes on filling the link, so the link is closed then.
+    // What came before stays in the buffer. Sets done; false.
+    bool StopStream(const std::string& problem, bool& done);
+    // "/path (command 0x41)": what a stream's reasons name.
+    std::string StreamName() const;
     bool FinishUpload(bool ok, bool abort, std::ifstream& file);
     bool FinishApply(bool ok, bool abort);
     bool GetVersionFromCache(uint32_t code, int& version);
@@ -530,6 +551,9 @@ private:
     std::vector<uint8_t> m_streamAcks; // the acknowledgements of one step
     unsigned m_streamLimit = 0;        // the most bytes the running stream may bring
     uint64_t m_streamAnnounced = 0;    // what the unit announced for it
+    uint8_t m_streamCode = 0;          // 0x41 or 0x42
+    std::string m_streamPath;
+    CStreamBound m_streamBound;
     std::string m_streamError;
     unsigned m_liveImageLimit = kDefaultLiveImageLimit;
     unsigned m_downloadLimit = 0;

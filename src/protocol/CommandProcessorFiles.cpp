@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 namespace {
 
@@ -20,6 +21,19 @@ constexpr int kBlockSize = 1024;
 constexpr int kStreamCapacity = 8192;
 // Longest single wait for a stream's next block, so that a cancel is seen soon.
 constexpr uint32_t kBlockWait = 10;
+
+// Slow links wait far longer for a stream's blocks.
+uint32_t StreamWaitFactor(int multiplier)
+{
+    return static_cast<uint32_t>(multiplier * multiplier * multiplier);
+}
+
+std::string StreamSecondsText(uint32_t milliseconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", milliseconds / 1000.0);
+    return text;
+}
 
 std::vector<uint8_t> PathRequest(uint8_t code, const std::string& path)
 {
@@ -87,12 +101,34 @@ bool CCommandProcessor::StartGetFile(const std::string& path, CBuildFile& buffer
         return false;
     m_streamAnnounced = announced;
     m_streamLimit = live ? m_liveImageLimit : static_cast<unsigned>(std::min<uint64_t>(announced, DownloadLimit()));
+    m_streamCode = live ? 0x42 : 0x41;
+    m_streamPath = path;
     m_streamActive = true;
     m_streamStarted = false;
     m_streamBlock = 0;
     m_streamTick = GetTickCount();
+    m_streamBound.Start(kIdleLimit * StreamWaitFactor(m_multiplier), m_multiplier);
     command.Keep();
     return true;
+}
+
+std::string CCommandProcessor::StreamName() const
+{
+    char command[16];
+    std::snprintf(command, sizeof command, "0x%02X", m_streamCode);
+    return m_streamPath + " (command " + command + ")";
+}
+
+bool CCommandProcessor::StopStream(const std::string& problem, bool& done)
+{
+    m_streamError = UnitName() + " " + problem;
+    if (!SendAbort()) {
+        m_socket->Close();
+        m_streamError += " and, as the unit did not take the abort, its link closed";
+    }
+    m_streamError += ".";
+    done = true;
+    return FinishStream(false);
 }
 
 bool CCommandProcessor::FinishStream(bool ok)
@@ -121,6 +157,11 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
     // their order.
     m_streamAcks.clear();
     const auto sendAcks = [this] { return m_streamAcks.empty() || m_socket->SendFrames(m_streamAcks) > 0; };
+    const auto linkClosed = [&] {
+        m_streamError = UnitName() + " closed the link during the transfer of " + StreamName() + ".";
+        done = true;
+        return FinishStream(false);
+    };
     bool tookBlock = false;
     const uint8_t* reply = nullptr;
     int n = m_socket->ReceiveFrameInPlace(reply, kStreamCapacity, 0);
@@ -136,37 +177,44 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
         reader.ReadBcd(10, length);
         // Blocks come numbered one after the other; a repeated or missing one
         // would corrupt the file without a word, so it ends the transfer.
-        if (m_streamStarted && block != m_streamBlock + 1) {
-            SendAbort();
-            done = true;
-            return FinishStream(false);
-        }
+        if (m_streamStarted && block != m_streamBlock + 1)
+            return StopStream("sent block " + std::to_string(block) + " of " + StreamName() + " where block " +
+                                  std::to_string(m_streamBlock + 1) + " was due; the transfer was stopped",
+                              done);
         m_streamStarted = true;
         m_streamBlock = block;
         length = std::min<uint64_t>(length, reader.Remaining());
+        // Only the last block may be empty: empty blocks that say more
+        // follows move the transfer no further.
+        if (length == 0 && reply[1] == 8)
+            return StopStream("sent an empty block (block " + std::to_string(block) + ") before the end of " +
+                                  StreamName() + "; the transfer was stopped",
+                              done);
         if (length > m_streamLimit - buffer.Length()) {
             const std::string what =
                 live ? "one live image (the live image limit)"
                 : m_streamLimit < m_streamAnnounced
                     ? "a file (the download limit; it announced " + std::to_string(m_streamAnnounced) + " bytes)"
                     : std::string("a file announced with that size");
-            m_streamError = UnitName() + " sent more than " + std::to_string(m_streamLimit) + " bytes for " + what +
-                            "; the transfer was stopped.";
             buffer.Append(nullptr, 0);
-            SendAbort();
-            done = true;
-            return FinishStream(false);
+            return StopStream("sent more than " + std::to_string(m_streamLimit) + " bytes for " + what +
+                                  "; the transfer was stopped",
+                              done);
         }
         if (buffer.Append(reader.Current(), static_cast<unsigned>(length)) < 0) {
-            SendAbort();
-            done = true;
-            return FinishStream(false);
+            const uint64_t wanted = buffer.Length() + length;
+            buffer.Append(nullptr, 0);
+            return StopStream("sent more of " + StreamName() + " than this computer could hold in memory (" +
+                                  std::to_string(wanted) + " bytes); the transfer was stopped",
+                              done);
         }
         tookBlock = true;
         if (reply[1] == 0) {
             m_streamTick = GetTickCount();
             done = true;
-            return FinishStream(sendAcks());
+            if (!sendAcks())
+                return linkClosed();
+            return FinishStream(true);
         }
         uint8_t ack[1 + DigitFieldSize(6)] = {0x41};
         IntToBcd(block, ack + 1, 6);
@@ -174,21 +222,24 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
     }
     if (tookBlock) {
         m_streamTick = GetTickCount();
-        if (!sendAcks()) {
-            done = true;
-            return FinishStream(false);
-        }
-        return true;
-    }
-    if (n < 0) {
+        if (!sendAcks())
+            return linkClosed();
+    } else if (n < 0) {
+        return linkClosed();
+    } else if (TicksSince(m_streamTick) >= ScaledTimeout(kIdleLimit) * StreamWaitFactor(m_multiplier)) {
+        m_streamError = UnitName() + " sent nothing for " + StreamSecondsText(TicksSince(m_streamTick)) +
+                        " during the transfer of " + StreamName() + "; the transfer was stopped.";
         done = true;
         return FinishStream(false);
     }
-    const uint64_t cube = static_cast<uint64_t>(m_multiplier) * m_multiplier * m_multiplier;
-    if (TicksSince(m_streamTick) >= ScaledTimeout(kIdleLimit) * cube) {
-        done = true;
-        return FinishStream(false);
-    }
+    // Blocks that come in time but bring next to nothing would hold the
+    // stream for ever; a stream that brings nothing at all meets its idle
+    // limit.
+    if (tookBlock && m_streamBound.Passed(buffer.Length()))
+        return StopStream("sent " + std::to_string(buffer.Length()) + " bytes of " + StreamName() + " in " +
+                              StreamSecondsText(m_streamBound.ElapsedMs()) + ", less than the " +
+                              m_streamBound.RateText() + " a transfer must keep; the transfer was stopped",
+                          done);
     return true;
 }
 

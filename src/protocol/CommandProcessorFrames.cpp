@@ -1,5 +1,6 @@
 // The two exchange shapes the unit command families share beyond the plain
 // exchange: replies judged frame by frame, and writes spread over frames.
+#include "platform/Timeouts.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/CommandSocket.h"
 #include "protocol/ReplyBound.h"
@@ -32,6 +33,45 @@ void CCommandProcessor::StopUnendedReply(uint8_t code, const CReplyBound& bound)
     m_exchangeProblem += ".";
 }
 
+std::string CCommandProcessor::CommandText(uint8_t code)
+{
+    char command[8];
+    std::snprintf(command, sizeof command, "0x%02X", code);
+    return command;
+}
+
+void CCommandProcessor::NoteFailedExchange(uint8_t code, int received, const std::vector<uint8_t>& reply,
+                                           uint32_t timeoutMs)
+{
+    if (!m_exchangeProblem.empty())
+        return;
+    const std::string command = CommandText(code);
+    if (received < 0 || !m_socket || !m_socket->IsConnected()) {
+        m_exchangeProblem = "closed its link before it answered command " + command + ".";
+    } else if (received == 0) {
+        const uint64_t waited = uint64_t{ScaledTimeout(timeoutMs)} * static_cast<uint64_t>(m_multiplier);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(waited) / 1000.0);
+        m_exchangeProblem = "did not answer command " + command + " within " + text + ".";
+    } else if (reply.size() < 2 || reply[0] != code) {
+        m_exchangeProblem = "answered command " + command + " with a frame of command " +
+                            CommandText(reply.empty() ? 0 : reply[0]) + ".";
+    } else if (reply[1] == 0 || reply[1] == 8) {
+        m_exchangeProblem = "sent a reply to command " + command + " that could not be read.";
+    }
+    // A reply with a failure status is the unit's own answer to the
+    // command, not a fault of the exchange.
+}
+
+bool CCommandProcessor::StartExchange(uint8_t code)
+{
+    m_exchangeProblem.clear();
+    if (m_socket->IsConnected())
+        return true;
+    m_exchangeProblem = "could not be sent command " + CommandText(code) + ": its link had closed.";
+    return false;
+}
+
 bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
                                        const FrameJudge& judge, const std::function<void()>& reset, bool abortOnFailure)
 {
@@ -40,20 +80,23 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
     CLockedCommand command(*this);
     if (!command.Held() || !m_socket || request.empty())
         return false;
-    m_exchangeProblem.clear();
+    if (!StartExchange(request[0]))
+        return false;
     std::vector<uint8_t> reply;
+    int n = -1;
     const CReplyBound bound(timeoutMs, m_multiplier);
     // A cancelled exchange is not sent again: every request the unit has not
     // answered yet stands in the way of the log-off that follows.
     for (int attempt = 0; attempt < kCommandAttempts && !(attempt > 0 && IsCancelled()); ++attempt) {
         if (reset)
             reset();
+        n = -1;
         if (!SendRequest(request))
             continue;
         FrameVerdict verdict = FrameVerdict::more;
         bool unended = false;
         while (verdict == FrameVerdict::more) {
-            const int n = Receive(reply, capacity, timeoutMs);
+            n = Receive(reply, capacity, timeoutMs);
             const bool own = n > 1 && reply[0] == request[0];
             verdict = own ? judge(reply.data(), n) : FrameVerdict::retry;
             // A frame of the request's own with no more to follow (status 8)
@@ -75,6 +118,7 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
         if (verdict == FrameVerdict::stop || !m_socket->IsConnected())
             break;
     }
+    NoteFailedExchange(request[0], n, reply, timeoutMs);
     if (reset)
         reset();
     return false;
@@ -83,17 +127,21 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
 bool CCommandProcessor::WriteFrames(const std::vector<std::vector<uint8_t>>& frames, int capacity, uint32_t timeoutMs)
 {
     CLockedCommand command(*this);
-    if (!command.Held() || !m_socket || frames.empty())
+    if (!command.Held() || !m_socket || frames.empty() || frames[0].empty())
+        return false;
+    if (!StartExchange(frames[0][0]))
         return false;
     std::vector<uint8_t> reply;
+    int n = -1;
     for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         bool acknowledged = true;
         for (const std::vector<uint8_t>& frame : frames) {
+            n = -1;
             if (!SendRequest(frame)) {
                 acknowledged = false;
                 break;
             }
-            const int n = Receive(reply, capacity, timeoutMs);
+            n = Receive(reply, capacity, timeoutMs);
             if (n < 2 || reply[0] != frame[0] || reply[1] != 0) {
                 acknowledged = false;
                 break;
@@ -104,5 +152,6 @@ bool CCommandProcessor::WriteFrames(const std::vector<std::vector<uint8_t>>& fra
         if (!m_socket->IsConnected())
             break;
     }
+    NoteFailedExchange(frames[0][0], n, reply, timeoutMs);
     return false;
 }

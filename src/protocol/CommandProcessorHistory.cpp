@@ -161,16 +161,17 @@ bool CCommandProcessor::HistoryFileExchange(const std::vector<uint8_t>& request,
     const uint8_t code = request[0];
     file.Clear();
     CLockedCommand command(*this);
-    if (!command.Held() || !m_socket)
+    if (!command.Held() || !m_socket || !StartExchange(code))
         return false;
-    m_exchangeProblem.clear();
     std::vector<uint8_t> reply;
+    int n = -1;
     const CReplyBound bound(kHistoryReadWait, m_multiplier);
     for (int attempt = 0; attempt < kCommandAttempts && Running(runEvent); ++attempt) {
+        n = -1;
         if (SendRequest(request)) {
             int emptyReads = 0;
             for (;;) {
-                const int n = Receive(reply, 16384, kHistoryReadWait);
+                n = Receive(reply, 16384, kHistoryReadWait);
                 if (n == 0 && emptyReads < kEmptyReads) {
                     ++emptyReads;
                     Sleep(20);
@@ -182,8 +183,9 @@ bool CCommandProcessor::HistoryFileExchange(const std::vector<uint8_t>& request,
                     break;
                 std::string problem;
                 if (!ParseHistoryFileFrame(reply.data(), n, version, file, &problem)) {
-                    if (!problem.empty())
-                        m_exchangeProblem = "named its history file with " + problem + "; the file was not fetched.";
+                    m_exchangeProblem =
+                        problem.empty() ? "sent a reply to command " + CommandText(code) + " that could not be read."
+                                        : "named its history file with " + problem + "; the file was not fetched.";
                     break;
                 }
                 if (reply[1] != 8)
@@ -203,6 +205,9 @@ bool CCommandProcessor::HistoryFileExchange(const std::vector<uint8_t>& request,
         if (!m_socket->IsConnected())
             break;
     }
+    // A stopped request is no fault of the unit's.
+    if (Running(runEvent))
+        NoteFailedExchange(code, n, reply, kHistoryReadWait);
     return false;
 }
 

@@ -58,16 +58,17 @@ bool CCommandProcessor::ExchangeFirstFrame(const std::vector<uint8_t>& request, 
 {
     reset();
     CLockedCommand command(*this);
-    if (!command.Held() || !m_socket)
+    if (!command.Held() || !m_socket || request.empty() || !StartExchange(request[0]))
         return false;
-    m_exchangeProblem.clear();
     std::vector<uint8_t> reply;
+    int n = -1;
     const CReplyBound bound(timeoutMs, m_multiplier);
     for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
         reset();
+        n = -1;
         if (!SendRequest(request))
             continue;
-        int n = Receive(reply, capacity, timeoutMs);
+        n = Receive(reply, capacity, timeoutMs);
         const bool accepted =
             n > 1 && reply[0] == request[0] && (reply[1] == 0 || reply[1] == 8) && read(reply.data(), n);
         // The frames behind the first may still be on their way, too late
@@ -88,6 +89,7 @@ bool CCommandProcessor::ExchangeFirstFrame(const std::vector<uint8_t>& request, 
         if (!m_socket->IsConnected())
             break;
     }
+    NoteFailedExchange(request[0], n, reply, timeoutMs);
     reset();
     return false;
 }

@@ -223,3 +223,140 @@ TEST_F(UnitClaims, SizesNoDownloadCanTakeAreRefusedWithTheReasonBeforeAnyBlock)
         std::remove(LogPath().c_str());
     }
 }
+
+TEST_F(UnitClaims, AStreamOfEmptyOrOneByteBlocksEndsWithinItsBoundNamingTheCause)
+{
+    // Blocks that come in time refresh the stream's idle time: paced under
+    // the read time-out (400 ms at 2 %), endless, they would hold the
+    // transfer for ever. Empty ones are refused at once; one byte a block
+    // falls below the rate a stream must keep once its read time-out passed.
+    struct SCase {
+        const char* what;
+        std::string unit;
+        std::vector<std::string> faults;
+        bool live;
+        std::string told; // after the unit's name; for the rate, up to the bytes
+    };
+    const std::string oneByte = std::string(kUnit) + R"(, "blockSize": 1)";
+    const SCase cases[] = {
+        {"empty file blocks",
+         kUnit,
+         {"empty-blocks", "block-pace=200"},
+         false,
+         " sent an empty block (block 1) before the end of /f (command 0x41); the transfer was stopped."},
+        {"empty live blocks",
+         kUnit,
+         {"empty-blocks", "block-pace=200"},
+         true,
+         " sent an empty block (block 1) before the end of /f (command 0x42); the transfer was stopped."},
+        {"one-byte file blocks",
+         oneByte,
+         {"endless-stream", "block-pace=100", "announce-size=1000000"},
+         false,
+         " sent "},
+        {"one-byte live blocks", oneByte, {"endless-stream", "block-pace=100"}, true, " sent "},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args;
+        for (const std::string& fault : c.faults)
+            args.insert(args.end(), {"--fault", fault});
+        StartUnit(c.unit, args);
+        CBuildFile buffer;
+        const uint32_t start = GetTickCount();
+        EXPECT_FALSE(m_processor.GetFile("/f", buffer, nullptr, c.live, nullptr));
+        const uint32_t took = TicksSince(start);
+        const std::string& reason = m_processor.LastStreamError();
+        if (c.told == " sent ") {
+            // The read time-out, then as long as the few bytes earn at the
+            // rate, and the abort the unit takes behind one paced block.
+            EXPECT_GE(took, 400u);
+            EXPECT_LT(took, 1500u);
+            const std::string command = c.live ? "0x42" : "0x41";
+            EXPECT_TRUE(reason.starts_with(Unit() + " sent ")) << reason;
+            EXPECT_NE(reason.find(" bytes of /f (command " + command + ") in "), std::string::npos) << reason;
+            EXPECT_TRUE(reason.ends_with(" s, less than the 1024 bytes a second a transfer must keep; the transfer "
+                                         "was stopped."))
+                << reason;
+        } else {
+            EXPECT_LT(took, 1000u);
+            EXPECT_EQ(reason, Unit() + c.told);
+        }
+        // The unit took the abort: the link goes on.
+        EXPECT_TRUE(m_processor.Ping());
+        m_processor.Disconnect();
+        m_sim.Stop();
+        std::remove(LogPath().c_str());
+    }
+}
+
+TEST_F(UnitClaims, AStreamStoppedAtItsLimitClosesTheLinkOfAUnitThatTakesNoAbort)
+{
+    // Before, the link stayed open and the next ping waited out its three
+    // attempts behind the unit's blocks.
+    StartUnit(kUnit, {"--fault", "announce-size=2147483647", "--fault", "endless-stream", "--fault", "ignore-abort"});
+    m_processor.SetDownloadLimit(1u << 20);
+    CBuildFile buffer;
+    EXPECT_FALSE(m_processor.GetFile("/f", buffer, nullptr, false, nullptr));
+    EXPECT_EQ(m_processor.LastStreamError(),
+              Unit() + " sent more than 1048576 bytes for a file (the download limit; it announced 2147483647 "
+                       "bytes); the transfer was stopped and, as the unit did not take the abort, its link closed.");
+    EXPECT_FALSE(m_processor.IsConnected());
+    const uint32_t start = GetTickCount();
+    EXPECT_FALSE(m_processor.Ping());
+    EXPECT_LT(TicksSince(start), 400u);
+    EXPECT_EQ(FrameLogLines(LogPath(), "EV 1 fault ignore-abort").size(), 3u);
+}
+
+TEST_F(UnitClaims, EveryFailedExchangeCarriesItsReason)
+{
+    // Each failed before with an empty reason: a stream whose block number
+    // repeats, the commands after another command's endless reply, a 0x7A
+    // reply that cannot be read (its name's length is no decimal number).
+    struct SCase {
+        const char* what;
+        std::string unit;
+        std::vector<std::string> faults;
+        std::function<std::string(CCommandProcessor&)> fail; // runs the command, returns its reason
+        std::string told;                                    // after the unit's name
+    };
+    const SCase cases[] = {
+        {"a repeated block number",
+         std::string(kUnit) + R"(, "blockSize": 2)",
+         {"--fault", "repeat-block=2"},
+         [](CCommandProcessor& processor) {
+             CBuildFile buffer;
+             EXPECT_FALSE(processor.GetFile("/f", buffer, nullptr, false, nullptr));
+             return processor.LastStreamError();
+         },
+         " sent block 1 of /f (command 0x41) where block 2 was due; the transfer was stopped."},
+        {"after another command's endless reply",
+         kUnit,
+         {"--fault", "endless-more=78"},
+         [](CCommandProcessor& processor) {
+             std::vector<CDateTime> days;
+             EXPECT_FALSE(processor.GetHistoryDays(0, 0, 0, days));
+             double volts = 0;
+             EXPECT_FALSE(processor.GetBatteryLevel(volts));
+             return processor.LastExchangeError();
+         },
+         " could not be sent command 0x08: its link had closed."},
+        {"an unreadable history list",
+         std::string(kUnit) + R"(, "rawReplies": {"7A": ["7A00FFFF"]})",
+         {},
+         [this](CCommandProcessor& processor) {
+             CCommandProcessor::SHistoryFile file;
+             EXPECT_FALSE(ListHistory(file));
+             return processor.LastExchangeError();
+         },
+         " sent a reply to command 0x7A that could not be read."},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartUnit(c.unit, c.faults);
+        EXPECT_EQ(c.fail(m_processor), Unit() + c.told);
+        m_processor.Disconnect();
+        m_sim.Stop();
+        std::remove(LogPath().c_str());
+    }
+}

@@ -1,5 +1,7 @@
 // Ping, abort, version query and log-off: what every connection answers.
 #include "CommandHandlers.h"
+#include "FaultPlan.h"
+#include "FrameLog.h"
 #include "UnitDescription.h"
 
 namespace {
@@ -22,6 +24,10 @@ std::vector<Bytes> Ping(const Bytes& request, SCommandContext&)
 // frame of exactly 10 bytes, which the client's receive looks for.
 std::vector<Bytes> Abort(const Bytes&, SCommandContext& context)
 {
+    if (context.options.faults.IgnoreAbort()) {
+        context.log.Event(context.connection, "fault ignore-abort");
+        return {};
+    }
     if (context.state) {
         context.state->streaming = false;
         context.state->uploading = false;

@@ -27,6 +27,14 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_endlessStream = true;
         return true;
     }
+    if (fault == "empty-blocks") {
+        m_emptyBlocks = true;
+        return true;
+    }
+    if (fault == "ignore-abort") {
+        m_ignoreAbort = true;
+        return true;
+    }
     if (fault == "stall") {
         m_stall = true;
         return true;
@@ -59,6 +67,8 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_splitChunk = static_cast<size_t>(value);
     else if (name == "delay" && value <= 600000)
         m_delayMs = static_cast<uint32_t>(value);
+    else if (name == "block-pace" && value > 0 && value <= 600000)
+        m_blockPaceMs = static_cast<uint32_t>(value);
     else if (name == "drop-after")
         m_dropAfter.insert(value);
     else if (name == "wrong-code" && value > 0)
@@ -71,6 +81,8 @@ bool CFaultPlan::Add(const std::string& fault, std::string& error)
         m_garbage.insert(value);
     else if (name == "junk" && value > 0)
         m_junk.insert(value);
+    else if (name == "repeat-block" && value > 1)
+        m_repeatBlock.insert(value);
     else if (name == "announce-size" && value <= 9999999999)
         m_announcedSize = value;
     else {

@@ -36,6 +36,15 @@ public:
     bool Junk(uint64_t reply) const { return m_junk.count(reply) != 0; }
     // Stream blocks follow one another for ever, past the end of the file.
     bool EndlessStream() const { return m_endlessStream; }
+    // Stream blocks carry no data, say more follows and never end.
+    bool EmptyBlocks() const { return m_emptyBlocks; }
+    // Stream blocks go out one at a time, this long apart (0: as the window
+    // allows).
+    uint32_t BlockPaceMs() const { return m_blockPaceMs; }
+    // An abort is neither answered nor heeded: a stream goes on.
+    bool IgnoreAbort() const { return m_ignoreAbort; }
+    // Block N of every stream carries the number of the block before it.
+    bool RepeatBlock(uint32_t block) const { return m_repeatBlock.count(block) != 0; }
     // The reply to a request of the code never ends: its frames come again
     // and again with status 8 (more follows) until the link closes.
     bool EndlessMore(uint8_t code) const { return m_endlessMore.count(code) != 0; }
@@ -54,6 +63,9 @@ private:
     size_t m_splitChunk = 0;
     bool m_join = false;
     bool m_endlessStream = false;
+    bool m_emptyBlocks = false;
+    bool m_ignoreAbort = false;
+    uint32_t m_blockPaceMs = 0;
     bool m_stall = false;
     bool m_refuseLogOn = false;
     bool m_garbledSize = false;
@@ -66,6 +78,7 @@ private:
     std::set<uint64_t> m_badLength;
     std::set<uint64_t> m_garbage;
     std::set<uint64_t> m_junk;
+    std::set<uint64_t> m_repeatBlock;
     std::atomic<uint64_t> m_requests{0};
     std::atomic<uint64_t> m_replies{0};
     std::atomic<bool> m_droppedAtLogOn{false};

@@ -5,6 +5,7 @@
 #include "FrameLog.h"
 #include "LiveImages.h"
 #include "SimReplies.h"
+#include "StopFlag.h"
 #include "UnitDescription.h"
 
 #include <algorithm>
@@ -61,18 +62,22 @@ std::vector<Bytes> FileSize(const Bytes& request, SCommandContext& context)
 // The next block of the running stream: code, status, BCD6 number, BCD10
 // (unused), BCD10 length, data. An endless stream goes on past the file's
 // end with blocks of zeros.
-Bytes NextBlock(SConnectionState& state, const CUnitDescription& unit, bool endless)
+Bytes NextBlock(SConnectionState& state, const CUnitDescription& unit, const CFaultPlan& faults)
 {
     const Bytes& file = *state.streamFile;
-    const size_t left = state.streamOffset < file.size() ? file.size() - state.streamOffset : 0;
-    const size_t count = endless ? unit.blockSize : std::min<size_t>(unit.blockSize, left);
+    const bool endless = faults.EndlessStream() || faults.EmptyBlocks();
+    const size_t left = faults.EmptyBlocks()               ? 0
+                        : state.streamOffset < file.size() ? file.size() - state.streamOffset
+                                                           : 0;
+    const size_t count = faults.EmptyBlocks() ? 0 : endless ? unit.blockSize : std::min<size_t>(unit.blockSize, left);
     const bool last = !endless && state.streamOffset + count >= file.size();
     Bytes block;
     block.reserve(2 + DigitFieldSize(6) + 2 * DigitFieldSize(10) + count);
     block.push_back(state.streamCode);
     block.push_back(last ? kStatusLast : kStatusMore);
     CFieldWriter writer(block);
-    writer.WriteBcd(6, ++state.streamBlock);
+    ++state.streamBlock;
+    writer.WriteBcd(6, faults.RepeatBlock(state.streamBlock) ? state.streamBlock - 1 : state.streamBlock);
     writer.WriteBcd(10, 0);
     writer.WriteBcd(10, count);
     writer.WriteBytes(file.data() + std::min(state.streamOffset, file.size()), std::min(count, left));
@@ -90,8 +95,12 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
 {
     SConnectionState& state = *context.state;
     const CUnitDescription& unit = context.unit;
+    const CFaultPlan& faults = context.options.faults;
+    // Paced blocks go one at a time, each behind the acknowledgement of the
+    // one before, so that an abort is read between them.
+    const unsigned window = faults.BlockPaceMs() > 0 ? 1 : unit.streamWindow;
     auto more = [&](std::vector<Bytes>& replies) {
-        while (state.streaming && state.streamBlock < state.streamAcked + unit.streamWindow) {
+        while (state.streaming && state.streamBlock < state.streamAcked + window) {
             if (unit.streamStallAfter != 0 && state.streamBlock >= unit.streamStallAfter) {
                 context.log.Event(context.connection, "stream stalls");
                 break;
@@ -102,7 +111,9 @@ std::vector<Bytes> Stream(const Bytes& request, SCommandContext& context)
                 context.killAfterReply = true;
                 break;
             }
-            replies.push_back(NextBlock(state, unit, context.options.faults.EndlessStream()));
+            if (faults.BlockPaceMs() > 0 && !SleepUnlessStopped(faults.BlockPaceMs()))
+                break;
+            replies.push_back(NextBlock(state, unit, faults));
         }
     };
     if (state.streamBlock > state.streamAcked && request[0] == kFileStream && request.size() == 4) {

@@ -167,6 +167,13 @@ const char* HelpText()
       endless-stream     a file or live image stream (0x41, 0x42) never ends:
                          numbered blocks of filler follow the file until the
                          client aborts
+      empty-blocks       ... and its blocks carry no data at all (status 8,
+                         length 0), numbered one after the other
+      block-pace=MS      stream blocks go out one at a time, MS apart, each
+                         behind the acknowledgement of the one before
+      ignore-abort       an abort (0x02) gets no answer and stops nothing
+      repeat-block=N     block N (from 2) of every stream carries the number
+                         of the block before it
       endless-more=CODE  the reply to every request of the command CODE
                          (hexadecimal) never ends: its frame (the first that
                          says more follows, else the first made to say it)

@@ -67,6 +67,11 @@ void CLiveSession::Begin()
     m_core.Picture().SetImageKB(0);
 }
 
+void CLiveSession::ShowProblem(const std::string& text)
+{
+    m_core.SetFrameStatusText(text);
+}
+
 bool CLiveSession::End(bool linkLost)
 {
     if (linkLost)

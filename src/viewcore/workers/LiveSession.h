@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class CComms;
 class CMainViewCore;
@@ -58,6 +59,9 @@ public:
     void SetImageKB(int kilobytes);
     // The transactions the image's overlay shows, for saving and printing.
     void PublishTransactions(const std::array<CTransactionList, 3>& lists);
+    // Why a live image did not come, on the "Frame Status" line; empty
+    // clears it.
+    void ShowProblem(const std::string& text);
 
     // Hands the frame to the view (its layout and cell set by the caller)
     // and posts it to be shown; the frame then holds the view's previous

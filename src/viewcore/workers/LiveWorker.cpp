@@ -190,6 +190,10 @@ bool CLiveWorker::Pass()
                 m_frame.viewMode = static_cast<int>(mode);
                 m_frame.cell = std::max(m_cell, 0);
                 shown = m_session.Deliver(m_frame);
+                if (shown && m_problemShown) {
+                    m_session.ShowProblem("");
+                    m_problemShown = false;
+                }
             }
         }
         // A file that did not come or did not decode leaves the cell empty
@@ -312,10 +316,14 @@ bool CLiveWorker::Fetch(int unit, const std::string& path, bool& linkLost)
     if (processor && processor->GetCommandVersion(0x41) >= 2) {
         if (processor->GetFile(path, m_file, &m_session.RunEvent(), true, &linkLost))
             return true;
-        // A unit that sends without end is told of in the log; the cell
-        // stays empty and the next image is asked for.
-        if (!processor->LastStreamError().empty())
+        // A unit that breaks a stream's bounds is told of in the log and on
+        // the status line; the cell stays empty and the next image is asked
+        // for.
+        if (!processor->LastStreamError().empty()) {
             WriteAppLog(processor->LastStreamError());
+            m_session.ShowProblem(processor->LastStreamError());
+            m_problemShown = true;
+        }
         return false;
     }
     CComms* comms = m_session.Comms();

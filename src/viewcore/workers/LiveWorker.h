@@ -93,8 +93,9 @@ private:
     std::string m_lastName;
     int m_cells = 0;
     int m_cell = 0;
-    CBuildFile m_file;     // kept: the fetches reuse its buffer
-    SPictureFrame m_frame; // decoded into, then exchanged with the view's
+    CBuildFile m_file;           // kept: the fetches reuse its buffer
+    bool m_problemShown = false; // a failed fetch's reason is on the status line
+    SPictureFrame m_frame;       // decoded into, then exchanged with the view's
     std::vector<std::string> m_lines;
     std::array<CTransactionList, 3> m_transactions;
     SMWHeader m_header1;

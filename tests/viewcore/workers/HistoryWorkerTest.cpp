@@ -5,6 +5,7 @@
 
 #include "framework/CommandIds.h"
 #include "platform/AppLog.h"
+#include "platform/Tick.h"
 #include "platform/TumbixLog.h"
 #include "protocol/UnitFixture.h"
 #include "support/FileFaults.h"
@@ -225,10 +226,12 @@ TEST_F(HistoryWorker, AUnitKilledMidStreamLeavesAPartialMovieAndSaysSo)
     CDateTime time;
     int milliseconds = 0;
     m_core.Movie().FrameTime(kept, time, milliseconds);
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
-                                                 " failed after " + std::to_string(kept) +
-                                                 " of 12 images (the last of " + time.Format("%d/%m/%Y %H:%M:%S") +
-                                                 "). The images that arrived can be viewed: the movie is partial."}));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{
+                           "Download Failed: The history download from " + unit + " failed after " +
+                           std::to_string(kept) + " of 12 images (the last of " + time.Format("%d/%m/%Y %H:%M:%S") +
+                           "). The images that arrived can be viewed: the movie is partial. " + unit +
+                           " closed the link during the transfer of /history/request.kvh "
+                           "(command 0x41)."}));
     // What arrived can be viewed.
     EXPECT_TRUE(m_history.ShowFrame(kept));
 }
@@ -248,7 +251,8 @@ TEST_F(HistoryWorker, AUnitDeadBeforeTheListIsAFailureNotAnEmptyInterval)
         EXPECT_EQ(m_core.Movie().FrameCount(), 0);
     }
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"Download Failed: The history download from " + unit +
-                                                 " failed before any image arrived."}));
+                                                 " failed before any image arrived. " + unit +
+                                                 " closed its link before it answered command 0x7A."}));
 }
 
 // A file size no download can take: the box tells the unit's part.
@@ -359,6 +363,68 @@ TEST_F(HistoryFullFolder, FillingDuringTheDownloadEndsItAsPartialAndSaysWhy)
 TEST_F(HistoryFullFolder, FillingWithTheLastFramesHeldBackEndsItAsPartialAndSaysWhy)
 {
     DownloadIntoAFullFolder(80, 60, 0.5, false);
+}
+
+// What a unit breaks ended the download without a reason, or not at all:
+// blocks paced under the read time-out kept it for as long as the unit sent
+// them; a repeated block number and a list reply that cannot be read failed
+// with nothing said. Empty blocks end it at the first, single bytes once the
+// stream falls below its rate, and the box and the log name the unit, the
+// file or command, and the cause.
+TEST_F(HistoryWorker, WhatTheUnitBreaksEndsTheDownloadNamedInTheBoxAndTheLog)
+{
+    const std::string rate = " s, less than the 1024 bytes a second a transfer must keep; the transfer was stopped.";
+    const struct {
+        const char* unit;
+        std::vector<std::string> faults;
+        std::string told; // after the unit's name; for the rate, its start
+    } cases[] = {
+        {"",
+         {"--fault", "empty-blocks", "--fault", "block-pace=200"},
+         " sent an empty block (block 1) before the end of /history/request.kvh (command 0x41); the transfer was "
+         "stopped."},
+        {R"(, "blockSize": 1)", {"--fault", "block-pace=100"}, " sent "},
+        {R"(, "blockSize": 100)",
+         {"--fault", "repeat-block=3"},
+         " sent block 2 of /history/request.kvh (command 0x41) where block 3 was due; the transfer was stopped."},
+        {R"(, "rawReplies": {"7A": ["7A00FFFF"]})", {}, " sent a reply to command 0x7A that could not be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        StartUnit(std::string(kImages) + R"(}, "versions": {"7A": 3, "41": 2})" + c.unit, c.faults);
+        const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
+        CTumbixLog log(m_home.File("kelmview.log"));
+        ASSERT_TRUE(log.Open());
+        InstallAppLog(&log);
+        m_boxes.clear();
+        m_history.m_request = Request();
+        m_history.m_timeRequestEnd = m_history.m_request.End;
+        const uint32_t start = GetTickCount();
+        m_history.DownloadHistory(true);
+        EXPECT_LT(TicksSince(start), 3000u);
+        InstallAppLog(nullptr);
+        log.Close();
+        EXPECT_TRUE(m_core.FrameStatusText().find("ailed") != std::string::npos) << m_core.FrameStatusText();
+        ASSERT_EQ(m_boxes.size(), 1u);
+        const std::string& box = m_boxes[0];
+        EXPECT_TRUE(box.starts_with("Download Failed: The history download from " + unit + " failed ")) << box;
+        if (c.told == " sent ") {
+            EXPECT_NE(box.find(". " + unit + " sent "), std::string::npos) << box;
+            EXPECT_TRUE(box.ends_with(rate)) << box;
+        } else {
+            EXPECT_TRUE(box.ends_with(". " + unit + c.told)) << box;
+        }
+        // The log tells it after the unit, with the same cause.
+        const std::vector<std::string> lines = LogTexts(log.Path());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with(unit + ": the history download failed ")) << lines[0];
+        const size_t cause = box.find(". " + unit + " sent ");
+        ASSERT_NE(cause, std::string::npos) << box;
+        EXPECT_TRUE(lines[0].ends_with(box.substr(cause))) << lines[0];
+        std::remove(log.Path().c_str());
+        m_processor.Disconnect();
+        m_sim.Stop();
+    }
 }
 
 TEST_F(HistoryWorker, StopKeepsTheFramesAndASecondRequestWaits)

@@ -6,12 +6,15 @@
 #include "FakeViewFrame.h"
 
 #include "framework/WindowMessage.h"
+#include "platform/AppLog.h"
 #include "platform/HttpFile.h"
 #include "platform/TcpSocket.h"
 #include "platform/Tick.h"
+#include "platform/TumbixLog.h"
 #include "site/model/SystemData.h"
 #include "site/comms/UnitComms.h"
 #include "support/FakeUnitDirectory.h"
+#include "support/LogTexts.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
 #include "support_gui/WaitUntil.h"
@@ -73,7 +76,10 @@ protected:
               {"settings": [128, 128, 128, 128, 40, 2, 3, 11, 0, 0, 0, 0, 1],
                "cameras": [{"name": "Loading Bay", "file": "cam3.kvl"}, {"name": "Yard", "file": "cam4.kvl"},
                            {"name": "Reception", "file": "cam5.kvl"}]}]}]})");
-        ASSERT_TRUE(m_sim.Start({"--listen", "127.0.0.2:0", "--unit", unit}));
+        std::vector<std::string> args = {"--listen", "127.0.0.2:0", "--unit", unit};
+        const std::vector<std::string> faults = Faults();
+        args.insert(args.end(), faults.begin(), faults.end());
+        ASSERT_TRUE(m_sim.Start(args));
         m_directory.units = {IUnitDirectory::Endpoint{0x7F000002, m_sim.Port(), true, false}};
         m_system.SetComms(&m_comms);
         m_system.CreateUnits(1, false, true, 1);
@@ -103,6 +109,9 @@ protected:
         m_core.SetWorkerProc(EViewWorker::Live, [](CMainViewCore& view) { CLiveWorker(view.LiveSession(), {}).Run(); });
     }
 
+    // The simulated unit's --fault switches.
+    virtual std::vector<std::string> Faults() const { return {}; }
+
     void TearDown() override
     {
         m_core.StopAndJoinWorkers();
@@ -131,6 +140,15 @@ protected:
     std::optional<int> m_closeAfterCell;
     int m_untaken = 0;
     bool m_linkLost = false;
+};
+
+// A unit whose live images come as empty blocks, one every 0.2 s.
+class LiveWorkerEmptyBlocks : public LiveWorkerTest {
+protected:
+    std::vector<std::string> Faults() const override
+    {
+        return {"--fault", "empty-blocks", "--fault", "block-pace=200"};
+    }
 };
 
 } // namespace
@@ -195,4 +213,30 @@ TEST_F(LiveWorkerTest, ClosingWhileTheViewTakesNoMoreImagesEndsTheWorkerAtOnce)
     m_core.StopAndJoinWorkers();
     EXPECT_LT(TicksSince(start), 500u);
     EXPECT_TRUE(!m_core.IsWorkerRunning(EViewWorker::Live));
+}
+
+// Before, each image was held as long as the unit sent its empty blocks and
+// then failed without a word: now the first ends it, and the unit, the file
+// and the cause reach the status line and the log.
+TEST_F(LiveWorkerEmptyBlocks, AnEmptyBlockEndsTheImageNamingTheCauseOnScreenAndInTheLog)
+{
+    CTumbixLog log(m_home.File("kelmview.log"));
+    ASSERT_TRUE(log.Open());
+    InstallAppLog(&log);
+    const std::string told = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) +
+                             ") sent an empty block (block 1) before the end of /home/ftp/kelm/live/cam1.kvl "
+                             "(command 0x42); the transfer was stopped.";
+    const uint32_t start = GetTickCount();
+    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    EXPECT_TRUE(WaitUntil([&] { return m_core.FrameStatusText() == told; }, 5000)) << m_core.FrameStatusText();
+    EXPECT_LT(TicksSince(start), 2000u);
+    EXPECT_TRUE(WaitUntil([&] { return m_shown.size() >= 2; }, 5000));
+    m_core.StopAndJoinWorkers();
+    InstallAppLog(nullptr);
+    log.Close();
+    for (const SShown& shown : m_shown)
+        EXPECT_EQ(shown.kind, kDisplayEmptyCell);
+    const std::vector<std::string> lines = LogTexts(log.Path());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], told);
 }
