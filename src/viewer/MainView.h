@@ -3,6 +3,7 @@
 #include "shell/KVFormView.h"
 #include "shell/MainViewInterface.h"
 #include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/UnattendedSaveLog.h"
 
 #include <QFont>
 
@@ -317,6 +318,8 @@ private:
     FileChooser m_fileChooser;
     // The last picture composed was a blank cell.
     bool m_bBlankShown = false;
+    // The unattended saves that failed, and their recovery, in the log.
+    CUnattendedSaveLog m_unattendedSaves;
     std::function<void(CKelmViewPrintDialog&)> m_printDialogHook;
     std::function<void(CSaveAVIFileDlg&)> m_aviDialogHook;
     CodecChooser m_codecChooser;

@@ -100,11 +100,13 @@ bool CMainView::OnFileSave()
 void CMainView::ReportSaveFailure(const std::string& path, const std::string& reason, bool unattended)
 {
     const std::string text = "The file " + path + " could not be saved: " + reason;
-    // An unattended save has nobody to press OK.
-    if (unattended)
+    // An unattended save has nobody to press OK, nor to read the status bar.
+    if (unattended) {
         m_core->Frame().SetStatusText(text);
-    else
+        m_unattendedSaves.Failed(path, reason);
+    } else {
         ShowMessageBox(this, FromCore(text), QString(), MessageButtons::Ok, MessageIcon::Warning);
+    }
 }
 
 bool CMainView::WriteSaveImage(const std::string& path, const ImagingImage* image, bool unattended)
@@ -114,8 +116,11 @@ bool CMainView::WriteSaveImage(const std::string& path, const ImagingImage* imag
     const std::string ext = LowerExtension(path);
     const ImageFileFormat format = ext == "jpg" || ext == "jpeg" ? ImageFileFormat::Jpeg : ImageFileFormat::Bmp;
     std::string error;
-    if (image->Save(path, format, &error))
+    if (image->Save(path, format, &error)) {
+        if (unattended)
+            m_unattendedSaves.Saved(path);
         return true;
+    }
     ReportSaveFailure(path, error, unattended);
     return false;
 }
@@ -126,6 +131,8 @@ bool CMainView::WriteSingleFrame(const std::string& path, const std::vector<uint
     const bool saved = frame && m_core->Movie().WriteFrame(path, *frame, &error);
     if (!saved)
         ReportSaveFailure(path, error, unattended);
+    else if (unattended)
+        m_unattendedSaves.Saved(path);
     return saved;
 }
 

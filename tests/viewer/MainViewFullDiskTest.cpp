@@ -1,9 +1,10 @@
 // A full disk as the operator meets it in the main view, against a site of
 // one simulated unit: a history download whose temporary folder fills, a
-// movie opened while it is full, and a Save History onto a full disk. Each
-// ends with the loss named in the box, the status line and the program's
-// log; the boxes are the real ones, also written to PNG files in the
-// temporary folder to be looked at.
+// movie opened while it is full, a Save History onto a full disk, and an
+// unattended session whose save folder fills and empties again. Each ends
+// with the loss named in the box, the status line and the program's log;
+// the boxes are the real ones, also written to PNG files in the temporary
+// folder to be looked at.
 #include "ViewerFixture.h"
 
 #include "platform/AppLog.h"
@@ -256,4 +257,64 @@ TEST_F(MainViewFullDiskTest, SaveHistoryOntoAFullDiskListsEveryFileNotWritten)
     EXPECT_TRUE(WaitUntil([&] { return m_view->FrameStatus()->text() == "Saved: 0, failed: 0, not written: 2"; }))
         << m_view->FrameStatus()->text().toStdString();
     SavePicture(0, "full-save-history");
+}
+
+// An unattended session whose save folder fills: the picture saved before
+// stays whole, each save that fails is logged (the log counts the
+// repeats), and the first save after room came back is logged as the
+// recovery. The folder is a small tmpfs: this test needs root to mount it.
+TEST_F(MainViewFullDiskTest, AnUnattendedSaveThatCannotBeWrittenIsLoggedAndSoIsItsRecovery)
+{
+    StartViewer();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(m_log.Open());
+    InstallAppLog(&m_log);
+    SmallTmpfs disk(m_home.File("station"), 1 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "needs root, to mount a small tmpfs";
+    // The session shows a movie's frames of these grey levels in turn.
+    const uint8_t levels[] = {60, 200, 200, 200, 120};
+    const std::string clip = m_home.File("clip.mwf");
+    {
+        CMWFBuildFile movie;
+        for (size_t i = 0; i < std::size(levels); ++i) {
+            const SRgbImage picture = SolidPicture(160, 120, levels[i], levels[i], levels[i]);
+            const ChunkBytes chunk = Chunk(FieldsPayload({{picture, kFieldA}, {picture, kFieldB}}), int(i));
+            ASSERT_TRUE(movie.AppendFrame(chunk.data(), static_cast<int>(chunk.size())));
+        }
+        ASSERT_TRUE(movie.WriteFile(clip, {}, {}, {}, {}));
+    }
+    const std::string path = disk.Path() + "/last.jpg";
+    m_view->m_bUnattended = true;
+    m_view->m_strCmdSave = path;
+    const auto savedGrey = [&] {
+        const QImage saved(QString::fromStdString(path));
+        return saved.isNull() ? -1 : qGray(saved.pixel(saved.width() / 2, saved.height() / 2));
+    };
+    ASSERT_TRUE(m_view->OpenImageFile(clip, true));
+    EXPECT_NEAR(savedGrey(), 60, 4);
+    ASSERT_TRUE(disk.Fill());
+    for (int frame = 2; frame <= 4; ++frame)
+        ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(frame));
+    // The picture saved before stays whole, and no temporary is left.
+    EXPECT_NEAR(savedGrey(), 60, 4);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".filler", "last.jpg"}));
+    disk.Free();
+    ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(5));
+    EXPECT_NEAR(savedGrey(), 120, 4);
+    InstallAppLog(nullptr);
+    m_log.Close();
+
+    std::vector<std::string> lines = LogTexts(m_log.Path());
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("The unattended save to " + path + " failed: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("No space left on device"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "(the line before came 2 more times)");
+    EXPECT_EQ(lines[2].rfind("The unattended save to " + path + " works again, after 3 saves that failed since ", 0),
+              0u)
+        << lines[2];
 }
