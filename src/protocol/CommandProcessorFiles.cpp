@@ -184,12 +184,17 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
         done = true;
         return FinishStream(false);
     }
-    const uint64_t cube = static_cast<uint64_t>(m_multiplier) * m_multiplier * m_multiplier;
-    if (TicksSince(m_streamTick) >= ScaledTimeout(kIdleLimit) * cube) {
+    if (TicksSince(m_streamTick) >= StreamReadTimeout()) {
         done = true;
         return FinishStream(false);
     }
     return true;
+}
+
+uint32_t CCommandProcessor::StreamReadTimeout() const
+{
+    const uint64_t cube = static_cast<uint64_t>(m_multiplier) * m_multiplier * m_multiplier;
+    return static_cast<uint32_t>(std::min<uint64_t>(ScaledTimeout(kIdleLimit) * cube, UINT32_MAX));
 }
 
 bool CCommandProcessor::WaitForFileBlock(uint32_t timeoutMs)
