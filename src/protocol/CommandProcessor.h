@@ -133,6 +133,9 @@ public:
     // Waits up to the time, pumping messages, until a stream's next block
     // may be taken; true when bytes wait. At once while no stream runs.
     bool WaitForFileBlock(uint32_t timeoutMs);
+    // How long a stream may go without a block before it fails: its read
+    // time-out, grown with the link's multiplier.
+    uint32_t StreamReadTimeout() const;
     // Why the last download failed, naming the unit; empty after a success.
     const std::string& LastStreamError() const { return m_streamError; }
     // No live image comes near this; the "LiveImageLimit" setting may raise it.

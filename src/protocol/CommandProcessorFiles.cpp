@@ -226,7 +226,7 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
             return linkClosed();
     } else if (n < 0) {
         return linkClosed();
-    } else if (TicksSince(m_streamTick) >= ScaledTimeout(kIdleLimit) * StreamWaitFactor(m_multiplier)) {
+    } else if (TicksSince(m_streamTick) >= StreamReadTimeout()) {
         m_streamError = UnitName() + " sent nothing for " + StreamSecondsText(TicksSince(m_streamTick)) +
                         " during the transfer of " + StreamName() + "; the transfer was stopped.";
         done = true;
@@ -241,6 +241,12 @@ bool CCommandProcessor::ReceiveFileBlock(CBuildFile& buffer, bool& done, bool ca
                               m_streamBound.RateText() + " a transfer must keep; the transfer was stopped",
                           done);
     return true;
+}
+
+uint32_t CCommandProcessor::StreamReadTimeout() const
+{
+    const uint64_t cube = static_cast<uint64_t>(m_multiplier) * m_multiplier * m_multiplier;
+    return static_cast<uint32_t>(std::min<uint64_t>(ScaledTimeout(kIdleLimit) * cube, UINT32_MAX));
 }
 
 bool CCommandProcessor::WaitForFileBlock(uint32_t timeoutMs)

@@ -25,10 +25,15 @@ bool CReplyBound::Passed() const
 
 std::string CReplyBound::LimitText() const
 {
+    return SecondsText(m_limit);
+}
+
+std::string SecondsText(uint32_t milliseconds)
+{
     char text[32];
-    if (m_limit % 1000 == 0)
-        std::snprintf(text, sizeof text, "%u s", m_limit / 1000);
+    if (milliseconds % 1000 == 0)
+        std::snprintf(text, sizeof text, "%u s", milliseconds / 1000);
     else
-        std::snprintf(text, sizeof text, "%.1f s", m_limit / 1000.0);
+        std::snprintf(text, sizeof text, "%.1f s", milliseconds / 1000.0);
     return text;
 }

@@ -28,3 +28,6 @@ private:
     uint32_t m_start;
     uint32_t m_limit;
 };
+
+// A time as the operator reads it: "60 s", "1.2 s".
+std::string SecondsText(uint32_t milliseconds);

@@ -1,5 +1,6 @@
 #include "platform/TcpSocket.h"
 #include "platform/Tick.h"
+#include "platform/Timeouts.h"
 #include "protocol/CommandSocket.h"
 #include "protocol/LogOnDefaults.h"
 #include "support/UnitSim.h"
@@ -103,6 +104,46 @@ TEST_F(LogOn, AFailedLogOnTellsWhy)
                   c.failure == Failure::None);
         EXPECT_EQ(socket.LogOnFailure(), c.failure);
     }
+}
+
+// A unit whose program is stopped: its system takes connections into the
+// listener's backlog and nothing answers them, and once the backlog is full
+// it takes none. Either way the unit did not answer (it refused nothing), and
+// only after the wait of that step: the log-on dialogue's limit while the
+// connection is taken, the connect's event wait once it is not.
+TEST_F(LogOn, AStoppedUnitDidNotAnswerAfterTheWaitOfTheStepItHangsIn)
+{
+    using Failure = CCommandSocket::ELogOnFailure;
+    ASSERT_TRUE(StartSim({}));
+    m_sim.Freeze();
+    const uint32_t dialogue = ScaledTimeout(50000);
+    const uint32_t connect = ScaledTimeout(5000);
+    uint32_t start = GetTickCount();
+    EXPECT_FALSE(m_socket.ConnectAndLogOn(kLogOnSimAddress, m_sim.Port(), "op", "pw", false, false, false));
+    uint32_t took = TicksSince(start);
+    EXPECT_EQ(m_socket.LogOnFailure(), Failure::NoAnswer);
+    EXPECT_GE(took + 50, dialogue);
+    EXPECT_LT(took, dialogue + connect);
+
+    // Connections that nobody takes fill the backlog.
+    std::vector<CTcpSocket> waiting(10);
+    bool full = false;
+    for (CTcpSocket& socket : waiting) {
+        ASSERT_TRUE(socket.Create(0));
+        const int result = socket.Connect(kLogOnSimHost, m_sim.Port());
+        if (result != kSocketOk && socket.WaitConnected(300) != kSocketOk) {
+            full = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(full);
+    start = GetTickCount();
+    EXPECT_FALSE(m_socket.ConnectAndLogOn(kLogOnSimAddress, m_sim.Port(), "op", "pw", false, false, false));
+    took = TicksSince(start);
+    EXPECT_EQ(m_socket.LogOnFailure(), Failure::NoAnswer);
+    EXPECT_GE(took + 50, connect);
+    EXPECT_LT(took, dialogue);
+    m_sim.Thaw();
 }
 
 TEST_F(LogOn, MissingCredentialsUseTheLogOnDefaults)

@@ -3,6 +3,8 @@
 #include "platform/MessagePump.h"
 #include "platform/Tick.h"
 #include "protocol/CommandProcessor.h"
+#include "protocol/ReplyBound.h"
+#include "protocol/UnitDirectory.h"
 #include "protocol/ViewLayout.h"
 #include "platform/AppLog.h"
 #include "site/model/CameraCaption.h"
@@ -116,6 +118,7 @@ void CLiveWorker::Start()
         frame.SelectCamera(name);
 
     m_levelSent.assign(static_cast<size_t>(units), kNoLevelSent);
+    m_overdueSince.assign(static_cast<size_t>(units), std::nullopt);
     m_timeLimited = std::atoi(frame.ReconnectOption().c_str()) != 0;
     m_maxConnMs = static_cast<uint32_t>(std::max(0, std::atoi(frame.MaxConnTimeOption().c_str()))) * 1000u;
     m_start = Now();
@@ -166,7 +169,10 @@ bool CLiveWorker::Pass()
         const std::string folder = system->IsWindowsCE(unit) ? "\\Live" : "/home/ftp/kelm/live";
         const std::string path = folder + (folder[0] == '/' ? '/' : '\\') + file;
         bool shown = false;
-        if (Fetch(unit, path, m_linkLost) && m_file.Length() > 0) {
+        const uint32_t asked = Now();
+        const bool fetched = Fetch(unit, path, m_linkLost) && m_file.Length() > 0;
+        NoteFetch(unit, number, fetched, asked);
+        if (fetched) {
             std::string caption;
             system->GetCameraCaption(unit, card, channel, camera, caption);
             m_header1 = SMWHeader();
@@ -328,6 +334,33 @@ bool CLiveWorker::Fetch(int unit, const std::string& path, bool& linkLost)
     }
     CComms* comms = m_session.Comms();
     return comms && comms->GetFTPFile(unit, path, &m_file, kFtpSizeHint, nullptr, nullptr, true, &linkLost);
+}
+
+void CLiveWorker::NoteFetch(int unit, int cameraNumber, bool fetched, uint32_t asked)
+{
+    if (unit < 0 || static_cast<size_t>(unit) >= m_overdueSince.size())
+        return;
+    std::optional<uint32_t>& since = m_overdueSince[size_t(unit)];
+    if (fetched) {
+        if (since)
+            WriteAppLog(IUnitDirectory::DescribeUnit(unit),
+                        "live images come again, after " + SecondsText(Now() - *since) + " without one.");
+        since.reset();
+        return;
+    }
+    CSystemData* system = m_session.System();
+    CCommandProcessor* processor = system ? system->GetCommandProcessor(unit) : nullptr;
+    // A refusal comes at once; only the wait that ran out is overdue.
+    if (since || !processor || Now() - asked < processor->StreamReadTimeout())
+        return;
+    since = asked;
+    std::string camera;
+    if (!system->GetCameraNameByNumber(unit, cameraNumber, camera) || camera.empty())
+        camera = "camera " + std::to_string(cameraNumber % 10) + " (card " + std::to_string(cameraNumber / 100) +
+                 ", channel " + std::to_string(cameraNumber / 10 % 10) + ")";
+    WriteAppLog(IUnitDirectory::DescribeUnit(unit), "the live image of " + camera +
+                                                        " is overdue: none came within its read time-out of " +
+                                                        SecondsText(processor->StreamReadTimeout()) + ".");
 }
 
 void CLiveWorker::ShowEmptyCell(unsigned mode)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct SLiveStartOptions {
 //
 // A file that cannot be fetched (the link still up) or decoded leaves its
 // cell in the "no image" state, so that nothing stale is shown as new; the
-// worker goes on with the next cell.
+// worker goes on with the next cell. A unit whose image does not come within
+// the stream's read time-out (a unit that hangs) is logged, once until its
+// images come again, which is logged too.
 class CLiveWorker {
 public:
     // Millisecond ticks, as GetTickCount gives them; tests pass their own.
@@ -78,6 +81,9 @@ private:
     bool HasWatched(int unit, int cameraNumber) const;
     SCameraStore* Store(int unit, int cameraNumber);
     bool Fetch(int unit, const std::string& path, bool& linkLost);
+    // Logs a unit's image that is overdue, or the first to come after one
+    // was; asked: when the fetch began.
+    void NoteFetch(int unit, int cameraNumber, bool fetched, uint32_t asked);
     void ShowEmptyCell(unsigned mode);
     uint32_t Now() const;
 
@@ -88,6 +94,8 @@ private:
     std::vector<std::vector<SWatched>> m_watched; // per unit
     std::vector<SCameraStore> m_stores;
     std::vector<int> m_levelSent; // per unit
+    // Per unit: since when its images are overdue, once that is logged.
+    std::vector<std::optional<uint32_t>> m_overdueSince;
 
     unsigned m_lastMode = 0;
     std::string m_lastName;

@@ -26,7 +26,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include <string>
@@ -193,6 +195,47 @@ TEST_F(LiveWorkerTest, ADroppedLinkEndsTheWorkerWithTheLinkLostMessage)
     ASSERT_TRUE(WaitUntil([&] { return m_linkLost; }, 30000));
     for (const SShown& shown : m_shown)
         EXPECT_EQ(shown.cell, 0);
+}
+
+// A unit that hangs while its images come: the image it owes is logged once
+// its read time-out has passed, and only once however many fetches fail
+// after it; its next image is logged too.
+TEST_F(LiveWorkerTest, AUnitThatHangsIsLoggedOnceOverdueAndAgainWhenItsImagesCome)
+{
+    CTumbixLog log;
+    ASSERT_TRUE(log.Open());
+    InstallAppLog(&log);
+    const auto lines = [&](const std::string& part) {
+        const std::vector<std::string> texts = LogTexts(log.Path());
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const std::string& text) { return text.find(part) != std::string::npos; });
+    };
+    const auto emptyCells = [&] {
+        return std::count_if(m_shown.begin(), m_shown.end(),
+                             [](const SShown& shown) { return shown.kind == kDisplayEmptyCell; });
+    };
+    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 2; }, 30000));
+    m_sim.Freeze();
+    ASSERT_TRUE(WaitUntil([&] { return lines("overdue") > 0; }, 60000));
+    // A further fetch fails, and is not logged again.
+    const auto failed = emptyCells();
+    ASSERT_TRUE(WaitUntil([&] { return emptyCells() > failed; }, 60000));
+    m_sim.Thaw();
+    ASSERT_TRUE(WaitUntil([&] { return lines("come again") > 0; }, 60000));
+    m_core.StopAndJoinWorkers();
+    InstallAppLog(nullptr);
+    log.Close();
+
+    const std::vector<std::string> texts = LogTexts(log.Path());
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(std::regex_match(texts[0], std::regex(R"(Unit 1 \(127\.0\.0\.2:\d+\): the live image of Entrance )"
+                                                      R"(is overdue: none came within its read time-out of 5 s\.)")))
+        << texts[0];
+    EXPECT_TRUE(std::regex_match(texts[1], std::regex(R"(Unit 1 \(127\.0\.0\.2:\d+\): live images come again, )"
+                                                      R"(after \d+(\.\d)? s without one\.)")))
+        << texts[1];
+    EXPECT_FALSE(m_linkLost);
 }
 
 // A closing view takes no more images, so the worker's wait for the last one
