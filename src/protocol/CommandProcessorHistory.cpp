@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kEmptyReads = 3;
-constexpr size_t kDayRecordSize = 4;
 constexpr uint8_t kStatusRestart = 21;
 constexpr uint32_t kHistoryReadWait = 12000;
 
