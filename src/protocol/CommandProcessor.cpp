@@ -174,20 +174,30 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
             m_connectError = "The relay service reported no address for the unit.";
             return false;
         }
-        const uint16_t callBackPort = directory->CallBackPort();
-        if (!relayProcessor->PellorinConnectOut(true, relayProcessor->RelayCustomer(), relayProcessor->RelaySite(),
-                                                m_serverIndex + 1, directory->CallBackAddress(), callBackPort)) {
-            m_connectError = "The relay service did not accept the call-back request.";
-            return false;
-        }
-        m_relayProcessor = relayProcessor;
         listen = true;
-        endpoint.port = callBackPort;
+        endpoint.port = directory->CallBackPort();
     }
 
     bool connected = false;
     for (int attempt = 0; attempt < kCommandAttempts && !connected && !IsCancelled(); ++attempt) {
+        // Each listen waits for a call-back asked for anew: a unit that
+        // missed the last request, or gave up on it, is not waited for in
+        // vain.
+        if (listen) {
+            if (!relayProcessor->PellorinConnectOut(true, relayProcessor->RelayCustomer(), relayProcessor->RelaySite(),
+                                                    m_serverIndex + 1, directory->CallBackAddress(), endpoint.port)) {
+                if (attempt == 0) {
+                    m_connectError = "The relay service did not accept the call-back request.";
+                    return false;
+                }
+                break;
+            }
+            m_relayProcessor = relayProcessor;
+        }
         NewSocket();
+        // Short: the status field that shows it is narrow, and a relay unit
+        // has no address of its own to show.
+        m_socket->SetPeerName("Unit " + std::to_string(m_serverIndex + 1));
         connected = m_socket->ConnectAndLogOn(endpoint.address, endpoint.port, userName, password, resetMode, checkPing,
                                               listen);
     }

@@ -401,7 +401,8 @@ public:
     bool GetMotionTimesForDay(int camera, const CDateTime& day, std::vector<CDateTime>& starts,
                               std::vector<CDateTime>& ends);
 
-    // Day records (history days): 4, or 0.
+    // Day records (history days): kDayRecordSize, or 0.
+    static constexpr size_t kDayRecordSize = 4;
     static int ParseDayRecord(const uint8_t* bytes, int count, std::vector<CDateTime>& dates);
     // Merges received events into the caller's start-ordered lists: after
     // the last earlier start, so equal starts keep their order of arrival.

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t kDayRecordSize = 4;
-
 // The date of a BCD4 year, BCD2 month, BCD2 day at the reader.
 CDateTime ReadDate(CFieldReader& reader)
 {

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kEmptyReads = 3;
-constexpr size_t kHistoryDayRecordSize = 4;
 constexpr uint8_t kStatusRestart = 21;
 constexpr uint32_t kHistoryReadWait = 12000;
 
@@ -46,7 +45,7 @@ bool CCommandProcessor::ParseHistoryDaysReply(const uint8_t* reply, int length, 
 {
     CFieldReader reader = FrameReader(reply, length);
     uint32_t count = 0;
-    if (!reader.Seek(8) || !reader.ReadBcd(4, count) || reader.Remaining() != size_t{count} * kHistoryDayRecordSize)
+    if (!reader.Seek(8) || !reader.ReadBcd(4, count) || reader.Remaining() != size_t{count} * kDayRecordSize)
         return false;
     for (uint32_t i = 0; i < count; ++i)
         reader.Skip(static_cast<size_t>(ParseDayRecord(reader.Current(), static_cast<int>(reader.Remaining()), days)));

@@ -3,6 +3,7 @@
 #include "platform/MessagePump.h"
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
+#include "protocol/CallBackListener.h"
 #include "protocol/CommandAttempts.h"
 #include "protocol/LogOnDefaults.h"
 #include "protocol/PasswordScrambler.h"
@@ -22,6 +23,8 @@ constexpr size_t kReadRoom = 64 * 1024;
 constexpr size_t kFirstSize = 4 * kReadRoom;
 constexpr size_t kHeaderSize = 8;
 constexpr uint32_t kDialogueTime = 50000;
+// How long one listen waits for a unit's call-back.
+constexpr uint32_t kCallBackWait = 30000;
 // A port number with nothing behind it yet is complete once the line stays
 // quiet this long.
 constexpr uint32_t kPortQuietTime = 200;
@@ -178,38 +181,11 @@ bool CCommandSocket::CreateAndConnect(const std::string& host, uint16_t port, ui
 
 bool CCommandSocket::AcceptCallBack(uint16_t port, uint32_t expectedPeer)
 {
-    m_eventError = kSocketOk;
-    if (!m_socket.Create(port)) {
-        m_eventError = m_socket.LastError();
+    const int result =
+        CCallBackListener::Await(port, expectedPeer, ScaledTimeout(kCallBackWait), m_cancel, m_accepted, m_peerName);
+    m_eventError = result;
+    if (result != kSocketOk)
         return false;
-    }
-    if (!m_socket.Listen(5)) {
-        m_eventError = m_socket.LastError();
-        m_socket.Close();
-        return false;
-    }
-    // The log-on sends the site's user name and password, so only the unit
-    // the relay service named may have it; anyone else is closed unanswered
-    // and the wait goes on.
-    const uint32_t wait = ScaledTimeout(30000);
-    const uint32_t start = GetTickCount();
-    int result;
-    for (;;) {
-        PumpMessages();
-        result = m_socket.Accept(m_accepted, std::min(kWaitSlice, Remaining(start, wait)));
-        if (result == kSocketOk && (expectedPeer == 0 || m_accepted.PeerAddress() != expectedPeer)) {
-            m_accepted.Close();
-            result = kSocketWouldBlock;
-        }
-        if (result != kSocketWouldBlock || Remaining(start, wait) == 0 || Cancelled())
-            break;
-    }
-    // The listener lives only while the call-back is awaited.
-    m_socket.Close();
-    if (result != kSocketOk) {
-        m_eventError = result == kSocketWouldBlock ? kSocketFailed : result;
-        return false;
-    }
     m_acceptedInUse = true;
     return true;
 }

@@ -76,6 +76,8 @@ public:
     void CloseUnlessAccepted();
     bool IsConnected() const;
 
+    // The unit as the operator knows it, for the call-back waits shown.
+    void SetPeerName(const std::string& name) { m_peerName = name; }
     void SetTimeoutMultiplier(int multiplier) { m_multiplier = multiplier < 1 ? 1 : multiplier; }
     int TimeoutMultiplier() const { return m_multiplier; }
     // A flag, owned by the caller, that ends every wait of the socket (a
@@ -131,6 +133,7 @@ private:
     ELogOnFailure m_logOnFailure = ELogOnFailure::None;
     int m_multiplier = 1;
     const std::atomic<bool>* m_cancel = nullptr;
+    std::string m_peerName;
     // Bytes received and not yet handed out, from m_begin to m_end: the rest
     // of a frame still arriving, and frames that came behind the one
     // returned. Reads land behind them directly; taking a frame moves

@@ -11,6 +11,7 @@
 #include "platform/MessagePump.h"
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
+#include "protocol/CallBackListener.h"
 #include "protocol/UnitDirectory.h"
 #include "shell/FrameServices.h"
 #include "shell/MainViewInterface.h"
@@ -41,6 +42,9 @@ constexpr WPARAM kStatusField = 1;
 constexpr WPARAM kStatusBar = 2;
 constexpr unsigned kCloseTimer = 1;
 constexpr unsigned kCloseDelay = 50;
+// How often the units awaited for their call-backs are shown while connecting.
+constexpr unsigned kCallBackTimer = 2;
+constexpr unsigned kCallBackRefresh = 500;
 constexpr uint32_t kStopWait = 60000;
 
 // Which units have no command client and why: a line each, and whether
@@ -156,6 +160,10 @@ CConnecting::CConnecting(IFrameServices& frame, QWidget* parent)
     , m_button(new QPushButton(this))
     , m_timers(new CWindowTimers(this,
                                  [this](unsigned id) {
+                                     if (id == kCallBackTimer) {
+                                         ShowCallBackWaits();
+                                         return;
+                                     }
                                      if (id != kCloseTimer)
                                          return;
                                      m_timers->KillTimer(kCloseTimer);
@@ -282,6 +290,7 @@ void CConnecting::OnInitialUpdate()
     m_run->workerActive = true;
     if (m_worker.joinable())
         m_worker.join(); // the last run's, ended already
+    m_timers->SetTimer(kCallBackTimer, kCallBackRefresh);
     m_worker = std::jthread([run = m_run] {
         RunConnect(run);
         // The very last step: the stop wait ends on it.
@@ -372,6 +381,27 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
     }
     run->idle.Set();
     return result;
+}
+
+void CConnecting::ShowCallBackWaits()
+{
+    // The status field names the units awaited and how long they were; the
+    // worker's own text comes back once none is.
+    const std::string awaited = CCallBackListener::AwaitedText();
+    if (!awaited.empty()) {
+        // Its start names the unit; the whole text is the field's tip.
+        m_status->setText(FromCore(awaited));
+        m_status->setCursorPosition(0);
+        m_status->setToolTip(m_status->text());
+        m_callBackShown = true;
+    } else if (m_callBackShown) {
+        std::lock_guard<std::mutex> hold(m_run->statusLock);
+        m_status->setText(FromCore(m_run->statusText));
+        m_status->setToolTip({});
+        m_callBackShown = false;
+    }
+    if (!IsRunning() && !m_callBackShown)
+        m_timers->KillTimer(kCallBackTimer);
 }
 
 LRESULT CConnecting::OnUpdateStatus(WPARAM flags, const QString* text)

@@ -58,6 +58,7 @@ public:
 
 private:
     LRESULT OnUpdateStatus(WPARAM flags, const QString* text);
+    void ShowCallBackWaits();
 
     IFrameServices& m_frame;
     QLineEdit* m_status;
@@ -70,6 +71,7 @@ private:
     QPushButton* m_button;
     CWindowTimers* m_timers;
 
+    bool m_callBackShown = false; // the status field shows the call-backs awaited
     int m_siteIndex = -1;
     int m_popCount = 1;
     bool m_automatic = false;

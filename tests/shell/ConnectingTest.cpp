@@ -5,6 +5,9 @@
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 #include "platform/TcpSocket.h"
+#include "platform/Tick.h"
+#include "platform/Timeouts.h"
+#include "platform/WholeFile.h"
 #include "protocol/UnitDirectory.h"
 #include "shell/Connecting.h"
 #include "shell/EmptyMainView.h"
@@ -12,10 +15,12 @@
 #include "shell/MainToolBar.h"
 #include "shell/VideoToolBar.h"
 #include "shell/PasswordListData.h"
+#include "site/settings/Registry.h"
 #include "site/sitelist/SiteUnitDirectory.h"
 #include "site/model/SystemData.h"
 #include "support/SimSite.h"
 #include "support/TempHome.h"
+#include "support/UnitSim.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "support_gui/WaitUntil.h"
 
@@ -205,6 +210,50 @@ TEST_F(ConnectingTest, AUnitWhoseReplyNeverEndsFailsTheLoadInBoundedTimeAndIsNam
         1);
     view->Button()->click();
     EXPECT_EQ(m_frame->ActiveView(), m_siteList);
+}
+
+// A relay site whose first unit never calls back: before, the view said
+// "Connecting Pellorin Server 1" for the whole wait. Now it names the unit
+// awaited and how long it has been waited for, and the units wait side by
+// side (three listens for the whole site).
+TEST_F(ConnectingTest, ARelaySiteNamesTheUnitAwaitedForItsCallBack)
+{
+    UnitSim relay;
+    const std::string relayFile = WriteUnitFile(m_home.Path(), R"({"user": "acct", "password": "secret",
+        "sites": [{"customer": "AcmeRelay", "site": "DepotRelay", "units": [
+            {"number": 1, "address": "127.0.0.4", "port": 5200, "viaRelay": true, "callBackDelayMs": 600000},
+            {"number": 2, "address": "127.0.0.6", "port": 5200, "viaRelay": true, "user": "op",
+             "password": "pw"}]}]})",
+                                                "relay.json");
+    ASSERT_TRUE(relay.Start(
+        {"--listen", "127.0.0.2:0", "--mode", "relay", "--unit", relayFile, "--frame-log", m_home.File("relay.log")}));
+    ASSERT_TRUE(CRegistry().WritePellorinServers("acct", "secret", {0x7F000002}, {relay.Port()}, {true}));
+    ASSERT_TRUE(CRegistry().WriteCallBack(0x7F000001, FreePort("127.0.0.1")));
+    StartFrameOnSiteList();
+    CSiteListData& sites = m_frame->SiteList();
+    sites.AddSite();
+    sites.SetCustomer("Acme");
+    sites.SetSite("Relay");
+    sites.SetConnectionType(3);
+    sites.SetUnits({0, 0}, {5200, 5200}, {true, true}, "op", "pw");
+    sites.SetPellorinAccount("AcmeRelay", "DepotRelay");
+    const auto RelayLog = [&] {
+        std::string text;
+        ReadWholeFile(m_home.File("relay.log"), text);
+        return text;
+    };
+    const uint32_t start = GetTickCount();
+    CConnecting* view = Connect(sites.GetCurrentSite());
+    const QString awaited = "Awaiting the call-back of Unit 1: ";
+    ASSERT_TRUE(WaitUntil([&] { return view->StatusEdit()->text().startsWith(awaited); }, 10000))
+        << view->StatusEdit()->text().toStdString() << RelayLog();
+    EXPECT_TRUE(view->StatusEdit()->text().endsWith(" of 1.5 s")) << view->StatusEdit()->text().toStdString();
+    view->grab().save(QString::fromStdString(m_home.File("connecting-relay.png")));
+    ASSERT_TRUE(WaitUntil([&] { return Finished(view); }, kLoadWait));
+    const uint32_t took = TicksSince(start);
+    // Three listens of 1.5 s (30 s at 5 %), and the second unit's load.
+    EXPECT_LT(took, 3 * ScaledTimeout(30000) + 4000);
+    EXPECT_FALSE(view->StatusEdit()->text().startsWith("Awaiting the call-back"));
 }
 
 TEST_F(ConnectingTest, UnattendedFailureReturnsToTheMainViewAndTellsIt)

@@ -120,7 +120,8 @@ bool CSystemData::SetComms(IUnitComms* comms)
 
 int CSystemData::BatchThreads() const
 {
-    return m_comms && m_comms->GetRelayClient() ? 1 : CUnitBatch::kMostAtOnce;
+    // Relay units too: their call-backs come to one shared listener.
+    return CUnitBatch::kMostAtOnce;
 }
 
 bool CSystemData::AttachUnitUser(std::weak_ptr<IUnitUser> user)

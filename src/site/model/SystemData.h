@@ -187,7 +187,7 @@ private:
     template <typename Visit>
     void WalkCameras(bool limited, Visit visit) const;
 
-    // Units that may work side by side: one after the other through the relay.
+    // Units that may work side by side.
     int BatchThreads() const;
 
     IUnitComms* m_comms = nullptr;

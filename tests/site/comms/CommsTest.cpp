@@ -5,10 +5,12 @@
 #include "platform/TcpSocket.h"
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
+#include "protocol/CallBackListener.h"
 #include "protocol/CommandProcessor.h"
 #include "site/comms/Comms.h"
 #include "site/comms/CommsClock.h"
 #include "site/comms/CommsStatus.h"
+#include "site/model/SystemData.h"
 #include "site/settings/Registry.h"
 #include "site/sitelist/SiteListData.h"
 #include "site/sitelist/SiteUnitDirectory.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -518,4 +521,75 @@ TEST_F(CommsRelayTest, DisconnectDuringARelayConnectDropsTheClientOnce)
     EXPECT_EQ(m_comms.GetRelayClient(), nullptr);
     EXPECT_TRUE(m_comms.IsConnectIdle());
     EXPECT_TRUE(Has(Events("relay"), "relay logged on"));
+}
+
+// Two relay units that never call back and one that does: each unit asks
+// again before each of its three listens, and the site's units wait side by
+// side, so the site is ready after one unit's listens, not after each dead
+// unit's in turn (before: 2 units took 180 s unscaled). While they wait,
+// the awaited units are named with how long they were waited for.
+TEST_F(CommsRelayTest, RelayUnitsThatNeverCallBackAreAwaitedSideBySide)
+{
+    UnitSim relay;
+    const uint16_t p = StartRelay(relay, R"({"user": "acct", "password": "secret",
+        "sites": [{"customer": "AcmeRelay", "site": "DepotRelay", "units": [
+            {"number": 1, "address": "127.0.0.4", "port": 5200, "viaRelay": true, "callBackDelayMs": 600000},
+            {"number": 2, "address": "127.0.0.5", "port": 5200, "viaRelay": true, "callBackDelayMs": 600000},
+            {"number": 3, "address": "127.0.0.6", "port": 5200, "viaRelay": true, "user": "op",
+             "password": "pw"}]}]})",
+                                  "relay");
+    ASSERT_TRUE(CRegistry().WritePellorinServers("acct", "secret", {0x7F000002}, {p}, {true}));
+    const uint16_t callBackPort = FreePort("127.0.0.1");
+    ASSERT_TRUE(CRegistry().WriteCallBack(0x7F000001, callBackPort));
+    const int site = AddSite("Depot", 3, {0, 0, 0}, {5200, 5200, 5200});
+    m_list.SetPellorinAccount("AcmeRelay", "DepotRelay");
+    ASSERT_TRUE(Connect(site));
+    CSiteUnitDirectory directory([&] { return &m_list; });
+    IUnitDirectory::Install(&directory);
+    CSystemData system;
+    system.SetComms(&m_comms);
+
+    const uint32_t start = GetTickCount();
+    std::atomic<bool> done{false};
+    std::thread connect([&] {
+        system.CreateUnits(3, false, true, 1);
+        done = true;
+    });
+    // Both dead units are named at once while they wait.
+    std::string awaited;
+    while (!done && (awaited.find("Unit 1: ") == std::string::npos || awaited.find("Unit 2: ") == std::string::npos)) {
+        awaited = CCallBackListener::AwaitedText();
+        Sleep(20);
+    }
+    connect.join();
+    const uint32_t took = TicksSince(start);
+    EXPECT_TRUE(awaited.starts_with("Awaiting the call-back of Unit ")) << awaited;
+    EXPECT_NE(awaited.find("Unit 1: "), std::string::npos) << awaited;
+    EXPECT_NE(awaited.find("Unit 2: "), std::string::npos) << awaited;
+    EXPECT_NE(awaited.find(" of 3 s"), std::string::npos) << awaited;
+    EXPECT_EQ(CCallBackListener::AwaitedText(), "");
+
+    // Three listens of 3 s (30 s at a tenth) for all of them together, where
+    // one after the other took twice that.
+    const uint32_t listens = 3 * ScaledTimeout(30000);
+    EXPECT_GE(took, listens);
+    EXPECT_LT(took, listens + listens / 2);
+    EXPECT_EQ(system.GetUnitProblem(0), "The unit did not call back.");
+    EXPECT_EQ(system.GetUnitProblem(1), "The unit did not call back.");
+    EXPECT_EQ(system.GetUnitProblem(2), "");
+    ASSERT_NE(system.GetCommandProcessor(2), nullptr);
+    EXPECT_TRUE(system.GetCommandProcessor(2)->IsConnected());
+    // Each listen of a dead unit was asked for again.
+    const std::vector<std::string> events = Events("relay");
+    for (int unit = 1; unit <= 2; ++unit)
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [&](const std::string& line) {
+                                    return line.find("call-back on unit " + std::to_string(unit) + " ") !=
+                                           std::string::npos;
+                                }),
+                  3)
+            << unit;
+    system.DeleteUnits();
+    IUnitDirectory::Install(nullptr);
+    EXPECT_TRUE(m_comms.Disconnect());
 }
