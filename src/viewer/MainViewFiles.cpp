@@ -9,6 +9,7 @@
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
+#include "platform/AppLog.h"
 #include "platform/DataRoot.h"
 #include "shell/MainFrame.h"
 #include "site/settings/Registry.h"
@@ -239,7 +240,17 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
     };
 
     if (LowerExtension(path) != "mwf") {
-        ImageHandle image = ImagingImage::Load(path);
+        std::string refusal;
+        ImageHandle image = ImagingImage::Load(path, &refusal);
+        if (!image && !refusal.empty()) {
+            const std::string text = "The file " + path + " was refused: " + refusal + ".";
+            WriteAppLog(text);
+            if (batch)
+                m_core->Frame().SetStatusText(text);
+            else
+                ShowMessageBox(this, FromCore(text), QString(), MessageButtons::Ok, MessageIcon::Warning);
+            return finish(false);
+        }
         // The picture shown before stays only while nothing replaces it.
         if (!image)
             return refuse(IDS_CANNOT_OPEN_FILE);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,11 @@ private:
     SCameraStore* Store(int unit, int cameraNumber);
     bool Fetch(int unit, const std::string& path, bool& linkLost);
     void ShowEmptyCell(unsigned mode);
+    // A camera's picture the decoder refused, told in the log and the status
+    // bar with the camera and the unit, once until the camera's pictures
+    // decode again or are refused for another reason; an empty refusal
+    // forgets the camera's.
+    void TellRefusal(int unit, int card, int channel, int camera, const std::string& refusal);
     uint32_t Now() const;
 
     CLiveSession& m_session;
@@ -103,4 +109,5 @@ private:
     bool m_timeLimited = false;
     uint32_t m_maxConnMs = 0;
     bool m_linkLost = false;
+    std::map<uint32_t, std::string> m_refusalsTold; // by camera code
 };
