@@ -247,7 +247,17 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
     };
 
     if (LowerExtension(path) != "mwf") {
-        ImageHandle image = ImagingImage::Load(path);
+        std::string refusal;
+        ImageHandle image = ImagingImage::Load(path, &refusal);
+        if (!image && !refusal.empty()) {
+            const std::string text = "The file " + path + " was refused: " + refusal + ".";
+            WriteAppLog(text);
+            if (batch)
+                m_core->Frame().SetStatusText(text);
+            else
+                ShowMessageBox(this, FromCore(text), QString(), MessageButtons::Ok, MessageIcon::Warning);
+            return finish(false);
+        }
         // The picture shown before stays only while nothing replaces it.
         if (!image)
             return refuse(IDS_CANNOT_OPEN_FILE);

@@ -9,10 +9,16 @@
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 #include "shell/KelmViewPrintDialog.h"
+#include "platform/AppLog.h"
+#include "platform/TumbixLog.h"
+#include "platform/WholeFile.h"
 #include "support/FileFaults.h"
+#include "support/LogTexts.h"
+#include "support/ScanJpegs.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "viewcore/movie/HistoryChunks.h"
 #include "viewcore/image/ImagingImage.h"
+#include "viewcore/image/JpegScanLimit.h"
 #include "viewer/MainViewHistoryLink.h"
 
 #include <QCheckBox>
@@ -214,6 +220,29 @@ TEST_F(MainViewFilesTest, OpenRefusesMissingAndEmptyFiles)
         EXPECT_FALSE(m_view->OpenImageFile(PathOf(c.name), true)) << c.name;
         EXPECT_EQ(m_boxes.Shown().size(), before + 1) << c.name;
     }
+}
+
+// A JPEG file of 1,000 scans that hold only end-of-band runs took Qt's
+// reader over 5 s and 190 MB: it is refused before it is decoded, with why,
+// in a box (in a batch the status bar) and in the log.
+TEST_F(MainViewFilesTest, OpenRefusesAJpegOfManyScansWithWhy)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string path = PathOf("scans.jpg");
+    ASSERT_TRUE(WriteWholeFileAtomically(path, EobScanJpeg(4096, 4096, 1000), 0600));
+    CTumbixLog log;
+    ASSERT_TRUE(log.Open());
+    InstallAppLog(&log);
+    const size_t before = m_boxes.Shown().size();
+    EXPECT_FALSE(m_view->OpenImageFile(path, false));
+    EXPECT_FALSE(m_view->OpenImageFile(path, true));
+    InstallAppLog(nullptr);
+    log.Close();
+    const std::string told = "The file " + path + " was refused: " + TooManyJpegScansText() + ".";
+    ASSERT_EQ(m_boxes.Shown().size(), before + 1);
+    EXPECT_EQ(m_boxes.Shown().back().text.toStdString(), told);
+    // The log folds the batch's repeat.
+    EXPECT_EQ(LogTexts(log.Path()), (std::vector<std::string>{told, "(the line before came 1 more time)"}));
 }
 
 TEST_F(MainViewFilesTest, FailedSaveIsReportedAndLeavesNoFile)

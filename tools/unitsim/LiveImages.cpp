@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <jpeglib.h>
 #include <map>
 #include <mutex>
@@ -179,12 +181,26 @@ Bytes WaveletFrame(const SFoundCamera& found, unsigned n, int quality)
     return file;
 }
 
+// The bytes of the camera's "jpegFile"; empty when it cannot be read.
+Bytes GivenJpeg(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 Bytes StillFrame(const SFoundCamera& found, unsigned n, int quality)
 {
-    std::vector<uint8_t> pixels;
-    DrawTestPicture(kWidth, 2 * kPalRows, n, 0, found.index, pixels);
-    Adjust(pixels, AdjustmentOf(*found.camera));
-    const Bytes jpeg = EncodeJpeg(pixels, kWidth, 2 * kPalRows, quality);
+    Bytes jpeg;
+    if (!found.camera->jpegFile.empty()) {
+        jpeg = GivenJpeg(found.camera->jpegFile);
+        if (jpeg.empty())
+            return {};
+    } else {
+        std::vector<uint8_t> pixels;
+        DrawTestPicture(kWidth, 2 * kPalRows, n, 0, found.index, pixels);
+        Adjust(pixels, AdjustmentOf(*found.camera));
+        jpeg = EncodeJpeg(pixels, kWidth, 2 * kPalRows, quality);
+    }
     Bytes file(kStillPictureOffset, 0);
     Put32(&file[0], kStillMark);
     Put32(&file[4], static_cast<uint32_t>(kStillPictureOffset));
@@ -261,8 +277,8 @@ bool MakeLiveFile(const CUnitDescription& unit, const std::string& path, Bytes& 
     unsigned n = 0;
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        SLoop& loop = g_loops[{found.index, found.camera->live, found.ntsc, found.camera->telemetry, quality,
-                               AdjustmentOf(*found.camera)}];
+        SLoop& loop = g_loops[{found.index, found.camera->live + found.camera->jpegFile, found.ntsc,
+                               found.camera->telemetry, quality, AdjustmentOf(*found.camera)}];
         if (loop.frames.empty())
             loop.frames.resize(kLoopFrames);
         n = loop.next;

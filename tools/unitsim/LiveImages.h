@@ -13,7 +13,8 @@ struct CUnitDescription;
 // 288 rows, 720 x 243 when its channel's video mode is NTSC), encoded with
 // the client's own codec at the live quality, with the telemetry
 // extra data when the camera has "telemetry"; "jpeg" gets a still-image
-// container with a 720 x 576 JPEG at the unit's JPEG quality; "none" and
+// container with a 720 x 576 JPEG at the unit's JPEG quality (or the bytes
+// of the camera's "jpegFile" as they stand); "none" and
 // any other path get nothing here. The picture shows the camera's
 // brightness, contrast, saturation and hue settings; a unit without a live
 // quality of its own encodes at its channel's quality setting. Successive

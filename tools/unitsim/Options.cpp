@@ -231,7 +231,8 @@ The unit description is a JSON object; every key is optional:
   Configuration and state (see UnitConfig.h for every field):
    "cards": [{"name": "Cap1", "channels": [{"settings": [13 values],
               "holdsSettings": true, "cameras": [{"name", "caption", "file",
-              "live": "wavelet" | "jpeg" | "none", "telemetry": false}]}]}],
+              "live": "wavelet" | "jpeg" | "none", "telemetry": false,
+              "jpegFile": "/path.jpg"}]}]}],
    "liveQuality": 40, "jpegQuality": 75
                                    a camera's live file (its "file" in the live
                                    folder) is made for each request: two wavelet
@@ -241,7 +242,9 @@ The unit description is a JSON object; every key is optional:
                                    the camera's brightness, contrast, saturation
                                    and hue; the wavelet quality is liveQuality,
                                    or the channel's quality when not given; a
-                                   path in "files" is served as it stands instead
+                                   path in "files" is served as it stands instead;
+                                   a "jpeg" camera with a jpegFile serves that
+                                   file's bytes as its still image's picture
    "cameraSettings": true, "io": {"count", "inputStates", "outputStates",
    "triggered", "first", "second", "inputs", "outputs",
    "inputSteps": [{"afterMs": 500, "card": 1, "active": [2]}], "cycleMs": N},

@@ -74,6 +74,7 @@ void ParseCards(const json& cards, SUnitConfig& config)
                 simCamera.file = Value<std::string>(camera, "file", "");
                 simCamera.live = Value<std::string>(camera, "live", simCamera.live);
                 simCamera.telemetry = Value(camera, "telemetry", false);
+                simCamera.jpegFile = Value<std::string>(camera, "jpegFile", "");
                 simChannel.cameras.push_back(simCamera);
             }
             simCard.channels.push_back(std::move(simChannel));

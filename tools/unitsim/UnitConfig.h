@@ -24,6 +24,9 @@ struct SSimCamera {
     // The live file served: "wavelet" fields, a "jpeg" still image or "none".
     std::string live = "wavelet";
     bool telemetry = false; // wavelet fields carry telemetry extra data
+    // A "jpeg" camera's still image holds this file's bytes as they stand
+    // instead of the drawn picture, when set (a hostile or damaged JPEG).
+    std::string jpegFile;
     // brightness, contrast, saturation, hue, fifth value; the first four
     // change its live picture (128: as drawn)
     std::array<unsigned, 5> settings = {128, 128, 128, 128, 0};

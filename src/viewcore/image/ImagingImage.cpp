@@ -2,8 +2,10 @@
 
 #include "platform/WholeFile.h"
 #include "viewcore/image/ImageLimits.h"
+#include "viewcore/image/JpegScanLimit.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -85,13 +87,32 @@ ImageHandle ImagingImage::FromPicture(const QImage& picture)
     return ImageHandle(new ImagingImage(std::move(converted)));
 }
 
-ImageHandle ImagingImage::Load(const std::string& path)
+ImageHandle ImagingImage::Load(const std::string& path, std::string* refusal)
 {
-    QImageReader reader(QString::fromStdString(path));
-    const QSize size = reader.size();
-    if (size.isValid() && !ImageSizeAllowed(size.width(), size.height()))
-        return nullptr;
-    return FromPicture(reader.read());
+    const QString name = QString::fromStdString(path);
+    const auto read = [](QImageReader& reader) -> ImageHandle {
+        const QSize size = reader.size();
+        if (size.isValid() && !ImageSizeAllowed(size.width(), size.height()))
+            return nullptr;
+        return FromPicture(reader.read());
+    };
+    // Qt's JPEG reader has no bound on the scans it decodes: a JPEG file's
+    // bytes are read once, their scans counted, and decoded from there.
+    QFile file(name);
+    if (file.open(QIODevice::ReadOnly) && file.peek(2) == QByteArray("\xFF\xD8", 2)) {
+        QByteArray bytes = file.readAll();
+        if (HasTooManyJpegScans(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))) {
+            if (refusal)
+                *refusal = TooManyJpegScansText();
+            return nullptr;
+        }
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        return read(reader);
+    }
+    QImageReader reader(name);
+    return read(reader);
 }
 
 ImageHandle ImagingImage::Duplicate() const

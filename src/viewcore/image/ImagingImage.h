@@ -48,8 +48,10 @@ public:
     // Takes over a picture of any format (converted to 24 bits); null for a
     // null picture or one of a size not allowed.
     static ImageHandle FromPicture(const QImage& picture);
-    // Loads an image file; null when it cannot be read.
-    static ImageHandle Load(const std::string& path);
+    // Loads an image file; null when it cannot be read. A JPEG file of more
+    // scans than kMaxJpegScans is refused before it is decoded, with why in
+    // refusal (left as it is for other failures).
+    static ImageHandle Load(const std::string& path, std::string* refusal = nullptr);
 
     ImageHandle Duplicate() const;
 

@@ -2,6 +2,7 @@
 
 #include "viewcore/image/ImageFileType.h"
 #include "viewcore/image/ImageLimits.h"
+#include "viewcore/image/JpegScanLimit.h"
 
 #include <Magick++.h>
 
@@ -139,6 +140,9 @@ ISResult DecodePicture(const uint8_t* data, size_t size, int type, int page, QIm
     picture = QImage();
     if (data == nullptr || size == 0)
         return IS_BAD_DATA;
+    // Qt's JPEG reader has no bound on the scans it decodes.
+    if (HasTooManyJpegScans(data, size))
+        return IS_TOO_MANY_SCANS;
     if (const char* format = QtFormat(type)) {
         const bool tiff = type == IFT_TIFF || type == IFT_TIFF_8 || type == IFT_TIFF_1;
         const ISResult result = DecodeWithQt(data, size, format, tiff ? page : 0, picture);

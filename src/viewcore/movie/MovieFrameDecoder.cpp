@@ -7,6 +7,7 @@
 #include "site/model/CameraCaption.h"
 #include "viewcore/image/ByteOrder.h"
 #include "viewcore/image/ISImageEx.h"
+#include "viewcore/image/JpegScanLimit.h"
 #include "viewcore/image/LiveImageFile.h"
 
 #include <QRect>
@@ -97,6 +98,7 @@ ImageHandle JpegImage(const uint8_t* data, size_t size, bool doubleRows, bool in
 bool CMovieFrameDecoder::Decode(const uint8_t* chunk, int length, bool interlace, SMWHeader& header)
 {
     SPictureFrame& frame = m_frame;
+    m_refusal.clear();
     if (!chunk || length <= 0)
         return false;
     SMWHeader parsed;
@@ -135,6 +137,10 @@ bool CMovieFrameDecoder::DecodeJpeg(const uint8_t* chunk, int length, const uint
         return false;
     const size_t offset = std::min<size_t>(GetLE32(payload + 4), payloadSize);
     const size_t jpegSize = std::min<size_t>(GetLE32(payload + 8), payloadSize - offset);
+    if (HasTooManyJpegScans(payload + offset, jpegSize)) {
+        m_refusal = TooManyJpegScansText();
+        return false;
+    }
     ImageHandle image = JpegImage(payload + offset, jpegSize, (payload[52] & 1) != 0, interlace);
     if (!image)
         return false;

@@ -5,6 +5,7 @@
 #include "viewcore/image/PictureFrame.h"
 
 #include <cstdint>
+#include <string>
 
 // Decodes movie frame chunks into a picture frame it keeps: wavelet fields
 // in a bitmap wrapper (one or two fields, each also kept as a frame chunk of
@@ -23,6 +24,9 @@ public:
     // is then not to be shown.
     bool Decode(const uint8_t* chunk, int length, bool interlace, SMWHeader& header);
     SPictureFrame& Frame() { return m_frame; }
+    // Why the last Decode refused the chunk's JPEG picture (more scans than
+    // kMaxJpegScans); empty when it did not.
+    const std::string& Refusal() const { return m_refusal; }
 
 private:
     bool DecodeJpeg(const uint8_t* chunk, int length, const uint8_t* payload, size_t payloadSize, bool interlace,
@@ -32,4 +36,5 @@ private:
 
     CFieldDecoder m_fields;
     SPictureFrame m_frame;
+    std::string m_refusal;
 };

@@ -3,6 +3,7 @@
 #include "viewcore/image/ISImageEx.h"
 #include "viewcore/image/ImageFileType.h"
 #include "viewcore/image/ImageLimits.h"
+#include "viewcore/image/JpegScanLimit.h"
 #include "viewcore/image/PictureFrame.h"
 
 #include <csetjmp>
@@ -10,6 +11,8 @@
 #include <cstring>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace {
 
@@ -23,10 +26,13 @@ void ToChunk(const std::vector<uint8_t>& bytes, CBuildFile& chunk)
 }
 
 // libjpeg reports a damaged picture by calling error_exit, which must not
-// return: it jumps back to the decoding.
+// return: it jumps back to the decoding. The scan count and the warnings
+// that mean damaged data jump back too, with why in refusal.
 struct SJpegErrors {
     jpeg_error_mgr manager{};
     std::jmp_buf back{};
+    bool tooManyScans = false;
+    char damage[JMSG_LENGTH_MAX] = {};
 };
 
 [[noreturn]] void JpegFailed(j_common_ptr info)
@@ -34,13 +40,51 @@ struct SJpegErrors {
     std::longjmp(reinterpret_cast<SJpegErrors*>(info->err)->back, 1);
 }
 
-void JpegWarning(j_common_ptr, int) {}
+// libjpeg goes on after these warnings with made-up data: a picture that
+// lacks its end, breaks off or refines what it never sent is damaged, and
+// is not shown as the camera's.
+bool MeansDamagedData(int code)
+{
+    switch (code) {
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void JpegWarning(j_common_ptr info, int level)
+{
+    if (level >= 0 || !MeansDamagedData(info->err->msg_code))
+        return;
+    auto* errors = reinterpret_cast<SJpegErrors*>(info->err);
+    info->err->format_message(info, errors->damage);
+    std::longjmp(errors->back, 1);
+}
+
+// Counts the scans as libjpeg reads them, which bounds the decoding also
+// where the marker walk before it might count otherwise.
+void JpegProgress(j_common_ptr info)
+{
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kMaxJpegScans)
+        return;
+    auto* errors = reinterpret_cast<SJpegErrors*>(info->err);
+    errors->tooManyScans = true;
+    std::longjmp(errors->back, 1);
+}
 
 } // namespace
 
 bool CLiveDecoder::Decode(const SLiveUnitInfo& unit, bool interlace, const uint8_t* file, size_t length,
                           SMWHeader& first, SMWHeader& second, SPictureFrame& frame)
 {
+    m_refusal.clear();
     if (!file || length < 4)
         return false;
     if (const std::optional<SLiveFields> fields = SplitLiveFile(file, length))
@@ -135,14 +179,27 @@ bool CLiveDecoder::DecodeJpeg(const uint8_t* data, size_t size, bool twoFields, 
 {
     if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
         return false;
+    // Counted before anything is decoded: refused, such a picture costs a
+    // walk over its bytes, less than any honest picture's decoding.
+    if (HasTooManyJpegScans(data, size)) {
+        m_refusal = TooManyJpegScansText();
+        return false;
+    }
     jpeg_decompress_struct info{};
     SJpegErrors errors;
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = JpegFailed;
     errors.manager.emit_message = JpegWarning;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = JpegProgress;
     jpeg_create_decompress(&info);
+    info.progress = &progress;
     if (setjmp(errors.back)) {
         jpeg_destroy_decompress(&info);
+        if (errors.tooManyScans)
+            m_refusal = TooManyJpegScansText();
+        else if (errors.damage[0])
+            m_refusal = std::string("its JPEG picture is damaged (") + errors.damage + ")";
         return false;
     }
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
@@ -197,8 +254,10 @@ bool CLiveDecoder::DecodeStill(const SStillImage& still, bool interlace, const u
     if (!WrapStillImage(first, file, length, m_wrapped) || still.type != kStillPictureType)
         return false;
     const uint8_t* picture = file + still.offset;
+    // A JPEG picture refused is not given to the other decoder, which would
+    // show the damaged picture.
     if (!DecodeJpeg(picture, still.length, still.twoFields, interlace, frame) &&
-        !DecodeOtherPicture(picture, still.length, still.twoFields, interlace, frame))
+        (!m_refusal.empty() || !DecodeOtherPicture(picture, still.length, still.twoFields, interlace, frame)))
         return false;
     frame.first.TopRows = 0;
     ToChunk(m_wrapped, frame.chunk1);

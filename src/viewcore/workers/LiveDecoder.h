@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ImagingImage;
@@ -16,7 +17,9 @@ struct SStillImage;
 // Decodes a unit's live file (LiveImageFile.h) into a live frame whose
 // buffers it reuses: the wavelet fields through the kept field decoder, a
 // JPEG still picture through libjpeg-turbo straight into the frame's kept
-// picture, other still pictures through the image file decoder. The fields
+// picture, other still pictures through the image file decoder. A JPEG
+// picture of more scans than kMaxJpegScans, or one that libjpeg warns is
+// damaged, is refused. The fields
 // are also wrapped as movie frame chunks. One object per thread; it keeps
 // its scratch buffers from one file to the next.
 class CLiveDecoder {
@@ -28,6 +31,10 @@ public:
     // failure the frame's contents are not to be shown.
     bool Decode(const SLiveUnitInfo& unit, bool interlace, const uint8_t* file, size_t length, SMWHeader& first,
                 SMWHeader& second, SPictureFrame& frame);
+    // Why the last Decode refused the file's JPEG picture ("its JPEG picture
+    // has more than 100 scans ...", "its JPEG picture is damaged (...)");
+    // empty when it was not refused but decoded, or not read as a picture.
+    const std::string& Refusal() const { return m_refusal; }
 
 private:
     bool DecodeFields(const SLiveUnitInfo& unit, const SLiveFields& fields, const uint8_t* file, size_t length,
@@ -55,4 +62,5 @@ private:
     CLiveDebugCopy m_debugCopy;
     std::vector<uint8_t> m_wrapped;
     std::vector<uint8_t> m_discard;
+    std::string m_refusal;
 };

@@ -180,9 +180,11 @@ bool CLiveWorker::Pass()
             m_header1.caption = m_header2.caption = caption;
             m_header1.dataLength = m_file.Length() + kLiveBitmapHeaders;
             m_session.SetImageKB(static_cast<int>((m_file.Length() + kLiveBitmapHeaders + 1023) / 1024));
-            if (m_session.Decoder().Decode(m_session.UnitInfo(unit), m_session.Frame().Interlace(), m_file.Data(),
-                                           m_file.Length(), m_header1, m_header2, m_frame) &&
-                m_session.RunEvent().IsSet()) {
+            const bool decoded =
+                m_session.Decoder().Decode(m_session.UnitInfo(unit), m_session.Frame().Interlace(), m_file.Data(),
+                                           m_file.Length(), m_header1, m_header2, m_frame);
+            TellRefusal(unit, card, channel, camera, m_session.Decoder().Refusal());
+            if (decoded && m_session.RunEvent().IsSet()) {
                 CDib& dib = m_frame.first;
                 const CDateTime time = HeaderTime(m_header1);
                 dib.Caption = CameraCaptionAt(caption, time);
@@ -361,6 +363,29 @@ void CLiveWorker::NoteFetch(int unit, int cameraNumber, bool fetched, uint32_t a
     WriteAppLog(IUnitDirectory::DescribeUnit(unit), "the live image of " + camera +
                                                         " is overdue: none came within its read time-out of " +
                                                         SecondsText(processor->StreamReadTimeout()) + ".");
+}
+
+void CLiveWorker::TellRefusal(int unit, int card, int channel, int camera, const std::string& refusal)
+{
+    const uint32_t code = CameraCode(unit, card, channel, camera);
+    const auto told = m_refusalsTold.find(code);
+    if (refusal.empty()) {
+        if (told != m_refusalsTold.end())
+            m_refusalsTold.erase(told);
+        return;
+    }
+    // A camera that keeps sending such pictures is told of once, not once an
+    // image.
+    if (told != m_refusalsTold.end() && told->second == refusal)
+        return;
+    m_refusalsTold[code] = refusal;
+    std::string name;
+    if (CSystemData* system = m_session.System())
+        system->GetCameraName(unit, card, channel, camera, name);
+    const std::string text = "The live image of camera \"" + name + "\" from " + IUnitDirectory::DescribeUnit(unit) +
+                             " was refused: " + refusal + ".";
+    WriteAppLog(text);
+    m_session.Frame().SetStatusText(text);
 }
 
 void CLiveWorker::ShowEmptyCell(unsigned mode)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,11 @@ private:
     // was; asked: when the fetch began.
     void NoteFetch(int unit, int cameraNumber, bool fetched, uint32_t asked);
     void ShowEmptyCell(unsigned mode);
+    // A camera's picture the decoder refused, told in the log and the status
+    // bar with the camera and the unit, once until the camera's pictures
+    // decode again or are refused for another reason; an empty refusal
+    // forgets the camera's.
+    void TellRefusal(int unit, int card, int channel, int camera, const std::string& refusal);
     uint32_t Now() const;
 
     CLiveSession& m_session;
@@ -112,4 +118,5 @@ private:
     bool m_timeLimited = false;
     uint32_t m_maxConnMs = 0;
     bool m_linkLost = false;
+    std::map<uint32_t, std::string> m_refusalsTold; // by camera code
 };

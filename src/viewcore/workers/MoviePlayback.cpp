@@ -2,6 +2,8 @@
 
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
+#include "platform/AppLog.h"
+#include "site/model/CameraCaption.h"
 #include "viewcore/avi/AVIExport.h"
 #include "viewcore/image/LiveImageFile.h"
 #include "viewcore/workers/MainViewCore.h"
@@ -79,6 +81,14 @@ bool CMoviePlayback::ShowFrame(SFrameReader& reader, int k)
         movie.SetCurrentFrame(k);
         m_core.SendToView(DisplayImageMessage(), kDisplayMovieFrame);
     } else {
+        // A picture refused (not merely damaged) says why.
+        if (const std::string& refusal = reader.decoder.Refusal(); !refusal.empty()) {
+            const std::string text = "Frame " + std::to_string(k) + " of the movie (\"" +
+                                     CameraCaptionAt(header.caption, HeaderTime(header)) +
+                                     "\") was refused and left out: " + refusal + ".";
+            WriteAppLog(text);
+            m_core.Frame().SetStatusText(text);
+        }
         movie.RemoveFrame(k);
     }
     char text[64];

@@ -49,8 +49,9 @@ public:
 
     // Shows movie frame k (clamped): decodes it, picks its transactions and
     // has the view compose it before returning. A frame that cannot be
-    // decoded is dropped from the movie. false for an empty movie or a
-    // damaged frame. Interface thread.
+    // decoded is dropped from the movie, and one refused (a JPEG picture of
+    // too many scans) told in the log and the status bar. false for an empty
+    // movie or a damaged frame. Interface thread.
     bool ShowFrame(int k);
     // The video tool bar's commands 33200 to 33208 (wParam the rate, lParam
     // the step); interface thread.

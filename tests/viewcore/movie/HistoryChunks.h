@@ -75,13 +75,9 @@ inline void PutLE32(ChunkBytes& out, size_t at, uint32_t value)
         out[at + size_t(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// A JPEG record around the picture's JPEG encoding.
-inline ChunkBytes JpegPayload(const QImage& picture, uint16_t kind = 2, bool halfHeight = false)
+// A JPEG record around the JPEG bytes.
+inline ChunkBytes JpegPayload(const std::string& jpeg, uint16_t kind = 2, bool halfHeight = false)
 {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG", 100);
     ChunkBytes record(64, 0);
     PutLE32(record, 0, 0xB5DA4301u);
     PutLE32(record, 4, 64);
@@ -90,4 +86,14 @@ inline ChunkBytes JpegPayload(const QImage& picture, uint16_t kind = 2, bool hal
     record[52] = halfHeight ? 1 : 0;
     record.insert(record.end(), jpeg.begin(), jpeg.end());
     return record;
+}
+
+// A JPEG record around the picture's JPEG encoding.
+inline ChunkBytes JpegPayload(const QImage& picture, uint16_t kind = 2, bool halfHeight = false)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 100);
+    return JpegPayload(jpeg.toStdString(), kind, halfHeight);
 }

@@ -3,6 +3,12 @@
 // decoding of movie frames, navigation, and the playback clock.
 #include "FakeViewFrame.h"
 #include "viewcore/movie/HistoryChunks.h"
+#include "platform/AppLog.h"
+#include "platform/TumbixLog.h"
+#include "support/LogTexts.h"
+#include "support/ScanJpegs.h"
+#include "support/TempHome.h"
+#include "viewcore/image/JpegScanLimit.h"
 
 #include "framework/CommandIds.h"
 #include "viewcore/movie/HistoryChunkCutter.h"
@@ -456,6 +462,30 @@ TEST_F(HistoryView, NavigationShowsTheTargetAndDropsDamagedFrames)
     ASSERT_EQ(m_shown.size(), 5u);
     for (const auto& [kind, frame] : m_shown)
         EXPECT_EQ(kind, kDisplayMovieFrame);
+}
+
+// A JPEG record of 1,000 scans that hold only end-of-band runs is refused
+// before it is decoded and leaves the movie, told with the frame, its
+// caption and why; the frames around it show.
+TEST_F(HistoryView, AJpegRecordOfManyScansLeavesTheMovieWithWhy)
+{
+    TempHome home;
+    CTumbixLog log;
+    ASSERT_TRUE(log.Open());
+    InstallAppLog(&log);
+    const ChunkBytes honest = Chunk(JpegPayload(HonestJpeg(64, 48, true)), 1);
+    const ChunkBytes hostile = Chunk(JpegPayload(EobScanJpeg(4096, 4096, 1000)), 2);
+    for (const ChunkBytes* chunk : {&honest, &hostile, &honest})
+        ASSERT_TRUE(m_core.Movie().AddImage(chunk->data(), static_cast<int>(chunk->size()), nullptr));
+    EXPECT_TRUE(m_history.ShowFrame(1));
+    EXPECT_FALSE(m_history.ShowFrame(2));
+    EXPECT_EQ(m_core.Movie().FrameCount(), 2);
+    EXPECT_TRUE(m_history.ShowFrame(2));
+    InstallAppLog(nullptr);
+    log.Close();
+    EXPECT_EQ(LogTexts(log.Path()), std::vector<std::string>{"Frame 2 of the movie (\"01/03/2024 10:00:02 Yard\") was "
+                                                             "refused and left out: " +
+                                                             TooManyJpegScansText() + "."});
 }
 
 TEST_F(HistoryView, EmptyMovieShowsNothingAndPlaysNothing)

@@ -2,7 +2,9 @@
 // unit of five cameras: the cells of nine panes in order with every
 // image posted for its cell, a dropped link ending the worker with the
 // link-lost message, and a close that does not wait for a view that takes no
-// more images.
+// more images. Against a unit whose JPEG camera serves a picture of 1,000
+// scans: refused at less processor time per image than an honest picture
+// of its size, told once in the log and the status bar, the view going on.
 #include "FakeViewFrame.h"
 
 #include "framework/WindowMessage.h"
@@ -11,13 +13,16 @@
 #include "platform/TcpSocket.h"
 #include "platform/Tick.h"
 #include "platform/TumbixLog.h"
+#include "platform/WholeFile.h"
 #include "site/model/SystemData.h"
 #include "site/comms/UnitComms.h"
 #include "support/FakeUnitDirectory.h"
 #include "support/LogTexts.h"
+#include "support/ScanJpegs.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
 #include "support_gui/WaitUntil.h"
+#include "viewcore/image/JpegScanLimit.h"
 #include "viewcore/workers/LiveWorker.h"
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewMessages.h"
@@ -27,8 +32,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <regex>
+#include <sys/resource.h>
 #include <thread>
 
 #include <string>
@@ -50,10 +57,34 @@ public:
     {
     }
     CSystemData* SystemData() const override { return &m_system; }
-    void GetSelectedCamera(std::string& name) const override { name = "Entrance"; }
+    void GetSelectedCamera(std::string& name) const override
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        name = m_camera;
+    }
+    // The camera the single pane shows, whatever the worker selects.
+    void ShowCamera(const std::string& name)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_camera = name;
+    }
+    // From the worker's thread.
+    void SetStatusText(const std::string& text) override
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_statusTexts.push_back(text);
+    }
+    std::vector<std::string> StatusTexts() const
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_statusTexts;
+    }
 
 private:
     CSystemData& m_system;
+    mutable std::mutex m_lock;
+    std::string m_camera = "Entrance";
+    std::vector<std::string> m_statusTexts;
 };
 
 class LiveWorkerTest : public testing::Test {
@@ -68,16 +99,22 @@ protected:
         setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     }
 
-    void SetUp() override
+    // The unit's cameras, and how many they are.
+    virtual std::string Cameras() const
     {
         // Fewer cameras than nine cells, with the simulator's command versions.
-        const std::string unit = WriteUnitFile(m_home.Path(), R"({"user": "op", "password": "pw", "cards": [
-            {"name": "Capture 1", "channels": [
-              {"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1],
+        return R"({"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1],
                "cameras": [{"name": "Entrance", "file": "cam1.kvl"}, {"name": "Car Park", "file": "cam2.kvl"}]},
               {"settings": [128, 128, 128, 128, 40, 2, 3, 11, 0, 0, 0, 0, 1],
                "cameras": [{"name": "Loading Bay", "file": "cam3.kvl"}, {"name": "Yard", "file": "cam4.kvl"},
-                           {"name": "Reception", "file": "cam5.kvl"}]}]}]})");
+                           {"name": "Reception", "file": "cam5.kvl"}]})";
+    }
+    virtual int CameraCount() const { return 5; }
+
+    void SetUp() override
+    {
+        const std::string unit = WriteUnitFile(m_home.Path(), R"({"user": "op", "password": "pw", "cards": [
+            {"name": "Capture 1", "channels": [)" + Cameras() + "]}]}");
         std::vector<std::string> args = {"--listen", "127.0.0.2:0", "--unit", unit};
         const std::vector<std::string> faults = Faults();
         args.insert(args.end(), faults.begin(), faults.end());
@@ -86,7 +123,7 @@ protected:
         m_system.SetComms(&m_comms);
         m_system.CreateUnits(1, false, true, 1);
         ASSERT_TRUE(m_system.LoadAll());
-        ASSERT_EQ(m_system.GetTotalCameraCount(), 5);
+        ASSERT_EQ(m_system.GetTotalCameraCount(), CameraCount());
         m_messages = new CMessageMap(&m_window);
         m_messages->On(DisplayImageMessage(), [this](WPARAM kind, LPARAM) -> LRESULT {
             // What the view would compose: the cell and whether it holds a
@@ -153,7 +190,80 @@ protected:
     }
 };
 
+// A unit of two JPEG cameras: "Hostile" serves a 4096 x 4096 picture of
+// 1,000 scans that hold only end-of-band runs (libjpeg took 5.6 s for it),
+// "Honest" one of that size in libjpeg's usual ten scans.
+class LiveJpegScansTest : public LiveWorkerTest {
+protected:
+    std::string Cameras() const override
+    {
+        return R"({"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1],
+                   "cameras": [{"name": "Hostile", "file": "cam1.kvl", "live": "jpeg", "jpegFile": ")" +
+               m_hostile + R"("}, {"name": "Honest", "file": "cam2.kvl", "live": "jpeg", "jpegFile": ")" + m_honest +
+               R"("}]})";
+    }
+    int CameraCount() const override { return 2; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteWholeFileAtomically(m_hostile, EobScanJpeg(4096, 4096, 1000), 0600));
+        ASSERT_TRUE(WriteWholeFileAtomically(m_honest, HonestJpeg(4096, 4096, true), 0600));
+        LiveWorkerTest::SetUp();
+    }
+
+    // The processor time of this program (all its threads; the unit is a
+    // process of its own) per live image, over at least images images of
+    // the camera from the worker's start.
+    double SecondsPerImage(const std::string& camera, size_t images)
+    {
+        m_frame.ShowCamera(camera);
+        m_shown.clear();
+        const double start = ProcessSeconds();
+        EXPECT_TRUE(m_core.StartWorker(EViewWorker::Live));
+        EXPECT_TRUE(WaitUntil([&] { return m_shown.size() >= images; }, 60000));
+        m_core.StopWorkers();
+        EXPECT_TRUE(WaitUntil([&] { return !m_core.IsWorkerRunning(EViewWorker::Live); }, 30000));
+        return (ProcessSeconds() - start) / double(std::max<size_t>(m_shown.size(), 1));
+    }
+
+    static double ProcessSeconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
+    const std::string m_hostile = m_home.File("hostile.jpg");
+    const std::string m_honest = m_home.File("honest.jpg");
+};
+
 } // namespace
+
+TEST_F(LiveJpegScansTest, AManyScanPictureIsRefusedCheaperThanAnHonestOneIsShownAndTheViewGoesOn)
+{
+    CTumbixLog log;
+    ASSERT_TRUE(log.Open());
+    InstallAppLog(&log);
+    const double honest = SecondsPerImage("Honest", 5);
+    for (const SShown& shown : m_shown)
+        EXPECT_EQ(shown.kind, kDisplayLiveImage);
+    const double hostile = SecondsPerImage("Hostile", 20);
+    InstallAppLog(nullptr);
+    log.Close();
+    std::printf("processor time per live image: honest %.1f ms, 1,000 scans %.1f ms\n", honest * 1000, hostile * 1000);
+    EXPECT_LT(hostile, honest);
+    // Every pass shows the cell empty and goes on to the next image.
+    EXPECT_GE(m_shown.size(), 20u);
+    for (const SShown& shown : m_shown)
+        EXPECT_EQ(shown.kind, kDisplayEmptyCell);
+    EXPECT_FALSE(m_linkLost);
+    // Told once, with the camera and the unit, though refused every pass.
+    const std::string told = "The live image of camera \"Hostile\" from " + IUnitDirectory::DescribeUnit(0) +
+                             " was refused: " + TooManyJpegScansText() + ".";
+    EXPECT_EQ(LogTexts(log.Path()), std::vector<std::string>{told});
+    EXPECT_EQ(m_frame.StatusTexts(), std::vector<std::string>{told});
+}
 
 TEST_F(LiveWorkerTest, NineCellsArePostedInOrderWithTheirCameras)
 {
