@@ -9,13 +9,18 @@
 #include "framework/CommandIds.h"
 #include "framework/StringTable.h"
 #include "shell/KelmViewPrintDialog.h"
+#include "site/settings/Registry.h"
 #include "support/FileFaults.h"
+#include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "viewcore/movie/HistoryChunks.h"
 #include "viewcore/image/ImagingImage.h"
 #include "viewer/MainViewHistoryLink.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QTest>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QProcess>
@@ -176,6 +181,61 @@ TEST_F(MainViewFilesTest, EachKindSavedAndOpenedAgain)
     ASSERT_TRUE(SaveAs("again.mwf"));
     EXPECT_EQ(m_boxes.Shown().size(), 3u);
     EXPECT_EQ(ReadMovie(PathOf("again.mwf")), std::vector<ChunkBytes>{frames[0]});
+}
+
+// Save As through its own dialog: a name typed without an extension takes
+// the chosen file type's, and only a movie's name asks about the movie.
+TEST_F(MainViewFilesTest, TheChosenFileTypeGivesATypedNameItsExtension)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    FilesWriteMovie(PathOf("three.mwf"), 3);
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("three.mwf"), false));
+    m_view->SetFileChooser(nullptr);
+    // The dialog opens in the folder last used.
+    CRegistry().WriteLastDirectory(m_folder);
+    const struct {
+        const char* filter;
+        const char* typed;
+        const char* written;
+        const char* format; // QImageReader's, or "mwf"
+    } cases[] = {{"JPEG Files (*.jpg *.jpeg)", "shot", "shot.jpg", "jpeg"},
+                 {"Bitmap File (*.bmp)", "still", "still.bmp", "bmp"},
+                 {"Wavelet Image or Movie (*.mwf)", "clip", "clip.mwf", "mwf"},
+                 {"All Image Files (*.bmp *.jpg *.jpeg *.mwf)", "any", "any.mwf", "mwf"},
+                 {"Bitmap File (*.bmp)", "typed.jpeg", "typed.jpeg", "jpeg"}};
+    CModalDriver driver;
+    int grabbed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        driver.Then([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            ASSERT_TRUE(files->nameFilters().contains(QString::fromLatin1(c.filter)));
+            files->selectNameFilter(QString::fromLatin1(c.filter));
+            // The name typed as the operator types it, then Return.
+            files->selectFile(QString::fromLatin1(c.typed));
+            if (grabbed++ == 0)
+                files->grab().save(QDir::temp().filePath(QStringLiteral("save-as-jpeg-chosen.png")));
+            static_cast<QDialog*>(files)->accept();
+        });
+        const size_t asked = m_boxes.Shown().size();
+        const bool movie = std::string(c.format) == "mwf";
+        if (movie)
+            m_boxes.Answer(IDYES);
+        ASSERT_TRUE(m_view->OnFileSaveAs());
+        EXPECT_EQ(driver.Handled(), grabbed);
+        ASSERT_TRUE(fs::exists(PathOf(c.written))) << c.written;
+        if (movie) {
+            EXPECT_EQ(ReadMovie(PathOf(c.written)).size(), 3u);
+            ASSERT_EQ(m_boxes.Shown().size(), asked + 1);
+            EXPECT_EQ(m_boxes.Shown().back().textId, unsigned(IDS_SAVE_MOVIE_QUESTION));
+        } else {
+            EXPECT_EQ(QImageReader(QString::fromStdString(PathOf(c.written))).format(), c.format);
+            EXPECT_EQ(m_boxes.Shown().size(), asked) << "no question about a movie for a picture";
+        }
+    }
+    EXPECT_EQ(FolderNames(m_folder),
+              (std::vector<std::string>{"any.mwf", "clip.mwf", "shot.jpg", "still.bmp", "three.mwf", "typed.jpeg"}));
 }
 
 TEST_F(MainViewFilesTest, CaptionBandAndFieldsOfTheSavedImage)
