@@ -113,6 +113,41 @@ protected:
         return m_view->OnFileSaveAs();
     }
 
+    // Prints the view through its print dialog to a PDF file; the page
+    // rendered, null when nothing was printed.
+    QImage PrintedPage(const std::string& name)
+    {
+        const std::string pdf = PathOf(name + ".pdf");
+        m_view->SetPrintDialogHook([&](CKelmViewPrintDialog& dialog) {
+            dialog.PrintToFileBox()->setChecked(true);
+            dialog.OutputFileEdit()->setText(QString::fromStdString(pdf));
+            QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+        });
+        PostWindowMessage(m_view, RegisterWindowMessage(kMainFrameOnFilePrint), 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+        EXPECT_TRUE(info.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
+        const std::string png = PathOf(name);
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {"-r", "50", "-png", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(png)});
+        EXPECT_TRUE(render.waitForFinished(30000));
+        return QImage(QString::fromStdString(png + ".png"));
+    }
+
+    // The bounding box of the page's dark pixels.
+    static QRect DarkBox(const QImage& page, int below = 128)
+    {
+        QRect box;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < below)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    }
+
     std::string m_folder;
     std::string m_chosen;
     CScriptedMessageBoxes m_boxes;
@@ -374,37 +409,54 @@ TEST_F(MainViewFilesTest, PrintsOnePageScaledToFit)
 
     FilesWriteMovie(PathOf("plain.mwf"), 1, "");
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("plain.mwf"), false));
-    const std::string pdf = PathOf("print.pdf");
-    m_view->SetPrintDialogHook([&](CKelmViewPrintDialog& dialog) {
-        dialog.PrintToFileBox()->setChecked(true);
-        dialog.OutputFileEdit()->setText(QString::fromStdString(pdf));
-        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
-    });
-    PostWindowMessage(m_view, RegisterWindowMessage(kMainFrameOnFilePrint), 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
-
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
-    const std::string png = PathOf("page");
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"),
-                 {"-r", "50", "-png", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(png)});
-    ASSERT_TRUE(render.waitForFinished(30000));
-    QImage page(QString::fromStdString(png + ".png"));
+    const QImage page = PrintedPage("page");
     ASSERT_FALSE(page.isNull());
 
     // The picture's bounding box: its aspect kept, filling the printable
     // width (the page is narrower than the picture is tall), centred.
-    QRect box;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            if (qGray(page.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
+    const QRect box = DarkBox(page);
     ASSERT_FALSE(box.isEmpty());
     const double ratio = double(kFieldWidth) / double(2 * (kFieldHeight - 24));
     EXPECT_NEAR(double(box.width()) / double(box.height()), ratio, 0.03);
     EXPECT_GT(box.width(), page.width() * 8 / 10);
     EXPECT_NEAR(box.left(), page.width() - 1 - box.right(), 3);
+}
+
+// An opened JPEG or bitmap holds no movie frame: it prints (and previews)
+// as it is shown, not as a blank page, while Print is enabled for it.
+TEST_F(MainViewFilesTest, AnOpenedPictureFilePrintsAndPreviewsAsShown)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    QImage dark(300, 150, QImage::Format_RGB32);
+    dark.fill(qRgb(20, 20, 20));
+    ASSERT_TRUE(dark.save(QString::fromStdString(PathOf("dark.bmp"))));
+    ASSERT_TRUE(dark.save(QString::fromStdString(PathOf("dark.jpg"))));
+    for (const char* name : {"dark.bmp", "dark.jpg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m_view->OpenImageFile(PathOf(name), false));
+        EXPECT_TRUE(m_view->CanPrint());
+        EXPECT_TRUE(m_frame->Router().State(ID_FILE_PRINT).enabled);
+        const QImage page = PrintedPage(std::string(name) + "-page");
+        ASSERT_FALSE(page.isNull());
+        const QRect box = DarkBox(page, 60);
+        ASSERT_FALSE(box.isEmpty()) << "a blank page";
+        EXPECT_NEAR(double(box.width()) / double(box.height()), 2.0, 0.05);
+        EXPECT_GT(box.width(), page.width() * 8 / 10);
+    }
+
+    // The preview shows the same page: its picture is on it.
+    CModalDriver driver;
+    int darkPixels = 0;
+    driver.Then([&](QWidget* dialog) {
+        QTest::qWait(200);
+        const QImage shown = dialog->grab().toImage();
+        shown.save(QDir::temp().filePath(QStringLiteral("print-preview-jpeg.png")));
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                darkPixels += qGray(shown.pixel(x, y)) < 40;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    PostWindowMessage(m_view, RegisterWindowMessage(kMainFrameOnFilePrintPreview), 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return driver.Handled() == 1; }));
+    EXPECT_GT(darkPixels, 1000);
 }
