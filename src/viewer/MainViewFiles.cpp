@@ -254,6 +254,10 @@ void CMainView::OnFileOpen()
 
 bool CMainView::OpenImageFile(const std::string& path, bool batch)
 {
+    // A movie playing on would step through frames the file replaces (an
+    // AVI export's own opens come from its worker and go on).
+    if (!batch)
+        HistoryLink().History().Playback().StopPlaying();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_core->Frame().SetMovieState(false, false);
     m_core->SetFrameStatusText(std::string());

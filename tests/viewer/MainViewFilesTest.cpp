@@ -460,3 +460,29 @@ TEST_F(MainViewFilesTest, AnOpenedPictureFilePrintsAndPreviewsAsShown)
     ASSERT_TRUE(WaitUntil([&] { return driver.Handled() == 1; }));
     EXPECT_GT(darkPixels, 1000);
 }
+
+// A picture opened while the movie plays ends the playback: the picture
+// stays on screen and the movie buttons, with no movie left, are off.
+TEST_F(MainViewFilesTest, OpeningAPictureDuringPlaybackStopsItAndTurnsTheMovieButtonsOff)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    FilesWriteMovie(PathOf("long.mwf"), 30);
+    QImage dark(300, 150, QImage::Format_RGB32);
+    dark.fill(qRgb(20, 20, 20));
+    ASSERT_TRUE(dark.save(QString::fromStdString(PathOf("dark.jpg"))));
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("long.mwf"), false));
+    CMoviePlayback& playback = m_view->HistoryLink().History().Playback();
+    playback.OnMovieCommand(ID_MOVIE_PLAY, 5, 0);
+    ASSERT_TRUE(WaitUntil([&] { return playback.IsPlaying() && m_view->Core().Movie().CurrentFrame() >= 2; }));
+
+    m_chosen = PathOf("dark.jpg");
+    m_view->OnFileOpen();
+    EXPECT_FALSE(playback.IsPlaying());
+    EXPECT_EQ(m_view->Core().Movie().FrameCount(), 0);
+    QTest::qWait(300);
+    for (unsigned id : {ID_MOVIE_PLAY, ID_MOVIE_FORWARD, ID_MOVIE_FIRST, ID_MOVIE_LAST})
+        EXPECT_FALSE(m_frame->Router().State(id).enabled) << id;
+    ASSERT_NE(m_view->Core().Picture().Composite(), nullptr);
+    EXPECT_EQ(m_view->Core().Picture().Composite()->Width(), 300);
+    EXPECT_NEAR(qGray(m_view->Core().Picture().Composite()->Picture().pixel(150, 75)), 20, 6);
+}
