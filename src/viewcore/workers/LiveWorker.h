@@ -103,4 +103,5 @@ private:
     bool m_timeLimited = false;
     uint32_t m_maxConnMs = 0;
     bool m_linkLost = false;
+    bool m_timeUp = false; // the connection's maximum time has passed
 };
