@@ -109,7 +109,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
         // One message at the end, not a box per period: a unit that is gone
         // fails every period after it.
         std::string text = "History files saved: " + std::to_string(written) +
-                           ". Downloads that failed: " + std::to_string(m_failed) + ".\n";
+                           ". Downloads that failed: " + std::to_string(m_failed) + ".\n" + FolderLine(folder) + "\n";
         constexpr size_t kListed = 20;
         for (size_t i = 0; i < failures.size() && i < kListed; ++i)
             text += "\n- " + failures[i];
@@ -117,8 +117,17 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
             text += "\n- ... and " + std::to_string(failures.size() - kListed) + " more.";
         m_core.SetFrameStatusText("Saved: " + std::to_string(written) + ", failed: " + std::to_string(m_failed));
         Tell(text);
+    } else if (!request.Cameras.empty()) {
+        // Nothing else says where the files went.
+        m_core.SetFrameStatusText("Saved: " + std::to_string(written));
+        Tell("History files saved: " + std::to_string(written) + ".\n" + FolderLine(folder));
     }
     return written;
+}
+
+std::string CSaveHistoryDownload::FolderLine(const std::string& folder)
+{
+    return "Folder: " + folder;
 }
 
 bool CSaveHistoryDownload::SavePoliceFile(const SPoliceHistoryRequest& request)

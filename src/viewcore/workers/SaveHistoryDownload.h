@@ -53,8 +53,9 @@ public:
     // for a period without images. A download that the unit or the link cut
     // short is counted apart (Failed): what arrived of it is kept under the
     // period's name marked partial (PartialFileName), and a period of which
-    // nothing arrived gets no file; at the end one message lists each failed
-    // period. The number of files written that hold images.
+    // nothing arrived gets no file; at the end one message names the folder
+    // and lists each failed period, or says how many files went to the
+    // folder. The number of files written that hold images.
     int SaveHistoryLoop(const SSaveHistoryRequest& request);
     // One movie file per event into the police folder; an event whose file
     // was written whole is marked downloaded on its unit, and a failed
@@ -69,6 +70,8 @@ public:
 
     // The police folder on this machine.
     static std::string PoliceFolder();
+    // The line of the save loop's result that names the folder written to.
+    static std::string FolderLine(const std::string& folder);
 
 private:
     bool Stopped() const;

@@ -355,10 +355,12 @@ TEST_F(SaveHistoryDownloadTest, OneFilePerCameraAndPeriodWithItsOwnImages)
     EXPECT_GE(frames, 15);
     EXPECT_TRUE(FrameCaptions(request.Directory + "/Office-20240301-100000-101500.mwf", frames).empty());
     EXPECT_EQ(frames, 0);
-    // The unknown camera is told of and asks the unit for nothing.
+    // The unknown camera is told of and asks the unit for nothing; the end
+    // says how many files went where.
     std::lock_guard hold(m_lock);
-    ASSERT_EQ(m_messages.size(), 1u);
+    ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_NE(m_messages[0].find("\"Nowhere\" is not known"), std::string::npos);
+    EXPECT_EQ(m_messages[1], "History files saved: 8.\nFolder: " + request.Directory);
     // The kept request covers the whole span again.
     EXPECT_EQ(m_history.m_request.Start, request.Start);
     EXPECT_EQ(m_history.m_timeRequestEnd, request.End);
@@ -404,9 +406,9 @@ TEST_F(SaveHistoryUnitKilledTest, FailedDownloadsAreToldAndNeverSavedAsWhole)
     EXPECT_GE(frames, 1);
     EXPECT_LT(frames, 16);
 
-    std::string expected =
-        "History files saved: 1. Downloads that failed: 5.\n\n- Gate, 01/03/2024 10:15:00 to 10:30:00, from " + unit +
-        ": " + std::to_string(frames) + " of 16 images arrived, kept as \"" + partial + "\"";
+    std::string expected = "History files saved: 1. Downloads that failed: 5.\nFolder: " + request.Directory +
+                           "\n\n- Gate, 01/03/2024 10:15:00 to 10:30:00, from " + unit + ": " + std::to_string(frames) +
+                           " of 16 images arrived, kept as \"" + partial + "\"";
     for (const char* period : {"Gate, 01/03/2024 10:30:00 to 10:45:00", "Dock, 01/03/2024 10:00:00 to 10:15:00",
                                "Dock, 01/03/2024 10:15:00 to 10:30:00", "Dock, 01/03/2024 10:30:00 to 10:45:00"})
         expected += "\n- " + std::string(period) + ", from " + unit + ": nothing arrived, no file was written";
