@@ -2,6 +2,7 @@
 
 #include "framework/CommandIds.h"
 #include "framework/InterfaceThread.h"
+#include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
 #include "framework/WindowTimers.h"
@@ -254,18 +255,41 @@ LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
         return 0;
     std::string customer, site;
     m_mainFrame.GetConnectedSite(customer, site);
-    if (reason == kButtonsLinkLost) {
-        WriteAppLog(customer + ", " + site, "the link to a unit was lost; the site was disconnected.");
+    if (reason == kButtonsLinkLost || reason == kButtonsTimeUp) {
+        const bool timeUp = reason == kButtonsTimeUp;
+        WriteAppLog(customer + ", " + site, timeUp
+                                                ? "the maximum connection time has passed; the site was disconnected."
+                                                : "the link to a unit was lost; the site was disconnected.");
         if (CSystemData* system = m_core->System())
             system->ResetServers();
         Disconnect(true, false);
+        // The session's own limit is no failure to be told of in a box.
+        if (timeUp)
+            m_mainFrame.SetStatusText(
+                QStringLiteral("The maximum connection time has passed: the site was disconnected."));
+        else
+            TellConnectionLost(customer, site, "The link to a unit was lost: the site was disconnected.");
     } else if (reason == kButtonsUnitLost && m_mainFrame.IsConnected()) {
         WriteAppLog(customer + ", " + site, "a unit stopped answering the keep-alive; the site was disconnected.");
-        m_mainFrame.SetStatusText(QStringLiteral("A unit stopped answering: the site was disconnected."));
         Disconnect(true, false);
+        TellConnectionLost(customer, site, "A unit stopped answering: the site was disconnected.");
     }
     UpdateButtons();
     return 0;
+}
+
+void CMainView::TellConnectionLost(const std::string& customer, const std::string& site, const std::string& text)
+{
+    // After the disconnect, which empties the status line: the status bar
+    // keeps it, and an operator in front of the screen gets a box as a
+    // connect that fails does. An unattended session or an auto test goes
+    // on by itself.
+    m_mainFrame.SetStatusText(FromCore(text));
+    if (m_bUnattended || AutoTest().IsRunning())
+        return;
+    const std::string named = customer.empty() && site.empty() ? std::string() : "'" + customer + " - " + site + "': ";
+    ShowMessageBox(this, FromCore(named + text), QStringLiteral("Connection Lost"), MessageButtons::Ok,
+                   MessageIcon::Warning);
 }
 
 void CMainView::OnFrameStatusChanged()

@@ -276,6 +276,9 @@ private:
     SHeldSave TakeHeldSave(const CMainViewPicture::CHold& hold, const std::string& path);
     bool WriteHeldSave(const SHeldSave& held);
     void OnHeartbeat();
+    // Says on screen that the connection ended by itself: the status bar,
+    // and a box unless the session runs unattended.
+    void TellConnectionLost(const std::string& customer, const std::string& site, const std::string& text);
     void StartAutoTest();
     void ConnectToAutoTestSite();
     void StartAutoTestWorker();

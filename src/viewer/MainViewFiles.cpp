@@ -26,6 +26,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,13 +59,59 @@ std::string InitialName()
     return MapWindowsPath("C:\\KelmView\\Untitled");
 }
 
+bool IsJpegExtension(const std::string& ext)
+{
+    return ext == "jpg" || ext == "jpeg";
+}
+
+// The kind of file an extension names, as Save writes it: "mwf" a movie,
+// "jpg" and "jpeg" a JPEG file, any other a bitmap ("bmp", "" one of
+// its own).
+std::string KindOfExtension(const std::string& ext)
+{
+    return ext == "mwf" || ext == "bmp" ? ext : IsJpegExtension(ext) ? "jpg" : std::string();
+}
+
+// The view's file dialog: a name typed without an extension takes the one
+// of the file type chosen ("JPEG Files" gives ".jpg"), a movie's where the
+// type names more than one kind or every file. Set as the name is accepted,
+// so that the overwrite question asks about the file that will be written.
+class CImageFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        setDefaultSuffix(FromCore(SuffixOfFilter(ToCore(selectedNameFilter()))));
+        QFileDialog::accept();
+    }
+
+private:
+    // "JPEG Files (*.jpg *.jpeg)" gives "jpg".
+    static std::string SuffixOfFilter(const std::string& filter)
+    {
+        const size_t open = filter.rfind('(');
+        std::string suffix;
+        if (open == std::string::npos || filter.empty() || filter.back() != ')')
+            return "mwf";
+        std::istringstream patterns(filter.substr(open + 1, filter.size() - open - 2));
+        for (std::string pattern; patterns >> pattern;) {
+            const std::string kind = pattern.starts_with("*.") ? KindOfExtension(LowerExtension(pattern)) : "";
+            if (kind.empty() || (!suffix.empty() && kind != KindOfExtension(suffix)))
+                return "mwf";
+            if (suffix.empty())
+                suffix = pattern.substr(2);
+        }
+        return suffix.empty() ? "mwf" : suffix;
+    }
+};
+
 // A file dialog of the view's filter; none when cancelled.
 std::optional<std::string> ChooseWithDialog(QWidget* owner, bool save, const std::string& initial)
 {
-    QFileDialog dialog(owner, QString(), PathText(initial));
+    CImageFileDialog dialog(owner, QString(), PathText(initial));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("mwf"));
     dialog.setNameFilters(FileDialogFilters(LoadString(IDS_IMAGE_FILE_FILTER)));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -114,7 +161,7 @@ bool CMainView::WriteSaveImage(const std::string& path, const ImagingImage* imag
     if (!image)
         return false;
     const std::string ext = LowerExtension(path);
-    const ImageFileFormat format = ext == "jpg" || ext == "jpeg" ? ImageFileFormat::Jpeg : ImageFileFormat::Bmp;
+    const ImageFileFormat format = IsJpegExtension(ext) ? ImageFileFormat::Jpeg : ImageFileFormat::Bmp;
     std::string error;
     if (image->Save(path, format, &error)) {
         if (unattended)
@@ -215,6 +262,10 @@ void CMainView::OnFileOpen()
 
 bool CMainView::OpenImageFile(const std::string& path, bool batch)
 {
+    // A movie playing on would step through frames the file replaces (an
+    // AVI export's own opens come from its worker and go on).
+    if (!batch)
+        HistoryLink().History().Playback().StopPlaying();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_core->Frame().SetMovieState(false, false);
     m_core->SetFrameStatusText(std::string());

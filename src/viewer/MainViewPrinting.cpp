@@ -71,6 +71,9 @@ bool CMainView::OnPrint(QPrinter& printer)
 bool CMainView::PrintImage(QPainter& painter, const QRect& page)
 {
     ImageHandle image = m_core->CreateSaveImage();
+    // An opened picture file holds no frame to compose: it prints as shown.
+    if (const ImagingImage* shown = m_core->Picture().Composite(); !image && shown && !m_core->Picture().HoldsFrame())
+        image = shown->Duplicate();
     if (!image)
         return false;
     DisplayAttributes display = image->Display();

@@ -373,8 +373,11 @@ void CRequestSaveHistory::OnInitialUpdate()
     bool altName = false, altCaption = false;
     std::string altNamePattern, altCaptionPattern;
     CRegistry().ReadSaveHistorySettings(folder, duration, step, altName, altNamePattern, altCaption, altCaptionPattern);
+    // The folder as the files will go there: a Windows folder kept from the
+    // other program (or the default) is shown where the data root holds it.
     if (folder.empty())
         folder = kDefaultDirectory;
+    folder = MapWindowsPath(folder);
     // A pattern kept from an earlier OK of this form stands over the saved one.
     if (!m_directoryPattern.empty()) {
         folder = m_directoryPattern;
@@ -531,7 +534,7 @@ void CRequestSaveHistory::OnOk()
     m_sessionOtherText = ToCore(m_sessionOther->text());
     m_incidentOtherText = ToCore(m_incidentOther->text());
     m_directoryPattern = ToCore(m_directory->text());
-    m_directoryExpanded = ExpandPlaceholders(m_directoryPattern);
+    m_directoryExpanded = MapWindowsPath(ExpandPlaceholders(m_directoryPattern));
     // A period of 00:00 would never end the download.
     if (FileDurationOfField() < 1) {
         ShowMessageBox(this, QStringLiteral("The File Duration must be at least one second."),

@@ -12,9 +12,11 @@
 #include "platform/AppLog.h"
 #include "platform/TumbixLog.h"
 #include "platform/WholeFile.h"
+#include "site/settings/Registry.h"
 #include "support/FileFaults.h"
 #include "support/LogTexts.h"
 #include "support/ScanJpegs.h"
+#include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "viewcore/movie/HistoryChunks.h"
 #include "viewcore/image/ImagingImage.h"
@@ -22,6 +24,9 @@
 #include "viewer/MainViewHistoryLink.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QTest>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QProcess>
@@ -114,6 +119,41 @@ protected:
         return m_view->OnFileSaveAs();
     }
 
+    // Prints the view through its print dialog to a PDF file; the page
+    // rendered, null when nothing was printed.
+    QImage PrintedPage(const std::string& name)
+    {
+        const std::string pdf = PathOf(name + ".pdf");
+        m_view->SetPrintDialogHook([&](CKelmViewPrintDialog& dialog) {
+            dialog.PrintToFileBox()->setChecked(true);
+            dialog.OutputFileEdit()->setText(QString::fromStdString(pdf));
+            QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+        });
+        PostWindowMessage(m_view, RegisterWindowMessage(kMainFrameOnFilePrint), 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+        EXPECT_TRUE(info.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
+        const std::string png = PathOf(name);
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"),
+                     {"-r", "50", "-png", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(png)});
+        EXPECT_TRUE(render.waitForFinished(30000));
+        return QImage(QString::fromStdString(png + ".png"));
+    }
+
+    // The bounding box of the page's dark pixels.
+    static QRect DarkBox(const QImage& page, int below = 128)
+    {
+        QRect box;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < below)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    }
+
     std::string m_folder;
     std::string m_chosen;
     CScriptedMessageBoxes m_boxes;
@@ -182,6 +222,61 @@ TEST_F(MainViewFilesTest, EachKindSavedAndOpenedAgain)
     ASSERT_TRUE(SaveAs("again.mwf"));
     EXPECT_EQ(m_boxes.Shown().size(), 3u);
     EXPECT_EQ(ReadMovie(PathOf("again.mwf")), std::vector<ChunkBytes>{frames[0]});
+}
+
+// Save As through its own dialog: a name typed without an extension takes
+// the chosen file type's, and only a movie's name asks about the movie.
+TEST_F(MainViewFilesTest, TheChosenFileTypeGivesATypedNameItsExtension)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    FilesWriteMovie(PathOf("three.mwf"), 3);
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("three.mwf"), false));
+    m_view->SetFileChooser(nullptr);
+    // The dialog opens in the folder last used.
+    CRegistry().WriteLastDirectory(m_folder);
+    const struct {
+        const char* filter;
+        const char* typed;
+        const char* written;
+        const char* format; // QImageReader's, or "mwf"
+    } cases[] = {{"JPEG Files (*.jpg *.jpeg)", "shot", "shot.jpg", "jpeg"},
+                 {"Bitmap File (*.bmp)", "still", "still.bmp", "bmp"},
+                 {"Wavelet Image or Movie (*.mwf)", "clip", "clip.mwf", "mwf"},
+                 {"All Image Files (*.bmp *.jpg *.jpeg *.mwf)", "any", "any.mwf", "mwf"},
+                 {"Bitmap File (*.bmp)", "typed.jpeg", "typed.jpeg", "jpeg"}};
+    CModalDriver driver;
+    int grabbed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        driver.Then([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            ASSERT_TRUE(files->nameFilters().contains(QString::fromLatin1(c.filter)));
+            files->selectNameFilter(QString::fromLatin1(c.filter));
+            // The name typed as the operator types it, then Return.
+            files->selectFile(QString::fromLatin1(c.typed));
+            if (grabbed++ == 0)
+                files->grab().save(QDir::temp().filePath(QStringLiteral("save-as-jpeg-chosen.png")));
+            static_cast<QDialog*>(files)->accept();
+        });
+        const size_t asked = m_boxes.Shown().size();
+        const bool movie = std::string(c.format) == "mwf";
+        if (movie)
+            m_boxes.Answer(IDYES);
+        ASSERT_TRUE(m_view->OnFileSaveAs());
+        EXPECT_EQ(driver.Handled(), grabbed);
+        ASSERT_TRUE(fs::exists(PathOf(c.written))) << c.written;
+        if (movie) {
+            EXPECT_EQ(ReadMovie(PathOf(c.written)).size(), 3u);
+            ASSERT_EQ(m_boxes.Shown().size(), asked + 1);
+            EXPECT_EQ(m_boxes.Shown().back().textId, unsigned(IDS_SAVE_MOVIE_QUESTION));
+        } else {
+            EXPECT_EQ(QImageReader(QString::fromStdString(PathOf(c.written))).format(), c.format);
+            EXPECT_EQ(m_boxes.Shown().size(), asked) << "no question about a movie for a picture";
+        }
+    }
+    EXPECT_EQ(FolderNames(m_folder),
+              (std::vector<std::string>{"any.mwf", "clip.mwf", "shot.jpg", "still.bmp", "three.mwf", "typed.jpeg"}));
 }
 
 TEST_F(MainViewFilesTest, CaptionBandAndFieldsOfTheSavedImage)
@@ -343,37 +438,80 @@ TEST_F(MainViewFilesTest, PrintsOnePageScaledToFit)
 
     FilesWriteMovie(PathOf("plain.mwf"), 1, "");
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("plain.mwf"), false));
-    const std::string pdf = PathOf("print.pdf");
-    m_view->SetPrintDialogHook([&](CKelmViewPrintDialog& dialog) {
-        dialog.PrintToFileBox()->setChecked(true);
-        dialog.OutputFileEdit()->setText(QString::fromStdString(pdf));
-        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
-    });
-    PostWindowMessage(m_view, RegisterWindowMessage(kMainFrameOnFilePrint), 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
-
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
-    const std::string png = PathOf("page");
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"),
-                 {"-r", "50", "-png", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(png)});
-    ASSERT_TRUE(render.waitForFinished(30000));
-    QImage page(QString::fromStdString(png + ".png"));
+    const QImage page = PrintedPage("page");
     ASSERT_FALSE(page.isNull());
 
     // The picture's bounding box: its aspect kept, filling the printable
     // width (the page is narrower than the picture is tall), centred.
-    QRect box;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            if (qGray(page.pixel(x, y)) < 128)
-                box |= QRect(x, y, 1, 1);
+    const QRect box = DarkBox(page);
     ASSERT_FALSE(box.isEmpty());
     const double ratio = double(kFieldWidth) / double(2 * (kFieldHeight - 24));
     EXPECT_NEAR(double(box.width()) / double(box.height()), ratio, 0.03);
     EXPECT_GT(box.width(), page.width() * 8 / 10);
     EXPECT_NEAR(box.left(), page.width() - 1 - box.right(), 3);
+}
+
+// An opened JPEG or bitmap holds no movie frame: it prints (and previews)
+// as it is shown, not as a blank page, while Print is enabled for it.
+TEST_F(MainViewFilesTest, AnOpenedPictureFilePrintsAndPreviewsAsShown)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    QImage dark(300, 150, QImage::Format_RGB32);
+    dark.fill(qRgb(20, 20, 20));
+    ASSERT_TRUE(dark.save(QString::fromStdString(PathOf("dark.bmp"))));
+    ASSERT_TRUE(dark.save(QString::fromStdString(PathOf("dark.jpg"))));
+    for (const char* name : {"dark.bmp", "dark.jpg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m_view->OpenImageFile(PathOf(name), false));
+        EXPECT_TRUE(m_view->CanPrint());
+        EXPECT_TRUE(m_frame->Router().State(ID_FILE_PRINT).enabled);
+        const QImage page = PrintedPage(std::string(name) + "-page");
+        ASSERT_FALSE(page.isNull());
+        const QRect box = DarkBox(page, 60);
+        ASSERT_FALSE(box.isEmpty()) << "a blank page";
+        EXPECT_NEAR(double(box.width()) / double(box.height()), 2.0, 0.05);
+        EXPECT_GT(box.width(), page.width() * 8 / 10);
+    }
+
+    // The preview shows the same page: its picture is on it.
+    CModalDriver driver;
+    int darkPixels = 0;
+    driver.Then([&](QWidget* dialog) {
+        QTest::qWait(200);
+        const QImage shown = dialog->grab().toImage();
+        shown.save(QDir::temp().filePath(QStringLiteral("print-preview-jpeg.png")));
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                darkPixels += qGray(shown.pixel(x, y)) < 40;
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    PostWindowMessage(m_view, RegisterWindowMessage(kMainFrameOnFilePrintPreview), 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return driver.Handled() == 1; }));
+    EXPECT_GT(darkPixels, 1000);
+}
+
+// A picture opened while the movie plays ends the playback: the picture
+// stays on screen and the movie buttons, with no movie left, are off.
+TEST_F(MainViewFilesTest, OpeningAPictureDuringPlaybackStopsItAndTurnsTheMovieButtonsOff)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    FilesWriteMovie(PathOf("long.mwf"), 30);
+    QImage dark(300, 150, QImage::Format_RGB32);
+    dark.fill(qRgb(20, 20, 20));
+    ASSERT_TRUE(dark.save(QString::fromStdString(PathOf("dark.jpg"))));
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("long.mwf"), false));
+    CMoviePlayback& playback = m_view->HistoryLink().History().Playback();
+    playback.OnMovieCommand(ID_MOVIE_PLAY, 5, 0);
+    ASSERT_TRUE(WaitUntil([&] { return playback.IsPlaying() && m_view->Core().Movie().CurrentFrame() >= 2; }));
+
+    m_chosen = PathOf("dark.jpg");
+    m_view->OnFileOpen();
+    EXPECT_FALSE(playback.IsPlaying());
+    EXPECT_EQ(m_view->Core().Movie().FrameCount(), 0);
+    QTest::qWait(300);
+    for (unsigned id : {ID_MOVIE_PLAY, ID_MOVIE_FORWARD, ID_MOVIE_FIRST, ID_MOVIE_LAST})
+        EXPECT_FALSE(m_frame->Router().State(id).enabled) << id;
+    ASSERT_NE(m_view->Core().Picture().Composite(), nullptr);
+    EXPECT_EQ(m_view->Core().Picture().Composite()->Width(), 300);
+    EXPECT_NEAR(qGray(m_view->Core().Picture().Composite()->Picture().pixel(150, 75)), 20, 6);
 }

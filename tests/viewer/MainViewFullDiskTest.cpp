@@ -242,8 +242,9 @@ TEST_F(MainViewFullDiskTest, SaveHistoryOntoAFullDiskListsEveryFileNotWritten)
     ASSERT_TRUE(HistoryEnded());
     ASSERT_TRUE(BoxesSeen(1));
     EXPECT_EQ(m_view->SaveHistoryLink().SaveHistory().LastUnwritten(), 2);
-    std::string expected = "History files saved: 0. Downloads that failed: 0. Files that could not be written: 2."
-                           "\n\nFiles not written:";
+    std::string expected =
+        "History files saved: 0. Downloads that failed: 0. Files that could not be written: 2.\nFolder: " +
+        request.Directory + "\n\nFiles not written:";
     for (const auto& [from, to] : {std::pair{"10:00:00", "10:15:00"}, std::pair{"10:15:00", "10:30:00"}}) {
         std::string name = std::string("Gate-20240301-") + from + "-" + to + ".mwf";
         std::erase(name, ':');

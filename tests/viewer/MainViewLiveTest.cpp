@@ -11,6 +11,7 @@
 #include "protocol/CommandProcessor.h"
 #include "protocol/FieldWriter.h"
 #include "support/UnitSim.h"
+#include "support_gui/ScriptedMessageBoxes.h"
 #include "viewcore/workers/LiveWorker.h"
 
 #include <QAction>
@@ -258,6 +259,8 @@ TEST_F(MainViewLiveTest, TheMaximumConnectionTimeDisconnects)
     now += 60 * 1000 + 1;
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
     EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
+    // The session's own limit, said as such and without a box.
+    EXPECT_EQ(m_frame->PaneText(0), "The maximum connection time has passed: the site was disconnected.");
     ASSERT_TRUE(WaitUntil(
         [&] {
             m_view->Core().ReapWorkers();
@@ -272,9 +275,16 @@ TEST_F(MainViewLiveTest, ADroppedLinkEndsLiveViewingAndTheViewStaysUsable)
     ASSERT_NO_FATAL_FAILURE(StartDefaultUnit());
     ASSERT_NO_FATAL_FAILURE(StartLive());
     ASSERT_TRUE(WaitForRequests(3, LogPath()));
+    CScriptedMessageBoxes boxes;
     m_sim.Stop();
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
     EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
+    // Said where the operator looks: a box naming the site, and the status bar.
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 1; }, kLoadWait));
+    EXPECT_EQ(boxes.Shown()[0].caption, "Connection Lost");
+    EXPECT_TRUE(boxes.Shown()[0].text.startsWith("'Demo - Yard': ")) << boxes.Shown()[0].text.toStdString();
+    EXPECT_TRUE(m_frame->PaneText(0).endsWith("the site was disconnected.")) << m_frame->PaneText(0).toStdString();
+    m_frame->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-link-lost.png")));
     ASSERT_TRUE(WaitUntil(
         [&] {
             m_view->Core().ReapWorkers();

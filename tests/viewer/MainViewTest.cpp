@@ -177,11 +177,19 @@ TEST_F(MainViewTest, LostLinkDisconnectsAndResetsTheFrame)
     SetConnected(true);
     m_frame->SetDisplayMode(ID_QUAD_CAM);
     m_view->OnViewLive();
+    CScriptedMessageBoxes boxes;
     PostWindowMessage(m_view, UpdateButtonsMessage(), kButtonsLinkLost, 0);
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }));
     EXPECT_FALSE(m_view->Core().IsWorkerRunning(EViewWorker::Live));
     EXPECT_EQ(m_frame->DisplayMode(), static_cast<unsigned>(ID_SINGLE_CAM));
     EXPECT_EQ(Buttons(), (SButtons{false, false, false, false}));
+    // The operator is told, in a box and on the status bar.
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 1; }));
+    EXPECT_EQ(boxes.Shown()[0].caption, "Connection Lost");
+    EXPECT_TRUE(boxes.Shown()[0].text.endsWith("The link to a unit was lost: the site was disconnected."))
+        << boxes.Shown()[0].text.toStdString();
+    EXPECT_EQ(m_frame->PaneText(0), "The link to a unit was lost: the site was disconnected.");
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
 }
 
 // A worker that goes on sending its frames while the frame (and with it the

@@ -6,6 +6,7 @@
 #include "controls/HalvekCalendar.h"
 #include "controls/TumbixListCtrl.h"
 #include "framework/CommandIds.h"
+#include "platform/DataRoot.h"
 #include "site/settings/Registry.h"
 #include "support_gui/KeyboardCheck.h"
 #include "support_gui/ScriptedMessageBoxes.h"
@@ -16,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -179,6 +181,38 @@ TEST_F(SaveHistoryFormsTest, SaveFormKeepsOkOffForADayWithoutHistory)
     EXPECT_FALSE(Child<QTimeEdit>(form, "startTime")->isVisible());
 }
 
+// The folder shown is the one the files go to: the default and a folder
+// kept in the Windows program's form both appear under the data root, and
+// the question before a missing folder is made names that real folder.
+TEST_F(SaveHistoryFormsTest, SaveFormShowsTheFolderTheFilesGoTo)
+{
+    Connect();
+    ASSERT_FALSE(HasFatalFailure());
+    CScriptedMessageBoxes boxes;
+    CRequestSaveHistory* form = OpenSaveForm(nullptr);
+    auto* directory = Child<QLineEdit>(form, "directory");
+    EXPECT_EQ(directory->text().toStdString(), DataRoot() + "/KelmView");
+    EXPECT_FALSE(directory->text().contains('\\'));
+    form->grab().save(QDir::temp().filePath(QStringLiteral("save-history-folder.png")));
+    QTest::mouseClick(Child<QPushButton>(form, "cancel"), Qt::LeftButton);
+
+    ASSERT_TRUE(CRegistry().WriteSaveHistorySettings("C:\\KelmView\\Saves\\%%CUST%%", 60, 25, false, "", false, ""));
+    form = OpenSaveForm(nullptr);
+    directory = Child<QLineEdit>(form, "directory");
+    EXPECT_EQ(directory->text().toStdString(), DataRoot() + "/KelmView/Saves/%%CUST%%");
+    auto* camera = Child<QComboBox>(form, "camera");
+    camera->setCurrentIndex(camera->findText("Gate"));
+    QTest::mouseClick(Child<QPushButton>(form, "addCamera"), Qt::LeftButton);
+    boxes.Answer(IDNO);
+    QTest::mouseClick(Child<QPushButton>(form, "ok"), Qt::LeftButton);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].caption, "Directory doesn't exist");
+    EXPECT_TRUE(boxes.Shown()[0].text.contains(QString::fromStdString(DataRoot() + "/KelmView/Saves/Acme")))
+        << boxes.Shown()[0].text.toStdString();
+    EXPECT_FALSE(boxes.Shown()[0].text.contains(QStringLiteral("C:")));
+    QTest::mouseClick(Child<QPushButton>(form, "cancel"), Qt::LeftButton);
+}
+
 TEST_F(SaveHistoryFormsTest, PoliceFormListsEventsInOrderAndSelects)
 {
     std::string body = SimSite::CompleteUnit();
@@ -318,6 +352,11 @@ TEST_F(SaveHistoryFormsTest, TheViewsCommandsOpenTheFormsAndTheirOkStartsTheLoop
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(WaitUntil([&] { return downloads == 2 && !m_view->Core().WorkerExists(EViewWorker::History); }, 30000));
     EXPECT_EQ(save.Request().Cameras, std::vector<std::string>{"Gate"});
+    // The result names the folder the files went to.
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; }));
+    EXPECT_EQ(boxes.Shown()[1].caption, "Save History Images");
+    // The downloads here bring no image: no file holds one.
+    EXPECT_EQ(boxes.Shown()[1].text.toStdString(), "History files saved: 0.\nFolder: " + m_home.File("out"));
 }
 
 } // namespace

@@ -72,10 +72,10 @@ void CLiveSession::ShowProblem(const std::string& text)
     m_core.SetFrameStatusText(text);
 }
 
-bool CLiveSession::End(bool linkLost)
+bool CLiveSession::End(EUpdateButtons ending)
 {
-    if (linkLost)
-        m_core.PostToView(UpdateButtonsMessage(), kButtonsLinkLost);
+    if (ending != kButtonsOnly)
+        m_core.PostToView(UpdateButtonsMessage(), ending);
     if (m_core.Movie().FrameCount() > 1)
         m_core.Frame().SetMovieState(true, true);
     const bool held = m_core.Picture().HoldsImage();

@@ -4,6 +4,7 @@
 #include "viewcore/image/LiveImageFile.h"
 #include "viewcore/movie/RegisterTransaction.h"
 #include "viewcore/workers/LiveDecoder.h"
+#include "viewcore/workers/MainViewMessages.h"
 
 #include <array>
 #include <cstdint>
@@ -48,10 +49,11 @@ public:
     // image size cleared, the buttons brought up to date, and a recording
     // asked for at the start begun.
     void Begin();
-    // The end: the buttons told of a lost link, the movie offered for
-    // playing when it has frames, the image window's live flag cleared.
-    // true when an image is held (not a blank cell).
-    bool End(bool linkLost);
+    // The end: the buttons told how it ended (a lost link, the maximum
+    // time; kButtonsOnly tells nothing), the movie offered for playing when
+    // it has frames, the image window's live flag cleared. true when an
+    // image is held (not a blank cell).
+    bool End(EUpdateButtons ending);
 
     bool CellCode(int layout, int cell, uint32_t& code);
     void SetSingleCamera(uint32_t code);

@@ -128,7 +128,7 @@ void CLiveWorker::Start()
 void CLiveWorker::Finish()
 {
     IMainViewFrame& frame = m_session.Frame();
-    if (m_session.End(m_linkLost))
+    if (m_session.End(m_timeUp ? kButtonsTimeUp : m_linkLost ? kButtonsLinkLost : kButtonsOnly))
         frame.SetImageState(true, -1);
     CSystemData* system = m_session.System();
     frame.SetCameraLayoutState(false, system ? system->GetTotalCameraCount() : 0);
@@ -214,7 +214,7 @@ bool CLiveWorker::Pass()
     if (m_linkLost)
         return false;
     if (m_timeLimited && m_maxConnMs > 0 && Now() - m_start > m_maxConnMs) {
-        m_linkLost = true;
+        m_timeUp = true;
         return false;
     }
     return true;

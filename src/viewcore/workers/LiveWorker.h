@@ -119,4 +119,5 @@ private:
     uint32_t m_maxConnMs = 0;
     bool m_linkLost = false;
     std::map<uint32_t, std::string> m_refusalsTold; // by camera code
+    bool m_timeUp = false;                          // the connection's maximum time has passed
 };

@@ -30,7 +30,8 @@ unsigned AutoTestMessage();
 // wParam of "KelmViewMainViewUpdateButtons": the button rules only; the
 // units are reset and the site disconnected (after a software update); a
 // unit no longer answers the keep-alive, so the site is disconnected.
-enum EUpdateButtons : WPARAM { kButtonsOnly = 0, kButtonsLinkLost = 1, kButtonsUnitLost = 2 };
+// kButtonsTimeUp: the live worker ended at the connection's maximum time.
+enum EUpdateButtons : WPARAM { kButtonsOnly = 0, kButtonsLinkLost = 1, kButtonsUnitLost = 2, kButtonsTimeUp = 3 };
 
 // wParam of "DiaplayImage": what the field images hold. Every kind is
 // composed the same way. The live worker posts 1 and 3; the playback worker

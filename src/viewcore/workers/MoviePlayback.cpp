@@ -1,6 +1,7 @@
 #include "viewcore/workers/MoviePlayback.h"
 
 #include "framework/CommandIds.h"
+#include "framework/InterfaceThread.h"
 #include "framework/StringTable.h"
 #include "platform/AppLog.h"
 #include "site/model/CameraCaption.h"
@@ -100,6 +101,17 @@ bool CMoviePlayback::ShowFrame(SFrameReader& reader, int k)
 bool CMoviePlayback::IsPlaying() const
 {
     return m_core.IsWorkerRunning(EViewWorker::Playback);
+}
+
+void CMoviePlayback::StopPlaying()
+{
+    if (!IsPlaying() || m_core.AVIExport().Active())
+        return;
+    m_core.RunEvent(EViewWorker::Playback).Reset();
+    m_evPlaybackWake.Set();
+    while (IsPlaying())
+        PumpMessagesFor(kLongestWait);
+    m_core.ReapWorkers();
 }
 
 void CMoviePlayback::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lParam)
@@ -234,7 +246,9 @@ void CMoviePlayback::PlaybackThreadProc()
             m_scheduler.Shown(step.frame, Now());
     }
     run.Reset();
-    m_core.Frame().SetMovieState(true, true);
-    if (movie.FrameCount() > 0)
+    // A movie emptied meanwhile (every frame damaged) leaves nothing to step.
+    const bool left = movie.FrameCount() > 0;
+    m_core.Frame().SetMovieState(left, left);
+    if (left)
         m_core.Frame().SetImageState(true, -1);
 }

@@ -57,6 +57,9 @@ public:
     // the step); interface thread.
     void OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lParam);
     bool IsPlaying() const;
+    // Ends a playing movie (not an AVI export) and waits for its worker,
+    // handling messages: before the movie is replaced. Interface thread.
+    void StopPlaying();
     void PlaybackThreadProc();
     // The playback worker during an AVI export: every frame of the movie,
     // then of each further export file, shown (and so written) once, one

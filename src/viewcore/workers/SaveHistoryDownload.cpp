@@ -151,13 +151,22 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
             text += " Files that could not be written: " + unwritten + ".";
             status += ", not written: " + unwritten;
         }
-        text += "\n" + ListedLines(failures);
+        text += "\n" + FolderLine(folder) + "\n" + ListedLines(failures);
         if (!m_unwritten.empty())
             text += std::string(failures.empty() ? "" : "\n") + "\nFiles not written:" + ListedLines(m_unwritten);
         m_core.SetFrameStatusText(status);
         Tell(text);
+    } else if (!request.Cameras.empty()) {
+        // Nothing else says where the files went.
+        m_core.SetFrameStatusText("Saved: " + std::to_string(written));
+        Tell("History files saved: " + std::to_string(written) + ".\n" + FolderLine(folder));
     }
     return written;
+}
+
+std::string CSaveHistoryDownload::FolderLine(const std::string& folder)
+{
+    return "Folder: " + folder;
 }
 
 bool CSaveHistoryDownload::SavePoliceFile(const SPoliceHistoryRequest& request)

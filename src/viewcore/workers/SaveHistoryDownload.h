@@ -55,8 +55,9 @@ public:
     // period's name marked partial (PartialFileName), and a period of which
     // nothing arrived gets no file. A file that cannot be written (a full
     // disk) is counted apart too (Unwritten) and logged with its path and
-    // cause. At the end one message lists each failed period and each file
-    // not written. The number of files written that hold images.
+    // cause. At the end one message names the folder and lists each failed
+    // period and each file not written, or says how many files went to the
+    // folder. The number of files written that hold images.
     int SaveHistoryLoop(const SSaveHistoryRequest& request);
     // One movie file per event into the police folder; an event whose file
     // was written whole is marked downloaded on its unit, and a failed
@@ -75,6 +76,8 @@ public:
 
     // The police folder on this machine.
     static std::string PoliceFolder();
+    // The line of the save loop's result that names the folder written to.
+    static std::string FolderLine(const std::string& folder);
 
 private:
     bool Stopped() const;

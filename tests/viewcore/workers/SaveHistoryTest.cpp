@@ -359,10 +359,12 @@ TEST_F(SaveHistoryDownloadTest, OneFilePerCameraAndPeriodWithItsOwnImages)
     EXPECT_GE(frames, 15);
     EXPECT_TRUE(FrameCaptions(request.Directory + "/Office-20240301-100000-101500.mwf", frames).empty());
     EXPECT_EQ(frames, 0);
-    // The unknown camera is told of and asks the unit for nothing.
+    // The unknown camera is told of and asks the unit for nothing; the end
+    // says how many files went where.
     std::lock_guard hold(m_lock);
-    ASSERT_EQ(m_messages.size(), 1u);
+    ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_NE(m_messages[0].find("\"Nowhere\" is not known"), std::string::npos);
+    EXPECT_EQ(m_messages[1], "History files saved: 8.\nFolder: " + request.Directory);
     // The kept request covers the whole span again.
     EXPECT_EQ(m_history.m_request.Start, request.Start);
     EXPECT_EQ(m_history.m_timeRequestEnd, request.End);
@@ -408,9 +410,9 @@ TEST_F(SaveHistoryUnitKilledTest, FailedDownloadsAreToldAndNeverSavedAsWhole)
     EXPECT_GE(frames, 1);
     EXPECT_LT(frames, 16);
 
-    std::string expected =
-        "History files saved: 1. Downloads that failed: 5.\n\n- Gate, 01/03/2024 10:15:00 to 10:30:00, from " + unit +
-        ": " + std::to_string(frames) + " of 16 images arrived, kept as \"" + partial + "\"";
+    std::string expected = "History files saved: 1. Downloads that failed: 5.\nFolder: " + request.Directory +
+                           "\n\n- Gate, 01/03/2024 10:15:00 to 10:30:00, from " + unit + ": " + std::to_string(frames) +
+                           " of 16 images arrived, kept as \"" + partial + "\"";
     for (const char* period : {"Gate, 01/03/2024 10:30:00 to 10:45:00", "Dock, 01/03/2024 10:00:00 to 10:15:00",
                                "Dock, 01/03/2024 10:15:00 to 10:30:00", "Dock, 01/03/2024 10:30:00 to 10:45:00"})
         expected += "\n- " + std::string(period) + ", from " + unit + ": nothing arrived, no file was written";
@@ -470,8 +472,9 @@ TEST_F(SaveHistoryDownloadTest, FilesThatCannotBeWrittenAreCountedListedAndLogge
             lines.push_back(path + " (" + camera + ", 01/03/2024 " + from + " to " + to + ", " +
                             "16 images): cannot write " + path + ": No space left on device");
         }
-    std::string expected = "History files saved: 0. Downloads that failed: 0. Files that could not be written: 4."
-                           "\n\nFiles not written:";
+    std::string expected =
+        "History files saved: 0. Downloads that failed: 0. Files that could not be written: 4.\nFolder: " +
+        request.Directory + "\n\nFiles not written:";
     for (const std::string& line : lines)
         expected += "\n- " + line;
     {
