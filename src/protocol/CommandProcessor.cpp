@@ -1,6 +1,7 @@
 #include "protocol/CommandProcessor.h"
 
 #include "platform/MessagePump.h"
+#include "platform/ProgramStop.h"
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
 #include "protocol/AutoTestStatus.h"
@@ -186,7 +187,9 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
     }
 
     bool connected = false;
-    for (int attempt = 0; attempt < kCommandAttempts && !connected && !IsCancelled(); ++attempt) {
+    // A stop request ends the attempts as a cancel does.
+    const auto cancelled = [this] { return IsCancelled() || ProgramStopRequested(); };
+    for (int attempt = 0; attempt < kCommandAttempts && !connected && !cancelled(); ++attempt) {
         NewSocket();
         connected = m_socket->ConnectAndLogOn(endpoint.address, endpoint.port, userName, password, resetMode, checkPing,
                                               listen);
@@ -202,9 +205,9 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
             m_logOnRefused = true;
             break;
         default:
-            m_connectError = IsCancelled() ? "The connection was cancelled."
-                             : listen      ? "The unit did not call back."
-                                           : "The unit did not answer.";
+            m_connectError = cancelled() ? "The connection was cancelled."
+                             : listen    ? "The unit did not call back."
+                                         : "The unit did not answer.";
             break;
         }
         DropSocket();

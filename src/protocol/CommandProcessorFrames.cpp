@@ -1,6 +1,7 @@
 // The two exchange shapes the unit command families share beyond the plain
 // exchange: replies judged frame by frame, and writes spread over frames.
 #include "protocol/CommandProcessor.h"
+#include "platform/ProgramStop.h"
 #include "protocol/CommandSocket.h"
 #include "protocol/ReplyBound.h"
 #include "protocol/UnitDirectory.h"
@@ -44,8 +45,11 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
     std::vector<uint8_t> reply;
     const CReplyBound bound(timeoutMs, m_multiplier);
     // A cancelled exchange is not sent again: every request the unit has not
-    // answered yet stands in the way of the log-off that follows.
-    for (int attempt = 0; attempt < kCommandAttempts && !(attempt > 0 && IsCancelled()); ++attempt) {
+    // answered yet stands in the way of the log-off that follows. Nor is one
+    // that failed once the program is to stop (ProgramStop.h): the log-off of
+    // a unit that stopped answering waits one read time-out, not three.
+    const auto stopped = [this] { return IsCancelled() || ProgramStopRequested(); };
+    for (int attempt = 0; attempt < kCommandAttempts && !(attempt > 0 && stopped()); ++attempt) {
         if (reset)
             reset();
         if (!SendRequest(request))
