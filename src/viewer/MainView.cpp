@@ -261,7 +261,7 @@ LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
         Disconnect(true, false);
     } else if (reason == kButtonsUnitLost && m_mainFrame.IsConnected()) {
         WriteAppLog(customer + ", " + site, "a unit stopped answering the keep-alive; the site was disconnected.");
-        m_mainFrame.SetStatusText(QStringLiteral("A unit stopped answering: the site was disconnected."));
+        m_mainFrame.ShowConnectionProblem(QStringLiteral("A unit stopped answering: the site was disconnected."));
         Disconnect(true, false);
     }
     UpdateButtons();
