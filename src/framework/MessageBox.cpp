@@ -74,21 +74,6 @@ public:
 CQtMessageBoxes g_qtBoxes;
 IMessageBoxPresenter* g_presenter = &g_qtBoxes;
 
-// The answer of a box's escape: what a box refused at a stop answers.
-int EscapeAnswer(MessageButtons buttons)
-{
-    switch (buttons) {
-    case MessageButtons::Ok:
-        return IDOK;
-    case MessageButtons::YesNo:
-        return IDNO;
-    case MessageButtons::OkCancel:
-    case MessageButtons::YesNoCancel:
-        break;
-    }
-    return IDCANCEL;
-}
-
 int Present(SMessageBox box)
 {
     // Once the program is to stop nobody answers a box, and the exit must
@@ -103,6 +88,20 @@ int Present(SMessageBox box)
 }
 
 } // namespace
+
+int EscapeAnswer(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return IDOK;
+    case MessageButtons::YesNo:
+        return IDNO;
+    case MessageButtons::OkCancel:
+    case MessageButtons::YesNoCancel:
+        break;
+    }
+    return IDCANCEL;
+}
 
 IMessageBoxPresenter* InstallMessageBoxPresenter(IMessageBoxPresenter* presenter)
 {

@@ -33,6 +33,10 @@ public:
     virtual int Show(const SMessageBox& box) = 0;
 };
 
+// The answer of a box's escape (Ok, No or Cancel): what a box nobody
+// answers gives.
+int EscapeAnswer(MessageButtons buttons);
+
 // Installs the presenter (not owned); null restores the real boxes. Returns
 // the presenter it replaces, for its owner to put back.
 IMessageBoxPresenter* InstallMessageBoxPresenter(IMessageBoxPresenter* presenter);
