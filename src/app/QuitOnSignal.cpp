@@ -1,11 +1,19 @@
 #include "app/QuitOnSignal.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
+#include "platform/AppLog.h"
+#include "platform/ProgramStop.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -14,14 +22,40 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The write end for the handler; -1 while no object listens.
 volatile sig_atomic_t g_writeEnd = -1;
+// What the handler sets: lock-free, so that the handler may.
+std::atomic<bool> g_stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnQuitSignal(int)
+extern "C" void OnQuitSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    g_stopRequested.store(true);
+    const char byte = static_cast<char>(signal);
     if (g_writeEnd >= 0) [[maybe_unused]]
         const ssize_t written = ::write(g_writeEnd, &byte, 1);
     errno = saved;
+}
+
+std::string SignalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "signal " + std::to_string(signal);
+    }
+}
+
+// A dialog's close is its Cancel (a message box's escape button); one that
+// refuses it (an update that must not be cut off) stays.
+void CloseDialog(QWidget* widget)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isWindow() && dialog->isVisible())
+        dialog->close();
 }
 
 } // namespace
@@ -32,6 +66,7 @@ CQuitOnSignal::CQuitOnSignal()
         m_pipe[0] = m_pipe[1] = -1;
         return;
     }
+    InstallProgramStop(&g_stopRequested);
     g_writeEnd = m_pipe[1];
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &CQuitOnSignal::OnSignal);
@@ -51,19 +86,45 @@ CQuitOnSignal::~CQuitOnSignal()
     for (int signal : kSignals)
         ::sigaction(signal, &action, nullptr);
     g_writeEnd = -1;
+    InstallProgramStop(nullptr);
     delete m_notifier;
     for (int fd : m_pipe)
         if (fd >= 0)
             ::close(fd);
 }
 
-// Every event loop ends, a modal box's too, so that start-up or the main
-// loop returns and the application's exit runs as after a close.
+bool CQuitOnSignal::Requested() const
+{
+    return g_stopRequested.load();
+}
+
+// The dialogs open now are closed, each ending its own loop; one that opens
+// later (the next step of the start-up, a box on the way out) is closed
+// from its loop as soon as it shows. Every event loop ends, so that start-up
+// or the main loop returns and the application's exit runs as after a close.
 void CQuitOnSignal::OnSignal()
 {
     char bytes[16];
-    while (::read(m_pipe[0], bytes, sizeof bytes) > 0) {
+    int first = 0;
+    for (ssize_t n; (n = ::read(m_pipe[0], bytes, sizeof bytes)) > 0;)
+        if (first == 0)
+            first = bytes[0];
+    if (!m_logged) {
+        m_logged = true;
+        WriteAppLog("Stopping KelmView: " + SignalName(first) + " received");
+        qApp->installEventFilter(this);
     }
-    m_requested = true;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        CloseDialog(widget);
     QCoreApplication::quit();
+}
+
+bool CQuitOnSignal::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (qobject_cast<QDialog*>(widget) && widget->isWindow())
+            QTimer::singleShot(0, widget, [widget] { CloseDialog(widget); });
+    }
+    return false;
 }

@@ -7,9 +7,12 @@ class QSocketNotifier;
 // Ends the program as its main window's closing would when the session or
 // a service manager asks it to stop (SIGTERM, SIGINT, SIGHUP): the workers
 // are stopped and joined and the units logged off, instead of the process
-// dying with its links half open. The signal handler only writes a byte to a
-// pipe; the interface thread reads it and leaves the event loops. A signal
-// during start-up ends a modal dialog's loop only, so the caller asks
+// dying with its links half open. The signal handler sets the program's stop
+// request (ProgramStop.h), which every connect, log-on and load under way
+// sees at once on whatever thread it runs, and writes the signal to a pipe;
+// the interface thread reads it, logs the stop once, closes every dialog and
+// message box that is open or opens later, and leaves the event loops. A
+// signal during start-up ends its dialogs only, so the caller asks
 // Requested() before it runs the main loop. One object at a time, made after
 // the QApplication.
 class CQuitOnSignal : public QObject {
@@ -19,12 +22,15 @@ public:
     CQuitOnSignal(const CQuitOnSignal&) = delete;
     CQuitOnSignal& operator=(const CQuitOnSignal&) = delete;
 
-    bool Requested() const { return m_requested; }
+    bool Requested() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnSignal();
 
     int m_pipe[2] = {-1, -1};
     QSocketNotifier* m_notifier = nullptr;
-    bool m_requested = false;
+    bool m_logged = false;
 };

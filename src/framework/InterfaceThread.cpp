@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 bool IsInterfaceThread()
@@ -78,6 +79,13 @@ void RunNowOrOnInterfaceThread(QObject* context, std::function<void()> work)
         RunOnInterfaceThread(context, std::move(work));
 }
 
+namespace {
+
+// How long a pump under a standing quit request waits before it returns.
+constexpr uint32_t kStandingQuitPause = 5;
+
+} // namespace
+
 void PumpMessagesFor(uint32_t milliseconds)
 {
     if (!IsInterfaceThread()) {
@@ -102,7 +110,14 @@ void PumpMessagesFor(uint32_t milliseconds)
         loop.exec();
         // QCoreApplication::quit() ends every running loop and leaves the
         // main loop's exit request standing; stop pumping so it is honoured.
-        if (!timedOut)
+        // A request that stands (one that came once the main loop had ended,
+        // as the closing of the last window posts one) ends every loop at
+        // once: what is pending is still handled, as the exit waits for a
+        // worker that waits for its sent message, and no caller spins.
+        if (!timedOut) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            Sleep(std::min<uint32_t>(kStandingQuitPause, milliseconds - elapsed));
             return;
+        }
     }
 }

@@ -1,6 +1,9 @@
 #include "framework/MessageBox.h"
 
 #include "framework/StringTable.h"
+#include "framework/TextCodec.h"
+#include "platform/AppLog.h"
+#include "platform/ProgramStop.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -73,12 +76,32 @@ IMessageBoxPresenter* g_presenter = &g_qtBoxes;
 
 int Present(SMessageBox box)
 {
+    // Once the program is to stop nobody answers a box, and the exit must
+    // not wait for one: it is refused, its text kept in the log.
+    if (ProgramStopRequested()) {
+        WriteAppLog("Not shown, as KelmView is stopping", ToCore(box.text));
+        return EscapeAnswer(box.buttons);
+    }
     if (box.caption.isEmpty())
         box.caption = LoadQString(IDS_APP_NAME);
     return g_presenter->Show(box);
 }
 
 } // namespace
+
+int EscapeAnswer(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return IDOK;
+    case MessageButtons::YesNo:
+        return IDNO;
+    case MessageButtons::OkCancel:
+    case MessageButtons::YesNoCancel:
+        break;
+    }
+    return IDCANCEL;
+}
 
 IMessageBoxPresenter* InstallMessageBoxPresenter(IMessageBoxPresenter* presenter)
 {

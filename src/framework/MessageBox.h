@@ -7,7 +7,9 @@ class QWidget;
 // Message boxes as the screens ask for them: text and caption from the string
 // table (or literal), the buttons and icon named, the pressed button as the
 // answer. All boxes go through one installed presenter, so tests can script
-// the answers and see which boxes were shown.
+// the answers and see which boxes were shown. Once the program is asked to
+// stop (ProgramStop.h) no box is shown: each answers as its escape would
+// (Ok, No or Cancel), its text written to the log.
 
 enum class MessageButtons { Ok, YesNo, YesNoCancel, OkCancel };
 enum class MessageIcon { None, Warning, Question, Error, Information };
@@ -30,6 +32,10 @@ public:
     virtual ~IMessageBoxPresenter() = default;
     virtual int Show(const SMessageBox& box) = 0;
 };
+
+// The answer of a box's escape (Ok, No or Cancel): what a box nobody
+// answers gives.
+int EscapeAnswer(MessageButtons buttons);
 
 // Installs the presenter (not owned); null restores the real boxes. Returns
 // the presenter it replaces, for its owner to put back.

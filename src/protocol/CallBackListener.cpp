@@ -1,6 +1,7 @@
 #include "protocol/CallBackListener.h"
 
 #include "platform/MessagePump.h"
+#include "platform/ProgramStop.h"
 #include "platform/Tick.h"
 
 #include <cstdio>
@@ -32,9 +33,10 @@ std::map<uint16_t, SCallBackPort> g_callBackPorts;
 std::map<uint64_t, SAwaitedCallBack> g_awaitedCallBacks;
 uint64_t g_nextCallBackWait = 0;
 
+// A stop request ends the wait as the caller's cancel does.
 bool CallBackCancelled(const std::atomic<bool>* cancel)
 {
-    return cancel && cancel->load(std::memory_order_relaxed);
+    return (cancel && cancel->load(std::memory_order_relaxed)) || ProgramStopRequested();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "protocol/CommandProcessor.h"
 
 #include "platform/MessagePump.h"
+#include "platform/ProgramStop.h"
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
 #include "protocol/AutoTestStatus.h"
@@ -179,7 +180,9 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
     }
 
     bool connected = false;
-    for (int attempt = 0; attempt < kCommandAttempts && !connected && !IsCancelled(); ++attempt) {
+    // A stop request ends the attempts as a cancel does.
+    const auto cancelled = [this] { return IsCancelled() || ProgramStopRequested(); };
+    for (int attempt = 0; attempt < kCommandAttempts && !connected && !cancelled(); ++attempt) {
         // Each listen waits for a call-back asked for anew: a unit that
         // missed the last request, or gave up on it, is not waited for in
         // vain.
@@ -212,9 +215,9 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
             m_logOnRefused = true;
             break;
         default:
-            m_connectError = IsCancelled() ? "The connection was cancelled."
-                             : listen      ? "The unit did not call back."
-                                           : "The unit did not answer.";
+            m_connectError = cancelled() ? "The connection was cancelled."
+                             : listen    ? "The unit did not call back."
+                                         : "The unit did not answer.";
             break;
         }
         DropSocket();

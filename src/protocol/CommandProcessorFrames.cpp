@@ -2,6 +2,7 @@
 // exchange: replies judged frame by frame, and writes spread over frames.
 #include "platform/Timeouts.h"
 #include "protocol/CommandProcessor.h"
+#include "platform/ProgramStop.h"
 #include "protocol/CommandSocket.h"
 #include "protocol/ReplyBound.h"
 #include "protocol/UnitDirectory.h"
@@ -86,8 +87,11 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
     int n = -1;
     const CReplyBound bound(timeoutMs, m_multiplier);
     // A cancelled exchange is not sent again: every request the unit has not
-    // answered yet stands in the way of the log-off that follows.
-    for (int attempt = 0; attempt < kCommandAttempts && !(attempt > 0 && IsCancelled()); ++attempt) {
+    // answered yet stands in the way of the log-off that follows. Nor is one
+    // that failed once the program is to stop (ProgramStop.h): the log-off of
+    // a unit that stopped answering waits one read time-out, not three.
+    const auto stopped = [this] { return IsCancelled() || ProgramStopRequested(); };
+    for (int attempt = 0; attempt < kCommandAttempts && !(attempt > 0 && stopped()); ++attempt) {
         if (reset)
             reset();
         n = -1;

@@ -1,6 +1,7 @@
 #include "protocol/CommandSocket.h"
 
 #include "platform/MessagePump.h"
+#include "platform/ProgramStop.h"
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
 #include "protocol/CallBackListener.h"
@@ -139,6 +140,11 @@ int CCommandSocket::GetFrameLength(const uint8_t* data, int length)
     return IsFrameHeader(data, length) ? static_cast<int>(GetBcd(data + 5, 6)) : 0;
 }
 
+bool CCommandSocket::LogOnCancelled() const
+{
+    return Cancelled() || ProgramStopRequested();
+}
+
 void CCommandSocket::Close()
 {
     m_broken = false;
@@ -173,7 +179,7 @@ bool CCommandSocket::CreateAndConnect(const std::string& host, uint16_t port, ui
         do {
             PumpMessages();
             result = m_socket.WaitConnected(std::min(kWaitSlice, Remaining(start, eventWait)));
-        } while (result == kSocketWouldBlock && Remaining(start, eventWait) > 0 && !Cancelled());
+        } while (result == kSocketWouldBlock && Remaining(start, eventWait) > 0 && !LogOnCancelled());
     }
     m_eventError = result;
     return result == kSocketOk;
@@ -421,7 +427,7 @@ int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
             return -1;
         }
         const uint32_t left = Remaining(start, limit);
-        if (left == 0 || Cancelled())
+        if (left == 0 || LogOnCancelled())
             return 0;
         PumpMessages();
         wait = std::min(kWaitSlice, left);

@@ -51,7 +51,8 @@ public:
     // ReceiveFrameInPlace, 0 when none is whole.
     int TakeReceivedFrame(const uint8_t*& payload, int capacity);
     // One read of up to length bytes: the count, 0 when nothing arrived in
-    // time, -1 on a socket error or a closed link.
+    // time (or a log-on wait was cancelled), -1 on a socket error or a closed
+    // link. The text log-on reads with it.
     int ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs);
     // Drops everything received and not yet taken, so a new request starts
     // from a clean receive state. The link is read only when something can
@@ -104,6 +105,10 @@ private:
     bool AcceptCallBack(uint16_t port, uint32_t expectedPeer);
     bool RunDialogue(const std::string& userName, const std::string& password, uint16_t port, int& newPort);
     CTcpSocket& Active() { return m_acceptedInUse ? m_accepted : m_socket; }
+    // The waits of a connect, a call-back and the text log-on also end when
+    // the program is asked to stop (ProgramStop.h), cancel flag or not; a
+    // command's reply and the log-off are waited for as before.
+    bool LogOnCancelled() const;
     // Notes why the log-on attempt failed; false.
     bool FailLogOn(ELogOnFailure why);
     ELogOnFailure ConnectFailure() const;

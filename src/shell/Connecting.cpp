@@ -9,6 +9,7 @@
 #include "platform/AppLog.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/MessagePump.h"
+#include "platform/ProgramStop.h"
 #include "platform/Tick.h"
 #include "platform/Timeouts.h"
 #include "protocol/CallBackListener.h"
@@ -141,6 +142,8 @@ struct SConnectRun : ICommsStatus {
     QString siteTitle;
     CManualResetEvent idle{true};
     CManualResetEvent running{true};
+    // Neither the operator nor a stop request stopped the connect.
+    bool GoesOn() const { return running.IsSet() && !ProgramStopRequested(); }
     std::atomic<bool> workerActive{false};
     std::mutex statusLock;
     std::string statusText;
@@ -211,9 +214,13 @@ CConnecting::CConnecting(IFrameServices& frame, QWidget* parent)
 
 CConnecting::~CConnecting()
 {
-    // A worker that outlived the stop wait finds no view behind the relay;
-    // it sends to this thread while it ends, so it is waited for pumping.
+    // A view that goes while its worker connects (the window closed, the
+    // program asked to stop) stops the connect as its button does, so that
+    // nothing waits out a unit that does not answer. A worker that outlived
+    // the stop wait finds no view behind the relay; it sends to this thread
+    // while it ends, so it is waited for pumping.
     m_run->view = nullptr;
+    StopWorker();
     while (m_run->workerActive.load())
         PumpMessagesFor(10);
     if (m_worker.joinable())
@@ -314,7 +321,7 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
         system->AllowConnect();
     }
     // A stop that came before the units' cancel was allowed again is seen here.
-    if (comms && system && run->running.IsSet()) {
+    if (comms && system && run->GoesOn()) {
         comms->SaveAutodial();
         bool notDialUp = false;
         int unitCount = 0;
@@ -338,7 +345,7 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
                     }
                     run->Report(kStatusField, IDS_STATUS_CONFIGURATION_PROBLEM);
                     system->DeleteUnits();
-                    if (!text.isEmpty() && !run->unattended && !run->automatic && run->running.IsSet())
+                    if (!text.isEmpty() && !run->unattended && !run->automatic && run->GoesOn())
                         run->ShowBox({text, IDS_STATUS_CONFIGURATION_PROBLEM});
                 }
             } else {
@@ -350,12 +357,12 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
                 system->DeleteUnits();
                 run->Report(kStatusField, IDS_STATUS_NO_PROCESSOR);
                 // A stopped connect fails every unit: the operator asked for it.
-                if (!run->unattended && !run->automatic && run->running.IsSet())
+                if (!run->unattended && !run->automatic && run->GoesOn())
                     run->ShowBox({text, IDS_NO_PROCESSOR_CAPTION});
             }
         }
     }
-    if (!run->running.IsSet()) {
+    if (!run->GoesOn()) {
         // Stopped after the units were connected: they log off now, not at
         // the next connect.
         if (result && system)
@@ -375,8 +382,7 @@ bool CConnecting::RunConnect(const std::shared_ptr<SConnectRun>& run)
             comms->RestoreAutodial();
         if (run->problem.empty())
             run->problem = run->GetText();
-        WriteAppLog(site,
-                    run->running.IsSet() ? "the connection failed: " + run->problem : "the connection was stopped.");
+        WriteAppLog(site, run->GoesOn() ? "the connection failed: " + run->problem : "the connection was stopped.");
         run->Report(kStatusBar, IDS_DISCONNECTED);
     }
     run->idle.Set();
@@ -432,12 +438,8 @@ void CConnecting::FinishConnection(bool connected)
     }
 }
 
-void CConnecting::OnDisconnect()
+void CConnecting::StopWorker()
 {
-    if (m_closeTimer) {
-        m_timers->KillTimer(kCloseTimer);
-        m_closeTimer = false;
-    }
     if (m_run->workerActive.load())
         if (CComms* comms = m_frame.Comms())
             comms->Disconnect();
@@ -447,6 +449,15 @@ void CConnecting::OnDisconnect()
         if (CSystemData* system = m_frame.SystemData())
             system->CancelConnect();
     }
+}
+
+void CConnecting::OnDisconnect()
+{
+    if (m_closeTimer) {
+        m_timers->KillTimer(kCloseTimer);
+        m_closeTimer = false;
+    }
+    StopWorker();
     m_button->setEnabled(false);
     // The worker sends to this thread while it ends: wait pumping.
     const uint32_t start = GetTickCount();

@@ -59,6 +59,8 @@ public:
 private:
     LRESULT OnUpdateStatus(WPARAM flags, const QString* text);
     void ShowCallBackWaits();
+    // Asks a worker still running to stop, cancelling its connect or load.
+    void StopWorker();
 
     IFrameServices& m_frame;
     QLineEdit* m_status;

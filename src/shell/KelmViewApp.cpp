@@ -300,11 +300,13 @@ bool CKelmViewApp::ProcessShellCommand(const std::vector<std::string>& arguments
     return true;
 }
 
+// The frame goes first: its session ends (a connect under way is stopped,
+// the units log off) and logs that before the log's last line.
 int CKelmViewApp::ExitInstance()
 {
-    WriteLog("Closing KelmView");
     RemoveCoreHooks();
     m_frame.reset();
+    WriteLog("Closing KelmView");
     CloseLog();
     return 0;
 }

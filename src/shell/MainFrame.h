@@ -227,6 +227,10 @@ public:
     void SetConnectionText(const QString& text) override;
     // Send their requests to the interface thread and wait for them there.
     void SetStatusText(const QString& text);
+    // Why the site could not be connected or was lost, in the message pane
+    // (interface thread): the next connect that succeeds puts the pane's
+    // idle text back, unless something else was shown there since.
+    void ShowConnectionProblem(const QString& text);
     bool CreateProgressBar(CKelmProgressCtrl** slot, const QString* text, int pane, int gap, int maxWidth, int id);
     bool DestroyProgressBar(CKelmProgressCtrl** slot);
 
@@ -261,6 +265,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Puts the message pane's idle text back over the last connection
+    // problem (interface thread).
+    void EndConnectionProblem();
     void CreateSiteObjects();
     bool MayOpenForm(unsigned form) const;
     void ReadSettings();
@@ -364,6 +371,8 @@ private:
     CCameraToolBar* m_cameraToolBar = nullptr;
     CVideoToolBar* m_videoToolBar = nullptr;
     QLabel* m_panes[kPaneCount] = {};
+    // What ShowConnectionProblem put in the message pane; interface thread.
+    QString m_connectionProblem;
     CMessageMap* m_messages = nullptr;
     std::function<CKVFormView*()> m_connectFormFactory;
     std::map<unsigned, std::function<void()>> m_dialogs;

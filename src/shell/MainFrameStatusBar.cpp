@@ -84,6 +84,20 @@ void CMainFrame::SetStatusText(const QString& text)
     CreateProgressBar(nullptr, &text, kMessagePane, 10, -1, 1);
 }
 
+void CMainFrame::ShowConnectionProblem(const QString& text)
+{
+    m_connectionProblem = text;
+    SetStatusText(text);
+}
+
+// A connect that succeeded: what the last failure said no longer holds.
+void CMainFrame::EndConnectionProblem()
+{
+    if (!m_connectionProblem.isEmpty() && m_panes[kMessagePane]->text() == m_connectionProblem)
+        m_panes[kMessagePane]->setText(LoadQString(IDS_IDLE_MESSAGE));
+    m_connectionProblem.clear();
+}
+
 bool CMainFrame::CreateProgressBar(CKelmProgressCtrl** slot, const QString* text, int pane, int gap, int maxWidth,
                                    int id)
 {

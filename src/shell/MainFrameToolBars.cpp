@@ -254,6 +254,8 @@ void CMainFrame::SetConnectedState(unsigned state)
     if (!connected)
         SetConnectionText(LoadQString(IDS_DISCONNECTED));
     RunNowOrOnInterfaceThread(this, [this, connected] {
+        if (connected)
+            EndConnectionProblem();
         m_mainToolBar->ShowDisconnect(connected);
         if (QWidget* view = ActiveView())
             PostWindowMessage(view, RegisterWindowMessage(kUpdateButtonsMessage), 0, 0);

@@ -265,7 +265,7 @@ LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
         Disconnect(true, false);
         // The session's own limit is no failure to be told of in a box.
         if (timeUp)
-            m_mainFrame.SetStatusText(
+            m_mainFrame.ShowConnectionProblem(
                 QStringLiteral("The maximum connection time has passed: the site was disconnected."));
         else
             TellConnectionLost(customer, site, "The link to a unit was lost: the site was disconnected.");
@@ -281,10 +281,10 @@ LRESULT CMainView::OnUpdateButtonsMessage(WPARAM reason)
 void CMainView::TellConnectionLost(const std::string& customer, const std::string& site, const std::string& text)
 {
     // After the disconnect, which empties the status line: the status bar
-    // keeps it, and an operator in front of the screen gets a box as a
+    // keeps it until a connect succeeds, and an operator in front of the screen gets a box as a
     // connect that fails does. An unattended session or an auto test goes
     // on by itself.
-    m_mainFrame.SetStatusText(FromCore(text));
+    m_mainFrame.ShowConnectionProblem(FromCore(text));
     if (m_bUnattended || AutoTest().IsRunning())
         return;
     const std::string named = customer.empty() && site.empty() ? std::string() : "'" + customer + " - " + site + "': ";

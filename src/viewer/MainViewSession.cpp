@@ -176,7 +176,7 @@ void CMainView::OnConnectionComplete(bool connected, const std::string& problem)
     // Nobody saw the connection view of an unattended connect: the status
     // bar keeps why it failed.
     if (!connected && (m_bUnattended || m_bAlarmConnect) && !m_core->AutoTest().IsRunning() && !problem.empty())
-        m_mainFrame.SetStatusText(
+        m_mainFrame.ShowConnectionProblem(
             FromCore("Connecting to " + m_strCmdCustomer + " " + m_strCmdSite + " failed: " + problem));
     // "/Reconnect:" keeps an unattended session trying until the unit
     // answers, each failure told in the log.

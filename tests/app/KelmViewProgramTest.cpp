@@ -7,6 +7,7 @@
 // sanitizer, so what the workers, the keep-alive and the connects do to each
 // other across real reconnects is checked in the program as it ships.
 #include "shell/DesktopIntegration.h"
+#include "platform/WholeFile.h"
 #include "shell/PasswordListData.h"
 #include "site/sitelist/SiteListData.h"
 #include "support/LogTexts.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,10 +27,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <netinet/in.h>
 #include <optional>
 #include <set>
 #include <spawn.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -193,6 +197,53 @@ protected:
         return ::testing::AssertionFailure() << "live files asked for:" << asked << "; output:\n" << Output();
     }
 
+    // Until the program's log has a line that starts with the text (it stays
+    // running meanwhile).
+    ::testing::AssertionResult LogsLine(const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPhaseWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!Running())
+                return ::testing::AssertionFailure() << "the program ended:\n" << Output();
+            const std::vector<std::string> log = LogTexts(LogPath());
+            if (std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(text); }))
+                return ::testing::AssertionSuccess();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ::testing::AssertionFailure() << "no \"" << text << "\" in the log; output:\n" << Output();
+    }
+
+    // Sends the signal and waits, up to the bound and no longer, for the
+    // program to end of itself with status 0.
+    ::testing::AssertionResult EndsOnSignalWithin(int signal, std::chrono::milliseconds bound)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (::kill(m_pid, signal) != 0)
+            return ::testing::AssertionFailure() << "no program to signal";
+        while (Running() && std::chrono::steady_clock::now() - start < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Running())
+            return ::testing::AssertionFailure()
+                   << "still running " << bound.count() << " ms after signal " << signal << ":\n"
+                   << Output();
+        if (!WIFEXITED(m_status) || WEXITSTATUS(m_status) != 0)
+            return ::testing::AssertionFailure() << "ended with status " << m_status << ":\n" << Output();
+        return ::testing::AssertionSuccess();
+    }
+
+    std::string LogPath() const { return m_home.File("kelmview.log"); }
+
+    // The site's one unit is the one at the address and port instead.
+    ::testing::AssertionResult PointSiteAt(uint32_t address, uint16_t port)
+    {
+        CSiteListData sites;
+        sites.Load();
+        if (sites.FindSite("Acme", "Depot") < 0 || !sites.SetUnits({address}, {port}, {true}, "op", "pw") ||
+            !sites.Save())
+            return ::testing::AssertionFailure() << "the site list was not written";
+        return ::testing::AssertionSuccess();
+    }
+
     TempHome m_home;
     SimSite m_site{m_home.Path()};
     pid_t m_pid = -1;
@@ -330,6 +381,195 @@ TEST_F(KelmViewProgram, AStopSignalDuringAnUnattendedSaveLeavesNoTemporaryFile)
     EXPECT_EQ(log.front(), "Starting KelmView");
     EXPECT_NE(std::find(log.begin(), log.end(), "Acme, Depot: connected."), log.end());
     EXPECT_EQ(log.back(), "Closing KelmView");
+}
+
+// How long a stop may take: the operator's few seconds, more where the
+// sanitizer runs the program many times slower.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::chrono::milliseconds kStopBound(15000);
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr std::chrono::milliseconds kStopBound(15000);
+#else
+constexpr std::chrono::milliseconds kStopBound(3000);
+#endif
+#else
+constexpr std::chrono::milliseconds kStopBound(3000);
+#endif
+
+// The log of a stopped run: the stop once, then the exit as its last line.
+void ExpectStopLogged(const std::vector<std::string>& log, const std::string& signalName)
+{
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with("Stopping"); }), 1);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Stopping KelmView: " + signalName + " received"), log.end());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Closing KelmView");
+}
+
+// A stop signal while the start-up waits for the operator (the first user's
+// dialog of a new installation, the log-on dialog, the box of a user list
+// that cannot be used, the box of a wrong password) ends the program within
+// a few seconds, with status 0: each dialog is cancelled, the box that
+// would follow it is not shown (its text goes to the log), and nothing is
+// written to the user list. Before, the process stayed until KILL.
+TEST_F(KelmViewProgram, AStopSignalEndsEveryDialogAndBoxOfTheStart)
+{
+    const std::string users = CPasswordListData::FilePath();
+    std::string list;
+    ASSERT_TRUE(ReadWholeFile(users, list));
+    const std::string damaged = "not a user list\n";
+    struct SCase {
+        const char* moment;
+        std::optional<std::string> userList; // none: a new installation
+        std::vector<std::string> arguments;
+        const char* logged; // the line after which the program waits
+        int signal;
+        const char* signalName;
+    };
+    const SCase cases[] = {
+        {"the first user's dialog", std::nullopt, {}, "Starting KelmView", SIGTERM, "SIGTERM"},
+        {"the log-on dialog", list, {}, "Starting KelmView", SIGTERM, "SIGTERM"},
+        {"the log-on dialog, on a hang-up", list, {}, "Starting KelmView", SIGHUP, "SIGHUP"},
+        {"the box of a user list that cannot be used", damaged, {}, nullptr, SIGTERM, "SIGTERM"},
+        {"the box of a wrong password", list, {"/User:bob", "/Password:wrong"}, "Starting KelmView", SIGINT, "SIGINT"},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.moment);
+        std::filesystem::remove(LogPath());
+        std::filesystem::remove(users);
+        if (test.userList)
+            std::ofstream(users, std::ios::binary) << *test.userList;
+        ASSERT_TRUE(StartProgram(test.arguments));
+        const std::string waitsAfter = test.logged ? test.logged : "The user list " + users + " cannot be used: ";
+        ASSERT_TRUE(LogsLine(waitsAfter));
+        // The dialog or box opens right behind that line and waits there.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(EndsOnSignalWithin(test.signal, kStopBound));
+        std::string after;
+        EXPECT_EQ(ReadWholeFile(users, after), test.userList.has_value());
+        EXPECT_EQ(after, test.userList.value_or(""));
+        const std::vector<std::string> log = LogTexts(LogPath());
+        ExpectStopLogged(log, test.signalName);
+        if (!test.userList) {
+            EXPECT_NE(std::find(log.begin(), log.end(),
+                                "Not shown, as KelmView is stopping: KelmView cannot be used without a user. The "
+                                "program ends now; start it again to create the first user."),
+                      log.end());
+        }
+    }
+}
+
+// A stop signal while an unattended session connects to a unit that does
+// not answer ends the program within a few seconds, the connect stopped and
+// logged as such: a unit whose connect is never completed (a listener whose
+// queue is full drops the program's SYN), one that takes the connection and
+// never answers the log-on, and the manager's wait before a reconnect.
+// Before, the connect's attempts went on for their whole time (150 s for a
+// silent unit) after "Closing KelmView". Time-outs run at half their length
+// here, so that no connect ends by itself while the test looks.
+TEST_F(KelmViewProgram, AStopSignalEndsAConnectToAUnitThatDoesNotAnswer)
+{
+    setenv("KELMVIEW_TIMEOUT_PERCENT", "50", 1);
+    // A listener that takes nothing from its queue, and the queue filled.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(client, 0);
+        ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        queued.push_back(client);
+    }
+    ASSERT_TRUE(m_site.AddUnit(SimSite::CompleteUnit("Stalled"), {"--fault", "stall"}));
+    const IUnitDirectory::Endpoint stalled = m_site.Directory().units[1];
+    const uint16_t closedPort = FreePort("127.0.0.1");
+
+    // Whether a connect to the port from another than the test's own
+    // queued ones waits for its SYN's answer: the program's.
+    std::set<uint16_t> ownPorts;
+    for (int client : queued) {
+        sockaddr_in local{};
+        socklen_t localSize = sizeof local;
+        ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&local), &localSize), 0);
+        ownPorts.insert(ntohs(local.sin_port));
+    }
+    const auto synSent = [&](uint16_t port) {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const auto portOf = [](const std::string& field) {
+                return field.size() > 5 ? std::stoul(field.substr(field.size() - 4), nullptr, 16) : 0ul;
+            };
+            if (state == "02" && portOf(remote) == port && !ownPorts.count(static_cast<uint16_t>(portOf(local))))
+                return true;
+        }
+        return false;
+    };
+    const uint16_t queuePort = ntohs(address.sin_port);
+    struct SCase {
+        const char* moment;
+        uint32_t address;
+        uint16_t port;
+        std::vector<std::string> extra; // arguments after the log-on and the site
+        std::function<bool()> underWay; // true once the program waits there
+    };
+    const SCase cases[] = {
+        {"a connect never completed", INADDR_LOOPBACK, queuePort, {}, [&] { return synSent(queuePort); }},
+        {"a log-on never answered",
+         stalled.address,
+         stalled.port,
+         {},
+         [&] {
+             const std::vector<std::string> events = FrameLogLines(m_site.LogPath(1), "EV");
+             return std::any_of(events.begin(), events.end(),
+                                [](const std::string& line) { return line.ends_with("fault stall"); });
+         }},
+        {"the wait before a reconnect",
+         INADDR_LOOPBACK,
+         closedPort,
+         {"/Reconnect:1", "/ReconnectTime:60"},
+         [&] {
+             const std::vector<std::string> log = LogTexts(LogPath());
+             return std::find(log.begin(), log.end(),
+                              "Acme, Depot: attempt 1 to connect failed; the next follows in 0.1 s.") != log.end();
+         }},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.moment);
+        std::filesystem::remove(LogPath());
+        ASSERT_TRUE(PointSiteAt(test.address, test.port));
+        std::vector<std::string> arguments = {"/User:bob", "/Password:pw", "/Customer:Acme", "/Site:Depot"};
+        arguments.insert(arguments.end(), test.extra.begin(), test.extra.end());
+        ASSERT_TRUE(StartProgram(arguments));
+        ASSERT_TRUE(LogsLine("Starting KelmView"));
+        const auto deadline = std::chrono::steady_clock::now() + kPhaseWait;
+        while (!test.underWay() && Running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(Running()) << Output();
+        ASSERT_TRUE(test.underWay()) << Output();
+        // Well inside the wait: its first attempt alone lasts 2.5 s or more.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(EndsOnSignalWithin(SIGTERM, kStopBound));
+        const std::vector<std::string> log = LogTexts(LogPath());
+        ExpectStopLogged(log, "SIGTERM");
+        // The session logged its stop before the program's last line.
+        EXPECT_NE(std::find(log.begin(), log.end(), "Acme, Depot: the connection was stopped."), log.end());
+    }
+    for (int client : queued)
+        ::close(client);
+    ::close(listener);
 }
 
 } // namespace

@@ -198,6 +198,32 @@ TEST_F(MainViewSessionTest, AnOutageOfThirtySecondsLeavesEachAttemptInTheProgram
     EXPECT_EQ(session.back(), "Acme, Depot: connected again at attempt " + std::to_string(failed + 1) + ".");
 }
 
+// The status bar of an unattended station tells why its last connect
+// failed, and a reconnect that succeeds ends that: before, "Connecting to
+// ... failed: ..." stayed beside "Connected" for the rest of the session.
+TEST_F(MainViewSessionTest, AReconnectClearsTheLastFailureFromTheStatusBar)
+{
+    EXPECT_EQ(m_frame->PaneText(0), "Ready");
+    m_view->StartUnattendedSession("Acme", "Depot", "", "", "", "1", "", "");
+    WaitConnected();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The unit loses its power; each attempt to connect again fails.
+    m_site.Sim(0).Kill();
+    ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->PaneText(0).startsWith("Connecting to Acme Depot failed: "); }, 20000))
+        << m_frame->PaneText(0).toStdString();
+    EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
+
+    m_view->m_bConnectDone = false;
+    ASSERT_TRUE(m_site.RestartUnit(0));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return m_view->m_bConnectOk && m_frame->IsConnected() && m_frame->ActiveView() == m_view; }, 30000));
+    EXPECT_TRUE(m_frame->PaneText(1).startsWith("Connected")) << m_frame->PaneText(1).toStdString();
+    EXPECT_EQ(m_frame->PaneText(0), "Ready");
+    m_view->Disconnect(true, true);
+}
+
 // The program itself, started unattended from its command line: its own
 // frame, site list file, connection view and main view.
 class UnattendedStartTest : public testing::Test {

@@ -7,6 +7,7 @@
 #include "platform/InternetSession.h"
 #include "platform/MessagePump.h"
 #include "platform/NmcliDialler.h"
+#include "platform/ProgramStop.h"
 #include "platform/Timeouts.h"
 #include "protocol/CommandProcessor.h"
 #include "site/comms/CommsClock.h"
@@ -111,7 +112,7 @@ void CComms::WaitReconnectDelay()
     }
     const uint32_t wait = ReconnectDelay(m_reconnectTimeOption);
     const uint32_t start = m_clock->Now();
-    while (m_clock->Now() - start < wait) {
+    while (m_clock->Now() - start < wait && !ConnectCancelled()) {
         PumpMessages();
         m_clock->Sleep(kWaitSliceMs);
     }
@@ -173,7 +174,7 @@ bool CComms::Connect(int siteIndex, bool& notDialUp, int& unitCount, ICommsStatu
     }
     CloseConnections();
 
-    const bool result = link && unitCount > 0 && m_connectAllowed.IsSet();
+    const bool result = link && unitCount > 0 && !ConnectCancelled();
     if (!result && link) {
         ShowStatus(CommsText::kProblemConnecting);
         // Before the connect turns idle: a Disconnect waiting for it tears
@@ -182,6 +183,11 @@ bool CComms::Connect(int siteIndex, bool& notDialUp, int& unitCount, ICommsStatu
         DropLink();
     }
     return finish(result);
+}
+
+bool CComms::ConnectCancelled() const
+{
+    return !m_connectAllowed.IsSet() || ProgramStopRequested();
 }
 
 bool CComms::Disconnect()
@@ -322,11 +328,11 @@ bool CComms::DialUp()
     // Bounded, and ended early by a disconnect.
     const uint32_t bound = ScaledTimeout(kDialBoundMs);
     const uint32_t start = m_clock->Now();
-    while (!m_dialFinished && m_connectAllowed.IsSet() && m_clock->Now() - start < bound) {
+    while (!m_dialFinished && !ConnectCancelled() && m_clock->Now() - start < bound) {
         PumpMessages();
         m_clock->Sleep(kWaitSliceMs);
     }
-    if (!m_dialFinished && m_connectAllowed.IsSet())
+    if (!m_dialFinished && !ConnectCancelled())
         ShowStatus(CommsText::kDialTimedOut);
     const bool connected = m_dialFinished && m_dialConnected;
     if (!connected && m_dialHandle.exchange(false))

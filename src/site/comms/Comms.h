@@ -116,7 +116,12 @@ private:
     // Replaces the relay client under its lock; the old one is deleted
     // outside it.
     void SetRelay(std::unique_ptr<CCommandProcessor> relay);
+    // Ends early when a disconnect cancels the connect or the program is
+    // asked to stop.
     void WaitReconnectDelay();
+    // Whether the connect under way is to give up: a disconnect cancelled
+    // it, or the program was asked to stop.
+    bool ConnectCancelled() const;
     void OnDialState(int state, int error, const std::string& errorText);
     std::unique_ptr<CHttpFile> SendRequest(int unitIndex, const std::string& object, int* error);
     // Sends the cgi request and reads (unless not wanted) and drops its answer.

@@ -156,10 +156,13 @@ bool CSystemData::CreateUnits(int count, bool checkPing, bool quiet, int timeout
         m_units.push_back(std::move(unit));
     }
     // Whether a unit is usable shows in its client, not here.
-    CUnitBatch::Run(m_pool, count, BatchThreads(), [&](int i) {
-        if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
-            unit->Connect(i, checkPing, quiet, timeoutMultiplier);
-    });
+    CUnitBatch::Run(
+        m_pool, count, BatchThreads(),
+        [&](int i) {
+            if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
+                unit->Connect(i, checkPing, quiet, timeoutMultiplier);
+        },
+        &m_cancelled);
     return allMade;
 }
 
@@ -191,10 +194,13 @@ bool CSystemData::LoadAll()
     }
     // Each unit's own slot: no two jobs write the same element.
     std::vector<char> loaded(m_units.size(), 1);
-    CUnitBatch::Run(m_pool, static_cast<int>(m_units.size()), BatchThreads(), [&](int i) {
-        if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
-            loaded[static_cast<size_t>(i)] = unit->LoadOnThisThread();
-    });
+    CUnitBatch::Run(
+        m_pool, static_cast<int>(m_units.size()), BatchThreads(),
+        [&](int i) {
+            if (CServerData* unit = m_units[static_cast<size_t>(i)].get())
+                loaded[static_cast<size_t>(i)] = unit->LoadOnThisThread();
+        },
+        &m_cancelled);
     return std::find(loaded.begin(), loaded.end(), 0) == loaded.end();
 }
 

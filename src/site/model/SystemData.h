@@ -56,7 +56,8 @@ public:
     bool LoadAll();
     // Ends every unit's connect and load under way at once, as failed (each
     // wait of their clients ends), and makes the ones still to come fail at
-    // once, until AllowConnect.
+    // once, until AllowConnect. A stop request (ProgramStop.h) during
+    // CreateUnits or LoadAll cancels as this does.
     void CancelConnect() { m_cancelled = true; }
     void AllowConnect() { m_cancelled = false; }
     bool RefreshAll(int maximumAgeSeconds);

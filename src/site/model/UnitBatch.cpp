@@ -1,6 +1,7 @@
 #include "site/model/UnitBatch.h"
 
 #include "platform/MessagePump.h"
+#include "platform/ProgramStop.h"
 #include "protocol/UserWarning.h"
 #include "site/model/WorkerPool.h"
 
@@ -27,7 +28,8 @@ struct SBatchState {
 
 } // namespace
 
-void CUnitBatch::Run(CWorkerPool& pool, int count, int threads, const std::function<void(int unit)>& job)
+void CUnitBatch::Run(CWorkerPool& pool, int count, int threads, const std::function<void(int unit)>& job,
+                     std::atomic<bool>* cancelOnStop)
 {
     if (count <= 0)
         return;
@@ -68,6 +70,8 @@ void CUnitBatch::Run(CWorkerPool& pool, int count, int threads, const std::funct
         for (const std::string& text : warnings)
             ShowWarning(text);
         PumpMessages();
+        if (cancelOnStop && ProgramStopRequested())
+            cancelOnStop->store(true);
     }
     // Every job has ended; the workers may still be on their way out of the
     // work, which refers to this call's state.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 class CWorkerPool;
@@ -21,6 +22,10 @@ public:
 
     // job(unit) for every unit from 0 to count - 1 on threads of the pool,
     // at most threads at once (1: one after the other, in order). When no
-    // thread can be had the jobs run on the calling thread.
-    static void Run(CWorkerPool& pool, int count, int threads, const std::function<void(int unit)>& job);
+    // thread can be had the jobs run on the calling thread. A stop request
+    // (ProgramStop.h) seen while jobs still run sets cancelOnStop, when
+    // given: the cancel flag of the units' connects or loads, which then end
+    // at once.
+    static void Run(CWorkerPool& pool, int count, int threads, const std::function<void(int unit)>& job,
+                    std::atomic<bool>* cancelOnStop = nullptr);
 };
