@@ -725,6 +725,8 @@ TEST_F(TransactionSearchTest, ASmallWindowKeepsTheCalendarAndTheFieldsWhole)
             m_frame->resize(size);
             ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == size; }));
             QTest::qWait(20);
+            // On a busy machine the form may take its place later.
+            ASSERT_TRUE(WaitUntil([&] { return scroller->geometry() == form->rect(); }));
             if (size.width() == 800) {
                 EXPECT_TRUE(scroller->VerticalBar()->isHidden());
                 EXPECT_TRUE(scroller->HorizontalBar()->isHidden());
