@@ -55,11 +55,24 @@ protected:
     // The description bodies of the site's units, in order.
     virtual std::vector<std::string> Units() const { return {UnitWithHistory()}; }
 
+    // The form as it shows, in the temporary folder to be looked at.
+    void SaveLook(QWidget* form, const QString& name)
+    {
+        EXPECT_TRUE(form->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-transactions-%1.png").arg(name))));
+    }
+
+    // Starts the site's units.
+    virtual void AddUnits()
+    {
+        for (const std::string& unit : Units())
+            ASSERT_TRUE(m_site.AddUnit(unit));
+    }
+
     void SetUp() override
     {
         ViewerFixture::SetUp();
-        for (const std::string& unit : Units())
-            ASSERT_TRUE(m_site.AddUnit(unit));
+        AddUnits();
+        ASSERT_FALSE(HasFatalFailure());
         StartViewer();
         ASSERT_NO_FATAL_FAILURE(ConnectSite("Kelm", "Depot"));
     }
@@ -79,6 +92,16 @@ protected:
     T* Child(QWidget* form, const char* name)
     {
         return form->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // The entries of the Track list.
+    QStringList Tracks(CRequestHistory* form)
+    {
+        QStringList tracks;
+        auto* track = Child<QComboBox>(form, "track");
+        for (int i = 0; i < track->count(); ++i)
+            tracks << track->itemText(i);
+        return tracks;
     }
 
     void ChooseTrack(CRequestHistory* form, const QString& text)
@@ -151,10 +174,7 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
 {
     CRequestHistory* form = OpenForm();
     ASSERT_NE(form, nullptr);
-    QStringList tracks;
-    auto* track = Child<QComboBox>(form, "track");
-    for (int i = 0; i < track->count(); ++i)
-        tracks << track->itemText(i);
+    const QStringList tracks = Tracks(form);
     EXPECT_EQ(tracks.front(), "Hours Of Operation");
     for (const char* expected : {"Motion - Gate", "Register - Till", "Access Control - Gate", "Police"})
         EXPECT_TRUE(tracks.contains(expected)) << expected << " in " << tracks.join(", ").toStdString();
@@ -246,6 +266,30 @@ TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
     EXPECT_TRUE(m_view->HistoryLink().History().m_request.bEndTime);
     EXPECT_EQ(m_view->HistoryLink().History().m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
     EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// The demo's unit (the simulator's own) as the README tells of it: the
+// history form offers its motion, register, access-control and police
+// tracks and no alarm track (the program reads no trigger records from a
+// unit, and the alarm tracks follow them).
+class DemoUnitHistoryTest : public RequestHistoryTest {
+protected:
+    void AddUnits() override { ASSERT_TRUE(m_site.AddBuiltInUnit()); }
+};
+
+TEST_F(DemoUnitHistoryTest, TheTracksAreTheReadmes)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    const QStringList tracks = Tracks(form);
+    EXPECT_EQ(tracks, (QStringList{"Hours Of Operation", "Motion - Entrance", "Register - Till",
+                                   "Access Control - Staff Door", "Police"}));
+    ChooseTrack(form, "Motion - Entrance");
+    const QDate today = QDate::currentDate();
+    EXPECT_TRUE(form->Calendar()->IsMarked(today.addDays(-5)));
+    EXPECT_TRUE(form->Calendar()->IsMarked(today.addDays(-2)));
+    EXPECT_FALSE(form->Calendar()->IsMarked(today.addDays(-4)));
 }
 
 // A day clicked on the calendar keeps the focus on its day table, where
@@ -441,12 +485,6 @@ protected:
         ChooseCamera(form, "Gate");
         ClickDay(form, 2024, 3, day);
         return form;
-    }
-
-    // The form as it shows, in the temporary folder to be looked at.
-    void SaveLook(QWidget* form, const QString& name)
-    {
-        EXPECT_TRUE(form->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-transactions-%1.png").arg(name))));
     }
 
     CViewerRecordScreens m_screens;
