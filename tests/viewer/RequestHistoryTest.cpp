@@ -189,7 +189,10 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
     ClickDay(form, 2024, 3, 1);
     EXPECT_TRUE(form->DayHasEvents());
     EXPECT_TRUE(Enabled(form, "startTime"));
-    EXPECT_FALSE(Enabled(form, "ok")) << "no camera yet";
+    // The first camera until another is chosen (an empty box kept OK greyed).
+    EXPECT_EQ(Child<QComboBox>(form, "camera")->currentText(), "Gate");
+    EXPECT_TRUE(Enabled(form, "ok"));
+    ChooseCamera(form, "Dock");
     ChooseCamera(form, "Gate");
     EXPECT_TRUE(Enabled(form, "ok"));
     Child<QTimeEdit>(form, "startTime")->setTime(QTime(10, 0, 0));
@@ -290,6 +293,49 @@ TEST_F(DemoUnitHistoryTest, TheTracksAreTheReadmes)
     EXPECT_TRUE(form->Calendar()->IsMarked(today.addDays(-5)));
     EXPECT_TRUE(form->Calendar()->IsMarked(today.addDays(-2)));
     EXPECT_FALSE(form->Calendar()->IsMarked(today.addDays(-4)));
+}
+
+// On a fresh start (no request before) the Camera box stayed empty after a
+// day was picked, so OK stayed greyed; a Start Time typed after End Time
+// left End Time where it was, so OK said "Invalid End Time". The first
+// camera is chosen, and End Time keeps its distance to Start Time.
+TEST_F(DemoUnitHistoryTest, ADayPickedOnAFreshStartAndATypedStartTimeAreRequested)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    ClickDay(form, yesterday.year(), yesterday.month(), yesterday.day());
+    ASSERT_TRUE(form->DayHasEvents());
+    EXPECT_EQ(Child<QComboBox>(form, "camera")->currentText(), "Entrance");
+    EXPECT_TRUE(Enabled(form, "ok"));
+
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    auto* start = Child<QTimeEdit>(form, "startTime");
+    auto* end = Child<QTimeEdit>(form, "endTime");
+    start->setTime(QTime(10, 0, 0));
+    end->setTime(QTime(10, 0, 5));
+    ASSERT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
+    // Typed over, digit by digit, as the operator does.
+    start->setFocus(Qt::TabFocusReason);
+    start->setSelectedSection(QDateTimeEdit::HourSection);
+    QTest::keyClicks(start, "12");
+    EXPECT_EQ(start->time(), QTime(12, 0, 0));
+    EXPECT_EQ(end->time(), QTime(12, 0, 5)) << "End Time keeps its distance";
+    EXPECT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
+    start->setTime(QTime(23, 59, 58));
+    EXPECT_EQ(end->time(), QTime(23, 59, 59)) << "within the day";
+    start->setTime(QTime(12, 0, 0));
+    EXPECT_EQ(end->time(), QTime(12, 0, 1));
+    SaveLook(form, QStringLiteral("demo-unit"));
+    Child<QPushButton>(form, "ok")->click();
+    EXPECT_TRUE(boxes.Shown().empty()) << (boxes.Shown().empty() ? "" : boxes.Shown()[0].text.toStdString());
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+    ASSERT_TRUE(DownloadDone());
+    EXPECT_EQ(m_view->HistoryLink().History().m_request.Start,
+              CDateTime(yesterday.year(), yesterday.month(), yesterday.day(), 12, 0, 0));
+    EXPECT_GT(m_view->Core().Movie().FrameCount(), 0);
 }
 
 // A day clicked on the calendar keeps the focus on its day table, where
