@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -673,6 +674,28 @@ TEST_F(SiteListTest, ReturnAndEscapeLeaveTheFormInEachMode)
     EXPECT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_MAIN_VIEW)) << "Return";
     EXPECT_TRUE(WaitUntil([&] { return started == 1; }));
     EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+// At 1024 pixels the auto-test column's 5 percent cut its title "Auto
+// Test": a column too narrow for its title takes the room from the widest.
+TEST_F(SiteListTest, TheAutoTestColumnShowsItsTitleWholeAt1024Pixels)
+{
+    StartFrame();
+    AddSite("Acme", "A1", 2, {{"10.0.0.1", true}});
+    m_frame->resize(1024, 768);
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == QSize(1024, 768); }));
+    CSiteList* form = Open(false, true);
+    CTumbixListCtrl* list = form->List();
+    ASSERT_EQ(list->headerItem()->text(0), "Auto Test");
+    int total = 0;
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+        EXPECT_GE(list->GetColumnWidth(column), list->header()->sectionSizeHint(column))
+            << list->headerItem()->text(column).toStdString();
+        total += list->GetColumnWidth(column);
+    }
+    EXPECT_LE(total, list->viewport()->width()) << "the columns still fit the list";
+    EXPECT_TRUE(list->header()->grab().save(QDir::temp().filePath("kelmview-site-list-header.png")));
+    form->CancelButton()->click();
 }
 
 TEST_F(SiteListTest, CustomerFilterShowsThatCustomersSitesWhateverTheirCase)
