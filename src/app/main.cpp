@@ -9,16 +9,24 @@
 #include "framework/InterfaceThread.h"
 #include "framework/TextCodec.h"
 #include "shell/KelmViewApp.h"
+#include "shell/ProgramOptions.h"
 #include "viewer/SearchProgress.h"
 #include "viewer/ViewerForms.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+    // Asked what it takes or which it is, the program says so and ends
+    // before it opens a window or touches a file.
+    if (const auto information = CommandLineInformation(std::vector<std::string>(argv + 1, argv + argc))) {
+        std::fputs(information->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName("KelmView");
     InstallInterfaceMessagePump();

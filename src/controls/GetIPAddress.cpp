@@ -109,7 +109,7 @@ void CGetIPAddress::accept()
         return;
     }
     uint32_t address = 0;
-    if (m_addressCtrl->GetAddress(address) < 3)
+    if (m_addressCtrl->RefuseErasedField() || m_addressCtrl->GetAddress(address) < 3)
         return;
     m_port = port;
     m_address = address;

@@ -3,6 +3,7 @@
 #include "framework/MessageBox.h"
 
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,18 +62,33 @@ void CIPAddressCtrl::OnEdited(int field)
 {
     QLineEdit* edit = Field(field);
     if (const QString typed = edit->text(); typed.toUInt() > 255) {
-        edit->setText(m_held[static_cast<size_t>(field)]);
-        edit->setCursorPosition(static_cast<int>(edit->text().size()));
-        ShowMessageBox(
-            window(),
-            tr("%1 is not a valid entry. Please specify a value between 0 and 255 for this field.").arg(typed),
-            tr("Invalid Entry"), MessageButtons::Ok, MessageIcon::Warning);
-        edit->setFocus(Qt::OtherFocusReason);
+        Refuse(field,
+               tr("%1 is not a valid entry. Please specify a value between 0 and 255 for this field.").arg(typed));
         return;
     }
     emit FieldChanged(field);
     if (edit->text().size() == 3 && edit->cursorPosition() == 3 && field < 3)
         MoveTo(field + 1, false);
+}
+
+void CIPAddressCtrl::Refuse(int field, const QString& message)
+{
+    QLineEdit* edit = Field(field);
+    edit->setText(m_held[static_cast<size_t>(field)]);
+    edit->setCursorPosition(static_cast<int>(edit->text().size()));
+    ShowMessageBox(window(), message, tr("Invalid Entry"), MessageButtons::Ok, MessageIcon::Warning);
+    edit->setFocus(Qt::OtherFocusReason);
+}
+
+bool CIPAddressCtrl::RefuseErasedField()
+{
+    for (int i = 0; i < 4; ++i)
+        if (Field(i)->text().isEmpty() && !m_held[static_cast<size_t>(i)].isEmpty()) {
+            Refuse(i, tr("A blank field is not a valid entry. Please specify a value between 0 and 255 for this "
+                         "field."));
+            return true;
+        }
+    return false;
 }
 
 void CIPAddressCtrl::MoveTo(int field, bool toEnd)
@@ -96,6 +112,15 @@ bool CIPAddressCtrl::eventFilter(QObject* watched, QEvent* event)
     // operator came to it, not the digits typed on the way to the refusal.
     if (event->type() == QEvent::FocusIn)
         m_held[static_cast<size_t>(field)] = Field(field)->text();
+    // An erased field is refused once the operator moves on, after the move
+    // (a message box shown inside the focus change would take part in it).
+    if (event->type() == QEvent::FocusOut && Field(field)->text().isEmpty() &&
+        !m_held[static_cast<size_t>(field)].isEmpty()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(
+                this, [this] { RefuseErasedField(); }, Qt::QueuedConnection);
+    }
     if (event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -11,7 +11,8 @@ class QLineEdit;
 // "." moves on to the next one, Backspace in an empty field back to the one
 // before; a value above 255 is refused with a message and the field goes
 // back to what it held before the operator came to it. A field may stay
-// blank.
+// blank, but one the operator erased is refused the same way when the focus
+// leaves it (it would be taken as 0).
 class CIPAddressCtrl : public QFrame {
     Q_OBJECT
 public:
@@ -25,6 +26,11 @@ public:
 
     QLineEdit* Field(int index) const { return m_fields[static_cast<size_t>(index)]; }
 
+    // Refuses a field the operator erased that held a value, as the focus
+    // leaving it does: for a dialog's OK, which Return presses without the
+    // focus leaving the field. True when one was refused.
+    bool RefuseErasedField();
+
 signals:
     // A field's value was changed by the user.
     void FieldChanged(int field);
@@ -35,6 +41,8 @@ protected:
 private:
     void OnEdited(int field);
     void MoveTo(int field, bool toEnd);
+    // The field back to what it held, the message, and the focus back to it.
+    void Refuse(int field, const QString& message);
 
     std::array<QLineEdit*, 4> m_fields{};
     std::array<QString, 4> m_held; // each field's text when it took the focus or was set

@@ -100,6 +100,21 @@ void CTumbixListCtrl::SetColumns(const QStringList& titles, const std::vector<un
         const unsigned percent = size_t(i) < widthPercents.size() ? widthPercents[size_t(i)] : 20;
         InsertColumn(i, titles[i], Qt::AlignLeft, int(int64_t(percent) * total / 100) - 1);
     }
+    // No title is cut: a column too narrow for its own takes the room from
+    // the widest column, while that one keeps room for its title.
+    for (int i = 0; i < GetColumnCount(); ++i) {
+        const int missing = header()->sectionSizeHint(i) - GetColumnWidth(i);
+        if (missing <= 0)
+            continue;
+        int widest = -1;
+        for (int c = 0; c < GetColumnCount(); ++c)
+            if (c != i && (widest < 0 || GetColumnWidth(c) > GetColumnWidth(widest)))
+                widest = c;
+        if (widest < 0 || GetColumnWidth(widest) - missing < header()->sectionSizeHint(widest))
+            continue;
+        header()->resizeSection(widest, GetColumnWidth(widest) - missing);
+        header()->resizeSection(i, GetColumnWidth(i) + missing);
+    }
 }
 
 int CTumbixListCtrl::AddPopupMenuOption(const QString& text, bool onCell, bool offCell)

@@ -52,7 +52,8 @@ public:
     explicit CTumbixListCtrl(QWidget* parent = nullptr);
     ~CTumbixListCtrl() override;
 
-    // Replaces all columns; a column without a width gets 20 percent.
+    // Replaces all columns; a column without a width gets 20 percent. A
+    // column too narrow for its title is widened at the widest one's cost.
     void SetColumns(const QStringList& titles, const std::vector<unsigned>& widthPercents);
     // The option's command id, 0 when it could not be added.
     int AddPopupMenuOption(const QString& text, bool onCell, bool offCell);

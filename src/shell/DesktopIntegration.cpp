@@ -91,6 +91,8 @@ std::string DesktopEntry(const std::string& programPath)
 
 bool RegisterDocumentType(const std::string& dataFolder, const std::string& programPath)
 {
+    if (const char* root = std::getenv("KELMVIEW_HOME"); dataFolder.empty() && root && *root)
+        return false;
     const std::string data = dataFolder.empty() ? UserDataFolder() : dataFolder;
     bool mimeChanged = false;
     bool entryChanged = false;

@@ -362,6 +362,8 @@ void CPasswordList::OnNewUser()
     m_selected = m_users.GetCount();
     ClearFields();
     UpdateControls();
+    // The new user's name is typed next.
+    m_userName->setFocus(Qt::OtherFocusReason);
 }
 
 void CPasswordList::OnDeleteUser()

@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kMaximumSize = 2000;
 constexpr size_t kMaximumFiles = 10;
+// The most characters of a site list path the page widens for.
+constexpr int kWidestPath = 80;
 // The entry taken when the stored text size is none of the list's ("12").
 constexpr int kDefaultTextSizeEntry = 7;
 const char* const kTextSizes[] = {"5",  "6",  "7",  "8",  "9",  "10", "11", "12", "14",
@@ -77,6 +79,7 @@ CPreferencesGeneral::CPreferencesGeneral(IFrameServices& frame, QWidget* parent)
     m_sample->setFixedHeight(60);
     m_browseFile->setFixedWidth(32);
     m_browseFolder->setFixedWidth(32);
+    m_files->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     auto* layout = new QVBoxLayout(this);
     auto* fileRow = new QHBoxLayout;
@@ -182,9 +185,16 @@ void CPreferencesGeneral::SetSampleFont(int size)
 void CPreferencesGeneral::FillFiles()
 {
     m_files->clear();
-    for (const std::string& path : m_siteListFiles)
-        m_files->addItem(ShownPath(path));
+    for (const std::string& path : m_siteListFiles) {
+        const QString shown = ShownPath(path);
+        m_files->addItem(shown);
+        m_files->setItemData(m_files->count() - 1, shown, Qt::ToolTipRole);
+    }
     m_files->setCurrentIndex(m_siteListFiles.empty() ? -1 : 0);
+    // The box is as wide as its longest path (up to a point: the page widens
+    // with it), not the page's share, which cut the data root's path short.
+    const int widest = m_files->fontMetrics().horizontalAdvance(QString(kWidestPath, QLatin1Char('x')));
+    m_files->setMinimumWidth(std::min(m_files->sizeHint().width(), widest));
 }
 
 void CPreferencesGeneral::OnBrowseSiteListFile()

@@ -2,6 +2,7 @@
 
 #include "framework/StringTable.h"
 #include "platform/WholeFile.h"
+#include "shell/AboutDlg.h"
 
 #include <cctype>
 #include <climits>
@@ -190,4 +191,72 @@ bool ParseProgramOptions(const std::string& commandLine, SProgramOptions& option
     read(IDS_OPT_HIST_END, options.histEnd);
     read(IDS_OPT_LIMIT_CAM_VIEW, options.limitCamView);
     return true;
+}
+
+std::string CommandLineHelp()
+{
+    struct SLine {
+        unsigned key;
+        const char* value;
+        const char* meaning;
+    };
+    // In the order an operator meets them: the log-on, the session, the
+    // saved images and their upload.
+    static const SLine lines[] = {
+        {IDS_OPT_PARAM_FILE, "FILE", "read the options from FILE (only its owner may read it) instead"},
+        {IDS_OPT_USER, "NAME", "log on as NAME; without it no other option is used"},
+        {IDS_OPT_PASSWORD, "TEXT", "the password of that user"},
+        {IDS_OPT_CUSTOMER, "NAME", "connect to a site of this customer after the log-on"},
+        {IDS_OPT_SITE, "NAME", "the site of the site list to connect to"},
+        {IDS_OPT_CAMERA, "NAME", "the camera whose live images are shown"},
+        {IDS_OPT_VIEW, "N", "the layout: 1, 4, 9 or 12 panes"},
+        {IDS_OPT_RECONNECT, "1", "connect again whenever the connection ends"},
+        {IDS_OPT_RECONNECT_TIME, "SECONDS", "wait this long before connecting again"},
+        {IDS_OPT_MAX_CONN_TIME, "SECONDS", "with /Reconnect:1, end a connection older than this"},
+        {IDS_OPT_CONNECTION, "NAME", "the dial-up entry to dial (default \"Linux\")"},
+        {IDS_OPT_HIST_START, "TIME", "start of the history fetched after connecting"},
+        {IDS_OPT_HIST_END, "TIME", "end of that history"},
+        {IDS_OPT_LIMIT_CAM_VIEW, "N", "offer at most N cameras a channel to a user who may not edit configurations"},
+        {IDS_OPT_SAVE, "FILE", "save every image shown to FILE (.jpg JPEG, .mwf movie, else bitmap)"},
+        {IDS_OPT_SAVE_CT, "PATTERN", "also save each exported image as PATTERN (%d the camera, %s the time)"},
+        {IDS_OPT_SCALE, "W*H", "export every live image scaled to W by H pixels"},
+        {IDS_OPT_THUMB, "W*H", "with a thumbnail of W by H pixels"},
+        {IDS_OPT_CROP_LEFT, "PIXELS", "crop the exported image on the left"},
+        {IDS_OPT_CROP_RIGHT, "PIXELS", "crop it on the right"},
+        {IDS_OPT_CROP_TOP, "PIXELS", "crop it at the top"},
+        {IDS_OPT_CROP_BOTTOM, "PIXELS", "crop it at the bottom"},
+        {IDS_OPT_JPEG_QUALITY, "0-100", "the JPEG quality of the exported images"},
+        {IDS_OPT_PRENAME, "PREFIX", "the exported files' names: PREFIX_<camera>_large.jpg ..."},
+        {IDS_OPT_FTP_ADDRESS, "HOST", "upload the exported files to this FTP server (may repeat)"},
+        {IDS_OPT_FTP_FOLDER, "FOLDER", "the folder on the FTP servers (%d the camera)"},
+        {IDS_OPT_FTP_USER, "NAME", "the FTP user"},
+        {IDS_OPT_FTP_PASSWORD, "TEXT", "the FTP password"},
+    };
+    std::string text = "Usage: kelmview [OPTION]... [FILE.kvf]\n"
+                       "The desktop client of remote video-surveillance units. A value runs to the next blank;\n"
+                       "double quotes hold blanks.\n\n";
+    const auto line = [&text](const std::string& left, const char* meaning) {
+        text += "  " + left + std::string(left.size() < 26 ? 26 - left.size() : 1, ' ') + meaning + "\n";
+    };
+    for (const SLine& entry : lines)
+        line(LoadString(entry.key) + entry.value, entry.meaning);
+    line("FILE.kvf", "a document to open");
+    line("-h, --help", "print this help and exit");
+    line("--version", "print the name and version and exit");
+    text += "\nEnvironment:\n";
+    line("KELMVIEW_HOME", "the data folder (site list, users, settings, log) instead of ~/.local/share/kelmview");
+    line("KELMVIEW_BIND_ADDRESS", "the local address the units' links bind to");
+    line("KELMVIEW_TIMEOUT_PERCENT", "1 to 100: shortens the long waits");
+    return text;
+}
+
+std::optional<std::string> CommandLineInformation(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h")
+            return CommandLineHelp();
+        if (argument == "--version")
+            return VersionLine(ProgramVersionInfo(), "kelmview", "Linux") + "\n";
+    }
+    return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,3 +60,11 @@ std::string EffectiveOptionText(const std::string& text, std::string* problem = 
 // Reads the options from the effective text, split once. False, with nothing
 // read but the problem, when it holds no "/User:".
 bool ParseProgramOptions(const std::string& text, SProgramOptions& options);
+
+// What "--help" (or "-h") and "--version" among the arguments ask the
+// program to print before it starts: the options it reads, a line each, or
+// its name and version. Nothing when neither is there; the first of them
+// counts.
+std::optional<std::string> CommandLineInformation(const std::vector<std::string>& arguments);
+// The text of "--help".
+std::string CommandLineHelp();

@@ -279,6 +279,8 @@ void CSiteList::OnInitialUpdate()
     m_timeField->setTime(m_testImageTimeValue);
 
     LayoutControls();
+    // Return presses Connect or OK, whichever the mode shows; Escape Cancel.
+    SetDialogButtons(m_connectMode && !m_autoTestMode ? m_connect : m_ok, m_cancel);
 
     m_filter->clear();
     m_customer->clear();

@@ -14,6 +14,7 @@
 #include "viewer/MainViewHistoryLink.h"
 #include "viewer/SaveAVIFileDlg.h"
 
+#include <QComboBox>
 #include <QInputDialog>
 
 #include <cmath>
@@ -51,11 +52,19 @@ std::optional<std::string> CMainView::ChooseAVICodec(const std::vector<SAVICodec
     QStringList items;
     for (const SAVICodec& codec : codecs)
         items << QString::fromStdString(codec.Description + " (" + codec.Name + ")");
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, QStringLiteral("Video Compression"),
-                                                 QStringLiteral("Compressor:"), items, 0, false, &ok);
-    const qsizetype index = items.indexOf(chosen);
-    if (!ok || index < 0)
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Video Compression"));
+    dialog.setLabelText(QStringLiteral("Compressor:"));
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    // Sized to the list alone, the window cut its own title short beside the
+    // icon and buttons of its title bar; the dialog's layout keeps to its
+    // fields' sizes, so the list is given the width.
+    if (auto* list = dialog.findChild<QComboBox*>())
+        list->setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) +
+                              10 * dialog.fontMetrics().height());
+    const qsizetype index = dialog.exec() == QDialog::Accepted ? items.indexOf(dialog.textValue()) : -1;
+    if (index < 0)
         return std::nullopt;
     return codecs[size_t(index)].Name;
 }

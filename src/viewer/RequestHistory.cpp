@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -241,6 +242,21 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
     connect(m_camera, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
             OnCameraChange();
+    });
+    // A Start Time typed takes End Time along, the span kept (within the
+    // day, never before the start): End Time left where it was stood before
+    // a later start, and OK refused it.
+    m_startShown = m_start->time();
+    connect(m_start, &QTimeEdit::timeChanged, this, [this](const QTime& start) {
+        const int moved = std::exchange(m_startShown, start).secsTo(start);
+        if (m_filling || moved == 0)
+            return;
+        const QTime lastOfDay(23, 59, 59);
+        const int span = std::max(0, start.addSecs(-moved).secsTo(m_end->time()));
+        const QTime end = start.secsTo(lastOfDay) < span ? lastOfDay : start.addSecs(span);
+        m_filling = true;
+        m_end->setTime(end);
+        m_filling = false;
     });
     // The operator's changes of a field choose what applies.
     connect(m_end, &QTimeEdit::timeChanged, this, [this] {
@@ -630,13 +646,17 @@ void CRequestHistory::OnTrackChange()
         } else if (kind == kTrackMotion) {
             if (m_system->GetMotionData(unit, number))
                 m_system->GetCameraName(unit, 1, 1, number, name);
-        } else if (kind == kTrackPolice && m_camera->currentIndex() < 0 && m_camera->count() > 0) {
-            m_filling = true;
-            m_camera->setCurrentIndex(0);
-            m_filling = false;
         }
         if (!name.empty())
             SelectCameraText(FromCore(name));
+        OnCameraChange();
+    }
+    // A track that names no camera takes the first until the operator picks
+    // another: an empty Camera box kept OK greyed with a day picked.
+    if (m_camera->currentIndex() < 0 && m_camera->count() > 0) {
+        m_filling = true;
+        m_camera->setCurrentIndex(0);
+        m_filling = false;
         OnCameraChange();
     }
     // The new track's events of the same day.

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QPointer>
+#include <QTime>
 
 #include <memory>
 #include <string>
@@ -185,4 +186,6 @@ private:
     // Set while the form itself fills the time fields, whose change rules
     // are for the operator's changes.
     bool m_filling = false;
+    // The Start Time field's last time: End Time keeps its distance to it.
+    QTime m_startShown;
 };

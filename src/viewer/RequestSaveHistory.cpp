@@ -234,6 +234,16 @@ CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
                               m_cancelButton};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    // What the track or a day hides keeps its room, so no calendar day moves
+    // under the pointer when a day is picked (as in the history form).
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_calendar, m_startLabel, m_start, m_endLabel, m_end, m_frequencyCheck, m_frequency, m_cameraLabel,
+             m_camera, m_sessionSpin, m_incidentSpin, m_sessionKind, m_incidentKind, m_sessionLabel, m_incidentLabel,
+             m_sessionNumberField, m_incidentNumberField, m_sessionOther, m_incidentOther}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
 
     connect(m_addCamera, &QPushButton::clicked, this, [this] { OnAddCamera(); });
     connect(m_deleteCamera, &QPushButton::clicked, this, [this] { OnDeleteCamera(); });

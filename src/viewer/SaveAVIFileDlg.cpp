@@ -68,6 +68,8 @@ CSaveAVIFileDlg::CSaveAVIFileDlg(QWidget* parent)
     remove->setObjectName(QStringLiteral("removeFile"));
     removeAll->setObjectName(QStringLiteral("removeAllFiles"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    // Made after the fields, "..." would come last but the list on Tab.
+    setTabOrder(m_name, browse);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("AVI File Name:"), this), 0, 0);

@@ -3,6 +3,7 @@
 #include "support_gui/ModalDriver.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -246,5 +247,40 @@ TEST(GetIPAddress, TakesTheEndsOfThePortRange)
         ASSERT_TRUE(dialog.GetAddress(address, port));
         EXPECT_EQ(address, 0x0A000001u);
         EXPECT_EQ(port, wanted);
+    }
+}
+
+// Before, a field erased to blank was taken as 0 without a word: it is
+// refused as a value above 255 is, with the field as it was, whether the
+// operator moves on with Tab or presses Return for OK at once.
+TEST(GetIPAddress, AnErasedFieldIsRefusedAndKeepsWhatItHeld)
+{
+    for (const Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(leave == Qt::Key_Tab ? "Tab" : "Return");
+        CScriptedMessageBoxes boxes;
+        CGetIPAddress dialog;
+        dialog.SetAddress(0xC0A80114, 5200);
+        const int answer = RunDialog(dialog, [&](CGetIPAddress* dlg) {
+            QLineEdit* field = dlg->AddressCtrl()->Field(2);
+            field->setFocus(Qt::TabFocusReason);
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            ASSERT_EQ(field->text(), "");
+            QTest::keyClick(field, leave);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(boxes.Shown().size(), 1u);
+            EXPECT_EQ(boxes.Shown()[0].text,
+                      "A blank field is not a valid entry. Please specify a value between 0 and 255 for this field.");
+            EXPECT_EQ(boxes.Shown()[0].caption, "Invalid Entry");
+            EXPECT_EQ(field->text(), "1");
+            EXPECT_TRUE(dlg->isVisible()) << "OK was refused";
+            EXPECT_EQ(QApplication::focusWidget(), field);
+            dlg->OkButton()->click();
+        });
+        EXPECT_EQ(answer, IDOK);
+        uint32_t address = 0, port = 0;
+        ASSERT_TRUE(dialog.GetAddress(address, port));
+        EXPECT_EQ(address, 0xC0A80114u);
+        EXPECT_EQ(boxes.Shown().size(), 1u);
     }
 }

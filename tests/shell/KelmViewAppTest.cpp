@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -369,6 +370,32 @@ TEST_F(KelmViewAppTest, RegistersTheDocumentType)
     const auto written = std::filesystem::last_write_time(mime);
     EXPECT_TRUE(RegisterDocumentType(home.File("data"), "x"));
     EXPECT_EQ(std::filesystem::last_write_time(mime), written) << "an up-to-date file is left alone";
+}
+
+// Before, every start wrote a desktop entry and a MIME package into the
+// user's own data folder, also a demo's start on a data root of its own.
+TEST_F(KelmViewAppTest, ADataRootOfItsOwnRegistersNothingInTheUsersFiles)
+{
+    const std::string user = home.File("user-data");
+    setenv("XDG_DATA_HOME", user.c_str(), 1);
+    {
+        CKelmViewApp own;
+        ASSERT_TRUE(own.InitInstance({"/User:bob", "/Password:pw"}));
+        own.ExitInstance();
+    }
+    EXPECT_FALSE(std::filesystem::exists(user)) << "written into the user's data folder";
+    EXPECT_FALSE(RegisterDocumentType("", "x"));
+    EXPECT_FALSE(std::filesystem::exists(user));
+
+    // Without one, the user's data folder is where the type is registered.
+    const std::string root = std::getenv("KELMVIEW_HOME");
+    unsetenv("KELMVIEW_HOME");
+    const bool registered = RegisterDocumentType("", "x");
+    setenv("KELMVIEW_HOME", root.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(registered);
+    EXPECT_TRUE(std::filesystem::exists(user + "/applications/kelmview.desktop"));
+    EXPECT_TRUE(std::filesystem::exists(user + "/mime/packages/kelmview.xml"));
 }
 
 TEST_F(KelmViewAppTest, AboutCommandShowsTheVersionLine)

@@ -11,6 +11,8 @@
 #include "support_gui/WaitUntil.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -195,6 +197,23 @@ TEST_F(PasswordListTest, NewUserIsAddedOnlyWhenSaved)
         }
         m_frame.reset();
     }
+}
+
+// Before, the focus stayed on the button after New User, so the name typed
+// next went nowhere.
+TEST_F(PasswordListTest, NewUserPutsTheFocusInUserName)
+{
+    CPasswordList* form = OpenAsEditor();
+    ASSERT_NE(form, nullptr);
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    form->NewUserButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->NewUserButton(), Qt::Key_Space);
+    EXPECT_EQ(form->SelectedIndex(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), form->UserNameEdit());
+    QTest::keyClicks(QApplication::focusWidget(), "dee");
+    EXPECT_EQ(form->UserNameEdit()->text(), "dee");
+    EXPECT_TRUE(form->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-new-user.png"))));
 }
 
 TEST_F(PasswordListTest, DeletingANewUserDeletesNothing)

@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -200,6 +202,20 @@ TEST_F(PreferencesTest, TheDefaultSiteListFileShowsWhereItReallyIs)
     // Chosen by its real name it is the same file, not a second entry.
     general->OnChooseSiteListFile(real);
     EXPECT_EQ(Entries(general->SiteListFiles()), QStringList{real});
+
+    // Shown whole: the box's text field holds the whole path (before, the
+    // page's share of the sheet cut it).
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QComboBox* box = general->SiteListFiles();
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = false;
+    option.frame = true;
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+    EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(real)) << real.toStdString();
+    EXPECT_TRUE(sheet.grab().save(QDir::temp().filePath("kelmview-preferences-general.png")));
+    sheet.CancelButton()->click();
 }
 
 TEST_F(PreferencesTest, ChangedGroupsAreWrittenAndReachTheFrame)

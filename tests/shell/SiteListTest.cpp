@@ -31,11 +31,15 @@
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "support_gui/WaitUntil.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
@@ -627,6 +631,71 @@ TEST_F(SiteListTest, AutoTestTicksAreSavedWithoutAQuestionAndTheTestStarts)
     EXPECT_TRUE(getImages);
     EXPECT_TRUE(setTime);
     EXPECT_EQ(time.GetHour() * 10000 + time.GetMinute() * 100 + time.GetSecond(), 230102);
+}
+
+// Before, Escape did nothing in the form, nor Return in its auto-test mode:
+// the form had no default and no cancel button of its own. Return presses
+// the button the mode leaves by (OK, or Connect), Escape Cancel.
+TEST_F(SiteListTest, ReturnAndEscapeLeaveTheFormInEachMode)
+{
+    StartFrame();
+    AddSite("Acme", "A1", 2, {{"10.0.0.1", true}});
+    AddSite("Beta", "B1", 2, {{"10.0.0.3", true}});
+    int started = 0;
+    auto* messages = new CMessageMap(&m_autoTestWindow);
+    messages->On("KelmViewMainViewAutoTest", [&](WPARAM, LPARAM) {
+        ++started;
+        return 0;
+    });
+    m_frame->resize(1024, 768);
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    const auto press = [](CSiteList* form, Qt::Key key) {
+        form->CustomerFilter()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), form->CustomerFilter());
+        QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    const struct {
+        const char* mode;
+        bool connect, autoTest;
+    } modes[] = {{"edit", false, false}, {"connect", true, false}, {"auto test", false, true}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        CSiteList* form = Open(m.connect, m.autoTest);
+        EXPECT_TRUE((m.connect ? form->ConnectButton() : form->OkButton())->isDefault());
+        if (m.autoTest) {
+            EXPECT_TRUE(form->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-site-list-auto-test.png"))));
+        }
+        press(form, Qt::Key_Escape);
+        ASSERT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_MAIN_VIEW)) << "Escape";
+    }
+    CSiteList* form = Open(false, true);
+    press(form, Qt::Key_Return);
+    EXPECT_EQ(m_frame->CurrentForm(), static_cast<unsigned>(IDD_MAIN_VIEW)) << "Return";
+    EXPECT_TRUE(WaitUntil([&] { return started == 1; }));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+// At 1024 pixels the auto-test column's 5 percent cut its title "Auto
+// Test": a column too narrow for its title takes the room from the widest.
+TEST_F(SiteListTest, TheAutoTestColumnShowsItsTitleWholeAt1024Pixels)
+{
+    StartFrame();
+    AddSite("Acme", "A1", 2, {{"10.0.0.1", true}});
+    m_frame->resize(1024, 768);
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == QSize(1024, 768); }));
+    CSiteList* form = Open(false, true);
+    CTumbixListCtrl* list = form->List();
+    ASSERT_EQ(list->headerItem()->text(0), "Auto Test");
+    int total = 0;
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+        EXPECT_GE(list->GetColumnWidth(column), list->header()->sectionSizeHint(column))
+            << list->headerItem()->text(column).toStdString();
+        total += list->GetColumnWidth(column);
+    }
+    EXPECT_LE(total, list->viewport()->width()) << "the columns still fit the list";
+    EXPECT_TRUE(list->header()->grab().save(QDir::temp().filePath("kelmview-site-list-header.png")));
+    form->CancelButton()->click();
 }
 
 TEST_F(SiteListTest, CustomerFilterShowsThatCustomersSitesWhateverTheirCase)

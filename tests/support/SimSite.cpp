@@ -48,8 +48,21 @@ bool SimSite::AddUnit(const std::string& body, const std::vector<std::string>& e
     const std::string file =
         WriteUnitFile(m_folder, "{\"user\": \"op\", \"password\": \"pw\"" + (body.empty() ? "" : ", " + body) + "}",
                       "unit" + std::to_string(index) + ".json");
-    std::vector<std::string> args = {"--listen", "127.0.0.2:0", "--unit", file, "--frame-log", LogPath(index)};
+    std::vector<std::string> args = {"--unit", file};
     args.insert(args.end(), extra.begin(), extra.end());
+    return StartUnit(std::move(args));
+}
+
+bool SimSite::AddBuiltInUnit()
+{
+    return StartUnit({"--user", "op", "--password", "pw"});
+}
+
+bool SimSite::StartUnit(std::vector<std::string> unitArguments)
+{
+    const size_t index = m_sims.size();
+    std::vector<std::string> args = {"--listen", "127.0.0.2:0", "--frame-log", LogPath(index)};
+    args.insert(args.end(), unitArguments.begin(), unitArguments.end());
     auto sim = std::make_unique<UnitSim>();
     if (!sim->Start(args))
         return false;

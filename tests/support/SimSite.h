@@ -26,6 +26,8 @@ public:
     // Starts a unit from the body merged over the log-on "op"/"pw"; extra
     // arguments go to the simulator. False when it did not start.
     bool AddUnit(const std::string& body, const std::vector<std::string>& extra = {});
+    // Starts the simulator's own unit (the demo's), with the log-on "op"/"pw".
+    bool AddBuiltInUnit();
     // A unit listed in the directory that nothing answers.
     void AddDeadUnit();
     // Starts a unit added before (and stopped since) again, on its port.
@@ -39,6 +41,9 @@ public:
     FakeUnitDirectory& Directory() { return m_directory; }
 
 private:
+    // Starts the unit the arguments describe, listed in the directory.
+    bool StartUnit(std::vector<std::string> unitArguments);
+
     std::string m_folder;
     FakeUnitDirectory m_directory;
     std::vector<std::unique_ptr<UnitSim>> m_sims;

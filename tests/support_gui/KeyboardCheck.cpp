@@ -170,6 +170,29 @@ void CheckKeyboard(QWidget& dialog, const SKeyboardExpectations& expected, const
         EXPECT_FALSE(Before(Place(visited[i], &dialog), Place(visited[i - 1], &dialog)))
             << "Tab goes back from " << Name(visited[i - 1]).toStdString() << " to " << Name(visited[i]).toStdString()
             << "; the order:" << order;
+    // A "..." button chooses the value of the field to its left: Tab goes
+    // from the field straight to it (the column rule above lets a button at
+    // the row's far end come later).
+    for (size_t i = 0; i < visited.size(); ++i) {
+        const auto* button = qobject_cast<QPushButton*>(visited[i]);
+        if (!button || Plain(button->text()) != QStringLiteral("..."))
+            continue;
+        const QRect place = Place(button, &dialog);
+        QWidget* field = nullptr;
+        for (QWidget* input : inputs) {
+            const QRect other = Place(input, &dialog);
+            const bool sameRow = place.center().y() >= other.top() && place.center().y() <= other.bottom();
+            if (input != button && sameRow && other.right() < place.left() &&
+                (!field || other.right() > Place(field, &dialog).right()))
+                field = input;
+        }
+        QWidget* before = i > 0 ? visited[i - 1] : nullptr;
+        if (field) {
+            EXPECT_EQ(before, field) << "Tab reaches " << Name(button).toStdString() << " from "
+                                     << Name(before).toStdString() << ", not from its field "
+                                     << Name(field).toStdString() << "; the order:" << order;
+        }
+    }
     // Of a group of radio buttons Tab reaches one; the arrows move within it.
     const auto reached = [&](QWidget* input) {
         const auto* radio = qobject_cast<QRadioButton*>(input);

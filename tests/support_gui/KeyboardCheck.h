@@ -23,7 +23,8 @@ struct SKeyboardExpectations {
 // the focus starts on the first field; Tab from there visits every enabled
 // input, in the visual order (top to bottom, a row left to right, a column
 // to its right only after the one before it), and comes round to the first;
-// Return's button is the one expected; no two visible controls share a
+// a "..." button comes straight after the field to its left; Return's button
+// is the one expected; no two visible controls share a
 // mnemonic; Escape closes the dialog. Reports through GoogleTest, naming the
 // dialog and the widgets at fault.
 void ExpectKeyboardDrivable(QDialog& dialog, const SKeyboardExpectations& expected = {});

@@ -13,9 +13,15 @@
 #include "viewer/MainViewHistoryLink.h"
 #include "viewer/SaveAVIFileDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -172,6 +178,41 @@ TEST_F(MainViewAVIExportTest, FilesSplitAtTheSizeLimitAndStopLeavesNoPartialFile
     EXPECT_EQ(m_view->Core().AVIExport().ImagesWritten(), 1);
     for (const auto& entry : fs::directory_iterator(m_home.Path()))
         EXPECT_EQ(entry.path().filename().string().find("cancelled"), std::string::npos) << entry.path();
+}
+
+// The compressor's choice, asked when no chooser is installed: its window
+// is wide enough for its title "Video Compression" beside the title bar's
+// icon and buttons, which cut it short before; Cancel exports nothing.
+TEST_F(MainViewAVIExportTest, TheCompressorChoiceShowsItsTitleWhole)
+{
+    WriteMovie(PathOf("a.mwf"), 2, 0, 160, 120, false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(m_view->OpenImageFile(PathOf("a.mwf"), false));
+    m_view->SetAVICodecChooser({});
+    QPointer<QInputDialog> asked;
+    int width = 0, titleWidth = 0;
+    QStringList offered;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || asked)
+            return;
+        asked = dialog;
+        width = dialog->width();
+        titleWidth = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle());
+        offered = dialog->comboBoxItems();
+        EXPECT_EQ(dialog->windowTitle(), "Video Compression");
+        EXPECT_TRUE(dialog->grab().save(QDir::temp().filePath("kelmview-video-compression.png")));
+        dialog->reject();
+    });
+    watch.start();
+    Export(PathOf("chosen.avi"), "0");
+    ASSERT_TRUE(WaitUntil([&] { return !asked.isNull() || width > 0; }));
+    ASSERT_TRUE(ExportEnded());
+    EXPECT_FALSE(offered.isEmpty());
+    EXPECT_GE(width, titleWidth + 8 * QFontMetrics(QApplication::font()).height()) << "title " << titleWidth;
+    EXPECT_FALSE(fs::exists(PathOf("chosen.avi")));
 }
 
 TEST_F(MainViewAVIExportTest, NoMovieToSave)

@@ -55,11 +55,24 @@ protected:
     // The description bodies of the site's units, in order.
     virtual std::vector<std::string> Units() const { return {UnitWithHistory()}; }
 
+    // The form as it shows, in the temporary folder to be looked at.
+    void SaveLook(QWidget* form, const QString& name)
+    {
+        EXPECT_TRUE(form->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-transactions-%1.png").arg(name))));
+    }
+
+    // Starts the site's units.
+    virtual void AddUnits()
+    {
+        for (const std::string& unit : Units())
+            ASSERT_TRUE(m_site.AddUnit(unit));
+    }
+
     void SetUp() override
     {
         ViewerFixture::SetUp();
-        for (const std::string& unit : Units())
-            ASSERT_TRUE(m_site.AddUnit(unit));
+        AddUnits();
+        ASSERT_FALSE(HasFatalFailure());
         StartViewer();
         ASSERT_NO_FATAL_FAILURE(ConnectSite("Kelm", "Depot"));
     }
@@ -79,6 +92,16 @@ protected:
     T* Child(QWidget* form, const char* name)
     {
         return form->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // The entries of the Track list.
+    QStringList Tracks(CRequestHistory* form)
+    {
+        QStringList tracks;
+        auto* track = Child<QComboBox>(form, "track");
+        for (int i = 0; i < track->count(); ++i)
+            tracks << track->itemText(i);
+        return tracks;
     }
 
     void ChooseTrack(CRequestHistory* form, const QString& text)
@@ -151,10 +174,7 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
 {
     CRequestHistory* form = OpenForm();
     ASSERT_NE(form, nullptr);
-    QStringList tracks;
-    auto* track = Child<QComboBox>(form, "track");
-    for (int i = 0; i < track->count(); ++i)
-        tracks << track->itemText(i);
+    const QStringList tracks = Tracks(form);
     EXPECT_EQ(tracks.front(), "Hours Of Operation");
     for (const char* expected : {"Motion - Gate", "Register - Till", "Access Control - Gate", "Police"})
         EXPECT_TRUE(tracks.contains(expected)) << expected << " in " << tracks.join(", ").toStdString();
@@ -169,7 +189,10 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
     ClickDay(form, 2024, 3, 1);
     EXPECT_TRUE(form->DayHasEvents());
     EXPECT_TRUE(Enabled(form, "startTime"));
-    EXPECT_FALSE(Enabled(form, "ok")) << "no camera yet";
+    // The first camera until another is chosen (an empty box kept OK greyed).
+    EXPECT_EQ(Child<QComboBox>(form, "camera")->currentText(), "Gate");
+    EXPECT_TRUE(Enabled(form, "ok"));
+    ChooseCamera(form, "Dock");
     ChooseCamera(form, "Gate");
     EXPECT_TRUE(Enabled(form, "ok"));
     Child<QTimeEdit>(form, "startTime")->setTime(QTime(10, 0, 0));
@@ -246,6 +269,73 @@ TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
     EXPECT_TRUE(m_view->HistoryLink().History().m_request.bEndTime);
     EXPECT_EQ(m_view->HistoryLink().History().m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
     EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// The demo's unit (the simulator's own) as the README tells of it: the
+// history form offers its motion, register, access-control and police
+// tracks and no alarm track (the program reads no trigger records from a
+// unit, and the alarm tracks follow them).
+class DemoUnitHistoryTest : public RequestHistoryTest {
+protected:
+    void AddUnits() override { ASSERT_TRUE(m_site.AddBuiltInUnit()); }
+};
+
+TEST_F(DemoUnitHistoryTest, TheTracksAreTheReadmes)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    const QStringList tracks = Tracks(form);
+    EXPECT_EQ(tracks, (QStringList{"Hours Of Operation", "Motion - Entrance", "Register - Till",
+                                   "Access Control - Staff Door", "Police"}));
+    ChooseTrack(form, "Motion - Entrance");
+    const QDate today = QDate::currentDate();
+    EXPECT_TRUE(form->Calendar()->IsMarked(today.addDays(-5)));
+    EXPECT_TRUE(form->Calendar()->IsMarked(today.addDays(-2)));
+    EXPECT_FALSE(form->Calendar()->IsMarked(today.addDays(-4)));
+}
+
+// On a fresh start (no request before) the Camera box stayed empty after a
+// day was picked, so OK stayed greyed; a Start Time typed after End Time
+// left End Time where it was, so OK said "Invalid End Time". The first
+// camera is chosen, and End Time keeps its distance to Start Time.
+TEST_F(DemoUnitHistoryTest, ADayPickedOnAFreshStartAndATypedStartTimeAreRequested)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    ClickDay(form, yesterday.year(), yesterday.month(), yesterday.day());
+    ASSERT_TRUE(form->DayHasEvents());
+    EXPECT_EQ(Child<QComboBox>(form, "camera")->currentText(), "Entrance");
+    EXPECT_TRUE(Enabled(form, "ok"));
+
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    auto* start = Child<QTimeEdit>(form, "startTime");
+    auto* end = Child<QTimeEdit>(form, "endTime");
+    start->setTime(QTime(10, 0, 0));
+    end->setTime(QTime(10, 0, 5));
+    ASSERT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
+    // Typed over, digit by digit, as the operator does.
+    start->setFocus(Qt::TabFocusReason);
+    start->setSelectedSection(QDateTimeEdit::HourSection);
+    QTest::keyClicks(start, "12");
+    EXPECT_EQ(start->time(), QTime(12, 0, 0));
+    EXPECT_EQ(end->time(), QTime(12, 0, 5)) << "End Time keeps its distance";
+    EXPECT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
+    start->setTime(QTime(23, 59, 58));
+    EXPECT_EQ(end->time(), QTime(23, 59, 59)) << "within the day";
+    start->setTime(QTime(12, 0, 0));
+    EXPECT_EQ(end->time(), QTime(12, 0, 1));
+    SaveLook(form, QStringLiteral("demo-unit"));
+    Child<QPushButton>(form, "ok")->click();
+    EXPECT_TRUE(boxes.Shown().empty()) << (boxes.Shown().empty() ? "" : boxes.Shown()[0].text.toStdString());
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+    ASSERT_TRUE(DownloadDone());
+    EXPECT_EQ(m_view->HistoryLink().History().m_request.Start,
+              CDateTime(yesterday.year(), yesterday.month(), yesterday.day(), 12, 0, 0));
+    EXPECT_GT(m_view->Core().Movie().FrameCount(), 0);
 }
 
 // A day clicked on the calendar keeps the focus on its day table, where
@@ -441,12 +531,6 @@ protected:
         ChooseCamera(form, "Gate");
         ClickDay(form, 2024, 3, day);
         return form;
-    }
-
-    // The form as it shows, in the temporary folder to be looked at.
-    void SaveLook(QWidget* form, const QString& name)
-    {
-        EXPECT_TRUE(form->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-transactions-%1.png").arg(name))));
     }
 
     CViewerRecordScreens m_screens;
@@ -725,6 +809,8 @@ TEST_F(TransactionSearchTest, ASmallWindowKeepsTheCalendarAndTheFieldsWhole)
             m_frame->resize(size);
             ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == size; }));
             QTest::qWait(20);
+            // On a busy machine the form may take its place later.
+            ASSERT_TRUE(WaitUntil([&] { return scroller->geometry() == form->rect(); }));
             if (size.width() == 800) {
                 EXPECT_TRUE(scroller->VerticalBar()->isHidden());
                 EXPECT_TRUE(scroller->HorizontalBar()->isHidden());

@@ -313,6 +313,38 @@ TEST_F(SaveHistoryFormsTest, TheFormsAreDrivenFromTheKeyboard)
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
+// Before, the calendar moved about 27 pixels when a day was picked (the
+// fields the day shows took their room only then), so a second click landed
+// on another day; the history form keeps its shape the same way.
+TEST_F(SaveHistoryFormsTest, PickingADayMovesNoCalendarDay)
+{
+    Connect();
+    ASSERT_FALSE(HasFatalFailure());
+    CScriptedMessageBoxes boxes;
+    m_frame->resize(1024, 768);
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->size() == QSize(1024, 768); }));
+    m_frame->Router().Execute(ID_SAVE_HISTORY_IMAGES);
+    auto* form = qobject_cast<CRequestSaveHistory*>(m_frame->ActiveView());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return form->IsInitialised(); }));
+    QTest::qWait(20);
+    auto* calendar = Child<CHalvekCalendar>(form, "calendar");
+    QWidget* days = calendar->findChild<QAbstractItemView*>();
+    const auto place = [&](QWidget* widget) { return QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()); };
+    const QRect before = place(calendar);
+    const QRect daysBefore = place(days);
+    EXPECT_TRUE(form->grab().save(QDir::temp().filePath("kelmview-save-history-no-day.png")));
+    const CDateTime day(2024, 3, 1, 0, 0, 0);
+    SendWindowMessage(form, CHalvekCalendar::DateSelectedMessage(), 1, reinterpret_cast<LPARAM>(&day));
+    QTest::qWait(20);
+    ASSERT_TRUE(Child<QWidget>(form, "startTime")->isVisible());
+    EXPECT_EQ(place(calendar), before);
+    EXPECT_EQ(place(days), daysBefore);
+    EXPECT_TRUE(form->grab().save(QDir::temp().filePath("kelmview-save-history-day.png")));
+    Child<QPushButton>(form, "cancel")->click();
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
 TEST_F(SaveHistoryFormsTest, TheViewsCommandsOpenTheFormsAndTheirOkStartsTheLoop)
 {
     Connect();

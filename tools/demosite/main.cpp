@@ -1,6 +1,9 @@
 // demosite: puts a network site of one unit into the site list of the data
 // folder ($KELMVIEW_HOME), for the demo: demosite CUSTOMER SITE ADDRESS PORT
-// USER PASSWORD. A site of that customer and name is replaced.
+// USER PASSWORD. A site of that customer and name is replaced. What the
+// list's load found wrong with the file, and where the file as it was is
+// kept, go to standard error: the program started next loads the list as
+// this tool saved it and has nothing left to tell.
 #include "protocol/IPv4Address.h"
 #include "site/sitelist/SiteListData.h"
 
@@ -23,6 +26,9 @@ int main(int argc, char** argv)
     }
     CSiteListData sites;
     sites.Load();
+    const std::string problem = sites.GetLoadProblem();
+    if (!problem.empty())
+        std::fprintf(stderr, "demosite: %s\n", problem.c_str());
     const int existing = sites.FindSite(argv[1], argv[2]);
     if (existing >= 0)
         sites.RemoveSite(existing);
@@ -32,5 +38,8 @@ int main(int argc, char** argv)
                      sites.GetSaveError().c_str());
         return 1;
     }
+    if (!sites.GetBackupPath().empty())
+        std::fprintf(stderr, "demosite: the file as it was is kept as %s; the list was saved.\n",
+                     sites.GetBackupPath().c_str());
     return 0;
 }

@@ -3,7 +3,9 @@
 // showing live wavelet pictures, one of them with telemetry, and a recent
 // history: every day from a week before today up to the unit's clock now has
 // recorded frames (encoded only when asked for), and the week has alarm and
-// motion days and register and access-control transactions. (A site's
+// motion days and register and access-control transactions (the client
+// offers no alarm track for the alarm days: it reads no trigger records,
+// which its alarm tracks follow). (A site's
 // cameras share one picture size, as the layouts expect; NTSC fields and
 // JPEG still images are a description's choice.) Its command versions are
 // the description's defaults.
