@@ -579,3 +579,27 @@ TEST(RequestHistoryRules, PickedEventsFillTheTimes)
 }
 
 } // namespace
+
+// Stopping the playback (as opening a file does) waits for the worker; its
+// end leaves the movie buttons on while frames are left, off once the movie
+// has been emptied under it.
+TEST_F(HistoryView, StopPlayingWaitsForTheWorkerAndAnEmptiedMovieTurnsTheButtonsOff)
+{
+    for (int i = 0; i < 30; ++i) {
+        const ChunkBytes chunk = Chunk(FieldsPayload({{SolidPicture(16, 16, uint8_t(i * 8), 0, 0), kFieldB}}), i);
+        ASSERT_TRUE(m_core.Movie().AddImage(chunk.data(), static_cast<int>(chunk.size()), nullptr));
+    }
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied);
+        m_history.OnMovieCommand(ID_MOVIE_PLAY, 5, 0);
+        ASSERT_TRUE(m_history.IsPlaying());
+        if (emptied)
+            m_core.Movie().Clear();
+        m_history.Playback().StopPlaying();
+        EXPECT_FALSE(m_history.IsPlaying());
+        EXPECT_FALSE(m_core.WorkerExists(EViewWorker::Playback));
+        std::lock_guard hold(m_frame.lock);
+        ASSERT_FALSE(m_frame.movieStates.empty());
+        EXPECT_EQ(m_frame.movieStates.back(), std::make_pair(!emptied, !emptied));
+    }
+}
