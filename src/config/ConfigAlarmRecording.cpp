@@ -16,15 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString YesNo(bool on)
-{
-    return on ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-
-} // namespace
-
 CConfigAlarmRecording::CConfigAlarmRecording(CMainFrame& frame, QWidget* parent)
     : CConfigBase(184, QStringLiteral("Alarm Recording"), frame, parent)
     , m_unit(new QComboBox(this))

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kAlarmRecordingCommand = 134;
+constexpr uint32_t kGetAlarmRecordingCommand = 134;
 
 struct SPageInfo {
     EConfigPage page;
@@ -55,7 +55,7 @@ std::vector<SUnitPageFacts> UnitPageFacts(CSystemData& system)
         facts.registers = system.GetRegisterCount(unit);
         facts.accessControllers = system.GetAccessControllerCount(unit);
         if (CCommandProcessor* client = system.GetCommandProcessor(unit))
-            facts.alarmRecordingVersion = client->GetCommandVersion(kAlarmRecordingCommand);
+            facts.alarmRecordingVersion = client->GetCommandVersion(kGetAlarmRecordingCommand);
         units.push_back(facts);
     }
     return units;

@@ -13,15 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString YesNo(bool on)
-{
-    return on ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-
-} // namespace
-
 int StorageType(const CTriggerData::STriggerRecord& record)
 {
     return record.preStore ? 3 : record.fixedDuration ? 2 : 1;

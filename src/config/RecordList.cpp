@@ -58,3 +58,8 @@ void ShowRecordRows(CTumbixListCtrl* list, const std::vector<QStringList>& rows,
         list->SetItemSelected(selected, true);
     list->viewport()->update();
 }
+
+QString YesNo(bool on)
+{
+    return on ? QStringLiteral("Yes") : QStringLiteral("No");
+}

@@ -13,6 +13,8 @@
 void SetUpRecordList(CTumbixListCtrl* list, const QStringList& titles, const std::vector<unsigned>& widths);
 // Rewrites every row from the cell texts, and marks the selected row.
 void ShowRecordRows(CTumbixListCtrl* list, const std::vector<QStringList>& rows, int selected);
+// The text of a cell that tells whether a setting is on.
+QString YesNo(bool on);
 // Calls choose with the row of every click or right-click on a row; moving
 // through the list with the keys chooses nothing.
 template <typename Choose>

@@ -37,8 +37,8 @@ using namespace SaveHistory;
 
 namespace {
 
-constexpr int kSetupDelay = 50;
-constexpr int kAllCameraAlarm = 5;
+constexpr int kSaveSetupDelay = 50;
+constexpr int kSaveAllCameraAlarm = 5;
 constexpr int kRefreshSeconds = 900;
 
 bool IsFolder(const std::string& path)
@@ -360,8 +360,8 @@ void CRequestSaveHistory::OnInitialUpdate()
     m_track->clear();
     m_track->addItem(QStringLiteral("Hours Of Operation"), 0);
     CTriggerData triggers;
-    if (m_system && m_system->GetTriggerData(0, &triggers) && triggers.IsRecordEnabled(kAllCameraAlarm - 1))
-        m_track->addItem(QStringLiteral("All Camera Alarm"), kAllCameraAlarm);
+    if (m_system && m_system->GetTriggerData(0, &triggers) && triggers.IsRecordEnabled(kSaveAllCameraAlarm - 1))
+        m_track->addItem(QStringLiteral("All Camera Alarm"), kSaveAllCameraAlarm);
 
     m_start->setTime(TimeOf(m_startTime));
     m_end->setTime(TimeOf(m_endTime));
@@ -423,7 +423,7 @@ void CRequestSaveHistory::OnInitialUpdate()
     UpdateControls();
     m_track->setCurrentIndex(0);
     OnTrackChange();
-    QTimer::singleShot(kSetupDelay, this, [this] { OnSetupTimer(); });
+    QTimer::singleShot(kSaveSetupDelay, this, [this] { OnSetupTimer(); });
 }
 
 void CRequestSaveHistory::OnSetupTimer()

@@ -227,7 +227,7 @@ TEST_F(MainViewPictureTest, ZoomAndImageSizeMessages)
     const std::pair<int, int> zooms[] = {{200, 200}, {50, 50}, {100, 99}};
     for (const auto& [percent, kept] : zooms) {
         PostWindowMessage(m_view, ID_ZOOM_COMBO, WPARAM(percent), 0);
-        ASSERT_TRUE(WaitUntil([&] { return picture.Zoom() == kept; })) << percent;
+        ASSERT_TRUE(WaitUntil([&, zoom = kept] { return picture.Zoom() == zoom; })) << percent;
         EXPECT_EQ(m_view->ImageWindow()->ZoomPercent(), kept);
     }
     const std::pair<int, int> sizes[] = {{26, 5}, {50, 5}, {51, 0}, {25, 4}};
