@@ -6,13 +6,14 @@
 # that start threads under ThreadSanitizer (clang's: GCC 12's does not see
 # std::timed_mutex's timed lock), where the program also runs headless
 # through reconnects; last the format of every source. Each phase tells its
-# time. The unity build holds wherever its batches fall: the
-# ThreadSanitizer build compiles each library (and each test folder) as one
-# source, so that two names its sources keep to themselves meet, and the
-# sanitizer build compiles every source alone, so that one lacking an
-# include or calling what only its batch gave it fails. The fuzz targets'
-# replays are tests of the normal and the sanitizer build; the
-# ThreadSanitizer build (clang) links every fuzz target with libFuzzer.
+# time. The unity build holds wherever its batches fall: the sanitizer
+# build compiles each library (and each test folder) as one source, so that
+# two names its sources keep to themselves meet, and the ThreadSanitizer
+# build compiles every source alone, so that one lacking an include or
+# calling what only its batch gave it fails (clang's precompiled headers
+# keep that cheap; GCC's build alone takes several times as long). The
+# fuzz targets' replays are tests of the normal and the sanitizer build;
+# the ThreadSanitizer build (clang) links every fuzz target with libFuzzer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -34,10 +35,9 @@ timed() {
 
 timed "full build" "$root/scripts/build.sh" "$root/build"
 timed "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DKV_UNITY=OFF
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DKV_UNITY_BATCH=0 -DKV_TEST_BATCH=0
 timed "thread sanitizer build" "$root/scripts/build.sh" "$root/build-tsan" -DKV_TSAN=ON -DKV_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DKV_UNITY_BATCH=0 -DKV_TEST_BATCH=0
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DKV_UNITY=OFF
 
 status=0
 echo "== sanitizer build's tests (core libraries and the viewer's display-free half)"
