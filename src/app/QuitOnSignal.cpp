@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -57,6 +56,17 @@ void CloseDialog(QWidget* widget)
     if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isWindow() && dialog->isVisible())
         dialog->close();
 }
+
+void CloseDialogs()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        CloseDialog(widget);
+}
+
+// How often, after a stop, the dialogs that opened since are looked for: a
+// timer runs in every event loop, a modal dialog's own included. (Watching
+// every event instead would read the events other threads post.)
+constexpr int kCloserMs = 20;
 
 } // namespace
 
@@ -112,19 +122,10 @@ void CQuitOnSignal::OnSignal()
     if (!m_logged) {
         m_logged = true;
         WriteAppLog("Stopping KelmView: " + SignalName(first) + " received");
-        qApp->installEventFilter(this);
+        m_closer = new QTimer(this);
+        connect(m_closer, &QTimer::timeout, this, [] { CloseDialogs(); });
+        m_closer->start(kCloserMs);
     }
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        CloseDialog(widget);
+    CloseDialogs();
     QCoreApplication::quit();
-}
-
-bool CQuitOnSignal::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (qobject_cast<QDialog*>(widget) && widget->isWindow())
-            QTimer::singleShot(0, widget, [widget] { CloseDialog(widget); });
-    }
-    return false;
 }

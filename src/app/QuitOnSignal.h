@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QSocketNotifier;
+class QTimer;
 
 // Ends the program as its main window's closing would when the session or
 // a service manager asks it to stop (SIGTERM, SIGINT, SIGHUP): the workers
@@ -24,13 +25,11 @@ public:
 
     bool Requested() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void OnSignal();
 
     int m_pipe[2] = {-1, -1};
     QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_closer = nullptr; // after a stop: closes each dialog that shows
     bool m_logged = false;
 };

@@ -337,8 +337,12 @@ TEST_F(LiveWorkerTest, AUnitThatHangsIsLoggedOnceOverdueAndAgainWhenItsImagesCom
     InstallAppLog(nullptr);
     log.Close();
 
-    const std::vector<std::string> texts = LogTexts(log.Path());
-    ASSERT_EQ(texts.size(), 2u);
+    // The fetch that ran out names its own cause as well, once.
+    std::vector<std::string> texts = LogTexts(log.Path());
+    EXPECT_LE(std::erase_if(
+                  texts, [](const std::string& text) { return text.find(" sent nothing for ") != std::string::npos; }),
+              1u);
+    ASSERT_EQ(texts.size(), 2u) << testing::PrintToString(texts);
     EXPECT_TRUE(std::regex_match(texts[0], std::regex(R"(Unit 1 \(127\.0\.0\.2:\d+\): the live image of Entrance )"
                                                       R"(is overdue: none came within its read time-out of 5 s\.)")))
         << texts[0];

@@ -498,7 +498,7 @@ TEST_F(SaveHistoryDownloadTest, FilesThatCannotBeWrittenAreCountedListedAndLogge
     EXPECT_EQ(m_save.LastUnwritten(), 0);
     EXPECT_EQ(FilesIn(request.Directory).size(), 4u);
     std::lock_guard hold(m_lock);
-    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(m_messages, std::vector<std::string>{"History files saved: 4.\nFolder: " + request.Directory});
 }
 
 TEST_F(SaveHistoryDownloadTest, ShortSpansAndEmptyPeriodsDownloadNothing)
