@@ -234,8 +234,7 @@ TEST_F(MainViewFullDiskTest, SaveHistoryOntoAFullDiskListsEveryFileNotWritten)
     request.EveryXth = 5;
     request.Cameras = {"Gate"};
     SmallTmpfs disk(request.Directory, 1 << 20);
-    if (!disk.Mounted())
-        GTEST_SKIP() << "needs root, to mount a small tmpfs";
+    KV_NEED_TMPFS(disk);
     ASSERT_TRUE(disk.Fill());
     ExpectBox();
     ASSERT_TRUE(m_view->SaveHistoryLink().SaveHistory().StartSave(request));
@@ -271,8 +270,7 @@ TEST_F(MainViewFullDiskTest, AnUnattendedSaveThatCannotBeWrittenIsLoggedAndSoIsI
     ASSERT_TRUE(m_log.Open());
     InstallAppLog(&m_log);
     SmallTmpfs disk(m_home.File("station"), 1 << 20);
-    if (!disk.Mounted())
-        GTEST_SKIP() << "needs root, to mount a small tmpfs";
+    KV_NEED_TMPFS(disk);
     // The session shows a movie's frames of these grey levels in turn.
     const uint8_t levels[] = {60, 200, 200, 200, 120};
     const std::string clip = m_home.File("clip.mwf");

@@ -448,8 +448,7 @@ TEST_F(SaveHistoryDownloadTest, FilesThatCannotBeWrittenAreCountedListedAndLogge
     const SSaveHistoryRequest request =
         Request(OnDay(day, SaveAt(10, 0, 0)), OnDay(day, SaveAt(10, 29, 59)), 900, {"Gate", "Dock"});
     SmallTmpfs disk(request.Directory, 1 << 20);
-    if (!disk.Mounted())
-        GTEST_SKIP() << "needs root, to mount a small tmpfs";
+    KV_NEED_TMPFS(disk);
     ASSERT_TRUE(disk.Fill());
     CTumbixLog log(m_home.File("kelmview.log"));
     ASSERT_TRUE(log.Open());
