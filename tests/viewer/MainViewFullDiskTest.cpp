@@ -11,6 +11,7 @@
 #include "platform/TumbixLog.h"
 #include "support/FileFaults.h"
 #include "support/LogTexts.h"
+#include "support/NoiseJpeg.h"
 #include "support_gui/ModalDriver.h"
 #include "viewcore/movie/HistoryChunks.h"
 #include "viewcore/movie/MWFBuildFile.h"
@@ -26,7 +27,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 
 namespace {
 
@@ -56,12 +56,7 @@ protected:
     std::string NoiseJpeg(int width, int height)
     {
         const std::string path = m_home.File("noise.jpg");
-        QImage picture(width, height, QImage::Format_RGB888);
-        std::mt19937 random(11);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                picture.setPixel(x, y, qRgb(int(random() % 256), int(random() % 256), int(random() % 256)));
-        EXPECT_TRUE(picture.save(QString::fromStdString(path), "JPEG", 95));
+        EXPECT_TRUE(WriteNoiseJpeg(path, width, height, 11));
         return path;
     }
 
@@ -179,11 +174,7 @@ TEST_P(MainViewFullDiskOpenTest, AMovieTheTemporaryFolderCannotHoldIsOpenedAsFar
     ASSERT_TRUE(m_log.Open());
     InstallAppLog(&m_log);
     m_presenter = InstallMessageBoxPresenter(nullptr);
-    QImage noise(200, 150, QImage::Format_RGB888);
-    std::mt19937 random(5);
-    for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x)
-            noise.setPixel(x, y, qRgb(int(random() % 256), int(random() % 256), int(random() % 256)));
+    const QImage noise = NoiseImage(200, 150, 5);
     const std::string path = m_home.File("clip.mwf");
     {
         CMWFBuildFile movie;

@@ -10,6 +10,7 @@
 #include "protocol/UnitFixture.h"
 #include "support/FileFaults.h"
 #include "support/LogTexts.h"
+#include "support/NoiseJpeg.h"
 #include "support_gui/WaitUntil.h"
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewHistory.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <random>
 
 namespace {
 
@@ -294,12 +294,7 @@ protected:
     void DownloadIntoAFullFolder(int width, int height, double share, bool beyondOneWrite)
     {
         const std::string jpeg = m_home.File("noise.jpg");
-        QImage picture(width, height, QImage::Format_RGB888);
-        std::mt19937 random(7);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                picture.setPixel(x, y, qRgb(int(random() % 256), int(random() % 256), int(random() % 256)));
-        ASSERT_TRUE(picture.save(QString::fromStdString(jpeg), "JPEG", 95));
+        ASSERT_TRUE(WriteNoiseJpeg(jpeg, width, height, 7));
         const auto movieBytes = static_cast<double>(std::filesystem::file_size(jpeg) * 61);
         // The movie goes to its file a megabyte at a time: beyond one such
         // write the folder fills during the download, else at its end.
