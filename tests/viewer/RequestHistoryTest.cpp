@@ -35,6 +35,7 @@
 #include <QTimeEdit>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -278,6 +279,16 @@ TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
 class DemoUnitHistoryTest : public RequestHistoryTest {
 protected:
     void AddUnits() override { ASSERT_TRUE(m_site.AddBuiltInUnit()); }
+
+    // The form with yesterday picked, a day of the unit's history.
+    CRequestHistory* OpenFormOnYesterday()
+    {
+        CRequestHistory* form = OpenForm();
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        if (form)
+            ClickDay(form, yesterday.year(), yesterday.month(), yesterday.day());
+        return form;
+    }
 };
 
 TEST_F(DemoUnitHistoryTest, TheTracksAreTheReadmes)
@@ -302,11 +313,10 @@ TEST_F(DemoUnitHistoryTest, TheTracksAreTheReadmes)
 TEST_F(DemoUnitHistoryTest, ADayPickedOnAFreshStartAndATypedStartTimeAreRequested)
 {
     CScriptedMessageBoxes boxes;
-    CRequestHistory* form = OpenForm();
+    CRequestHistory* form = OpenFormOnYesterday();
     ASSERT_NE(form, nullptr);
-    const QDate yesterday = QDate::currentDate().addDays(-1);
-    ClickDay(form, yesterday.year(), yesterday.month(), yesterday.day());
     ASSERT_TRUE(form->DayHasEvents());
+    const QDate yesterday = QDate::currentDate().addDays(-1);
     EXPECT_EQ(Child<QComboBox>(form, "camera")->currentText(), "Entrance");
     EXPECT_TRUE(Enabled(form, "ok"));
 
@@ -336,6 +346,84 @@ TEST_F(DemoUnitHistoryTest, ADayPickedOnAFreshStartAndATypedStartTimeAreRequeste
     EXPECT_EQ(m_view->HistoryLink().History().m_request.Start,
               CDateTime(yesterday.year(), yesterday.month(), yesterday.day(), 12, 0, 0));
     EXPECT_GT(m_view->Core().Movie().FrameCount(), 0);
+}
+
+// A movie of camera 111, whose register "Till" rang up "Total 4.50" from
+// 10:00:00 to 10:00:05 yesterday (shown for its minimum of 15 s), downloaded
+// every 5th frame and saved: each frame shows the same text panel, shown or
+// hidden, with the same text, whether downloaded or opened again from the
+// file. The frame at 10:00:15 showed no panel downloaded, as the widened
+// end fell short of its second; the file's end, read back whole, held it.
+TEST_F(DemoUnitHistoryTest, AFrameShowsTheSameTransactionPanelDownloadedAndReopened)
+{
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenFormOnYesterday();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->DayHasEvents());
+    ChooseCamera(form, "Entrance");
+    Child<QTimeEdit>(form, "startTime")->setTime(QTime(10, 0, 0));
+    Child<QTimeEdit>(form, "endTime")->setTime(QTime(10, 0, 30));
+    Child<QComboBox>(form, "everyXth")->setCurrentText("5");
+    Child<QPushButton>(form, "ok")->click();
+    ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
+    ASSERT_TRUE(DownloadDone());
+    ASSERT_EQ(m_view->HistoryLink().History().m_nCameraCode, 111);
+    CMainViewMovie& movie = m_view->Core().Movie();
+    const int frames = movie.FrameCount();
+    const int kAtWidenedEnd = 16; // 10:00:15
+    ASSERT_GT(frames, kAtWidenedEnd);
+
+    struct SPanel {
+        bool shown = false;
+        std::string text;
+    };
+    const auto panel = [&] {
+        QCoreApplication::processEvents();
+        return SPanel{m_view->TextPanel()->isVisible(), m_view->TextPanel()->toPlainText().toStdString()};
+    };
+    const auto look = [&](const QString& name) {
+        EXPECT_TRUE(
+            m_view->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-history-panel-%1.png").arg(name))));
+    };
+    // The last previewed frame as the download leaves it, then each frame.
+    const int left = movie.CurrentFrame();
+    const SPanel leftShown = panel();
+    look(QStringLiteral("downloaded"));
+    std::vector<SPanel> downloaded;
+    for (int k = 1; k <= frames; ++k) {
+        ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(k));
+        downloaded.push_back(panel());
+        if (k == kAtWidenedEnd)
+            look(QStringLiteral("downloaded-at-end"));
+    }
+    for (int k : {1, kAtWidenedEnd}) {
+        EXPECT_TRUE(downloaded[k - 1].shown) << "frame " << k;
+        EXPECT_EQ(downloaded[k - 1].text, "Total 4.50") << "frame " << k;
+    }
+    EXPECT_FALSE(downloaded[kAtWidenedEnd].shown) << "after the transaction";
+
+    const std::string path = (std::filesystem::path(m_home.Path()) / "till.mwf").string();
+    std::string error;
+    ASSERT_TRUE(movie.Write(path, &error)) << error;
+    ASSERT_TRUE(m_view->OpenDocumentFile(path));
+    ASSERT_EQ(movie.FrameCount(), frames);
+    const SPanel reopenedFirst = panel();
+    look(QStringLiteral("reopened"));
+    EXPECT_EQ(reopenedFirst.shown, downloaded[0].shown);
+    EXPECT_EQ(reopenedFirst.text, downloaded[0].text);
+    for (int k = 1; k <= frames; ++k) {
+        ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(k));
+        const SPanel reopened = panel();
+        if (k == kAtWidenedEnd)
+            look(QStringLiteral("reopened-at-end"));
+        EXPECT_EQ(reopened.shown, downloaded[k - 1].shown) << "frame " << k;
+        EXPECT_EQ(reopened.text, downloaded[k - 1].text) << "frame " << k;
+        if (k == left) {
+            EXPECT_EQ(reopened.shown, leftShown.shown) << "frame " << k << " as the download left it";
+            EXPECT_EQ(reopened.text, leftShown.text) << "frame " << k << " as the download left it";
+        }
+    }
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 // A day clicked on the calendar keeps the focus on its day table, where

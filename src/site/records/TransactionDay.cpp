@@ -116,7 +116,13 @@ CDateTime WidenedEnd(const CDateTime& start, const CDateTime& end, int minimumSe
     // Compared in whole seconds, so that an end exactly at the minimum is
     // not moved by a rounding of the day fraction.
     const double seconds = std::round((end - start) * 86400.0);
-    if (seconds < static_cast<double>(minimumSeconds))
-        return start + minimumSeconds * CDateTime::kSecond;
-    return end;
+    if (seconds >= static_cast<double>(minimumSeconds))
+        return end;
+    // The widened end is a whole second, as the frame times it is compared
+    // with are: a day fraction added on falls short of a frame at that second.
+    const CDateTime widened = start + minimumSeconds * CDateTime::kSecond;
+    if (!widened.IsValid())
+        return widened;
+    return CDateTime(widened.GetYear(), widened.GetMonth(), widened.GetDay(), widened.GetHour(), widened.GetMinute(),
+                     widened.GetSecond());
 }

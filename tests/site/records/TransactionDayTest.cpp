@@ -106,5 +106,7 @@ TEST(TransactionText, EndsAreWidenedToTheMinimumDuration)
     for (const auto& c : cases) {
         const CDateTime shown = WidenedEnd(At(1, 10), c.end, c.minimum);
         EXPECT_EQ(shown.Format("%H:%M:%S"), c.shown.Format("%H:%M:%S")) << c.end.Format("%H:%M:%S");
+        // Exactly that second: a frame taken at the widened end lies within it.
+        EXPECT_EQ(shown, c.shown) << c.end.Format("%H:%M:%S");
     }
 }
