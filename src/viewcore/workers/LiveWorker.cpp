@@ -326,9 +326,13 @@ bool CLiveWorker::Fetch(int unit, const std::string& path, bool& linkLost)
             return true;
         // A unit that breaks a stream's bounds is told of in the log and on
         // the status line; the cell stays empty and the next image is asked
-        // for.
+        // for. A unit already overdue is not logged again at each fetch of
+        // its hang.
         if (!processor->LastStreamError().empty()) {
-            WriteAppLog(processor->LastStreamError());
+            const bool overdue = unit >= 0 && static_cast<size_t>(unit) < m_overdueSince.size() &&
+                                 m_overdueSince[size_t(unit)].has_value();
+            if (!overdue)
+                WriteAppLog(processor->LastStreamError());
             m_session.ShowProblem(processor->LastStreamError());
             m_problemShown = true;
         }

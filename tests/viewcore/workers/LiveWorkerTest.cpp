@@ -337,7 +337,8 @@ TEST_F(LiveWorkerTest, AUnitThatHangsIsLoggedOnceOverdueAndAgainWhenItsImagesCom
     InstallAppLog(nullptr);
     log.Close();
 
-    // The fetch that ran out names its own cause as well, once.
+    // The fetch that ran out names its own cause as well, once: the
+    // fetches of the hang after it are not logged again.
     std::vector<std::string> texts = LogTexts(log.Path());
     EXPECT_LE(std::erase_if(
                   texts, [](const std::string& text) { return text.find(" sent nothing for ") != std::string::npos; }),
