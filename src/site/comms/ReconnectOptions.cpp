@@ -1,27 +1,12 @@
 #include "site/comms/ReconnectOptions.h"
 
+#include "site/settings/OptionNumber.h"
+
 #include <climits>
-#include <cstdlib>
 
 namespace {
 
 constexpr uint32_t kNegativeReconnectDelayMs = 60000;
-
-int ReconnectNumber(const std::string& text)
-{
-    const char* start = text.c_str();
-    while (*start == ' ' || *start == '\t')
-        ++start;
-    char* end = nullptr;
-    const long long value = std::strtoll(start, &end, 10);
-    if (end == start)
-        return 0;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
 
 } // namespace
 
@@ -36,10 +21,10 @@ uint32_t SReconnectTime::ManagerDelayMs() const
 
 SReconnectTime ParseReconnectTime(const std::string& option)
 {
-    return SReconnectTime{!option.empty(), ReconnectNumber(option)};
+    return SReconnectTime{!option.empty(), OptionNumber(option)};
 }
 
 bool ParseReconnect(const std::string& option)
 {
-    return ReconnectNumber(option) != 0;
+    return OptionNumber(option) != 0;
 }

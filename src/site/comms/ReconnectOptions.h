@@ -7,8 +7,7 @@
 // the connection manager waits "/ReconnectTime:" before an automatic
 // reconnect, and the unattended session connects again after a failure or
 // a disconnect when "/Reconnect:" asks it to, its waits counted from
-// "/ReconnectTime:" too. A number is read from the start of the value
-// (leading blanks skipped, no digits read as 0, clamped to 32 bits).
+// "/ReconnectTime:" too. Their numbers are read as OptionNumber reads.
 
 // "/ReconnectTime:" (seconds between automatic reconnections).
 struct SReconnectTime {
