@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The values an unattended session starts from: the command line's, in
 // the order IMainView::StartUnattendedSession takes them.
