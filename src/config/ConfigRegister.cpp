@@ -210,7 +210,7 @@ void CConfigRegister::SelectListRow(int row)
     m_list->clearSelection();
     if (row >= 0)
         m_list->SetItemSelected(row, true);
-    m_list->m_nMarkedItem = row;
+    m_list->SetMarkedItem(row);
     m_selecting = false;
 }
 

@@ -53,7 +53,7 @@ void ShowRecordRows(CTumbixListCtrl* list, const std::vector<QStringList>& rows,
         for (int c = 1; c < rows[r].size(); ++c)
             list->SetItemText(row, c, rows[r][c]);
     }
-    list->m_nMarkedItem = selected;
+    list->SetMarkedItem(selected);
     if (selected >= 0)
         list->SetItemSelected(selected, true);
     list->viewport()->update();

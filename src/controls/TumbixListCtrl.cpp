@@ -136,6 +136,13 @@ bool CTumbixListCtrl::SetCheckColumn(int column)
     return true;
 }
 
+void CTumbixListCtrl::AddChoiceColumn(unsigned column, const QStringList& choices, bool sorted)
+{
+    m_arrChoiceColumns.push_back(column);
+    m_arrChoiceLists.push_back(choices);
+    m_arrChoiceSorted.push_back(sorted);
+}
+
 bool CTumbixListCtrl::SetOwnerDraw(bool on)
 {
     setUpdatesEnabled(false);

@@ -7,7 +7,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CInPlaceEdit;
@@ -90,17 +92,20 @@ public:
     int HitColumn() const { return m_nHitColumn; }
     QWidget* Editor() const { return m_editor; }
 
-    bool m_bOwnerDraw = false;
-    bool m_bEditable = false;
-    bool m_bPostDoubleClick = false;
-    bool m_bFillToClientWidth = true;
-    int m_nMarkedItem = -1;
-    std::vector<unsigned> m_arrEditColumns; // empty: every column
-    std::vector<unsigned> m_arrCheckColumns;
-    std::vector<unsigned> m_arrChoiceColumns;
-    std::vector<QStringList> m_arrChoiceLists; // by choice column index
-    std::vector<bool> m_arrChoiceSorted;       // by choice column index
-    std::vector<uint32_t> m_arrHelpIds;        // by column
+    // Cells are edited in place (double click, the popup menu's Edit).
+    void SetEditable(bool editable) { m_bEditable = editable; }
+    // A double click or Return on a list that is not editable is told to
+    // the parent (DoubleClickMessage).
+    void SetPostDoubleClick(bool post) { m_bPostDoubleClick = post; }
+    // The row drawn as selected besides the selection (-1: none); set
+    // without a repaint.
+    int MarkedItem() const { return m_nMarkedItem; }
+    void SetMarkedItem(int row) { m_nMarkedItem = row; }
+    // The column's cells are chosen from a drop-down list of the choices,
+    // sorted or in the order given.
+    void AddChoiceColumn(unsigned column, const QStringList& choices, bool sorted);
+    // The help topic of each column's "What's This?", by column.
+    void SetHelpIds(std::vector<uint32_t> ids) { m_arrHelpIds = std::move(ids); }
 
 protected:
     void DrawItem(QPainter* painter, int row) const override;
@@ -124,6 +129,17 @@ private:
     std::optional<QRect> PrepareCell(int row, int column, int minWidth);
     void AdoptEditor(QWidget* editor);
 
+    bool m_bOwnerDraw = false;
+    bool m_bEditable = false;
+    bool m_bPostDoubleClick = false;
+    bool m_bFillToClientWidth = true;
+    int m_nMarkedItem = -1;
+    std::vector<unsigned> m_arrEditColumns; // empty: every column
+    std::vector<unsigned> m_arrCheckColumns;
+    std::vector<unsigned> m_arrChoiceColumns;
+    std::vector<QStringList> m_arrChoiceLists; // by choice column index
+    std::vector<bool> m_arrChoiceSorted;       // by choice column index
+    std::vector<uint32_t> m_arrHelpIds;        // by column
     SNotifyData m_Notify;
     int m_nHitItem = -1;
     int m_nHitColumn = -1;

@@ -5,9 +5,7 @@
 #include "shell/AboutDlg.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
 
 std::vector<std::string> SplitOptionTokens(const std::string& text)
@@ -75,22 +73,6 @@ bool GetOption(const std::string& text, const std::string& key, std::string& val
         return false;
     value = values.front();
     return true;
-}
-
-int OptionNumber(const std::string& text)
-{
-    const char* start = text.c_str();
-    while (*start == ' ' || *start == '\t')
-        ++start;
-    char* end = nullptr;
-    const long long value = std::strtoll(start, &end, 10);
-    if (end == start)
-        return 0;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
 }
 
 void OptionSize(const std::string& text, int& width, int& height)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "site/settings/OptionNumber.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,9 +24,6 @@ bool GetOptionList(const std::string& text, const std::string& key, std::vector<
 // The same over tokens already split.
 bool GetOptionList(const std::vector<std::string>& tokens, const std::string& key, std::vector<std::string>& values);
 
-// Reads an optionally signed decimal number from the start of the text
-// (leading blanks skipped; no digits reads as 0; clamped to 32 bits).
-int OptionNumber(const std::string& text);
 // "width*height": both 0 unless both are above 0.
 void OptionSize(const std::string& text, int& width, int& height);
 

@@ -386,7 +386,7 @@ void CSiteList::FirstPaint()
     m_columnsPending = false;
     m_list->SetDrawOption1(true);
     m_list->SetDrawOption2(true);
-    m_list->m_bPostDoubleClick = m_connectMode && !m_autoTestMode;
+    m_list->SetPostDoubleClick(m_connectMode && !m_autoTestMode);
 
     if (!m_autoTestMode) {
         if (m_connectMode) {
@@ -401,7 +401,7 @@ void CSiteList::FirstPaint()
 
     // A pending automatic connect starts its own connection from the timer.
     if (m_connectMode && !m_autoConnectPending && m_siteList->GetSiteCount() == 1 && m_list->GetItemCount() == 1) {
-        m_list->m_nMarkedItem = 0;
+        m_list->SetMarkedItem(0);
         OnSelChanged(1, 0);
         OnConnect();
     }

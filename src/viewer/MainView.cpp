@@ -285,7 +285,7 @@ void CMainView::TellConnectionLost(const std::string& customer, const std::strin
     // connect that fails does. An unattended session or an auto test goes
     // on by itself.
     m_mainFrame.ShowConnectionProblem(FromCore(text));
-    if (m_bUnattended || AutoTest().IsRunning())
+    if (m_session.Unattended() || AutoTest().IsRunning())
         return;
     const std::string named = customer.empty() && site.empty() ? std::string() : "'" + customer + " - " + site + "': ";
     ShowMessageBox(this, FromCore(named + text), QStringLiteral("Connection Lost"), MessageButtons::Ok,
@@ -400,10 +400,10 @@ LRESULT CMainView::OnDisplayImageMessage(WPARAM)
         // session's save name; otherwise an unattended session with a save
         // name saves every image composed, to that one name.
         if (std::string pending = m_core->UnattendedExport().TakePendingSave(); !pending.empty()) {
-            m_strCmdSave = std::move(pending);
-            held = TakeHeldSave(hold, m_strCmdSave);
-        } else if (result.composed && m_bUnattended && !m_strCmdSave.empty()) {
-            held = TakeHeldSave(hold, m_strCmdSave);
+            m_session.SetSaveName(std::move(pending));
+            held = TakeHeldSave(hold, m_session.SaveName());
+        } else if (result.composed && m_session.SavesUnattended()) {
+            held = TakeHeldSave(hold, m_session.SaveName());
         }
     }
     ApplyComposition(result);

@@ -2,6 +2,7 @@
 
 #include "shell/KVFormView.h"
 #include "shell/MainViewInterface.h"
+#include "viewcore/session/UnattendedSession.h"
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/UnattendedSaveLog.h"
 
@@ -165,7 +166,7 @@ public:
     // (any case) a JPEG file and any other but ".mwf" a bitmap, both of the
     // frame composed by CreateSaveImage; ".mwf" the movie, or (answer No,
     // an empty movie, the unattended save) the held frame alone as a
-    // movie. The unattended session saves to m_strCmdSave without asking.
+    // movie. The unattended session saves to its save name without asking.
     // A file that cannot be written is reported with the reason (in the
     // status bar when unattended) and leaves no part behind. true when
     // saved.
@@ -226,20 +227,11 @@ public:
 
     // The history start and camera of the command line or of an alarm call,
     // taken once: false without a start; the start and end are cleared.
-    bool TakeHistoryStart(std::string& start, std::string& camera);
-    // The unattended session's command-line values.
-    std::string m_strCmdCustomer, m_strCmdSite, m_strCmdCamera, m_strCmdView, m_strCmdSave, m_strCmdReconnect,
-        m_strCmdHistoryStart, m_strCmdHistoryEnd;
-    bool m_bUnattended = false;
-    // Unattended connects that failed in a row: the next one waits longer.
-    int m_reconnectFailures = 0;
-    // The last connect attempt has ended; it succeeded.
-    bool m_bConnectDone = false;
-    bool m_bConnectOk = false;
-    // The alarm call's texts and caller.
-    std::string m_strAlarmText, m_strAlarmMask, m_strCallerAddress;
-    // The connection was opened by an alarm call.
-    bool m_bAlarmConnect = false;
+    bool TakeHistoryStart(std::string& start, std::string& camera) { return m_session.TakeHistoryStart(start, camera); }
+    // The unattended session of the command line, an alarm call's or the
+    // auto test's: its values and the result of its last connect.
+    CUnattendedSession& Session() { return m_session; }
+    const CUnattendedSession& Session() const { return m_session; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -323,6 +315,7 @@ private:
     bool m_bBlankShown = false;
     // The unattended saves that failed, and their recovery, in the log.
     CUnattendedSaveLog m_unattendedSaves;
+    CUnattendedSession m_session;
     std::function<void(CKelmViewPrintDialog&)> m_printDialogHook;
     std::function<void(CSaveAVIFileDlg&)> m_aviDialogHook;
     CodecChooser m_codecChooser;

@@ -60,12 +60,7 @@ LRESULT CMainView::OnSocketMessage(WPARAM wParam, LPARAM lParam)
         m_mainFrame.SetStatusText(FromCore("An alarm call was ignored: " + reason + "."));
         return 0;
     }
-    m_strCmdCustomer = call.customer;
-    m_strCmdSite = call.site;
-    m_strAlarmText = call.alarmText;
-    m_strAlarmMask = call.mask;
-    m_strCmdHistoryStart = call.historyStart;
-    m_strCallerAddress = route.gateway;
+    m_session.AcceptAlarmCall(call.customer, call.site, call.alarmText, call.mask, call.historyStart, route.gateway);
     m_alarmSocket = std::move(socket);
 
     std::string error;
@@ -73,16 +68,15 @@ LRESULT CMainView::OnSocketMessage(WPARAM wParam, LPARAM lParam)
         m_mainFrame.SetStatusText(FromCore("The route to " + route.network + " was not changed: " + error + "."));
     if (!m_timers->IsRunning(kHeartbeatTimer))
         m_timers->SetTimer(kHeartbeatTimer, kHeartbeatInterval);
-    if (!SendText(*m_alarmSocket, "Acknowledge " + m_strAlarmText))
+    if (!SendText(*m_alarmSocket, "Acknowledge " + m_session.AlarmText()))
         m_alarmSocket.reset();
 
     delete m_pAlarmWnd;
     m_pAlarmWnd = new CAlarm(this);
     m_pAlarmWnd->Create();
 
-    m_bAlarmConnect = true;
     auto* form = new CSiteList(m_mainFrame);
-    form->SetAutoConnect(m_strCmdCustomer, m_strCmdSite, false, false);
+    form->SetAutoConnect(m_session.Customer(), m_session.Site(), false, false);
     m_mainFrame.PushView(form, IDD_SITE_LIST, false);
     return 0;
 }

@@ -33,11 +33,7 @@ bool EnterFolder(const std::string& path)
 
 void CMainView::OnAutoTest()
 {
-    m_strCmdCustomer.clear();
-    m_strCmdSite.clear();
-    m_strAlarmText.clear();
-    m_strAlarmMask.clear();
-    m_bAlarmConnect = false;
+    m_session.EndForAutoTest();
     auto* form = new CSiteList(m_mainFrame);
     form->SetConnectMode(false);
     form->SetAutoTestMode(true, this);
@@ -123,9 +119,7 @@ bool CMainView::ConnectToSite(const std::string& customer, const std::string& si
 {
     if (m_pAutoTestStatus)
         m_pAutoTestStatus->AddLine(true, false, "Connecting to '" + customer + " - " + site + "'");
-    m_bUnattended = true;
-    m_bConnectDone = false;
-    m_bConnectOk = false;
+    m_session.BeginAutoTestConnect();
     auto* form = new CSiteList(m_mainFrame);
     form->SetAutoConnect(customer, site, true, true);
     m_mainFrame.PushView(form, IDD_SITE_LIST, false);

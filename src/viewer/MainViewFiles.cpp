@@ -205,7 +205,7 @@ bool CMainView::WriteHeldSave(const SHeldSave& held)
 
 bool CMainView::OnFileSaveAs()
 {
-    const bool unattended = m_bUnattended && !m_strCmdSave.empty();
+    const bool unattended = m_session.SavesUnattended();
     std::string path;
     // The operator's own saves go on the recent-file list.
     const auto saved = [&](bool done) {
@@ -214,7 +214,7 @@ bool CMainView::OnFileSaveAs()
         return done;
     };
     if (unattended) {
-        path = m_strCmdSave;
+        path = m_session.SaveName();
     } else {
         const std::optional<std::string> chosen = ChooseFile(true);
         if (!chosen)

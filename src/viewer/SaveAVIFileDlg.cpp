@@ -250,7 +250,7 @@ bool CSaveAVIFileDlg::ScanMovieFile(const std::string& path, CDateTime& start, C
 
 void CSaveAVIFileDlg::OnRemoveFile()
 {
-    const int row = m_list->m_nMarkedItem;
+    const int row = m_list->MarkedItem();
     if (row < 0 || row >= static_cast<int>(m_movies.size()))
         return;
     m_movies.erase(m_movies.begin() + row);
@@ -271,7 +271,7 @@ void CSaveAVIFileDlg::OnAlternateText()
 void CSaveAVIFileDlg::FillFileList()
 {
     m_list->DeleteAllItems();
-    m_list->m_nMarkedItem = -1;
+    m_list->SetMarkedItem(-1);
     for (const SMovie& movie : m_movies) {
         const int row = m_list->InsertItem(m_list->GetItemCount(), PathText(movie.name));
         m_list->SetItemText(row, 1, LocaleTime(movie.start));

@@ -20,7 +20,7 @@ CKVFormView* CreateViewerForm(CMainFrame& frame, unsigned form)
     // the worker's thread; the view sets them before it starts the worker.
     view->Core().SetWorkerProc(EViewWorker::Live, [view](CMainViewCore&) {
         CLiveWorker(view->Core().LiveSession(),
-                    SLiveStartOptions{view->m_bUnattended, view->m_strCmdCamera, view->m_strCmdView})
+                    SLiveStartOptions{view->Session().Unattended(), view->Session().Camera(), view->Session().View()})
             .Run();
     });
     return view;

@@ -152,7 +152,7 @@ TEST_F(TumbixList, RowsAlternateAndTheMarkedRowShowsSelectedWithoutFocus)
 {
     Fill(4);
     list->SetTextBkColor(QColor(230, 240, 255));
-    list->m_nMarkedItem = 2;
+    list->SetMarkedItem(2);
     parent.setFocus();
     ASSERT_FALSE(list->hasFocus());
     const QImage shown = Shown();
@@ -166,7 +166,7 @@ TEST_F(TumbixList, RowsAlternateAndTheMarkedRowShowsSelectedWithoutFocus)
     EXPECT_EQ(background(2), list->palette().color(QPalette::Highlight));
     EXPECT_EQ(background(3), QColor(230, 240, 255));
 
-    list->m_nMarkedItem = -1;
+    list->SetMarkedItem(-1);
     list->SetItemSelected(1, true);
     EXPECT_EQ(Shown().pixelColor(list->GetItemRect(1).left() + 388, list->GetItemRect(1).top() + 3),
               QColor(230, 240, 255))
@@ -208,7 +208,7 @@ TEST_F(TumbixList, StateAndSmallImagesStandBeforeTheLabel)
         ASSERT_TRUE(list->SetItemImage(row, 0));
     }
     EXPECT_FALSE(list->SetItemStateImage(0, 16));
-    list->m_nMarkedItem = 1;
+    list->SetMarkedItem(1);
     const QRect bounds = list->GetItemRect(0);
     EXPECT_EQ(list->GetLabelRect(0).left(), bounds.left() + 28);
     const QImage shown = Shown();
@@ -323,7 +323,7 @@ TEST_F(TumbixList, PopupMenuOffAndOnCellsAndTheOptionsItReports)
     QHeaderView* header = list->header();
     rightClick(header->viewport(), QPoint(header->sectionPosition(2) + 10, 5), "&What's This?");
     EXPECT_EQ(helpAsked, std::vector<unsigned>({0}));
-    list->m_arrHelpIds = {11, 12, 13};
+    list->SetHelpIds({11, 12, 13});
     rightClick(header->viewport(), QPoint(header->sectionPosition(2) + 10, 5), "&What's This?");
     EXPECT_EQ(helpAsked.back(), 13u);
     InstallContextHelp({});
@@ -380,7 +380,7 @@ TEST_F(TumbixList, GridLinesEndUnderTheLastRowAndAnEmptyListHasNone)
 TEST_F(TumbixList, EditorChangesTheCellOnReturnAndNothingOnEscape)
 {
     Fill(3);
-    list->m_bEditable = true;
+    list->SetEditable(true);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, Cell(1, 1));
     auto* editor = qobject_cast<CInPlaceEdit*>(list->Editor());
     ASSERT_NE(editor, nullptr);
@@ -450,7 +450,7 @@ TEST_F(TumbixList, DoubleClickIsPostedWhenAskedForAndNotEditable)
     Pump();
     EXPECT_TRUE(std::none_of(parent.entries.begin(), parent.entries.end(),
                              [](const auto& e) { return e.id == CTumbixListCtrl::DoubleClickMessage(); }));
-    list->m_bPostDoubleClick = true;
+    list->SetPostDoubleClick(true);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, Cell(1, 2));
     Pump();
     ASSERT_EQ(parent.entries.back().id, CTumbixListCtrl::DoubleClickMessage());
@@ -461,9 +461,7 @@ TEST_F(TumbixList, DoubleClickIsPostedWhenAskedForAndNotEditable)
 TEST_F(TumbixList, ChoiceColumnOpensAListAndTheChoiceBecomesTheText)
 {
     Fill(2);
-    list->m_arrChoiceColumns = {2};
-    list->m_arrChoiceLists = {QStringList({"5200", "80", "443"})};
-    list->m_arrChoiceSorted = {true};
+    list->AddChoiceColumn(2, QStringList({"5200", "80", "443"}), true);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Cell(1, 2));
     auto* choice = qobject_cast<CInPlaceList*>(list->Editor());
     ASSERT_NE(choice, nullptr);
@@ -515,7 +513,7 @@ TEST_F(TumbixList, PopulatedListShowsBoxesMarkedRowAndCutTexts)
         list->SetItemText(row, 3, row == 4 ? "a port text that cannot fit" : "5200");
         list->SetItemData(row, row % 3 == 0);
     }
-    list->m_nMarkedItem = 2;
+    list->SetMarkedItem(2);
     Pump();
     const QImage shown = list->grab().toImage();
     // KELMVIEW_SCREENSHOTS names a folder to keep a picture of the list in.

@@ -490,7 +490,7 @@ TEST_F(SiteListTest, ConnectModeWithOneSiteConnectsAtOnce)
     auto* view = qobject_cast<CConnecting*>(m_frame->ActiveView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->SiteEdit()->text(), "North");
-    EXPECT_EQ(form->List()->m_nMarkedItem, 0);
+    EXPECT_EQ(form->List()->MarkedItem(), 0);
     ASSERT_TRUE(WaitUntil([&] { return view->Button()->text() == "OK" && !view->IsRunning(); }, kLoadWait));
     EXPECT_TRUE(m_frame->IsConnected());
     view->Button()->click();

@@ -198,8 +198,8 @@ TEST_F(AlarmCallTest, AUnitsCallIsAcknowledgedRoutedAnnouncedAndConnectsRecordin
         {"route", "add", "127.0.0.0/24", "via", "127.0.0.2"},
     };
     EXPECT_EQ(m_routes, routes);
-    EXPECT_EQ(m_view->m_strAlarmText, "Door forced");
-    EXPECT_EQ(m_view->m_strCmdHistoryStart, "");
+    EXPECT_EQ(m_view->Session().AlarmText(), "Door forced");
+    EXPECT_EQ(m_view->Session().HistoryStart(), "");
     EXPECT_TRUE(m_view->TimerRunning(1));
 
     CAlarm* alarm = m_view->AlarmWindow();
@@ -211,10 +211,10 @@ TEST_F(AlarmCallTest, AUnitsCallIsAcknowledgedRoutedAnnouncedAndConnectsRecordin
     EXPECT_EQ(mixer.lines[EMixerLine::Speakers].values, (std::vector<int>{100, 100}));
 
     // The site list form connects to the named site; live images are to record.
-    ASSERT_TRUE(WaitUntil([&] { return m_view->m_bConnectDone; }, kLoadWait));
-    EXPECT_TRUE(m_view->m_bConnectOk);
+    ASSERT_TRUE(WaitUntil([&] { return m_view->Session().ConnectDone(); }, kLoadWait));
+    EXPECT_TRUE(m_view->Session().ConnectSucceeded());
     EXPECT_TRUE(m_frame->IsConnected());
-    EXPECT_TRUE(m_view->m_bAlarmConnect);
+    EXPECT_TRUE(m_view->Session().AlarmConnect());
     // Once the live images run, their worker has taken the flag and started
     // the recording.
     EXPECT_TRUE(m_view->Core().RecordAtStart() || m_view->Core().IsRecording());
@@ -231,7 +231,7 @@ TEST_F(AlarmCallTest, AUnitsCallIsAcknowledgedRoutedAnnouncedAndConnectsRecordin
     // A second call replaces the alarm window; closing it gives the volumes back.
     caller = Call("127.0.0.2", Texts({"Acme", "Depot", "Smoke", "255.255.255.0", "20261215103000"}));
     EXPECT_EQ(Reply(*caller, 18), Texts({"Acknowledge Smoke"}));
-    EXPECT_EQ(m_view->m_strCmdHistoryStart, "20261215103000");
+    EXPECT_EQ(m_view->Session().HistoryStart(), "20261215103000");
     ASSERT_NE(m_view->AlarmWindow(), nullptr);
     m_view->AlarmWindow()->OnOK();
     EXPECT_EQ(mixer.lines[EMixerLine::Speakers].values, (std::vector<int>{40, 40}));
@@ -260,7 +260,7 @@ TEST_F(AlarmCallTest, CallsFromElsewhereOrMalformedChangeNothingAndGetNoAnswer)
         EXPECT_EQ(m_view->AlarmWindow(), nullptr) << c.what;
         EXPECT_FALSE(m_view->TimerRunning(1)) << c.what;
         EXPECT_EQ(m_frame->ActiveView(), m_view) << c.what;
-        EXPECT_FALSE(m_view->m_bAlarmConnect) << c.what;
+        EXPECT_FALSE(m_view->Session().AlarmConnect()) << c.what;
         EXPECT_TRUE(m_frame->PaneText(0).startsWith("An alarm call was ignored")) << c.what;
     }
 }
@@ -279,13 +279,13 @@ TEST_F(AlarmCallTest, ANetworkTheMachineRoutesAlreadyOrAnUnreadableTableChangesN
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
         m_view->SetRouteTool(std::make_unique<FakeRouteTool>(m_routes, true, c.table));
-        m_view->m_bConnectDone = false;
+        m_view->Session().ForgetConnectResult();
         std::unique_ptr<CTcpSocket> caller = Call("127.0.0.2", Texts({"Acme", "Depot", "Door", "255.255.255.0"}));
         EXPECT_EQ(Reply(*caller, 17), Texts({"Acknowledge Door"}));
         EXPECT_TRUE(m_routes.empty());
         EXPECT_EQ(m_frame->PaneText(0),
                   QString::fromStdString("The route to 127.0.0.0 was not changed: " + c.told + "."));
-        ASSERT_TRUE(WaitUntil([&] { return m_view->m_bConnectDone; }, kLoadWait));
+        ASSERT_TRUE(WaitUntil([&] { return m_view->Session().ConnectDone(); }, kLoadWait));
         // Back to the main view for the next call.
         m_view->Disconnect(true, true);
         ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }, kLoadWait));
@@ -300,7 +300,7 @@ TEST_F(AlarmCallTest, WithoutTheRightToChangeRoutesNothingIsRunAndTheStatusBarSa
     EXPECT_TRUE(m_routes.empty());
     EXPECT_EQ(m_frame->PaneText(0),
               "The route to 127.0.0.0 was not changed: changing routes needs administrator rights.");
-    ASSERT_TRUE(WaitUntil([&] { return m_view->m_bConnectDone; }, kLoadWait));
+    ASSERT_TRUE(WaitUntil([&] { return m_view->Session().ConnectDone(); }, kLoadWait));
 }
 
 } // namespace
@@ -312,5 +312,5 @@ TEST_F(AlarmCallTest, AMaskShorterThanASixteenIsRefusedWithTheStatusBarLine)
     EXPECT_EQ(Reply(*caller, 17), Texts({"Acknowledge Door"}));
     EXPECT_TRUE(m_routes.empty());
     EXPECT_EQ(m_frame->PaneText(0), "The route to 0.0.0.0 was not changed: a mask shorter than /16 is refused.");
-    ASSERT_TRUE(WaitUntil([&] { return m_view->m_bConnectDone; }, kLoadWait));
+    ASSERT_TRUE(WaitUntil([&] { return m_view->Session().ConnectDone(); }, kLoadWait));
 }

@@ -377,7 +377,9 @@ TEST_F(MainViewFilesTest, UnattendedExportSavesEachImageUnderItsSaveCTName)
 {
     ASSERT_FALSE(HasFatalFailure());
     FilesWriteMovie(PathOf("clip.mwf"), 2);
-    m_view->m_bUnattended = true;
+    SUnattendedOptions session;
+    session.customer = "Acme";
+    m_view->Session().Start(session);
     SImageSaveOptions options = m_view->Core().UnattendedExport().Options();
     options.scaleWidth = 80;
     options.scaleHeight = 60;
@@ -401,8 +403,10 @@ TEST_F(MainViewFilesTest, AnUnattendedSessionSavesEachComposedImageToItsSaveName
 {
     ASSERT_FALSE(HasFatalFailure());
     FilesWriteMovie(PathOf("clip.mwf"), 2);
-    m_view->m_bUnattended = true;
-    m_view->m_strCmdSave = PathOf("last.jpg");
+    SUnattendedOptions options;
+    options.customer = "Acme";
+    options.save = PathOf("last.jpg");
+    m_view->Session().Start(options);
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("clip.mwf"), true));
     const auto savedGrey = [&] {
         const QImage saved(QString::fromStdString(PathOf("last.jpg")));
@@ -419,7 +423,7 @@ TEST_F(MainViewFilesTest, AnUnattendedSessionSavesEachComposedImageToItsSaveName
     EXPECT_NEAR(savedGrey(), 100, 4);
 
     // A movie name gets the frame alone; no box is shown for any save.
-    m_view->m_strCmdSave = PathOf("last.mwf");
+    m_view->Session().SetSaveName(PathOf("last.mwf"));
     ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(1));
     EXPECT_EQ(ReadMovie(PathOf("last.mwf")).size(), 1u);
     EXPECT_TRUE(m_boxes.Shown().empty());

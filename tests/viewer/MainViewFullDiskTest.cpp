@@ -275,8 +275,11 @@ TEST_F(MainViewFullDiskTest, AnUnattendedSaveThatCannotBeWrittenIsLoggedAndSoIsI
         ASSERT_TRUE(movie.WriteFile(clip, {}, {}, {}, {}));
     }
     const std::string path = disk.Path() + "/last.jpg";
-    m_view->m_bUnattended = true;
-    m_view->m_strCmdSave = path;
+    // An unattended session of its own (the view does not connect it).
+    SUnattendedOptions options;
+    options.customer = "Acme";
+    options.save = path;
+    m_view->Session().Start(options);
     const auto savedGrey = [&] {
         const QImage saved(QString::fromStdString(path));
         return saved.isNull() ? -1 : qGray(saved.pixel(saved.width() / 2, saved.height() / 2));

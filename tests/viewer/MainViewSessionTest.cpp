@@ -51,8 +51,8 @@ protected:
     // Waits for a connect the view started and for the main view to be shown again.
     void WaitConnected()
     {
-        ASSERT_TRUE(WaitUntil([&] { return m_view->m_bConnectDone; }, kLoadWait));
-        ASSERT_TRUE(m_view->m_bConnectOk);
+        ASSERT_TRUE(WaitUntil([&] { return m_view->Session().ConnectDone(); }, kLoadWait));
+        ASSERT_TRUE(m_view->Session().ConnectSucceeded());
         ASSERT_TRUE(m_frame->IsConnected());
         ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }, kLoadWait));
     }
@@ -83,14 +83,14 @@ TEST_F(MainViewSessionTest, TheActionMenuFollowsTheConnection)
 TEST_F(MainViewSessionTest, AnUnattendedSessionConnectsAndReconnectsOnlyWhenAsked)
 {
     m_view->StartUnattendedSession("Acme", "Depot", "", "", "", "1", "", "");
-    EXPECT_TRUE(m_view->m_bUnattended);
+    EXPECT_TRUE(m_view->Session().Unattended());
     EXPECT_TRUE(m_view->TimerRunning(kReconnectTimer));
     WaitConnected();
     ASSERT_FALSE(HasFatalFailure());
 
     // A disconnect (here as the live worker's maximum connection time makes
     // one) connects again 100 ms later.
-    m_view->m_bConnectDone = false;
+    m_view->Session().ForgetConnectResult();
     m_view->Disconnect(true, false);
     EXPECT_FALSE(m_frame->IsConnected());
     EXPECT_TRUE(m_view->TimerRunning(kReconnectTimer));
@@ -103,7 +103,7 @@ TEST_F(MainViewSessionTest, AnUnattendedSessionConnectsAndReconnectsOnlyWhenAske
     EXPECT_FALSE(m_view->TimerRunning(kReconnectTimer));
     for (const char* option : {"0", ""}) {
         m_view->StartUnattendedSession("Acme", "Depot", "", "", "", option, "", "");
-        m_view->m_bConnectDone = false;
+        m_view->Session().ForgetConnectResult();
         WaitConnected();
         ASSERT_FALSE(HasFatalFailure());
         m_view->Disconnect(true, false);
@@ -112,8 +112,8 @@ TEST_F(MainViewSessionTest, AnUnattendedSessionConnectsAndReconnectsOnlyWhenAske
 
     // The operator's own connect ends the unattended session.
     m_view->OnConnect();
-    EXPECT_FALSE(m_view->m_bUnattended);
-    EXPECT_TRUE(m_view->m_strCmdCustomer.empty());
+    EXPECT_FALSE(m_view->Session().Unattended());
+    EXPECT_TRUE(m_view->Session().Customer().empty());
     ASSERT_TRUE(WaitUntil([&] { return m_frame->IsConnected(); }, kLoadWait));
 }
 
@@ -132,7 +132,7 @@ TEST_F(MainViewSessionTest, TheKeepAlivePingsWhileConnectedAndNoticesADroppedUni
     EXPECT_EQ(Pings(), disconnected);
 
     m_view->StartUnattendedSession("Acme", "Depot", "", "", "", "", "", "");
-    m_view->m_bConnectDone = false;
+    m_view->Session().ForgetConnectResult();
     WaitConnected();
     ASSERT_FALSE(HasFatalFailure());
     m_site.Sim(0).Stop();
@@ -154,12 +154,15 @@ TEST_F(MainViewSessionTest, AnOutageOfThirtySecondsLeavesEachAttemptInTheProgram
     // Time-outs run at 5 %: the 30 s outage is 1.5 s, the waits of 10 and
     // 20 s between attempts are 0.5 and 1 s.
     m_site.Sim(0).Stop();
-    m_view->m_bConnectDone = false;
+    m_view->Session().ForgetConnectResult();
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, 20000));
     QTest::qWait(static_cast<int>(ScaledTimeout(30000)));
     ASSERT_TRUE(m_site.RestartUnit(0));
     EXPECT_TRUE(WaitUntil(
-        [&] { return m_view->m_bConnectOk && m_frame->IsConnected() && m_frame->ActiveView() == m_view; }, 30000));
+        [&] {
+            return m_view->Session().ConnectSucceeded() && m_frame->IsConnected() && m_frame->ActiveView() == m_view;
+        },
+        30000));
     m_view->Disconnect(true, true);
     InstallAppLog(nullptr);
     log.Close();
@@ -215,10 +218,13 @@ TEST_F(MainViewSessionTest, AReconnectClearsTheLastFailureFromTheStatusBar)
         << m_frame->PaneText(0).toStdString();
     EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
 
-    m_view->m_bConnectDone = false;
+    m_view->Session().ForgetConnectResult();
     ASSERT_TRUE(m_site.RestartUnit(0));
     EXPECT_TRUE(WaitUntil(
-        [&] { return m_view->m_bConnectOk && m_frame->IsConnected() && m_frame->ActiveView() == m_view; }, 30000));
+        [&] {
+            return m_view->Session().ConnectSucceeded() && m_frame->IsConnected() && m_frame->ActiveView() == m_view;
+        },
+        30000));
     EXPECT_TRUE(m_frame->PaneText(1).startsWith("Connected")) << m_frame->PaneText(1).toStdString();
     EXPECT_EQ(m_frame->PaneText(0), "Ready");
     m_view->Disconnect(true, true);
@@ -264,10 +270,11 @@ TEST_F(UnattendedStartTest, AUnitWhoseReplyNeverEndsEndsTheStartInBoundedTimeWit
     ASSERT_TRUE(app.InitInstance({"/User:bob", "/Password:pw", "/Customer:Acme", "/Site:North"}));
     auto* view = qobject_cast<CMainView*>(app.MainFrame()->ActiveView());
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return view->m_bConnectDone && app.MainFrame()->ActiveView() == view; }, 30000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return view->Session().ConnectDone() && app.MainFrame()->ActiveView() == view; }, 30000));
     // The reply's bound is twelve 5000 ms time-outs, 3 s at 5 %.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-    EXPECT_FALSE(view->m_bConnectOk);
+    EXPECT_FALSE(view->Session().ConnectSucceeded());
     EXPECT_FALSE(app.MainFrame()->IsConnected());
     EXPECT_EQ(app.MainFrame()->PaneText(0),
               QStringLiteral("Connecting to Acme North failed: Unit 1 (127.0.0.2:%1): The unit did not end its reply "

@@ -233,10 +233,10 @@ TEST(MainViewStartUp, ProgramStartsWithTheViewersMainView)
     auto* view = qobject_cast<CMainView*>(app.MainFrame()->ActiveView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(app.MainFrame()->MainView(), static_cast<IMainView*>(view));
-    EXPECT_TRUE(view->m_bUnattended);
-    EXPECT_EQ(view->m_strCmdCustomer, "Acme");
-    EXPECT_EQ(view->m_strCmdSite, "North");
-    EXPECT_EQ(view->m_strCmdView, "4");
+    EXPECT_TRUE(view->Session().Unattended());
+    EXPECT_EQ(view->Session().Customer(), "Acme");
+    EXPECT_EQ(view->Session().Site(), "North");
+    EXPECT_EQ(view->Session().View(), "4");
     EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_EQ(app.ExitInstance(), 0);
 }

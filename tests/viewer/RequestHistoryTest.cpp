@@ -519,18 +519,21 @@ TEST_F(RequestHistoryTest, CommandLineStart)
 {
     CScriptedMessageBoxes boxes;
     // Month 13: the texts are emptied, the form opens as before and waits.
-    m_view->m_strCmdHistoryStart = "20241301100000";
-    m_view->m_strCmdCamera = "Gate";
+    SUnattendedOptions options;
+    options.camera = "Gate";
+    options.historyStart = "20241301100000";
+    m_view->Session().Start(options);
     CRequestHistory* form = OpenForm();
     ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(m_view->m_strCmdHistoryStart.empty());
+    EXPECT_TRUE(m_view->Session().HistoryStart().empty());
     EXPECT_EQ(Child<QComboBox>(form, "track")->currentIndex(), 0);
     EXPECT_FALSE(form->DayHasEvents());
     Child<QPushButton>(form, "cancel")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
 
     // A start in range: that minute of that camera, OK pressed by the form.
-    m_view->m_strCmdHistoryStart = "20240301100000";
+    options.historyStart = "20240301100000";
+    m_view->Session().Start(options);
     m_view->ViewHistoryButton()->click();
     ASSERT_NE(m_view->HistoryLink().PendingForm(), nullptr);
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }, kLoadWait));

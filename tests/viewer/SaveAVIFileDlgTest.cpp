@@ -105,7 +105,7 @@ TEST_F(SaveAVIFileDlgTest, MoviesAreListedByStartOnceEachAndRemoved)
     EXPECT_EQ(folder, m_home.File("empty"));
 
     // Remove File takes the marked row.
-    dialog.FileList()->m_nMarkedItem = 1;
+    dialog.FileList()->SetMarkedItem(1);
     dialog.OnRemoveFile();
     EXPECT_EQ(Listed(dialog), (std::vector<std::string>{"eight.mwf 2", "ten.mwf 3"}));
     dialog.OnRemoveFile(); // nothing marked any more

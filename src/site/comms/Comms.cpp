@@ -13,34 +13,18 @@
 #include "site/comms/CommsClock.h"
 #include "site/comms/CommsStatus.h"
 #include "site/comms/CommsTexts.h"
+#include "site/comms/ReconnectOptions.h"
 #include "site/settings/Registry.h"
 #include "site/sitelist/SiteListData.h"
-
-#include <climits>
-#include <cstdlib>
 
 namespace {
 
 constexpr uint32_t kConnectTimeoutMs = 15000;
 constexpr uint32_t kAnswerPauseMs = 2000;
-constexpr uint32_t kNegativeDelayMs = 60000;
 constexpr uint32_t kDisconnectWaitMs = 60000;
 // A dial that neither connects nor fails within this has failed.
 constexpr uint32_t kDialBoundMs = 120000;
 constexpr uint32_t kWaitSliceMs = 10;
-
-// "/ReconnectTime:" in milliseconds: seconds × 1000, nothing for an empty
-// or non-numeric value, 60000 for a negative one.
-uint32_t ReconnectDelay(const std::string& option)
-{
-    if (option.empty())
-        return 0;
-    const long long seconds = std::strtoll(option.c_str(), nullptr, 10);
-    if (seconds < 0)
-        return kNegativeDelayMs;
-    const long long ms = seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
-    return static_cast<uint32_t>(ms);
-}
 
 } // namespace
 
@@ -110,7 +94,7 @@ void CComms::WaitReconnectDelay()
             m_status->SetText(CommsText::kDelaying);
         }
     }
-    const uint32_t wait = ReconnectDelay(m_reconnectTimeOption);
+    const uint32_t wait = ParseReconnectTime(m_reconnectTimeOption).ManagerDelayMs();
     const uint32_t start = m_clock->Now();
     while (m_clock->Now() - start < wait && !ConnectCancelled()) {
         PumpMessages();
