@@ -4,8 +4,11 @@
 #include "framework/MessageBox.h"
 #include "shell/MainFrame.h"
 #include "site/model/SystemData.h"
+#include "site/records/TriggerData.h"
 #include "viewcore/workers/MainViewMessages.h"
 #include "viewer/FormTimes.h"
+
+#include <QComboBox>
 
 #include <algorithm>
 #include <set>
@@ -15,6 +18,24 @@ CHistoryForm::CHistoryForm(unsigned formId, CMainFrame& frame, QWidget* parent)
     , m_frame(frame)
     , m_system(frame.SystemData())
 {
+}
+
+void CHistoryForm::KeepRoomWhenHidden(std::initializer_list<QWidget*> widgets)
+{
+    for (QWidget* w : widgets) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+}
+
+void CHistoryForm::FillTimeTracks(QComboBox& track) const
+{
+    track.clear();
+    track.addItem(QStringLiteral("Hours Of Operation"), 0);
+    CTriggerData triggers;
+    if (m_system && m_system->GetTriggerData(0, &triggers) && triggers.IsRecordEnabled(kAllCameraAlarm - 1))
+        track.addItem(QStringLiteral("All Camera Alarm"), kAllCameraAlarm);
 }
 
 void CHistoryForm::HideToolBars()

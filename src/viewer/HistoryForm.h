@@ -6,11 +6,13 @@
 
 #include <QPointer>
 
+#include <initializer_list>
 #include <vector>
 
 class CHalvekCalendar;
 class CMainFrame;
 class CSystemData;
+class QComboBox;
 
 // What the three history forms (the history request, save-history and
 // police forms) share: the frame they are shown in and the site they ask,
@@ -35,6 +37,13 @@ public:
     void OnCancel();
 
 protected:
+    // What a track or a day hides keeps its room, so that the form keeps its
+    // shape whatever is picked and no calendar day moves under the pointer.
+    static void KeepRoomWhenHidden(std::initializer_list<QWidget*> widgets);
+    // Fills the Track list anew with the tracks of every site: "Hours Of
+    // Operation" (item data 0) and, when unit 0 records it, "All Camera
+    // Alarm".
+    void FillTimeTracks(QComboBox& track) const;
     // Hides the main and video tool bars while the form is shown.
     void HideToolBars();
     // OK's end: shows the tool bars again and posts

@@ -208,18 +208,12 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
         m_cancelButton};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    // What a track or a day hides keeps its room, so the form keeps its
-    // shape whatever is picked and no calendar day moves under the pointer.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_calendar,        m_cameraLabel, m_camera,   m_startLabel,     m_start,         m_endMode,
-             m_durationMode,    m_end,         m_duration, m_frequencyCheck, m_frequency,     m_everyXthLabel,
-             m_everyXth,        m_heading,     m_events,   m_policeEvents,   m_showText,      m_text,
-             m_searchCheck,     m_words[0],    m_words[1], m_words[2],       m_connectors[0], m_connectors[1],
-             m_ignoreCaseCheck, m_updateList}) {
-        QSizePolicy policy = w->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(policy);
-    }
+    KeepRoomWhenHidden({m_calendar,     m_cameraLabel,   m_camera,        m_startLabel,    m_start,
+                        m_endMode,      m_durationMode,  m_end,           m_duration,      m_frequencyCheck,
+                        m_frequency,    m_everyXthLabel, m_everyXth,      m_heading,       m_events,
+                        m_policeEvents, m_showText,      m_text,          m_searchCheck,   m_words[0],
+                        m_words[1],     m_words[2],      m_connectors[0], m_connectors[1], m_ignoreCaseCheck,
+                        m_updateList});
     m_policeEvents->SetColumns({QStringLiteral("Start Time"), QStringLiteral("Duration"), QStringLiteral("Downloaded"),
                                 QStringLiteral("Start Trigger"), QStringLiteral("Other Triggers")},
                                {10, 10, 15, 10, 55});
@@ -348,7 +342,7 @@ bool CRequestHistory::SetRequest(bool timeTrack, const CDateTime& start, bool en
     m_everyXthValue = std::max(1, everyXth);
     m_prefilled = true;
     m_timeMode = endTime ? 0 : 1;
-    m_day = CDateTime(start.GetYear(), start.GetMonth(), start.GetDay(), 0, 0, 0);
+    m_day = DayAt(start, QTime(0, 0));
     m_dayChosen = true;
     m_dayHasEvents = timeTrack && HasHoursOfOperation(m_day);
     return true;
@@ -435,13 +429,9 @@ void CRequestHistory::OnInitialUpdate()
 
 void CRequestHistory::FillTracks()
 {
-    m_track->clear();
-    m_track->addItem(QStringLiteral("Hours Of Operation"), 0);
+    FillTimeTracks(*m_track);
     if (!m_system)
         return;
-    CTriggerData triggers;
-    if (m_system->GetTriggerData(0, &triggers) && triggers.IsRecordEnabled(kAllCameraAlarm - 1))
-        m_track->addItem(QStringLiteral("All Camera Alarm"), kAllCameraAlarm);
     std::vector<std::string> names;
     std::vector<uint32_t> codes;
     m_system->GetCameraList(names, codes);
@@ -695,7 +685,7 @@ void CRequestHistory::OnDaySelected(bool selected, const CDateTime& date, bool m
     }
     const CHalvekCalendar::CBusy busy(*m_calendar);
     m_dayChosen = true;
-    m_day = CDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0, 0, 0);
+    m_day = DayAt(date, QTime(0, 0));
     m_dayHasEvents = false;
     const int unit = TrackUnitOf(m_trackData);
     const int number = TrackNumberOf(m_trackData);

@@ -9,7 +9,6 @@
 #include "shell/ScrollingFormLayout.h"
 #include "site/settings/Registry.h"
 #include "site/model/SystemData.h"
-#include "site/records/TriggerData.h"
 #include "viewer/FormTimes.h"
 
 #include <QCheckBox>
@@ -225,16 +224,10 @@ CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
                               m_cancelButton};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    // What the track or a day hides keeps its room, so no calendar day moves
-    // under the pointer when a day is picked (as in the history form).
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_calendar, m_startLabel, m_start, m_endLabel, m_end, m_frequencyCheck, m_frequency, m_cameraLabel,
-             m_camera, m_sessionSpin, m_incidentSpin, m_sessionKind, m_incidentKind, m_sessionLabel, m_incidentLabel,
-             m_sessionNumberField, m_incidentNumberField, m_sessionOther, m_incidentOther}) {
-        QSizePolicy policy = w->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(policy);
-    }
+    KeepRoomWhenHidden({m_calendar, m_startLabel, m_start, m_endLabel, m_end, m_frequencyCheck, m_frequency,
+                        m_cameraLabel, m_camera, m_sessionSpin, m_incidentSpin, m_sessionKind, m_incidentKind,
+                        m_sessionLabel, m_incidentLabel, m_sessionNumberField, m_incidentNumberField, m_sessionOther,
+                        m_incidentOther});
 
     connect(m_addCamera, &QPushButton::clicked, this, [this] { OnAddCamera(); });
     connect(m_deleteCamera, &QPushButton::clicked, this, [this] { OnDeleteCamera(); });
@@ -275,7 +268,7 @@ void CRequestSaveHistory::SetRequest(const CDateTime& start, const CDateTime& en
     m_prefilled = true;
     m_trackKind = 1;
     m_bTimeTrack = true;
-    m_day = CDateTime(start.GetYear(), start.GetMonth(), start.GetDay(), 0, 0, 0);
+    m_day = DayAt(start, QTime(0, 0));
     m_dayChosen = true;
     m_startTime = start;
     m_endTime = end;
@@ -357,11 +350,7 @@ bool CRequestSaveHistory::CreateDirectoryPath(const std::string& path)
 void CRequestSaveHistory::OnInitialUpdate()
 {
     HideToolBars();
-    m_track->clear();
-    m_track->addItem(QStringLiteral("Hours Of Operation"), 0);
-    CTriggerData triggers;
-    if (m_system && m_system->GetTriggerData(0, &triggers) && triggers.IsRecordEnabled(kAllCameraAlarm - 1))
-        m_track->addItem(QStringLiteral("All Camera Alarm"), kAllCameraAlarm);
+    FillTimeTracks(*m_track);
 
     m_start->setTime(TimeOf(m_startTime));
     m_end->setTime(TimeOf(m_endTime));
@@ -465,7 +454,7 @@ void CRequestSaveHistory::OnDaySelected(bool selected, const CDateTime& day)
     }
     const CHalvekCalendar::CBusy busy(*m_calendar);
     m_dayChosen = true;
-    m_day = CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0);
+    m_day = DayAt(day, QTime(0, 0));
     if (m_trackKind == 1) {
         m_dayHasEvents = HasHoursOfOperation(m_day);
         // Also when the track change or the set-up runs it again, as in the

@@ -10,12 +10,12 @@ namespace {
 
 TEST(MovieSegmentFiles, FreshNumbersStepOverTheTakenOnes)
 {
-    struct SCase {
+    struct SFreshCase {
         std::set<int> taken;
         size_t count;
         std::vector<int> numbers;
     };
-    const SCase cases[] = {
+    const SFreshCase cases[] = {
         {{}, 0, {}},
         {{}, 3, {1, 2, 3}},
         {{1}, 2, {2, 3}},
@@ -25,7 +25,7 @@ TEST(MovieSegmentFiles, FreshNumbersStepOverTheTakenOnes)
         {{1, 3}, 2, {4, 5}},
         {{1, 2, 3}, 0, {}},
     };
-    for (const SCase& c : cases)
+    for (const SFreshCase& c : cases)
         EXPECT_EQ(FreshSegmentNumbers(c.taken, c.count), c.numbers) << c.taken.size() << " taken, " << c.count;
 }
 
