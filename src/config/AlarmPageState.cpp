@@ -1,5 +1,6 @@
 #include "config/AlarmPageState.h"
 
+#include "protocol/CommandCodes.h"
 #include "protocol/CommandProcessor.h"
 #include "site/records/AlarmRecordData.h"
 #include "site/model/SystemData.h"
@@ -7,8 +8,6 @@
 #include <tuple>
 
 namespace {
-
-constexpr uint32_t kAlarmRecordingCommand = 0x87;
 
 auto AllButCameras(const SAlarmRecord& r)
 {
@@ -72,7 +71,7 @@ bool SaveAlarmPage(CSystemData& system, const SAlarmPage& page, std::vector<SSav
         if (!data || !page.units[i].present)
             continue;
         CCommandProcessor* client = system.GetCommandProcessor(u);
-        if (client && client->GetCommandVersion(kAlarmRecordingCommand) <= 0) {
+        if (client && client->GetCommandVersion(kSetAlarmRecordingCommand) <= 0) {
             skipped.push_back(u);
             continue;
         }

@@ -1,13 +1,12 @@
 #include "config/ConfigPageSet.h"
 
+#include "protocol/CommandCodes.h"
 #include "protocol/CommandProcessor.h"
 #include "site/model/SystemData.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr uint32_t kGetAlarmRecordingCommand = 134;
 
 struct SPageInfo {
     EConfigPage page;

@@ -2,6 +2,7 @@
 // from the unit, and written back in frames that the unit acknowledges one
 // by one.
 #include "protocol/CommandProcessor.h"
+#include "protocol/CommandCodes.h"
 #include "protocol/FieldReader.h"
 #include "protocol/ReplyFrame.h"
 #include "protocol/FieldWriter.h"
@@ -211,14 +212,14 @@ bool CCommandProcessor::ParseAlarmRecordingReply(const uint8_t* reply, int lengt
 bool CCommandProcessor::GetAlarmRecording(std::vector<SAlarmRecord>& records)
 {
     return Exchange(
-        {0x86}, 16384, 5000,
+        {kGetAlarmRecordingCommand}, 16384, 5000,
         [&](const uint8_t* reply, int length) { return ParseAlarmRecordingReply(reply, length, records); }, true,
         [&] { records.clear(); });
 }
 
 std::vector<std::vector<uint8_t>> CCommandProcessor::BuildAlarmRecordingFrames(const std::vector<SAlarmRecord>& records)
 {
-    CFrameBuilder frames({0x87, 0}, kAlarmFrameThreshold);
+    CFrameBuilder frames({kSetAlarmRecordingCommand, 0}, kAlarmFrameThreshold);
     for (const SAlarmRecord& record : records) {
         std::vector<uint8_t> bytes;
         CFieldWriter writer(bytes);

@@ -2,6 +2,8 @@
 
 #include "controls/TimeEdit.h"
 
+#include <QLocale>
+
 QTime TimeOf(const CDateTime& time)
 {
     return QTime(time.GetHour(), time.GetMinute(), time.GetSecond());
@@ -28,4 +30,22 @@ QTimeEdit* TimeField(QWidget* parent, const char* format, const QTime& top)
     edit->setDisplayFormat(QString::fromLatin1(format));
     edit->setTimeRange(QTime(0, 0, 0), top);
     return edit;
+}
+
+QTime MinutesSeconds(int milliseconds)
+{
+    return QTime(0, milliseconds / 60000 % 60, milliseconds / 1000 % 60);
+}
+
+int DurationMsOf(const QTimeEdit* edit)
+{
+    return edit->time().minute() * 60000 + edit->time().second() * 1000;
+}
+
+QString ShortDateTimeText(const CDateTime& time)
+{
+    if (!time.IsValid())
+        return {};
+    return QLocale().toString(DateOf(time), QLocale::ShortFormat) + QLatin1Char(' ') +
+           QString::fromStdString(time.Format("%H:%M:%S"));
 }

@@ -7,7 +7,6 @@
 #include "framework/MessageBox.h"
 #include "framework/StringTable.h"
 #include "framework/TextCodec.h"
-#include "framework/WindowMessage.h"
 #include "protocol/AccessControlSettings.h"
 #include "protocol/RegisterSettings.h"
 #include "shell/MainFrame.h"
@@ -20,7 +19,7 @@
 #include "site/model/SystemData.h"
 #include "site/model/TimeData.h"
 #include "site/records/TriggerData.h"
-#include "viewcore/workers/MainViewMessages.h"
+#include "viewcore/rules/SaveHistoryRules.h"
 #include "viewer/FormTimes.h"
 
 #include <QCheckBox>
@@ -43,17 +42,9 @@
 
 namespace {
 
-constexpr int kSetupDelay = 50;
-constexpr int kAllCameraAlarm = 5;
 constexpr int kPoliceMode = 3;
 constexpr double kMinuteDays = 1.0 / 1440.0;
-const char* const kNoImagesCaption = "No Images Available";
 const char* const kEveryXth[] = {"1", "5", "10", "15", "20", "25", "30", "50", "100"};
-
-QTime MinutesSeconds(int milliseconds)
-{
-    return QTime(0, milliseconds / 60000 % 60, milliseconds / 1000 % 60);
-}
 
 // The days of a register or access controller, one per day.
 std::vector<CDateTime> RecordDays(const CTransactionRecord* record)
@@ -73,9 +64,7 @@ std::vector<CDateTime> RecordDays(const CTransactionRecord* record)
 } // namespace
 
 CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
-    : CKVFormView(IDD_REQUEST_HISTORY, parent)
-    , m_frame(frame)
-    , m_system(frame.SystemData())
+    : CHistoryForm(IDD_REQUEST_HISTORY, frame, parent)
     , m_track(new QComboBox(this))
     , m_calendarFrame(new QGroupBox(QStringLiteral("The Calendar"), this))
     , m_calendar(new CHalvekCalendar(this))
@@ -219,18 +208,12 @@ CRequestHistory::CRequestHistory(CMainFrame& frame, QWidget* parent)
         m_cancelButton};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    // What a track or a day hides keeps its room, so the form keeps its
-    // shape whatever is picked and no calendar day moves under the pointer.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_calendar,        m_cameraLabel, m_camera,   m_startLabel,     m_start,         m_endMode,
-             m_durationMode,    m_end,         m_duration, m_frequencyCheck, m_frequency,     m_everyXthLabel,
-             m_everyXth,        m_heading,     m_events,   m_policeEvents,   m_showText,      m_text,
-             m_searchCheck,     m_words[0],    m_words[1], m_words[2],       m_connectors[0], m_connectors[1],
-             m_ignoreCaseCheck, m_updateList}) {
-        QSizePolicy policy = w->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(policy);
-    }
+    KeepRoomWhenHidden({m_calendar,     m_cameraLabel,   m_camera,        m_startLabel,    m_start,
+                        m_endMode,      m_durationMode,  m_end,           m_duration,      m_frequencyCheck,
+                        m_frequency,    m_everyXthLabel, m_everyXth,      m_heading,       m_events,
+                        m_policeEvents, m_showText,      m_text,          m_searchCheck,   m_words[0],
+                        m_words[1],     m_words[2],      m_connectors[0], m_connectors[1], m_ignoreCaseCheck,
+                        m_updateList});
     m_policeEvents->SetColumns({QStringLiteral("Start Time"), QStringLiteral("Duration"), QStringLiteral("Downloaded"),
                                 QStringLiteral("Start Trigger"), QStringLiteral("Other Triggers")},
                                {10, 10, 15, 10, 55});
@@ -359,14 +342,9 @@ bool CRequestHistory::SetRequest(bool timeTrack, const CDateTime& start, bool en
     m_everyXthValue = std::max(1, everyXth);
     m_prefilled = true;
     m_timeMode = endTime ? 0 : 1;
-    m_day = CDateTime(start.GetYear(), start.GetMonth(), start.GetDay(), 0, 0, 0);
+    m_day = DayAt(start, QTime(0, 0));
     m_dayChosen = true;
-    m_dayHasEvents = false;
-    if (timeTrack && m_system)
-        for (int u = 0; u < m_system->GetUnitCount() && !m_dayHasEvents; ++u)
-            if (const auto* dates = m_system->GetHistoryDates(u, 0))
-                m_dayHasEvents =
-                    std::any_of(dates->begin(), dates->end(), [&](const CDateTime& d) { return SameDay(d, m_day); });
+    m_dayHasEvents = timeTrack && HasHoursOfOperation(m_day);
     return true;
 }
 
@@ -377,11 +355,6 @@ bool CRequestHistory::GetSearchCriteria(SHistoryRequest& request) const
     request.SearchConnectors = Connectors();
     request.bIgnoreCase = m_ignoreCaseCheck->isChecked();
     return true;
-}
-
-int CRequestHistory::DurationMsOf(const QTimeEdit* edit) const
-{
-    return edit->time().minute() * 60000 + edit->time().second() * 1000;
 }
 
 bool CRequestHistory::GetRequest(SHistoryRequest& request)
@@ -416,8 +389,7 @@ bool CRequestHistory::GetRequest(SHistoryRequest& request)
 void CRequestHistory::OnInitialUpdate()
 {
     m_delayDialog = CDelayDialog::Open(this, IDS_UPDATING_HISTORY, IDS_PLEASE_WAIT);
-    m_frame.ShowMainToolBars(false);
-    m_frame.ShowVideoToolBar(false);
+    HideToolBars();
     m_filling = true;
     m_showText->setChecked(m_showRegisterText);
     ApplyShowRegisterText();
@@ -457,13 +429,9 @@ void CRequestHistory::OnInitialUpdate()
 
 void CRequestHistory::FillTracks()
 {
-    m_track->clear();
-    m_track->addItem(QStringLiteral("Hours Of Operation"), 0);
+    FillTimeTracks(*m_track);
     if (!m_system)
         return;
-    CTriggerData triggers;
-    if (m_system->GetTriggerData(0, &triggers) && triggers.IsRecordEnabled(kAllCameraAlarm - 1))
-        m_track->addItem(QStringLiteral("All Camera Alarm"), kAllCameraAlarm);
     std::vector<std::string> names;
     std::vector<uint32_t> codes;
     m_system->GetCameraList(names, codes);
@@ -543,8 +511,7 @@ void CRequestHistory::FillCameras()
 
 void CRequestHistory::OnSetupTimer()
 {
-    if (m_system)
-        m_system->RefreshAll(900);
+    RefreshDayLists();
     const int mode = m_timeMode;
     if (m_prefilled) {
         m_filling = true;
@@ -614,13 +581,7 @@ void CRequestHistory::OnTrackChange()
     m_trackKind = kind;
     m_trackData = itemData;
     if (kind == kTrackHours) {
-        std::vector<CDateTime> days;
-        for (int u = 0; u < m_system->GetUnitCount(); ++u)
-            if (const auto* dates = m_system->GetHistoryDates(u, 0))
-                for (const CDateTime& date : *dates)
-                    if (std::none_of(days.begin(), days.end(), [&](const CDateTime& d) { return SameDay(d, date); }))
-                        days.push_back(date);
-        MarkCalendarDays(days);
+        MarkCalendarDays(*m_calendar, HoursOfOperationDays(), m_dayChosen, m_day);
     } else if (kind == kTrackAlarm) {
         if (itemData >= 1 && itemData <= 4)
             SelectCameraText(m_track->currentText().mid(8));
@@ -710,28 +671,8 @@ void CRequestHistory::OnCameraChange()
         break;
     }
     if (m_trackKind != kTrackHours)
-        MarkCalendarDays(days);
+        MarkCalendarDays(*m_calendar, days, m_dayChosen, m_day);
     UpdateControls();
-}
-
-void CRequestHistory::MarkCalendarDays(const std::vector<CDateTime>& days)
-{
-    std::set<QDate> marked;
-    for (const CDateTime& day : days)
-        marked.insert(DateOf(day));
-    m_calendar->SetMarkedDays(marked);
-    const CDateTime shown = m_dayChosen ? m_day : CDateTime::GetCurrentTime();
-    m_calendar->setCurrentPage(shown.GetYear(), shown.GetMonth());
-    if (m_dayChosen)
-        m_calendar->SelectDay(DateOf(m_day));
-    m_calendar->EnableRightButton(false);
-    m_calendar->update();
-}
-
-void CRequestHistory::NoImages(const char* text)
-{
-    ShowMessageBox(this, QString::fromLatin1(text), QString::fromLatin1(kNoImagesCaption), MessageButtons::Ok,
-                   MessageIcon::Warning);
 }
 
 void CRequestHistory::OnDaySelected(bool selected, const CDateTime& date, bool messages)
@@ -744,7 +685,7 @@ void CRequestHistory::OnDaySelected(bool selected, const CDateTime& date, bool m
     }
     const CHalvekCalendar::CBusy busy(*m_calendar);
     m_dayChosen = true;
-    m_day = CDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0, 0, 0);
+    m_day = DayAt(date, QTime(0, 0));
     m_dayHasEvents = false;
     const int unit = TrackUnitOf(m_trackData);
     const int number = TrackNumberOf(m_trackData);
@@ -760,11 +701,7 @@ void CRequestHistory::OnDaySelected(bool selected, const CDateTime& date, bool m
             NoImages("The selected date does not contain any Alarm images.");
         break;
     case kTrackHours:
-        if (m_system)
-            for (int u = 0; u < m_system->GetUnitCount() && !m_dayHasEvents; ++u)
-                if (const auto* dates = m_system->GetHistoryDates(u, 0))
-                    m_dayHasEvents = std::any_of(dates->begin(), dates->end(),
-                                                 [&](const CDateTime& d) { return SameDay(d, m_day); });
+        m_dayHasEvents = HasHoursOfOperation(m_day);
         if (!m_dayHasEvents)
             NoImages("The selected date does not contain any Long Term Storage images.");
         break;
@@ -839,16 +776,11 @@ void CRequestHistory::ListPoliceEvents(int dayIndex, CRecordPoliceData& list)
         if (!list.GetEventTexts(dayIndex, i, start, end, triggers, downloaded))
             continue;
         const int row = m_policeEvents->InsertItem(m_policeEvents->GetItemCount(), FromCore(start.Format("%H:%M:%S")));
-        const int64_t seconds = std::max<int64_t>(0, static_cast<int64_t>(std::llround((end - start) * 86400.0)));
-        m_policeEvents->SetItemText(row, 1, FromCore(PoliceDurationText(seconds)));
+        m_policeEvents->SetItemText(row, 1, FromCore(SaveHistory::DurationText(start, end)));
         if (downloaded.IsValid() && downloaded.GetDays() != 0)
-            m_policeEvents->SetItemText(row, 2, FromCore(downloaded.Format("%d/%m/%Y %H:%M:%S")));
+            m_policeEvents->SetItemText(row, 2, ShortDateTimeText(downloaded));
         m_policeEvents->SetItemText(row, 3, triggers.empty() ? QString() : FromCore(triggers.front()));
-        std::string others;
-        for (size_t t = 1; t < triggers.size(); ++t)
-            if (!triggers[t].empty())
-                others += (others.empty() ? "" : ", ") + triggers[t];
-        m_policeEvents->SetItemText(row, 4, FromCore(others));
+        m_policeEvents->SetItemText(row, 4, FromCore(SaveHistory::OtherTriggersText(triggers)));
     }
 }
 
@@ -947,18 +879,5 @@ void CRequestHistory::OnOk()
                        QStringLiteral("Invalid End Time"), MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
-    m_frame.ShowMainToolBars(true);
-    m_frame.ShowVideoToolBar(true);
-    if (m_targetView) {
-        PostWindowMessage(m_targetView, HistorySelectedMessage(), 0, reinterpret_cast<LPARAM>(this));
-        return;
-    }
-    m_frame.PopViews(true, 1);
-}
-
-void CRequestHistory::OnCancel()
-{
-    m_frame.ShowMainToolBars(true);
-    m_frame.ShowVideoToolBar(true);
-    m_frame.PopViews(true, 1);
+    HandOver(0);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/DateTime.h"
-#include "shell/KVFormView.h"
 #include "viewcore/movie/HistoryRequest.h"
 #include "viewcore/rules/RequestHistoryRules.h"
+#include "viewer/HistoryForm.h"
 
 #include <QFont>
-#include <QPointer>
 #include <QTime>
 
 #include <memory>
@@ -17,8 +16,6 @@ class CDelayDialog;
 class CHalvekCalendar;
 class CIndividualAccContData;
 class CIndividualRegData;
-class CMainFrame;
-class CSystemData;
 class CTransactionRecord;
 class CTumbixListCtrl;
 class QCheckBox;
@@ -46,7 +43,7 @@ class QTimeEdit;
 //
 // Set-up ends in a one-shot 50 ms timer that refreshes the units' day lists
 // under a please-wait box; until then only Track and Cancel can be used.
-class CRequestHistory : public CKVFormView {
+class CRequestHistory : public CHistoryForm {
     Q_OBJECT
 public:
     explicit CRequestHistory(CMainFrame& frame, QWidget* parent = nullptr);
@@ -65,11 +62,8 @@ public:
     // Builds the request from the controls into request (search values
     // kept), then closes the form: nothing may touch it afterwards.
     bool GetRequest(SHistoryRequest& request);
-    // The view that receives OK's message.
-    void SetTargetView(QObject* view) { m_targetView = view; }
 
     void OnOk();
-    void OnCancel();
     void UpdateControls();
     bool IsInitialised() const { return m_initialised; }
     int TrackKind() const { return m_trackKind; }
@@ -86,7 +80,6 @@ private:
     void FillCameras();
     void OnTrackChange();
     void OnCameraChange();
-    void MarkCalendarDays(const std::vector<CDateTime>& days);
     void OnDaySelected(bool selected, const CDateTime& day, bool messages);
     void OnEventSelected();
     void OnPoliceEventClick();
@@ -109,13 +102,9 @@ private:
     std::vector<std::string> Words() const;
     std::vector<uint32_t> Connectors() const;
     void UpdateTransactionControls();
-    void NoImages(const char* text);
     void SelectCameraText(const QString& text);
     void SetTimeMode(int mode);
-    int DurationMsOf(const QTimeEdit* edit) const;
 
-    CMainFrame& m_frame;
-    CSystemData* m_system;
     QComboBox* m_track;
     QGroupBox* m_calendarFrame;
     CHalvekCalendar* m_calendar;
@@ -156,7 +145,6 @@ private:
     bool m_bEndTime = true;
     CDateTime m_endTime;
     bool m_prefilled = false;
-    QPointer<QObject> m_targetView;
     bool m_bTimeTrack = true;
     int m_durationMs = 1000;
     int m_frequencyMs = 0;

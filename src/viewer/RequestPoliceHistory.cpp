@@ -3,44 +3,24 @@
 #include "controls/TumbixListCtrl.h"
 #include "framework/CommandIds.h"
 #include "framework/TextCodec.h"
-#include "framework/WindowMessage.h"
-#include "shell/MainFrame.h"
 #include "site/records/RecordPoliceData.h"
 #include "site/model/SystemData.h"
-#include "viewcore/workers/MainViewMessages.h"
 #include "viewcore/rules/SaveHistoryRules.h"
+#include "viewer/FormTimes.h"
 
-#include <QDate>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// Short date in the user's locale and the 24-hour time.
-QString DateTimeText(const CDateTime& time)
-{
-    if (!time.IsValid())
-        return {};
-    const QDate date(time.GetYear(), time.GetMonth(), time.GetDay());
-    return QLocale().toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
-           QString::fromStdString(time.Format("%H:%M:%S"));
-}
-
-} // namespace
-
 CRequestPoliceHistory::CRequestPoliceHistory(CMainFrame& frame, QWidget* parent)
-    : CKVFormView(IDD_REQUEST_POLICE_HISTORY, parent)
-    , m_frame(frame)
+    : CHistoryForm(IDD_REQUEST_POLICE_HISTORY, frame, parent)
     , m_list(new CTumbixListCtrl(this))
     , m_selectAll(new QPushButton(QStringLiteral("Select All"), this))
     , m_selectNotDownloaded(new QPushButton(QStringLiteral("Select All Not Downloaded"), this))
     , m_deselectAll(new QPushButton(QStringLiteral("Deselect All"), this))
     , m_ok(new QPushButton(QStringLiteral("OK"), this))
     , m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
-    , m_system(frame.SystemData())
 {
     setObjectName(QStringLiteral("requestPoliceHistory"));
     m_list->setObjectName(QStringLiteral("events"));
@@ -160,20 +140,12 @@ void CRequestPoliceHistory::BuildList()
         const SEventData& event = *m_events[i];
         const int row = m_list->InsertItem(static_cast<int>(i), QString());
         m_list->SetItemData(row, 0);
-        m_list->SetItemText(row, 1, DateTimeText(event.LastDownloaded));
-        m_list->SetItemText(row, 2, DateTimeText(event.Start));
+        m_list->SetItemText(row, 1, ShortDateTimeText(event.LastDownloaded));
+        m_list->SetItemText(row, 2, ShortDateTimeText(event.Start));
         m_list->SetItemText(row, 3, QString::fromStdString(SaveHistory::DurationText(event.Start, event.End)));
-        QString others;
-        for (size_t t = 0; t < event.Triggers.size(); ++t) {
-            if (t == 0) {
-                m_list->SetItemText(row, 4, FromCore(event.Triggers[0]));
-            } else if (!event.Triggers[t].empty()) {
-                if (!others.isEmpty())
-                    others += QStringLiteral(", ");
-                others += FromCore(event.Triggers[t]);
-            }
-        }
-        m_list->SetItemText(row, 5, others);
+        if (!event.Triggers.empty())
+            m_list->SetItemText(row, 4, FromCore(event.Triggers[0]));
+        m_list->SetItemText(row, 5, FromCore(SaveHistory::OtherTriggersText(event.Triggers)));
     }
 }
 
@@ -199,18 +171,5 @@ void CRequestPoliceHistory::SelectAllNotDownloaded()
 
 void CRequestPoliceHistory::OnOk()
 {
-    m_frame.ShowMainToolBars(true);
-    m_frame.ShowVideoToolBar(true);
-    if (m_targetView) {
-        PostWindowMessage(m_targetView, HistorySelectedMessage(), 2, reinterpret_cast<LPARAM>(this));
-        return;
-    }
-    m_frame.PopViews(true, 1);
-}
-
-void CRequestPoliceHistory::OnCancel()
-{
-    m_frame.ShowMainToolBars(true);
-    m_frame.ShowVideoToolBar(true);
-    m_frame.PopViews(true, 1);
+    HandOver(2);
 }

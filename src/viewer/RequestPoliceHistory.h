@@ -1,16 +1,12 @@
 #pragma once
 
 #include "platform/DateTime.h"
-#include "shell/KVFormView.h"
-
-#include <QPointer>
+#include "viewer/HistoryForm.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class CMainFrame;
-class CSystemData;
 class CTumbixListCtrl;
 class QPushButton;
 
@@ -20,7 +16,7 @@ class QPushButton;
 // "KelmViewMainViewHistorySelected" (wParam 2, lParam the form) to the
 // target view, which reads the ticked rows back (IsEventSelected, GetEvent)
 // and closes the form; without a target OK only closes the form.
-class CRequestPoliceHistory : public CKVFormView {
+class CRequestPoliceHistory : public CHistoryForm {
     Q_OBJECT
 public:
     struct SEventData {
@@ -36,8 +32,6 @@ public:
     explicit CRequestPoliceHistory(CMainFrame& frame, QWidget* parent = nullptr);
     ~CRequestPoliceHistory() override;
 
-    void SetTargetView(QObject* view) { m_targetView = view; }
-
     bool IsEventSelected(int row) const;
     bool GetEvent(int row, int& unit, int& card, int& channel, int& camera, CDateTime& start, CDateTime& end) const;
     int GetEventCount() const { return static_cast<int>(m_events.size()); }
@@ -47,7 +41,6 @@ public:
     void SelectAll(bool selected);
     void SelectAllNotDownloaded();
     void OnOk();
-    void OnCancel();
     CTumbixListCtrl* List() const { return m_list; }
 
 protected:
@@ -56,15 +49,12 @@ protected:
 private:
     void SetRowCheck(int row, bool checked);
 
-    CMainFrame& m_frame;
     CTumbixListCtrl* m_list;
     QPushButton* m_selectAll;
     QPushButton* m_selectNotDownloaded;
     QPushButton* m_deselectAll;
     QPushButton* m_ok;
     QPushButton* m_cancelButton;
-    QPointer<QObject> m_targetView;
-    CSystemData* m_system;
     bool m_needsFill = true;
     int m_unitIndex = 0;
     std::vector<std::unique_ptr<SEventData>> m_events;

@@ -4,14 +4,11 @@
 #include "framework/CommandIds.h"
 #include "framework/MessageBox.h"
 #include "framework/TextCodec.h"
-#include "framework/WindowMessage.h"
 #include "platform/DataRoot.h"
 #include "shell/MainFrame.h"
 #include "shell/ScrollingFormLayout.h"
 #include "site/settings/Registry.h"
 #include "site/model/SystemData.h"
-#include "site/records/TriggerData.h"
-#include "viewcore/workers/MainViewMessages.h"
 #include "viewer/FormTimes.h"
 
 #include <QCheckBox>
@@ -30,16 +27,11 @@
 
 #include <algorithm>
 #include <iterator>
-#include <set>
 #include <tuple>
 
 using namespace SaveHistory;
 
 namespace {
-
-constexpr int kSaveSetupDelay = 50;
-constexpr int kSaveAllCameraAlarm = 5;
-constexpr int kRefreshSeconds = 900;
 
 bool IsFolder(const std::string& path)
 {
@@ -58,9 +50,7 @@ void FillKinds(QComboBox* box, const SKind* kinds, int count, int selected)
 } // namespace
 
 CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
-    : CKVFormView(IDD_REQUEST_SAVE_HISTORY, parent)
-    , m_frame(frame)
-    , m_system(frame.SystemData())
+    : CHistoryForm(IDD_REQUEST_SAVE_HISTORY, frame, parent)
     , m_track(new QComboBox(this))
     , m_calendar(new CHalvekCalendar(this))
     , m_cameraLabel(new QLabel(QStringLiteral("Camera:"), this))
@@ -234,16 +224,10 @@ CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
                               m_cancelButton};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    // What the track or a day hides keeps its room, so no calendar day moves
-    // under the pointer when a day is picked (as in the history form).
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_calendar, m_startLabel, m_start, m_endLabel, m_end, m_frequencyCheck, m_frequency, m_cameraLabel,
-             m_camera, m_sessionSpin, m_incidentSpin, m_sessionKind, m_incidentKind, m_sessionLabel, m_incidentLabel,
-             m_sessionNumberField, m_incidentNumberField, m_sessionOther, m_incidentOther}) {
-        QSizePolicy policy = w->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(policy);
-    }
+    KeepRoomWhenHidden({m_calendar, m_startLabel, m_start, m_endLabel, m_end, m_frequencyCheck, m_frequency,
+                        m_cameraLabel, m_camera, m_sessionSpin, m_incidentSpin, m_sessionKind, m_incidentKind,
+                        m_sessionLabel, m_incidentLabel, m_sessionNumberField, m_incidentNumberField, m_sessionOther,
+                        m_incidentOther});
 
     connect(m_addCamera, &QPushButton::clicked, this, [this] { OnAddCamera(); });
     connect(m_deleteCamera, &QPushButton::clicked, this, [this] { OnDeleteCamera(); });
@@ -271,7 +255,7 @@ CRequestSaveHistory::CRequestSaveHistory(CMainFrame& frame, QWidget* parent)
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { OnCancel(); });
     Messages().On(CHalvekCalendar::DateSelectedMessage(), [this](WPARAM selected, LPARAM date) {
-        OnDaySelected(selected != 0, date ? *reinterpret_cast<const CDateTime*>(date) : CDateTime(), true);
+        OnDaySelected(selected != 0, date ? *reinterpret_cast<const CDateTime*>(date) : CDateTime());
         return LRESULT(0);
     });
 }
@@ -284,7 +268,7 @@ void CRequestSaveHistory::SetRequest(const CDateTime& start, const CDateTime& en
     m_prefilled = true;
     m_trackKind = 1;
     m_bTimeTrack = true;
-    m_day = CDateTime(start.GetYear(), start.GetMonth(), start.GetDay(), 0, 0, 0);
+    m_day = DayAt(start, QTime(0, 0));
     m_dayChosen = true;
     m_startTime = start;
     m_endTime = end;
@@ -297,7 +281,7 @@ void CRequestSaveHistory::SetRequest(const CDateTime& start, const CDateTime& en
 
 int CRequestSaveHistory::FileDurationOfField() const
 {
-    return m_fileDuration->time().minute() * 60 + m_fileDuration->time().second();
+    return DurationMsOf(m_fileDuration) / 1000;
 }
 
 int CRequestSaveHistory::StepOfBox() const
@@ -314,7 +298,7 @@ bool CRequestSaveHistory::GetRequest(SSaveHistoryRequest& request)
     request.Start = DayAt(m_day, m_start->time());
     request.End = RequestEndOnDay(request.Start, DayAt(m_day, m_end->time()));
     request.FileDurationSec = FileDurationOfField();
-    request.FrequencyMs = m_frequency->time().minute() * 60000 + m_frequency->time().second() * 1000;
+    request.FrequencyMs = DurationMsOf(m_frequency);
     request.bFrequency = m_frequencyCheck->isChecked();
     request.TrackKind = 1;
     request.DirectoryPattern = m_directoryPattern;
@@ -365,13 +349,8 @@ bool CRequestSaveHistory::CreateDirectoryPath(const std::string& path)
 
 void CRequestSaveHistory::OnInitialUpdate()
 {
-    m_frame.ShowMainToolBars(false);
-    m_frame.ShowVideoToolBar(false);
-    m_track->clear();
-    m_track->addItem(QStringLiteral("Hours Of Operation"), 0);
-    CTriggerData triggers;
-    if (m_system && m_system->GetTriggerData(0, &triggers) && triggers.IsRecordEnabled(kSaveAllCameraAlarm - 1))
-        m_track->addItem(QStringLiteral("All Camera Alarm"), kSaveAllCameraAlarm);
+    HideToolBars();
+    FillTimeTracks(*m_track);
 
     m_start->setTime(TimeOf(m_startTime));
     m_end->setTime(TimeOf(m_endTime));
@@ -436,18 +415,17 @@ void CRequestSaveHistory::OnInitialUpdate()
     UpdateControls();
     m_track->setCurrentIndex(0);
     OnTrackChange();
-    QTimer::singleShot(kSaveSetupDelay, this, [this] { OnSetupTimer(); });
+    QTimer::singleShot(kSetupDelay, this, [this] { OnSetupTimer(); });
 }
 
 void CRequestSaveHistory::OnSetupTimer()
 {
-    if (m_system)
-        m_system->RefreshAll(kRefreshSeconds);
+    RefreshDayLists();
     if (m_prefilled) {
-        m_frequency->setTime(QTime(0, m_frequencyMs / 60000 % 60, m_frequencyMs / 1000 % 60));
+        m_frequency->setTime(MinutesSeconds(m_frequencyMs));
         m_frequencyCheck->setChecked(m_bFrequency);
         if (m_dayChosen)
-            OnDaySelected(true, m_day, true);
+            OnDaySelected(true, m_day);
     }
     m_initialised = true;
     UpdateControls();
@@ -459,25 +437,14 @@ void CRequestSaveHistory::OnTrackChange()
 {
     if (m_track->currentData().toInt() == 0) {
         m_trackKind = 1;
-        std::set<QDate> marked;
-        if (m_system)
-            for (int u = 0; u < m_system->GetUnitCount(); ++u)
-                if (const auto* dates = m_system->GetHistoryDates(u, 0))
-                    for (const CDateTime& date : *dates)
-                        marked.insert(DateOf(date));
-        m_calendar->SetMarkedDays(marked);
-        const CDateTime shown = m_dayChosen ? m_day : CDateTime::GetCurrentTime();
-        m_calendar->setCurrentPage(shown.GetYear(), shown.GetMonth());
-        if (m_dayChosen)
-            m_calendar->SelectDay(DateOf(m_day));
-        m_calendar->EnableRightButton(false);
+        MarkCalendarDays(*m_calendar, HoursOfOperationDays(), m_dayChosen, m_day);
     }
     if (m_dayChosen)
-        OnDaySelected(true, m_day, m_initialised);
+        OnDaySelected(true, m_day);
     UpdateControls();
 }
 
-void CRequestSaveHistory::OnDaySelected(bool selected, const CDateTime& day, bool messages)
+void CRequestSaveHistory::OnDaySelected(bool selected, const CDateTime& day)
 {
     if (!selected) {
         m_dayHasEvents = false;
@@ -487,17 +454,13 @@ void CRequestSaveHistory::OnDaySelected(bool selected, const CDateTime& day, boo
     }
     const CHalvekCalendar::CBusy busy(*m_calendar);
     m_dayChosen = true;
-    m_day = CDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0);
+    m_day = DayAt(day, QTime(0, 0));
     if (m_trackKind == 1) {
-        m_dayHasEvents = false;
-        if (m_system)
-            for (int u = 0; u < m_system->GetUnitCount() && !m_dayHasEvents; ++u)
-                if (const auto* dates = m_system->GetHistoryDates(u, 0))
-                    m_dayHasEvents = std::any_of(dates->begin(), dates->end(),
-                                                 [&](const CDateTime& d) { return SameDay(d, m_day); });
-        if (!m_dayHasEvents && messages)
-            ShowMessageBox(this, QStringLiteral("The selected date does not contain any Long Term Storage images."),
-                           QStringLiteral("No Images Available"), MessageButtons::Ok, MessageIcon::Warning);
+        m_dayHasEvents = HasHoursOfOperation(m_day);
+        // Also when the track change or the set-up runs it again, as in the
+        // history request form.
+        if (!m_dayHasEvents)
+            NoImages("The selected date does not contain any Long Term Storage images.");
     }
     UpdateControls();
 }
@@ -573,20 +536,7 @@ void CRequestSaveHistory::OnOk()
     m_bAltCaption = m_altCaptionCheck->isChecked();
     m_altCaptionPattern = ToCore(m_altCaption->text());
     m_altCaptionExpanded = m_bAltCaption ? ExpandPlaceholders(m_altCaptionPattern) : std::string();
-    m_frame.ShowMainToolBars(true);
-    m_frame.ShowVideoToolBar(true);
-    if (m_targetView) {
-        PostWindowMessage(m_targetView, HistorySelectedMessage(), 1, reinterpret_cast<LPARAM>(this));
-        return;
-    }
-    m_frame.PopViews(true, 1);
-}
-
-void CRequestSaveHistory::OnCancel()
-{
-    m_frame.ShowMainToolBars(true);
-    m_frame.ShowVideoToolBar(true);
-    m_frame.PopViews(true, 1);
+    HandOver(1);
 }
 
 void CRequestSaveHistory::UpdateControls()

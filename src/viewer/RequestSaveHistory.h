@@ -1,17 +1,13 @@
 #pragma once
 
 #include "platform/DateTime.h"
-#include "shell/KVFormView.h"
 #include "viewcore/rules/SaveHistoryRules.h"
-
-#include <QPointer>
+#include "viewer/HistoryForm.h"
 
 #include <string>
 #include <vector>
 
 class CHalvekCalendar;
-class CMainFrame;
-class CSystemData;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,7 +26,7 @@ class QTimeEdit;
 // "KelmViewMainViewHistorySelected" (wParam 1, lParam the form) to the
 // target view, which reads the request back with GetRequest; without a
 // target OK only closes the form.
-class CRequestSaveHistory : public CKVFormView {
+class CRequestSaveHistory : public CHistoryForm {
     Q_OBJECT
 public:
     explicit CRequestSaveHistory(CMainFrame& frame, QWidget* parent = nullptr);
@@ -44,7 +40,6 @@ public:
     // Builds the request, keeps the settings and closes the form: nothing
     // may touch it afterwards.
     bool GetRequest(SSaveHistoryRequest& request);
-    void SetTargetView(QObject* view) { m_targetView = view; }
 
     // The placeholders replaced with the current site and labels.
     std::string ExpandPlaceholders(const std::string& text) const;
@@ -52,7 +47,6 @@ public:
     static bool CreateDirectoryPath(const std::string& path);
 
     void OnOk();
-    void OnCancel();
     void UpdateControls();
     bool IsInitialised() const { return m_initialised; }
     const std::vector<std::string>& Cameras() const { return m_cameras; }
@@ -60,7 +54,7 @@ public:
 private:
     void OnSetupTimer();
     void OnTrackChange();
-    void OnDaySelected(bool selected, const CDateTime& day, bool messages);
+    void OnDaySelected(bool selected, const CDateTime& day);
     void OnAddCamera();
     void OnDeleteCamera();
     void RefillCameraList();
@@ -68,8 +62,6 @@ private:
     int FileDurationOfField() const;
     int StepOfBox() const;
 
-    CMainFrame& m_frame;
-    CSystemData* m_system;
     QComboBox* m_track;
     CHalvekCalendar* m_calendar;
     QLabel* m_cameraLabel;
@@ -112,7 +104,6 @@ private:
     CDateTime m_startTime;
     CDateTime m_endTime;
     bool m_prefilled = false;
-    QPointer<QObject> m_targetView;
     bool m_bTimeTrack = true;
     int m_fileDurationSec = 1000;
     int m_frequencyMs = 0;

@@ -10,6 +10,7 @@
 #include "ViewerFixture.h"
 
 #include "controls/HalvekCalendar.h"
+#include "controls/TumbixListCtrl.h"
 #include "framework/CommandIds.h"
 #include "protocol/CommandProcessor.h"
 #include "shell/ScrollingFormLayout.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -596,6 +598,53 @@ class HistoryAidedClient : public CCommandProcessor {
 public:
     bool CutNextSearch() { return Exchange({0xEF, 2}, 64, 3000, {}); }
 };
+
+// The police track lists the chosen day's events with the texts of the
+// police form: the download time as the user's short date and the 24-hour
+// time (it was a fixed day/month/year), the start trigger and the other
+// triggers joined.
+class PoliceTrackTest : public RequestHistoryTest {
+protected:
+    std::vector<std::string> Units() const override
+    {
+        std::string body = UnitWithHistory();
+        const size_t from = body.find("\"police\": [");
+        const size_t to = body.find("\"registers\": [");
+        body.replace(from, to - from, R"("police": [{"card": 1, "channel": 1, "camera": 1, "events": [
+            {"start": "2024-03-01 09:00:00", "end": "2024-03-01 10:00:05", "triggers": [1, 0, 2, 3],
+             "downloaded": "2024-03-03 08:00:00"},
+            {"start": "2024-03-01 10:00:00", "end": "2024-03-01 10:00:45", "triggers": [1]}]}],
+        )");
+        return {body};
+    }
+};
+
+TEST_F(PoliceTrackTest, TheDaysEventsShowAsInThePoliceForm)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CScriptedMessageBoxes boxes;
+    CRequestHistory* form = OpenForm();
+    ASSERT_NE(form, nullptr);
+    ChooseTrack(form, "Police");
+    ClickDay(form, 2024, 3, 1);
+    EXPECT_TRUE(boxes.Shown().empty());
+    ASSERT_TRUE(form->DayHasEvents());
+    auto* list = Child<CTumbixListCtrl>(form, "policeEvents");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetItemText(0, 0), "09:00:00");
+    EXPECT_EQ(list->GetItemText(0, 1), "1h 0m 5s");
+    EXPECT_EQ(list->GetItemText(0, 2), "3/3/24 08:00:00");
+    EXPECT_FALSE(list->GetItemText(0, 3).isEmpty());
+    // Triggers 2 and 3; the empty one between is left out.
+    EXPECT_EQ(list->GetItemText(0, 4).count(QStringLiteral(", ")), 1);
+    EXPECT_EQ(list->GetItemText(1, 1), "45s");
+    EXPECT_TRUE(list->GetItemText(1, 2).isEmpty());
+    EXPECT_TRUE(list->GetItemText(1, 4).isEmpty());
+    SaveLook(form, QStringLiteral("police"));
+    QLocale::setDefault(before);
+}
 
 class TransactionSearchTest : public RequestHistoryTest {
 protected:

@@ -181,6 +181,27 @@ TEST_F(SaveHistoryFormsTest, SaveFormKeepsOkOffForADayWithoutHistory)
     EXPECT_FALSE(Child<QTimeEdit>(form, "startTime")->isVisible());
 }
 
+// A pre-filled day without history is warned of by each run of the day
+// selection, the set-up's track change too (as in the history request
+// form), not only by the set-up timer's.
+TEST_F(SaveHistoryFormsTest, SaveFormWarnsOfAPrefilledDayWithoutHistoryAtEachRun)
+{
+    Connect();
+    ASSERT_FALSE(HasFatalFailure());
+    CScriptedMessageBoxes boxes;
+    auto* form = new CRequestSaveHistory(*m_frame);
+    form->SetRequest(CDateTime(2024, 3, 9, 10, 0, 0), CDateTime(2024, 3, 9, 11, 0, 0), 60, 1000, false, 50, {"Gate"});
+    m_frame->PushView(form, IDD_REQUEST_SAVE_HISTORY, false);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return form->IsInitialised(); }));
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    for (const SMessageBox& box : boxes.Shown()) {
+        EXPECT_EQ(box.text, "The selected date does not contain any Long Term Storage images.");
+        EXPECT_EQ(box.caption, "No Images Available");
+    }
+    EXPECT_FALSE(Child<QPushButton>(form, "ok")->isEnabled());
+}
+
 // The folder shown is the one the files go to: the default and a folder
 // kept in the Windows program's form both appear under the data root, and
 // the question before a missing folder is made names that real folder.
@@ -260,6 +281,7 @@ TEST_F(SaveHistoryFormsTest, PoliceFormListsEventsInOrderAndSelects)
     CDateTime start, end;
     EXPECT_FALSE(form->GetEvent(3, unit, card, channel, camera, start, end));
     EXPECT_FALSE(form->IsEventSelected(-1));
+    EXPECT_TRUE(form->grab().save(QDir::temp().filePath("kelmview-police-history.png")));
 
     QTest::mouseClick(Child<QPushButton>(form, "selectNotDownloaded"), Qt::LeftButton);
     EXPECT_TRUE(form->IsEventSelected(0));

@@ -2,6 +2,7 @@
 
 #include "platform/AppLog.h"
 #include "platform/MessagePump.h"
+#include "protocol/CommandCodes.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/UnitDirectory.h"
 #include "site/records/AccessControlData.h"
@@ -363,5 +364,5 @@ bool CServerData::SaveHistoryRecording()
 
 bool CServerData::SaveAlarmRecording()
 {
-    return m_alarmRecording && Supports(0x87) && m_alarmRecording->Send(*m_processor);
+    return m_alarmRecording && Supports(kSetAlarmRecordingCommand) && m_alarmRecording->Send(*m_processor);
 }

@@ -2,6 +2,7 @@
 // the records, in the order the load runs them.
 #include "site/model/ServerData.h"
 
+#include "protocol/CommandCodes.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/ImageSettings.h"
 #include "protocol/UnitDirectory.h"
@@ -274,7 +275,7 @@ bool CServerData::LoadAccessControl()
 bool CServerData::LoadAlarmRecording()
 {
     bool result = false;
-    if (m_alarmRecording && Supports(0x86))
+    if (m_alarmRecording && Supports(kGetAlarmRecordingCommand))
         result = m_alarmRecording->Load(*m_processor);
     if (m_triggers && Supports(0x59))
         return m_triggers->Load(m_processor.get());

@@ -3,12 +3,14 @@
 #include "codec/MWHeader.h"
 #include "codec/WaveletLibrary.h"
 #include "platform/MessagePump.h"
+#include "platform/PositionedFile.h"
 #include "platform/ReplacingFile.h"
 #include "protocol/BuildFile.h"
 #include "protocol/FieldCodec.h"
 #include "viewcore/image/ImageLimits.h"
 #include "viewcore/movie/MovieChunks.h"
 #include "viewcore/movie/MovieHost.h"
+#include "viewcore/movie/MovieSegmentFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +18,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -28,54 +29,6 @@ constexpr int kLinkDigits = 10;
 constexpr int kDefaultLocalHistorySize = 1000;
 constexpr size_t kCopyBlock = 0x8000;
 constexpr uint32_t kContinuationLength = 4;
-
-// The bytes written, fewer than count only when the file takes no more
-// (errno then says why).
-size_t WrittenAt(int fd, const void* data, size_t count, int64_t offset)
-{
-    const char* bytes = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n =
-            ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = ENOSPC; // nothing taken, and no reason given
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-bool WriteAt(int fd, const void* data, size_t count, int64_t offset)
-{
-    return WrittenAt(fd, data, count, offset) == count;
-}
-
-// The bytes read, fewer than count only at the end of the file or on an error.
-size_t ReadAt(int fd, void* data, size_t count, int64_t offset)
-{
-    char* bytes = static_cast<char*>(data);
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n =
-            ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-int64_t FileLength(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
-}
 
 bool PatchLink(int fd, int64_t chunk, int64_t link)
 {
@@ -135,52 +88,6 @@ bool CopySegment(int fd, int64_t length, CReplacingFile& target, bool continued,
     uint8_t number[kContinuationLength];
     IntToBcd(static_cast<uint64_t>(next), number, 8);
     return target.Write(number, sizeof number);
-}
-
-// The number n of a name "<prefix><n><suffix>..." (rest: what follows), or -1.
-int NumberIn(const std::string& name, const std::string& prefix, const std::string& suffix, std::string& rest)
-{
-    if (!name.starts_with(prefix))
-        return -1;
-    const size_t digits = name.find_first_not_of("0123456789", prefix.size());
-    if (digits == std::string::npos || digits == prefix.size() || digits - prefix.size() > 8 ||
-        name[prefix.size()] == '0' || name.compare(digits, suffix.size(), suffix) != 0)
-        return -1;
-    rest = name.substr(digits + suffix.size());
-    return std::stoi(name.substr(prefix.size(), digits - prefix.size()));
-}
-
-// The numbers of the segment files "<name>_<n>.mwe" beside a movie file, and
-// those of the temporary files of segment files (".<name>_<n>.mwe.XXXXXX").
-bool ScanSegmentFiles(const std::string& moviePath, std::set<int>& parts, std::set<int>& temporaries)
-{
-    const std::filesystem::path path(moviePath);
-    const std::string prefix = path.stem().string() + "_";
-    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        std::string rest;
-        if (const int part = NumberIn(name, prefix, ".mwe", rest); part >= 0 && rest.empty())
-            parts.insert(part);
-        else if (const int temporary = NumberIn(name, "." + prefix, ".mwe.", rest); temporary >= 0)
-            temporaries.insert(temporary);
-    }
-    return !error;
-}
-
-// count consecutive file numbers from 1 up that no existing file uses.
-std::vector<int> FreshSegmentNumbers(const std::set<int>& taken, size_t count)
-{
-    int first = 1;
-    for (const int number : taken)
-        if (number >= first && number < first + static_cast<int>(count))
-            first = number + 1;
-    std::vector<int> numbers;
-    for (size_t i = 0; i < count; ++i)
-        numbers.push_back(first + static_cast<int>(i));
-    return numbers;
 }
 
 } // namespace

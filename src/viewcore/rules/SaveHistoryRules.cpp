@@ -1,5 +1,7 @@
 #include "viewcore/rules/SaveHistoryRules.h"
 
+#include "viewcore/rules/RequestHistoryRules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -160,14 +162,16 @@ std::string PoliceFileName(const std::string& folder, const CDateTime& start, co
 
 std::string DurationText(const CDateTime& start, const CDateTime& end)
 {
-    const int64_t seconds = std::max<int64_t>(0, WholeSeconds(end - start));
-    std::string text;
-    if (seconds / 3600 > 0)
-        text += std::to_string(seconds / 3600) + "h ";
-    if (seconds / 60 > 0)
-        text += std::to_string(seconds / 60 % 60) + "m ";
-    text += std::to_string(seconds % 60) + "s";
-    return text;
+    return PoliceDurationText(std::max<int64_t>(0, WholeSeconds(end - start)));
+}
+
+std::string OtherTriggersText(const std::vector<std::string>& triggers)
+{
+    std::string others;
+    for (size_t t = 1; t < triggers.size(); ++t)
+        if (!triggers[t].empty())
+            others += (others.empty() ? "" : ", ") + triggers[t];
+    return others;
 }
 
 size_t PoliceInsertPosition(const std::vector<SOrderKey>& rows, const SOrderKey& event)

@@ -110,6 +110,9 @@ std::string PoliceFileName(const std::string& folder, const CDateTime& start, co
 // The police list's "Duration" text: "%dh " when whole hours are above 0,
 // "%dm " (the minutes part) when whole minutes are above 0, then "%ds".
 std::string DurationText(const CDateTime& start, const CDateTime& end);
+// The police lists' "Other Triggers" text: the non-empty trigger texts after
+// the first (the start trigger), joined by ", ".
+std::string OtherTriggersText(const std::vector<std::string>& triggers);
 
 // Where a police event goes in a list kept in order of start: going back
 // from the last row, after the first row that starts earlier, or at an
