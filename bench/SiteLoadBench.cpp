@@ -2,8 +2,9 @@
 // units that all answer: the client's processor time (all its threads) per
 // exchange against a minimal blocking client that replays the same
 // exchanges (the connects and log-ons, each request's bytes, each reply's
-// size, the 16 units side by side) against the same simulated units, legs
-// in turns in the same run; the simulated units are processes of their own.
+// size, the 16 units side by side; not the log-offs, which the client makes
+// after its clock stops) against the same simulated units, legs in turns in
+// the same run; the simulated units are processes of their own.
 // A site of 64 units: the cost per unit against the site of 16. A site of
 // 64 units of which 4 stall (they take the connection and never answer) and
 // 4 refuse (2 the connection, 2 the log-on): the time until it is usable
@@ -42,6 +43,8 @@ constexpr int kBadEach = 4;
 constexpr int kRounds = 9;
 constexpr const char* kTimeoutPercent = "2";
 constexpr size_t kHeaderSize = 8;
+// The log-off request's code as the unit's frame log writes it.
+constexpr const char* kLogOffCode = "04";
 
 class NoRelay : public IUnitComms {
 public:
@@ -86,12 +89,15 @@ std::vector<uint8_t> FromHex(const std::string& hex)
 
 // The exchanges of the unit's log from the offset on (one run of the
 // client), by connection in the order the connections began. A reply goes
-// with the last request received on its connection.
+// with the last request received on its connection. The log-off and its
+// reply are left out: the client logs off after its clock stops, so both
+// legs count the same exchanges.
 std::vector<SConnection> Exchanges(const std::string& log, std::streamoff from, uint16_t port)
 {
     std::ifstream in(log);
     in.seekg(from);
     std::map<int, size_t> index;
+    std::map<int, bool> loggingOff;
     std::vector<SConnection> connections;
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
@@ -106,10 +112,13 @@ std::vector<SConnection> Exchanges(const std::string& log, std::streamoff from, 
             connections.push_back({port, {}});
         }
         std::vector<SExchange>& exchanges = connections[index[connection]].exchanges;
-        if (direction == "RX")
-            exchanges.push_back({KVFrame(FromHex(hex)), 0});
-        else if (!exchanges.empty())
+        if (direction == "RX") {
+            loggingOff[connection] = code == kLogOffCode;
+            if (!loggingOff[connection])
+                exchanges.push_back({KVFrame(FromHex(hex)), 0});
+        } else if (!exchanges.empty() && !loggingOff[connection]) {
             exchanges.back().replyBytes += kHeaderSize + length;
+        }
     }
     return connections;
 }

@@ -417,7 +417,13 @@ int CCommandSocket::ReceiveRaw(uint8_t* buffer, int length, uint32_t timeoutMs)
     const uint64_t scaled = static_cast<uint64_t>(timeoutMs) * static_cast<uint64_t>(m_multiplier);
     const uint32_t limit = scaled > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(scaled);
     const uint32_t start = GetTickCount();
-    for (uint32_t wait = 0;;) {
+    // With a time-out the first read waits for the link, as a frame's does:
+    // a prompt is seldom there the moment the line before it went, and a
+    // read that finds nothing costs a call for nothing.
+    uint32_t wait = limit > 0 && !LogOnCancelled() ? std::min(kWaitSlice, limit) : 0;
+    if (wait > 0)
+        PumpMessages();
+    for (;;) {
         const int n = ReadLink(buffer, static_cast<size_t>(length), wait);
         if (n > 0)
             return n;

@@ -24,6 +24,10 @@ struct SBatchState {
     std::condition_variable finished;
     std::vector<bool> done;
     std::vector<std::vector<std::string>> warnings;
+    // The unit the calling thread waits for: only its end wakes that thread,
+    // which then takes every unit finished meanwhile. A waking per unit cost
+    // the calling thread a sleep and a waking (and the lock's) for nothing.
+    size_t awaited = 0;
 };
 
 } // namespace
@@ -42,12 +46,15 @@ void CUnitBatch::Run(CWorkerPool& pool, int count, int threads, const std::funct
             CWarningHold hold;
             job(unit);
             std::vector<std::string> held = hold.Take();
+            bool awaited = false;
             {
                 std::lock_guard guard(state.lock);
                 state.warnings[static_cast<size_t>(unit)] = std::move(held);
                 state.done[static_cast<size_t>(unit)] = true;
+                awaited = state.awaited == static_cast<size_t>(unit);
             }
-            state.finished.notify_one();
+            if (awaited)
+                state.finished.notify_one();
         }
     };
 
@@ -62,6 +69,7 @@ void CUnitBatch::Run(CWorkerPool& pool, int count, int threads, const std::funct
         std::vector<std::string> warnings;
         {
             std::unique_lock guard(state.lock);
+            state.awaited = shown;
             if (!state.done[shown])
                 state.finished.wait_for(guard, kPumpSlice, [&] { return state.done[shown]; });
             if (state.done[shown])

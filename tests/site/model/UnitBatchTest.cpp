@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -94,6 +96,32 @@ TEST_F(UnitBatch, RunsEveryUnitBoundedAndShowsTheirWarningsInUnitOrder)
         EXPECT_EQ(std::count(m_shown.threads.begin(), m_shown.threads.end(), std::this_thread::get_id()),
                   static_cast<long>(expected.size()));
     }
+}
+
+// The calling thread sleeps until the unit it waits for ends (or its next
+// pump), not woken by each unit that ends before: here the first unit ends
+// last, after the others have ended one by one.
+TEST_F(UnitBatch, TheCallingThreadWakesForTheUnitItAwaitsOnly)
+{
+    constexpr int kUnits = CUnitBatch::kMostAtOnce;
+    const auto sleeps = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
+    std::atomic<int> runs{0};
+    // The pool's threads are made first: making one may wait for it.
+    CUnitBatch::Run(m_pool, kUnits, kUnits, [&](int) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+    const long before = sleeps();
+    CUnitBatch::Run(m_pool, kUnits, kUnits, [&](int unit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(unit == 0 ? 40 : 2 * unit));
+        ++runs;
+    });
+    const long slept = sleeps() - before;
+    EXPECT_EQ(runs.load(), kUnits);
+    // A pump every 10 ms for the first unit's 40 ms and its end (about 4): a
+    // waking for each of the other units would add up to 15 more.
+    EXPECT_LE(slept, 8);
 }
 
 // The threads outlive a batch and serve the next: batches run at the same
