@@ -60,7 +60,7 @@ bool CSiteListData::Sort()
         ++first;
     if (first == sorted.size())
         return false;
-    std::vector<SSiteData> records;
+    decltype(m_records.sites) records;
     records.reserve(m_records.sites.size());
     for (const uint32_t i : sorted)
         records.push_back(std::move(m_records.sites[i]));

@@ -469,15 +469,11 @@ bool CSiteListFile::Save(const SSiteRecords& records)
     // The file that could not be read whole is kept before it is replaced.
     if (!KeepUnreadableFile(path))
         return false;
-    // The lines go out in blocks through one buffer, so a long list needs no
-    // second copy of its whole text; a block small enough to stay in the
-    // processor's cache is filled and copied out without going to memory.
-    constexpr size_t kBlock = 1 << 17;
     CReplacingFile file;
     std::string block = std::string(kMarker) + "1.05" + kLineEnd;
     bool written = file.Open(path, kFileMode);
     try {
-        block.reserve(kBlock + 4096);
+        block.reserve(kWriteBlock + 4096);
         for (size_t i = 0; written && i < records.sites.size(); ++i) {
             // A loaded record's texts lie in its line, somewhere in the file.
             if (i + kLookAhead < records.sites.size()) {
@@ -486,7 +482,7 @@ bool CSiteListFile::Save(const SSiteRecords& records)
                     __builtin_prefetch(ahead + at);
             }
             AppendLine(records, records.sites[i], block);
-            if (block.size() >= kBlock) {
+            if (block.size() >= kWriteBlock) {
                 written = file.Write(block.data(), block.size());
                 block.clear();
             }

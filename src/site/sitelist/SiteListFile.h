@@ -21,6 +21,11 @@ public:
     // are not read.
     static constexpr size_t kMaxLineLength = 1 << 20;
     static constexpr size_t kMaxUnits = 1000;
+    // Save writes the lines through one buffer of about this many bytes,
+    // reused for every write, so a long list needs no second copy of its
+    // whole text. Its size matters little (16 KiB to 1 MiB cost alike): no
+    // cache needs to hold it.
+    static constexpr size_t kWriteBlock = 1 << 20;
 
     // The path of the site list file: the preferences' "SiteListFile", or the
     // default file when that is empty.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LargeArrayAllocator.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,10 +86,12 @@ struct SSiteRecords {
         units.clear();
     }
 
-    std::vector<SSiteData> sites;
+    // A long list's records and units are its largest arrays besides the
+    // text: they are filled at once, on large pages where the system has them.
+    std::vector<SSiteData, CLargeArrayAllocator<SSiteData>> sites;
     // The texts of every site. A setter appends the new text; what it
     // replaced stays unused until the next load, as do the lines that were
     // not read.
     std::string texts;
-    std::vector<SUnit> units;
+    std::vector<SUnit, CLargeArrayAllocator<SUnit>> units;
 };
