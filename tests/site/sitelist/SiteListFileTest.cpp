@@ -1,4 +1,5 @@
 #include "site/sitelist/SiteListData.h"
+#include "site/sitelist/SiteListFile.h"
 
 #include "platform/AppLog.h"
 #include "platform/DataRoot.h"
@@ -607,6 +608,35 @@ TEST(SiteListFile, FileThatCannotBeKeptIsNotWrittenOver)
 }
 
 // The list refuses to hold what its file could not read back.
+// The file reads bytes into the records and writes a record back as it was
+// read; a line it does not read leaves the records as they were.
+TEST(SiteListFile, ReadsIntoTheRecordsAndALineNotReadLeavesThemAsTheyWere)
+{
+    const auto withoutEnd = [](const std::string& line) { return line.substr(0, line.size() - 2); };
+    CSiteListFile file;
+    SSiteRecords records;
+    ASSERT_TRUE(file.Read(kHeader + SiteLine("A"), records));
+    EXPECT_EQ(file.GetFileVersion(), 105);
+    ASSERT_EQ(records.sites.size(), 1u);
+    std::string written;
+    CSiteListFile::AppendLine(records, records.sites[0], written);
+    EXPECT_EQ(written, SiteLine("A"));
+
+    const std::string texts = records.texts;
+    const size_t units = records.units.size();
+    for (const std::string& line : {SiteLine("B", "2"), SiteLine("C", "1", "0"), SiteLine("D", "1001")}) {
+        SSiteRecords::SSiteData record;
+        EXPECT_FALSE(file.ReadLine(withoutEnd(line), '\t', records, record)) << line;
+        EXPECT_EQ(records.texts, texts) << line;
+        EXPECT_EQ(records.units.size(), units) << line;
+    }
+    SSiteRecords::SSiteData record;
+    ASSERT_TRUE(file.ReadLine(withoutEnd(SiteLine("E")), '\t', records, record));
+    written.clear();
+    CSiteListFile::AppendLine(records, record, written);
+    EXPECT_EQ(written, SiteLine("E"));
+}
+
 TEST(SiteListFile, UnitsTheFileCannotHoldAreRefused)
 {
     CSiteListData list;
