@@ -7,9 +7,11 @@
 // time as the movie keeps them), each as the client's processor time on all
 // its threads (the simulated unit is a process of its own and gathers the
 // file before anything is timed), with the time to the first preview;
-// playback at "Full" (processor time on all threads per shown frame) against
-// a plain loop that decodes the same frames' fields into one kept picture;
-// and how far "Real" playback strays from the frames' own time stamps.
+// playback at "Full" as the view shows it (the playback worker's decode, the
+// composition into the view's cell and the image window's paint on this
+// thread), processor time on all threads per shown frame, against a plain
+// loop that decodes the same frames' fields into one kept picture; and how
+// far "Real" playback strays from the frames' own time stamps.
 #include "BenchSupport.h"
 #include "framework/CommandIds.h"
 #include "framework/WindowMessage.h"
@@ -33,6 +35,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
 #include <QTimer>
 
 #include <algorithm>
@@ -146,6 +152,8 @@ struct SBench {
         history.m_request.End = history.m_timeRequestEnd = CDateTime(2024, 3, 1, 12, 0, 0);
         // Every frame previewed, as the request form's default step has it.
         history.m_request.EveryXth = 1;
+        // The view's image area, which the previews and playback compose into.
+        core.Picture().SetImageArea(SEdges{0, 0, 1024, 768});
         CCommandProcessor::SHistoryFile file;
         if (!processor.GetHistoryImageList(1, 1, 1, history.m_request.Start, 0, history.m_timeRequestEnd, 0, 0, file))
             return false;
@@ -312,14 +320,49 @@ bool MinimalPass(SBench& b, SMinimalPass& m, SLeg& leg)
     return ok;
 }
 
+// What the main view does with each frame shown: composes it into its cell
+// of the composite, then paints the image window's changed part as its
+// widget does (black where the composite leaves the window uncovered, the
+// composite at 100 %) into the window's backing store.
+void ShowAsTheView(SBench& b, QImage& window)
+{
+    SCompositionResult result;
+    {
+        const CMainViewPicture::CHold hold(b.core.Picture());
+        if (!hold)
+            return;
+        result = b.core.ComposeImage(hold, true);
+    }
+    const ImagingImage* image = b.core.Picture().Composite();
+    if (!result.composed || !image)
+        return;
+    const QImage& picture = image->Picture();
+    if (window.size() != picture.size())
+        window = QImage(picture.size(), QImage::Format_RGB32);
+    // A pixel more on each side, as the window asks for its update.
+    const QRect update = result.attachImage || result.placeWindows
+                             ? window.rect()
+                             : result.changed.adjusted(-1, -1, 1, 1).intersected(window.rect());
+    // The window has the composite's size.
+    const QRect placed = window.rect();
+    QPainter painter(&window);
+    painter.setClipRect(update);
+    for (const QRect& part : QRegion(window.rect()).subtracted(placed))
+        painter.fillRect(part, Qt::black);
+    painter.drawImage(QRectF(placed), picture);
+}
+
 // Plays the movie from frame 1 at the rate until count frames were shown,
-// the interface thread waiting in its event loop as the program's does; the
-// wall time of each shown frame, and the processor time of all threads.
+// the interface thread waiting in its event loop and showing each frame as
+// the program's does; the wall time of each shown frame, and the processor
+// time of all threads.
 std::vector<std::pair<int, Clock::time_point>> Play(SBench& b, int rate, int count, double& cpu)
 {
     std::vector<std::pair<int, Clock::time_point>> shown;
     QEventLoop loop;
+    QImage window;
     b.messages->On(kMainViewDisplayImage, [&](WPARAM, LPARAM) {
+        ShowAsTheView(b, window);
         shown.emplace_back(b.core.Movie().CurrentFrame(), Clock::now());
         if (static_cast<int>(shown.size()) >= count)
             loop.quit();
@@ -374,7 +417,8 @@ bool DecodeOnly(const std::vector<std::vector<uint8_t>>& chunks, SLeg& leg)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // The image window's paint draws with Qt's raster painter.
+    QGuiApplication application(argc, argv);
     setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     RegisterMainViewMessages();
     // Starting the unit gathers the file for the pass's request, which it
@@ -451,9 +495,9 @@ int main(int argc, char** argv)
                 megabytes * pass.count / pass.wall, firstPreviewMs);
     std::printf("minimal client of the same stream: %.1f ms processor time, %.1f ms wall (%.0f MB/s)\n",
                 plain.CpuEach() * 1e3, plain.wall / plain.count * 1e3, megabytes * plain.count / plain.wall);
-    std::printf(
-        "playback at Full: %.3f ms processor time a shown frame (%.0f frames/s); decode only: %.3f ms a frame\n",
-        full.CpuEach() * 1e3, full.count / full.wall, decode.CpuEach() * 1e3);
+    std::printf("playback at Full, composed and painted: %.3f ms processor time a shown frame (%.0f frames/s); decode "
+                "only: %.3f ms a frame\n",
+                full.CpuEach() * 1e3, full.count / full.wall, decode.CpuEach() * 1e3);
     std::printf("playback at Real: timing error mean %.2f ms, worst %.2f ms\n", meanError, worstError);
     std::printf("history pass / minimal client CPU ratio %.3f\n",
                 pass.cpu > 0 ? plain.CpuEach() / pass.CpuEach() : 0.0);
