@@ -4,6 +4,8 @@
 // measured with, and the pieces of a minimal client that talks to the
 // simulated unit with plain blocking socket calls (the anchor of the
 // client's own protocol code).
+#include "protocol/FieldWriter.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -155,3 +157,49 @@ struct SMinimalReader {
     }
     const uint8_t* Front() const { return held.data() + begin; }
 };
+
+// The minimal client's GetFile: the request, then every block's data behind
+// what file holds, the acknowledgements of the blocks of each read in one
+// write. After each read's blocks, taken(size, last) sees the size bytes
+// held so far (last with the last block), and may end the stream with
+// false. The file's size; 0 when the stream broke off, overran file or was
+// ended.
+template <typename Taken>
+size_t MinimalGetFile(int fd, const std::string& path, std::vector<uint8_t>& file, SMinimalReader& reader, Taken taken)
+{
+    constexpr size_t kBlockHead = 15; // code, status, BCD6 number, BCD10, BCD10 length
+    std::vector<uint8_t> request = {0x41};
+    CFieldWriter(request).WriteCountedText(path);
+    const std::vector<uint8_t> frame = KVFrame(request);
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+        return 0;
+    size_t size = 0;
+    std::vector<uint8_t> acks;
+    for (;;) {
+        if (!reader.Read(fd))
+            return 0;
+        acks.clear();
+        for (size_t total; (total = reader.WholeFrame()) != 0; reader.begin += total) {
+            const uint8_t* payload = reader.Front() + 8;
+            if (total == SIZE_MAX || total < 8 + kBlockHead || payload[0] != 0x41)
+                return 0;
+            const size_t length = std::min<size_t>(FromBcd(payload + 10, 10), total - 8 - kBlockHead);
+            if (size + length > file.size())
+                return 0;
+            std::memcpy(file.data() + size, payload + kBlockHead, length);
+            size += length;
+            if (payload[1] == 0) {
+                // The last block: the acknowledgements before it still go.
+                reader.begin += total;
+                const bool sent = acks.empty() || ::send(fd, acks.data(), acks.size(), MSG_NOSIGNAL) > 0;
+                return sent && taken(size, true) ? size : 0;
+            }
+            const std::vector<uint8_t> ack = KVFrame({0x41, payload[2], payload[3], payload[4]});
+            acks.insert(acks.end(), ack.begin(), ack.end());
+        }
+        if (!acks.empty() && ::send(fd, acks.data(), acks.size(), MSG_NOSIGNAL) != ssize_t(acks.size()))
+            return 0;
+        if (!taken(size, false))
+            return 0;
+    }
+}

@@ -9,7 +9,6 @@
 #include "BenchSupport.h"
 #include "protocol/BuildFile.h"
 #include "protocol/CommandProcessor.h"
-#include "protocol/FieldWriter.h"
 #include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
@@ -27,49 +26,10 @@ namespace {
 constexpr size_t kFileSize = 64u * 1024 * 1024;
 constexpr int kRounds = 3;
 constexpr double kBlockData = 8000;
-constexpr size_t kBlockHead = 15; // code, status, BCD6 number, BCD10, BCD10 length
 
 double Seconds(std::chrono::steady_clock::duration took)
 {
     return std::chrono::duration<double>(took).count();
-}
-
-// The minimal client's GetFile: the request, then every block's data into
-// file, the acknowledgements of the blocks of each read in one write; false
-// when the stream broke off or came out short.
-bool MinimalGetFile(int fd, const std::string& path, std::vector<uint8_t>& file, SMinimalReader& reader)
-{
-    std::vector<uint8_t> request = {0x41};
-    CFieldWriter(request).WriteCountedText(path);
-    const std::vector<uint8_t> frame = KVFrame(request);
-    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
-        return false;
-    size_t size = 0;
-    std::vector<uint8_t> acks;
-    for (;;) {
-        if (!reader.Read(fd))
-            return false;
-        acks.clear();
-        for (size_t total; (total = reader.WholeFrame()) != 0; reader.begin += total) {
-            const uint8_t* payload = reader.Front() + 8;
-            if (total == SIZE_MAX || total < 8 + kBlockHead || payload[0] != 0x41)
-                return false;
-            const size_t length = std::min<size_t>(FromBcd(payload + 10, 10), total - 8 - kBlockHead);
-            if (size + length > file.size())
-                return false;
-            std::memcpy(file.data() + size, payload + kBlockHead, length);
-            size += length;
-            if (payload[1] == 0) {
-                // The last block: the acknowledgements before it still go.
-                reader.begin += total;
-                return (acks.empty() || ::send(fd, acks.data(), acks.size(), MSG_NOSIGNAL) > 0) && size == kFileSize;
-            }
-            const std::vector<uint8_t> ack = KVFrame({0x41, payload[2], payload[3], payload[4]});
-            acks.insert(acks.end(), ack.begin(), ack.end());
-        }
-        if (!acks.empty() && ::send(fd, acks.data(), acks.size(), MSG_NOSIGNAL) != ssize_t(acks.size()))
-            return false;
-    }
 }
 
 // One simulated unit sending window blocks ahead, with the client's
@@ -113,8 +73,11 @@ bool ClientLeg(SUnit& unit, CBuildFile& buffer, SStreamLeg& leg)
 
 bool MinimalLeg(SUnit& unit, std::vector<uint8_t>& file, SMinimalReader& reader, SStreamLeg& leg)
 {
-    return TimeStream(leg,
-                      [&]() -> size_t { return MinimalGetFile(unit.minimal, "/big", file, reader) ? kFileSize : 0; });
+    return TimeStream(leg, [&]() -> size_t {
+        return MinimalGetFile(unit.minimal, "/big", file, reader, [](size_t, bool) { return true; }) == kFileSize
+                   ? kFileSize
+                   : 0;
+    });
 }
 
 } // namespace

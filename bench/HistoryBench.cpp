@@ -1,17 +1,24 @@
 // History download and playback, each against its anchor, legs in turns in
-// one run: a 25 MB history pass (list, stream, parse, movie append;
-// previews off) against the same list request and a GetFile of the same
-// bytes, each as the client's processor time on all its threads (the
-// simulated unit is a process of its own and gathers the file before
-// anything is timed), with the time to the first preview; playback at
-// "Full" (processor time on all threads per shown frame) against a plain
+// one run: a 25 MB history pass as the program makes it (list, stream,
+// parse, movie append, every frame previewed as the default step has it)
+// against a minimal client of the same stream (the same list request, the
+// same blocks and acknowledgements on a plain blocking socket, each frame
+// decoded as it becomes whole, the bytes written to a file a megabyte at a
+// time as the movie keeps them), each as the client's processor time on all
+// its threads (the simulated unit is a process of its own and gathers the
+// file before anything is timed), with the time to the first preview;
+// playback at "Full" as the view shows it (the playback worker's decode, the
+// composition into the view's cell and the image window's paint on this
+// thread), processor time on all threads per shown frame, against a plain
 // loop that decodes the same frames' fields into one kept picture; and how
 // far "Real" playback strays from the frames' own time stamps.
 #include "BenchSupport.h"
 #include "framework/CommandIds.h"
 #include "framework/WindowMessage.h"
+#include "codec/MWHeader.h"
 #include "platform/TcpSocket.h"
 #include "protocol/BuildFile.h"
+#include "protocol/FieldWriter.h"
 #include "protocol/CommandProcessor.h"
 #include "protocol/FrameTiming.h"
 #include "codec/BitmapHeaders.h"
@@ -19,6 +26,8 @@
 #include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
+#include "viewcore/movie/HistoryChunkCutter.h"
+#include "viewcore/movie/HistoryRequest.h"
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewHistory.h"
 #include "viewcore/workers/FakeViewFrame.h"
@@ -26,6 +35,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,7 +47,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,9 +58,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr uint64_t kPassBytes = 25ull << 20;
 constexpr int kPlayFrames = 250;
+// The movie writes the frames it takes a megabyte at a time.
+constexpr size_t kWriteSize = 1u << 20;
 // A leg's processor time moves by a tenth and more from one round to the
 // next on a shared machine: eight rounds of each, in turns.
 constexpr int kRounds = 8;
+// A pass that decodes every frame takes seconds: four of each.
+constexpr int kPassRounds = 4;
 
 double Seconds(Clock::duration took)
 {
@@ -95,6 +114,14 @@ struct SBench {
     std::string fileName;
     uint64_t fileSize = 0;
     unsigned images = 0;
+    // The minimal client's connection to the same unit.
+    int minimal = -1;
+
+    ~SBench()
+    {
+        if (minimal >= 0)
+            ::close(minimal);
+    }
 
     bool Start(unsigned count)
     {
@@ -110,16 +137,23 @@ struct SBench {
         directory.units = {IUnitDirectory::Endpoint{0x7F000002, sim.Port(), true, false}};
         processor.Disconnect();
         processor.SetServerIndex(0);
-        if (!processor.Connect(false, false, false, nullptr))
+        if (minimal >= 0)
+            ::close(minimal);
+        minimal = MinimalLogOn(0x7F000002, sim.Port(), "username", "quibbler");
+        if (minimal < 0 || !processor.Connect(false, false, false, nullptr))
             return false;
         history.SetProcessorSource([this](int) { return &processor; });
+        // The pause after each preview only waits: it costs no processor
+        // time, and would make a pass last minutes.
         history.SetPreviewPause(0);
         history.m_request.Unit = 0;
         history.m_request.Card = history.m_request.Channel = history.m_request.Camera = 1;
         history.m_request.Start = CDateTime(2024, 3, 1, 10, 0, 0);
         history.m_request.End = history.m_timeRequestEnd = CDateTime(2024, 3, 1, 12, 0, 0);
-        // Previews off: only the first frame is decoded.
-        history.m_request.EveryXth = 1 << 30;
+        // Every frame previewed, as the request form's default step has it.
+        history.m_request.EveryXth = 1;
+        // The view's image area, which the previews and playback compose into.
+        core.Picture().SetImageArea(SEdges{0, 0, 1024, 768});
         CCommandProcessor::SHistoryFile file;
         if (!processor.GetHistoryImageList(1, 1, 1, history.m_request.Start, 0, history.m_timeRequestEnd, 0, 0, file))
             return false;
@@ -159,28 +193,176 @@ bool Pass(SBench& b, SLeg& leg, double& firstPreviewMs)
     return b.core.Movie().FrameCount() == static_cast<int>(b.images);
 }
 
-// The same list request and a GetFile of the same bytes into a kept buffer.
-bool GetFileOfThePass(SBench& b, CBuildFile& buffer, SLeg& leg)
+// The fields of a frame chunk: the data behind the chunk header and its
+// bitmap headers, split at the second field's mark.
+bool SplitFields(const uint8_t* chunk, size_t length, std::vector<std::pair<const uint8_t*, size_t>>& fields)
+{
+    SMWHeader header;
+    const int headerLength = ReadMWHeader(chunk, static_cast<int>(length), &header);
+    if (headerLength == 0 || header.dataLength < kFrameHeadersSize || header.dataLength > length - size_t(headerLength))
+        return false;
+    const uint8_t* data = chunk + headerLength + kFrameHeadersSize;
+    const size_t size = header.dataLength - kFrameHeadersSize;
+    fields.clear();
+    for (size_t w = 8; w + 8 <= size; w += 4)
+        if (std::memcmp(data + w, "\xFF\xFF\xFF\xFF\x00\x00\x00\x41", 8) == 0) {
+            fields = {{data, w}, {data + w, size - w}};
+            return true;
+        }
+    fields = {{data, size}};
+    return true;
+}
+
+// The plain decode of a chunk's fields into one kept picture, on this
+// thread (the codec may take threads of its own for a large picture: all
+// are counted).
+bool DecodeChunk(const uint8_t* chunk, size_t length, SRgbImage& picture,
+                 std::vector<std::pair<const uint8_t*, size_t>>& fields)
+{
+    if (!SplitFields(chunk, length, fields))
+        return false;
+    for (const auto& [field, size] : fields)
+        if (!DecodeWaveletField(field, size, picture))
+            return false;
+    return true;
+}
+
+// The minimal client's kept state: its reads, the file's bytes, the decoded
+// picture and the file the bytes are written to.
+struct SMinimalPass {
+    SMinimalReader reader;
+    std::vector<uint8_t> file;
+    SRgbImage picture;
+    std::vector<std::pair<const uint8_t*, size_t>> fields;
+    int kept = -1;
+
+    ~SMinimalPass()
+    {
+        if (kept >= 0)
+            ::close(kept);
+    }
+};
+
+// The pass's list request by hand, its replies read to the one that names
+// the file: false when the unit did not answer it.
+bool MinimalList(SBench& b, SMinimalReader& reader)
+{
+    const SHistoryRequest& r = b.history.m_request;
+    std::vector<uint8_t> request = {0x7A};
+    CFieldWriter writer(request);
+    for (const int part : {1, r.Card, r.Channel, r.Camera})
+        writer.WriteBcd(4, static_cast<uint64_t>(part));
+    writer.WriteDateTimeHundredths(r.Start, 0);
+    writer.WriteDateTimeHundredths(b.history.m_timeRequestEnd, 0);
+    writer.WriteBcd(8, static_cast<uint64_t>(RequestInterval(r)));
+    writer.WriteBcd(6, 25);
+    const std::vector<uint8_t> frame = KVFrame(request);
+    if (::send(b.minimal, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+        return false;
+    for (;;) {
+        for (size_t total; (total = reader.WholeFrame()) != 0; reader.begin += total) {
+            const uint8_t* payload = reader.Front() + 8;
+            if (total == SIZE_MAX || total < 10 || payload[0] != 0x7A)
+                return false;
+            // Status 8 tells the images found so far.
+            if (payload[1] != 8) {
+                reader.begin += total;
+                return payload[1] == 0;
+            }
+        }
+        if (!reader.Read(b.minimal))
+            return false;
+    }
+}
+
+// The minimal client's pass: the list, then the stream, every chunk decoded
+// once it is whole, the bytes written behind each other.
+bool MinimalPass(SBench& b, SMinimalPass& m, SLeg& leg)
 {
     const double cpu = ProcessSeconds();
     const auto start = Clock::now();
-    CCommandProcessor::SHistoryFile file;
-    const bool ok = b.processor.GetHistoryImageList(1, 1, 1, b.history.m_request.Start, 0, b.history.m_timeRequestEnd,
-                                                    0, 0, file) &&
-                    b.processor.GetFile(file.fileName, buffer, nullptr, false, nullptr) &&
-                    buffer.Length() == b.fileSize;
+    size_t cut = 0, written = 0;
+    unsigned frames = 0;
+    const auto taken = [&](size_t size, bool last) {
+        // The chunks that are whole, each header read once enough of what
+        // follows it arrived.
+        while (size > cut + (last ? 0 : CHistoryChunkCutter::kMargin)) {
+            SMWHeader header;
+            const size_t available = size - cut;
+            if (ReadMWHeader(m.file.data() + cut, static_cast<int>(std::min<size_t>(available, kMWHeaderMaxLength)),
+                             &header) == 0) {
+                if (!last && available < size_t(kMWHeaderMaxLength))
+                    break;
+                return false;
+            }
+            if (header.link <= cut || size < header.link) {
+                if (last)
+                    return false;
+                break;
+            }
+            if (!DecodeChunk(m.file.data() + cut, header.headerLength + header.dataLength, m.picture, m.fields))
+                return false;
+            cut = static_cast<size_t>(header.link);
+            ++frames;
+        }
+        while (size - written >= kWriteSize || (last && size > written)) {
+            const size_t length = std::min(size - written, kWriteSize);
+            if (::pwrite(m.kept, m.file.data() + written, length, static_cast<off_t>(written)) != ssize_t(length))
+                return false;
+            written += length;
+        }
+        return true;
+    };
+    const bool ok = MinimalList(b, m.reader) &&
+                    MinimalGetFile(b.minimal, b.fileName, m.file, m.reader, taken) == b.fileSize &&
+                    frames == b.images && ::ftruncate(m.kept, static_cast<off_t>(written)) == 0;
     leg.Add(ProcessSeconds() - cpu, Seconds(Clock::now() - start), 1);
     return ok;
 }
 
+// What the main view does with each frame shown: composes it into its cell
+// of the composite, then paints the image window's changed part as its
+// widget does (black where the composite leaves the window uncovered, the
+// composite at 100 %) into the window's backing store.
+void ShowAsTheView(SBench& b, QImage& window)
+{
+    SCompositionResult result;
+    {
+        const CMainViewPicture::CHold hold(b.core.Picture());
+        if (!hold)
+            return;
+        result = b.core.ComposeImage(hold, true);
+    }
+    const ImagingImage* image = b.core.Picture().Composite();
+    if (!result.composed || !image)
+        return;
+    const QImage& picture = image->Picture();
+    if (window.size() != picture.size())
+        window = QImage(picture.size(), QImage::Format_RGB32);
+    // A pixel more on each side, as the window asks for its update.
+    const QRect update = result.attachImage || result.placeWindows
+                             ? window.rect()
+                             : result.changed.adjusted(-1, -1, 1, 1).intersected(window.rect());
+    // The window has the composite's size.
+    const QRect placed = window.rect();
+    QPainter painter(&window);
+    painter.setClipRect(update);
+    for (const QRect& part : QRegion(window.rect()).subtracted(placed))
+        painter.fillRect(part, Qt::black);
+    painter.drawImage(QRectF(placed), picture);
+}
+
 // Plays the movie from frame 1 at the rate until count frames were shown,
-// the interface thread waiting in its event loop as the program's does; the
-// wall time of each shown frame, and the processor time of all threads.
+// the interface thread waiting in its event loop and showing each frame as
+// the program's does; the wall time of each shown frame, and the processor
+// time of all threads.
 std::vector<std::pair<int, Clock::time_point>> Play(SBench& b, int rate, int count, double& cpu)
 {
     std::vector<std::pair<int, Clock::time_point>> shown;
     QEventLoop loop;
+    QImage window;
     b.messages->On(kMainViewDisplayImage, [&](WPARAM, LPARAM) {
+        ShowAsTheView(b, window);
         shown.emplace_back(b.core.Movie().CurrentFrame(), Clock::now());
         if (static_cast<int>(shown.size()) >= count)
             loop.quit();
@@ -206,27 +388,6 @@ std::vector<std::pair<int, Clock::time_point>> Play(SBench& b, int rate, int cou
     return shown;
 }
 
-// The fields of a frame chunk: the data behind the chunk header and its
-// bitmap headers, split at the second field's mark.
-bool SplitFields(const std::vector<uint8_t>& chunk, std::vector<std::pair<const uint8_t*, size_t>>& fields)
-{
-    SMWHeader header;
-    const int headerLength = ReadMWHeader(chunk.data(), static_cast<int>(chunk.size()), &header);
-    if (headerLength == 0 || header.dataLength < kFrameHeadersSize ||
-        header.dataLength > chunk.size() - size_t(headerLength))
-        return false;
-    const uint8_t* data = chunk.data() + headerLength + kFrameHeadersSize;
-    const size_t size = header.dataLength - kFrameHeadersSize;
-    fields.clear();
-    for (size_t w = 8; w + 8 <= size; w += 4)
-        if (std::memcmp(data + w, "\xFF\xFF\xFF\xFF\x00\x00\x00\x41", 8) == 0) {
-            fields = {{data, w}, {data + w, size - w}};
-            return true;
-        }
-    fields = {{data, size}};
-    return true;
-}
-
 // The movie's first frames as chunks of their own.
 std::vector<std::vector<uint8_t>> Chunks(SBench& b, int frames)
 {
@@ -237,22 +398,17 @@ std::vector<std::vector<uint8_t>> Chunks(SBench& b, int frames)
     return chunks;
 }
 
-// The plain decode of the chunks' fields into one kept picture, called on
-// this thread (the codec may take threads of its own for a large picture:
-// all are counted): false when one does not decode.
+// The plain decode of the chunks' fields into one kept picture: false when
+// one does not decode.
 bool DecodeOnly(const std::vector<std::vector<uint8_t>>& chunks, SLeg& leg)
 {
     static SRgbImage picture;
     std::vector<std::pair<const uint8_t*, size_t>> fields;
     const double cpu = ProcessSeconds();
     const auto start = Clock::now();
-    for (const std::vector<uint8_t>& chunk : chunks) {
-        if (!SplitFields(chunk, fields))
+    for (const std::vector<uint8_t>& chunk : chunks)
+        if (!DecodeChunk(chunk.data(), chunk.size(), picture, fields))
             return false;
-        for (const auto& [field, size] : fields)
-            if (!DecodeWaveletField(field, size, picture))
-                return false;
-    }
     leg.Add(ProcessSeconds() - cpu, Seconds(Clock::now() - start), static_cast<int>(chunks.size()));
     return true;
 }
@@ -261,7 +417,8 @@ bool DecodeOnly(const std::vector<std::vector<uint8_t>>& chunks, SLeg& leg)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // The image window's paint draws with Qt's raster painter.
+    QGuiApplication application(argc, argv);
     setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     RegisterMainViewMessages();
     // Starting the unit gathers the file for the pass's request, which it
@@ -271,17 +428,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no history file\n");
         return 1;
     }
-    CBuildFile buffer;
+    SMinimalPass minimal;
+    minimal.file.resize(b.fileSize);
+    minimal.kept = ::open(b.home.File("minimal.bin").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     double firstPreviewMs = 0;
-    SLeg pass, getFile, warm;
-    // A first pass and GetFile untimed: the link's and the buffers' first use.
-    if (!Pass(b, warm, firstPreviewMs) || !GetFileOfThePass(b, buffer, warm)) {
-        std::fprintf(stderr, "the history pass or its GetFile failed\n");
+    SLeg pass, plain, warm;
+    // A first pass of each untimed: the link's and the buffers' first use.
+    if (minimal.kept < 0 || !Pass(b, warm, firstPreviewMs) || !MinimalPass(b, minimal, warm)) {
+        std::fprintf(stderr, "the history pass or the minimal client's failed\n");
         return 1;
     }
-    for (int round = 0; round < kRounds; ++round)
-        if (!Pass(b, pass, firstPreviewMs) || !GetFileOfThePass(b, buffer, getFile)) {
-            std::fprintf(stderr, "the history pass or its GetFile failed\n");
+    for (int round = 0; round < kPassRounds; ++round)
+        if (!Pass(b, pass, firstPreviewMs) || !MinimalPass(b, minimal, plain)) {
+            std::fprintf(stderr, "the history pass or the minimal client's failed\n");
             return 1;
         }
 
@@ -334,13 +493,14 @@ int main(int argc, char** argv)
                 "after %.1f ms\n",
                 megabytes, b.images, pass.CpuEach() * 1e3, pass.wall / pass.count * 1e3,
                 megabytes * pass.count / pass.wall, firstPreviewMs);
-    std::printf("GetFile of the same bytes (with the list request): %.1f ms processor time, %.1f ms wall (%.0f MB/s)\n",
-                getFile.CpuEach() * 1e3, getFile.wall / getFile.count * 1e3, megabytes * getFile.count / getFile.wall);
-    std::printf(
-        "playback at Full: %.3f ms processor time a shown frame (%.0f frames/s); decode only: %.3f ms a frame\n",
-        full.CpuEach() * 1e3, full.count / full.wall, decode.CpuEach() * 1e3);
+    std::printf("minimal client of the same stream: %.1f ms processor time, %.1f ms wall (%.0f MB/s)\n",
+                plain.CpuEach() * 1e3, plain.wall / plain.count * 1e3, megabytes * plain.count / plain.wall);
+    std::printf("playback at Full, composed and painted: %.3f ms processor time a shown frame (%.0f frames/s); decode "
+                "only: %.3f ms a frame\n",
+                full.CpuEach() * 1e3, full.count / full.wall, decode.CpuEach() * 1e3);
     std::printf("playback at Real: timing error mean %.2f ms, worst %.2f ms\n", meanError, worstError);
-    std::printf("history pass / GetFile CPU ratio %.3f\n", pass.cpu > 0 ? getFile.CpuEach() / pass.CpuEach() : 0.0);
+    std::printf("history pass / minimal client CPU ratio %.3f\n",
+                pass.cpu > 0 ? plain.CpuEach() / pass.CpuEach() : 0.0);
     std::printf("playback / decode-only CPU ratio %.3f\n", full.cpu > 0 ? decode.CpuEach() / full.CpuEach() : 0.0);
     // The simulated unit stops with it.
     g_bench.reset();
