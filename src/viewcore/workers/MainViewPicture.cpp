@@ -213,9 +213,13 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
         return result;
     result.geometry = g;
     // What the cell shows of a still picture: the next of this layout is
-    // decoded no smaller.
+    // decoded no smaller, or at its own size while an export takes each
+    // picture's work image (which would decode it again).
+    const bool exported = exports && exports->TakesWorkImage(first);
     if (!in.fieldImage)
-        m_cellNeeds[size_t(LayoutFromCommand(mode))] = {g.cellWidth, CellPictureRows(g)};
+        m_cellNeeds[size_t(LayoutFromCommand(mode))] =
+            exported ? CStillPictureDecoder::SCellNeed{}
+                     : CStillPictureDecoder::SCellNeed{g.cellWidth, CellPictureRows(g)};
 
     // A new window, a changed layout or a picture of another size starts the
     // composite afresh (black) and places the windows again. The composite
@@ -234,7 +238,7 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
     // field rows (of a still held smaller for its cell, those rows).
     ImagingImage* work = nullptr;
     const CDib* full = nullptr;
-    if (exports && exports->TakesWorkImage(first) && (full = FullFirst()) != nullptr) {
+    if (exported && (full = FullFirst()) != nullptr) {
         work = m_composer.FillWorkImage(*full, second, g, settings.flip);
         if (work) {
             exports->OnWorkImageFilled(*full, in.twoFields ? &second : nullptr, m_extraData);

@@ -218,6 +218,13 @@ TEST(ReducedStillTest, SavedAndExportedPicturesAreThoseOfTheFullDecode)
                     const ImageHandle again = reduced.SaveImage(interlace, flip);
                     ASSERT_TRUE(again);
                     EXPECT_TRUE(again->Picture() == savedFull->Picture());
+                    // While an export takes every picture, they are decoded
+                    // at their own size, not twice: from the next but one
+                    // (the worker decodes the next while this is composed).
+                    for (int n = 0; n < 2; ++n)
+                        ASSERT_TRUE(reduced.Show(file, interlace, &exports, flip));
+                    EXPECT_EQ(reduced.HeldWidth(), 720);
+                    EXPECT_TRUE(exports.placed == exportsFull.placed);
                 }
     }
 }
