@@ -1,15 +1,20 @@
 // Live images from a simulated unit of twelve cameras sending 720 x 576 JPEG
-// stills, through the client's own live path (the live worker's fetch and
-// decode, the hand over, the composition and the painting of the changed
-// cell) in 1, 4, 9 and 12 panes: the client's processor time on all its
-// threads per live image it fetched, against libjpeg-turbo's decode of the
-// same pictures into a kept buffer (the anchor, on one thread). The
-// simulated unit is a process of its own and encodes its pictures before
-// anything is timed. The legs are interleaved: each round decodes the
-// pictures and runs every layout in turn, so that a change of the
+// stills (each camera its own photograph, in 4 KB blocks each acknowledged
+// before the next is sent, as a unit sends them), through the client's own
+// live path (the live worker's fetch and decode, the hand over, the
+// composition and the painting of the changed cell) in 1, 4, 9 and 12
+// panes: the client's processor time on all its threads per live image it
+// fetched, against two anchors of the cameras the layout shows. One is
+// libjpeg-turbo's decode of the same pictures into a kept buffer (on one
+// thread); the other a minimal client of the same stills: plain blocking
+// socket calls doing the same fetch and acknowledgements, libjpeg-turbo's
+// decode at the scale the client decodes that layout's cells at, and a copy
+// of the decoded rows into a cell of the layout's size. The simulated unit is a process of its own and reads its
+// pictures before anything is timed. The legs are interleaved: each round
+// runs the anchors and every layout in turn, so that a change of the
 // machine's load falls on all of them. One line per layout, then the
-// lowest ratio. KV_LIVE_SECONDS sets the seconds per layout (6 by default,
-// in three rounds), KV_LIVE_PANES one layout to run alone.
+// ratios. KV_LIVE_SECONDS sets the seconds per layout (6 by default, in
+// three rounds), KV_LIVE_PANES one layout to run alone.
 #include "BenchSupport.h"
 #include "framework/WindowMessage.h"
 #include "platform/HttpFile.h"
@@ -18,8 +23,11 @@
 #include "site/model/SystemData.h"
 #include "support/SimSite.h"
 #include "support/TempHome.h"
-#include "viewcore/workers/LiveDecoder.h"
+#include "protocol/FieldWriter.h"
+#include "viewcore/image/CompositionGeometry.h"
 #include "viewcore/image/PictureFrame.h"
+#include "viewcore/image/StillPictureDecoder.h"
+#include "viewcore/workers/LiveDecoder.h"
 #include "viewcore/workers/LiveSession.h"
 #include "viewcore/workers/LiveWorker.h"
 #include "viewcore/workers/MainViewCore.h"
@@ -40,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <pthread.h>
 #include <string>
@@ -52,6 +61,13 @@ constexpr int kCameras = 12;
 constexpr int kLoopFrames = 12; // the simulated unit's pictures a camera
 constexpr int kRounds = 3;
 constexpr size_t kStillHead = 64;
+constexpr int kPictureWidth = 720;
+constexpr int kPictureHeight = 576;
+constexpr int kUnitJpegQuality = 75; // the simulated unit's own
+constexpr size_t kBlockHead = 15;    // code, status, BCD6 number, BCD10 position, BCD10 length
+constexpr SEdges kImageArea{0, 0, 1024, 768};
+// The camera photographs of the desktop wallpapers package, one a camera.
+constexpr const char* kPhotographs = "/usr/share/backgrounds/mate/nature";
 
 // The processor time of another thread so far.
 double WorkerSeconds(pthread_t thread)
@@ -126,8 +142,40 @@ private:
     CSystemData& m_system;
 };
 
-// One unit of six channels of two cameras, each sending JPEG stills.
-std::string TwelveCameraUnit()
+// Each camera's photograph cut to 720 x 576 (scaled to cover it, the middle
+// kept) as a JPEG at the unit's quality, in folder; the files' paths, empty
+// when there are not enough photographs.
+std::vector<std::string> CameraPhotographs(const std::string& folder)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kPhotographs, error))
+        if (entry.path().extension() == ".jpg")
+            found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (const std::filesystem::path& photograph : found) {
+        const QImage image(QString::fromStdString(photograph.string()));
+        if (image.isNull())
+            continue;
+        const QImage covering =
+            image.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage cut = covering.copy((covering.width() - kPictureWidth) / 2,
+                                         (covering.height() - kPictureHeight) / 2, kPictureWidth, kPictureHeight);
+        const std::string path = folder + "/cam" + std::to_string(paths.size() + 1) + ".jpg";
+        if (!cut.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "JPEG", kUnitJpegQuality))
+            return {};
+        paths.push_back(path);
+        if (paths.size() == size_t(kCameras))
+            return paths;
+    }
+    return {};
+}
+
+// One unit of six channels of two cameras, each sending JPEG stills of its
+// own photograph, in blocks of 4096 bytes, each sent once the one before it
+// is acknowledged.
+std::string TwelveCameraUnit(const std::vector<std::string>& photographs)
 {
     std::string channels;
     int n = 0;
@@ -135,12 +183,13 @@ std::string TwelveCameraUnit()
         std::string cameras;
         for (int camera = 1; camera <= 2; ++camera, ++n)
             cameras += std::string(camera > 1 ? ", " : "") + R"({"name": "Camera )" + std::to_string(n + 1) +
-                       R"(", "caption": "%s", "live": "jpeg", "file": "cam)" + std::to_string(n + 1) + R"(.kvl"})";
+                       R"(", "caption": "%s", "live": "jpeg", "jpegFile": ")" + photographs[size_t(n)] +
+                       R"(", "file": "cam)" + std::to_string(n + 1) + R"(.kvl"})";
         channels += std::string(channel > 1 ? ", " : "") +
                     R"({"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1], "cameras": [)" + cameras + "]}";
     }
     std::string unit = SimSite::CompleteUnit("Bench");
-    unit.replace(unit.find(R"("versions": {)"), 13, R"("versions": {"41": 2, )");
+    unit.replace(unit.find(R"("versions": {)"), 13, R"("blockSize": 4096, "streamWindow": 1, "versions": {"41": 2, )");
     const size_t cards = unit.find(R"("cards": [)");
     const size_t io = unit.find(R"("io":)");
     unit.replace(cards, io - cards, R"("cards": [{"name": "Cap1", "channels": [)" + channels + "]}],\n    ");
@@ -159,12 +208,19 @@ struct SLayoutFigures {
     double wall = 0;
     double anchorCpu = 0; // libjpeg-turbo's seconds for anchorPictures
     int anchorPictures = 0;
+    double minimalCpu = 0; // the minimal client's seconds for minimalImages
+    int minimalImages = 0;
     double residentEnd = 0; // MB
 
     double Ratio() const
     {
         return images > 0 && anchorPictures > 0 && processCpu > 0 ? (anchorCpu / anchorPictures) / (processCpu / images)
                                                                   : 0;
+    }
+    double MinimalRatio() const
+    {
+        return images > 0 && minimalImages > 0 && processCpu > 0 ? (minimalCpu / minimalImages) / (processCpu / images)
+                                                                 : 0;
     }
 };
 
@@ -174,7 +230,7 @@ struct SLayoutFigures {
 void RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, double seconds, SLayoutFigures& figures)
 {
     frame.mode = figures.mode;
-    QImage canvas(1024, 768, QImage::Format_RGB32);
+    QImage canvas(kImageArea.Width(), kImageArea.Height(), QImage::Format_RGB32);
     int images = 0;
     double composeCpu = 0, paintCpu = 0;
     auto* messages = new CMessageMap(&window);
@@ -269,16 +325,19 @@ std::vector<uint8_t> StillPicture(const std::vector<uint8_t>& file)
     return {file.begin() + kStillHead, file.begin() + long(kStillHead + length)};
 }
 
-// libjpeg-turbo alone: the picture into a kept buffer of 24-bit pixels in the
-// client's order (blue, green, red).
-bool DecodeJpeg(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& pixels)
+// libjpeg-turbo alone: the picture at 1 / reduction of its size into a kept
+// buffer of 24-bit pixels in the client's order (blue, green, red); its
+// width in pixels.
+int DecodeJpeg(const uint8_t* jpeg, size_t size, int reduction, std::vector<uint8_t>& pixels)
 {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_mem_src(&info, jpeg, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(reduction);
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     const size_t rowBytes = size_t(info.output_width) * 3;
@@ -287,18 +346,106 @@ bool DecodeJpeg(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& pixels)
         JSAMPROW row = pixels.data() + size_t(info.output_scanline) * rowBytes;
         jpeg_read_scanlines(&info, &row, 1);
     }
+    const int width = static_cast<int>(info.output_width);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return true;
+    return width;
 }
 
-// Every picture decoded once by libjpeg-turbo: processor seconds.
-double AnchorDecode(const std::vector<std::vector<uint8_t>>& pictures)
+// As many pictures as there are decoded by libjpeg-turbo, those of the
+// first cameras cameras (the ones a layout of that many cells shows) in
+// turn: processor seconds.
+double AnchorDecode(const std::vector<std::vector<uint8_t>>& pictures, int cameras = kCameras)
 {
     static std::vector<uint8_t> pixels;
     const double start = ThreadSeconds();
-    for (const std::vector<uint8_t>& picture : pictures)
-        DecodeJpeg(picture, pixels);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const std::vector<uint8_t>& picture = pictures[i / kCameras * kCameras + i % size_t(cameras)];
+        DecodeJpeg(picture.data(), picture.size(), 1, pixels);
+    }
+    return ThreadSeconds() - start;
+}
+
+// The minimal client's fetch of a live image: the request, then each
+// block's data into file and its acknowledgement; false when the stream
+// broke off.
+bool MinimalFetch(int fd, const std::string& path, std::vector<uint8_t>& file, SMinimalReader& reader)
+{
+    std::vector<uint8_t> request = {0x42};
+    CFieldWriter(request).WriteCountedText(path);
+    const std::vector<uint8_t> frame = KVFrame(request);
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+        return false;
+    file.clear();
+    for (;;) {
+        size_t total = 0;
+        while ((total = reader.WholeFrame()) == 0)
+            if (!reader.Read(fd))
+                return false;
+        const uint8_t* payload = reader.Front() + 8;
+        if (total == SIZE_MAX || total < 8 + kBlockHead || payload[0] != 0x42)
+            return false;
+        const size_t length = std::min<size_t>(FromBcd(payload + 10, 10), total - 8 - kBlockHead);
+        file.insert(file.end(), payload + kBlockHead, payload + kBlockHead + length);
+        const bool last = payload[1] == 0;
+        const std::vector<uint8_t> ack = KVFrame({0x41, payload[2], payload[3], payload[4]});
+        reader.begin += total;
+        if (last)
+            return true;
+        if (::send(fd, ack.data(), ack.size(), MSG_NOSIGNAL) != ssize_t(ack.size()))
+            return false;
+    }
+}
+
+// A layout's cell as the client composes a still into it, and the scale it
+// decodes such a still at.
+struct SCellOfLayout {
+    int width = 0;
+    int height = 0;
+    int reduction = 1;
+};
+
+SCellOfLayout CellOfLayout(unsigned mode)
+{
+    SCompositionInput in;
+    in.imageWidth = kPictureWidth;
+    in.imageHeight = kPictureHeight;
+    in.viewMode = static_cast<int>(mode);
+    in.captionLines = 1;
+    in.fieldImage = false;
+    in.area = kImageArea;
+    const SCompositionGeometry g = ComputeComposition(in);
+    return {g.cellWidth, g.cellHeight,
+            CStillPictureDecoder::Reduction(kPictureWidth, kPictureHeight, false, {g.cellWidth, CellPictureRows(g)})};
+}
+
+// The minimal client's images of one layout: the still of each camera the
+// layout shows fetched in turn, decoded at the layout's scale into a kept buffer and its rows
+// copied into a kept cell of 32-bit pixels. Processor seconds; images
+// counts the images shown (0 on a failure).
+double MinimalLayout(int fd, SMinimalReader& reader, const SCellOfLayout& cell, int cameras, int count, int& images)
+{
+    static std::vector<uint8_t> file, pixels;
+    static std::vector<uint32_t> target;
+    target.resize(size_t(cell.width) * size_t(cell.height));
+    images = 0;
+    const double start = ThreadSeconds();
+    for (int n = 0; n < count; ++n) {
+        const std::string path = "/home/ftp/kelm/live/cam" + std::to_string(n % cameras + 1) + ".kvl";
+        if (!MinimalFetch(fd, path, file, reader) || file.size() < kStillHead)
+            return 0;
+        const int width = DecodeJpeg(file.data() + kStillHead, file.size() - kStillHead, cell.reduction, pixels);
+        const size_t rowBytes = size_t(width) * 3;
+        const int columns = std::min(cell.width, width);
+        const int rows = std::min(cell.height, width > 0 ? int(pixels.size() / rowBytes) : 0);
+        for (int y = 0; y < rows; ++y) {
+            const uint8_t* in = pixels.data() + size_t(y) * rowBytes;
+            uint32_t* out = target.data() + size_t(y) * size_t(cell.width);
+            for (int x = 0; x < columns; ++x, in += 3)
+                out[x] = 0xFF000000u | uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16;
+        }
+        ++images;
+    }
     return ThreadSeconds() - start;
 }
 
@@ -322,8 +469,14 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     TempHome home;
+    const std::vector<std::string> photographs = CameraPhotographs(home.Path());
+    if (photographs.empty()) {
+        std::fprintf(stderr, "fewer than %d photographs in %s (scripts/install-deps.sh installs them)\n", kCameras,
+                     kPhotographs);
+        return 1;
+    }
     SimSite site(home.Path());
-    if (!site.AddUnit(TwelveCameraUnit())) {
+    if (!site.AddUnit(TwelveCameraUnit(photographs))) {
         std::fprintf(stderr, "the simulated unit did not start\n");
         return 1;
     }
@@ -340,7 +493,7 @@ int main(int argc, char** argv)
     BenchFrame& frame = *frameOwner;
     CMainViewCore view(&window, std::move(frameOwner));
     view.FirstUpdate();
-    view.Picture().SetImageArea(SEdges{0, 0, 1024, 768});
+    view.Picture().SetImageArea(kImageArea);
     view.Picture().ImageWindowMade();
 
     // The unit encodes each camera's loop of pictures on first request: all
@@ -361,8 +514,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const double count = double(files.size());
-    std::printf("%zu still images of 720 x 576, %zu bytes on average; fetch only %.3f ms processor time a file\n",
-                files.size(), bytes / files.size(), fetchCpu * 1e3 / count);
+    std::printf(
+        "%zu still images of 720 x 576 photographs, %zu bytes on average; fetch only %.3f ms processor time a file\n",
+        files.size(), bytes / files.size(), fetchCpu * 1e3 / count);
 
     // The client's decoder against libjpeg-turbo alone, in turns.
     CLiveDecoder decoder;
@@ -384,6 +538,14 @@ int main(int argc, char** argv)
     layouts[1].panes = 4, layouts[1].mode = 33103;
     layouts[2].panes = 9, layouts[2].mode = 33104;
     layouts[3].panes = 12, layouts[3].mode = 33105;
+    // The minimal client's own connection to the unit.
+    const IUnitDirectory::Endpoint& endpoint = site.Directory().units[0];
+    const int minimal = MinimalLogOn(endpoint.address, endpoint.port, "op", "pw");
+    if (minimal < 0) {
+        std::fprintf(stderr, "the minimal client did not log on\n");
+        return 1;
+    }
+    SMinimalReader reader;
     // KV_LIVE_PANES=1 (or 4, 9, 12) runs that layout alone, for a profile.
     const char* panesText = std::getenv("KV_LIVE_PANES");
     const int onlyPanes = panesText ? std::atoi(panesText) : 0;
@@ -392,12 +554,16 @@ int main(int argc, char** argv)
             if (onlyPanes > 0 && f.panes != onlyPanes)
                 continue;
             // The anchor right before each layout: the machine's load moves.
-            f.anchorCpu += AnchorDecode(pictures);
+            f.anchorCpu += AnchorDecode(pictures, f.panes);
             f.anchorPictures += int(pictures.size());
+            int shown = 0;
+            f.minimalCpu += MinimalLayout(minimal, reader, CellOfLayout(f.mode), f.panes, int(pictures.size()), shown);
+            f.minimalImages += shown;
             RunLayout(view, frame, window, seconds / kRounds, f);
         }
     view.StopAndJoinWorkers();
     system.DisconnectAll();
+    ::close(minimal);
 
     double lowest = -1;
     for (const SLayoutFigures& f : layouts) {
@@ -421,6 +587,11 @@ int main(int argc, char** argv)
     for (const SLayoutFigures& f : layouts)
         if (onlyPanes == 0 || f.panes == onlyPanes)
             std::printf("live %d panes / decode-only ratio %.2f\n", f.panes, f.Ratio());
+    for (const SLayoutFigures& f : layouts)
+        if (f.panes > 1 && (onlyPanes == 0 || f.panes == onlyPanes))
+            std::printf("live %d panes / minimal client ratio %.2f (minimal client %.3f ms an image at 1/%d)\n",
+                        f.panes, f.MinimalRatio(), f.minimalImages > 0 ? f.minimalCpu / f.minimalImages * 1e3 : 0,
+                        CellOfLayout(f.mode).reduction);
     std::printf("live / decode-only ratio %.2f\n", std::max(lowest, 0.0));
     return 0;
 }

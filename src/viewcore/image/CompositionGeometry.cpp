@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -169,4 +170,22 @@ SCompositionGeometry ComputeComposition(const SCompositionInput& in)
     g.overlayBand = in.fieldImage ? 2 * b : b;
     g.valid = true;
     return g;
+}
+
+SCompositionGeometry HeldWorkGeometry(const SCompositionGeometry& g, int width, int height)
+{
+    SCompositionGeometry held = g;
+    if (!g.valid || g.pictureRows <= 0 || width <= 0 || height <= 0)
+        return held;
+    held.bandRows = (g.bandRows * height + g.pictureRows / 2) / g.pictureRows;
+    held.workWidth = width;
+    held.workHeight = (height + held.bandRows) * (g.interlaced ? 2 : 1);
+    return held;
+}
+
+int CellPictureRows(const SCompositionGeometry& g)
+{
+    if (!g.valid || g.workHeight <= 0)
+        return 0;
+    return static_cast<int>((int64_t(g.cellHeight) * g.frameHeight + g.workHeight - 1) / g.workHeight);
 }

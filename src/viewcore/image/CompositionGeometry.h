@@ -85,3 +85,13 @@ int TextPanelFontHeight(int clientWidth, const std::vector<std::string>& lines, 
 int UpToWhole(double value);
 
 SCompositionGeometry ComputeComposition(const SCompositionInput& in);
+
+// The geometry of the same composition for the picture held at width x
+// height instead of its own size (a still decoded smaller for its cell):
+// the work image's size and band rows in the held picture's rows and
+// columns; the cell, the overlays and everything else stay.
+SCompositionGeometry HeldWorkGeometry(const SCompositionGeometry& g, int width, int height);
+
+// The picture's rows a cell shows (its rows less the caption band's share),
+// rounded up: a picture held with fewer rows is enlarged into the cell.
+int CellPictureRows(const SCompositionGeometry& g);

@@ -60,6 +60,8 @@ void CDib::DropPixels()
     m_bits.clear();
     m_bits.shrink_to_fit();
     m_palette.reset();
+    FullWidth = FullHeight = 0;
+    FullWoven = false;
 }
 
 void CDib::Free()
@@ -78,6 +80,20 @@ void CDib::ClearTexts()
     TopRows = 0;
     Caption.clear();
     CaptionFormat.clear();
+}
+
+void CDib::CopyTexts(const CDib& other)
+{
+    Caption = other.Caption;
+    CaptionFormat = other.CaptionFormat;
+    Time = other.Time;
+    Milliseconds = other.Milliseconds;
+    Camera = other.Camera;
+    Blank = other.Blank;
+    TextLines = other.TextLines;
+    ShowTextLines = other.ShowTextLines;
+    FirstField = other.FirstField;
+    TopRows = other.TopRows;
 }
 
 void CDib::SetHeader24(int width, int height)
@@ -111,6 +127,8 @@ bool CDib::Create(int width, int height)
 uint8_t* CDib::Reuse24(int width, int height)
 {
     m_image.reset();
+    FullWidth = FullHeight = 0;
+    FullWoven = false;
     m_hasBitmap = false;
     m_palette.reset();
     m_colours.clear();
@@ -143,6 +161,9 @@ void CDib::Swap(CDib& other) noexcept
     swap(ShowTextLines, other.ShowTextLines);
     swap(FirstField, other.FirstField);
     swap(TopRows, other.TopRows);
+    swap(FullWidth, other.FullWidth);
+    swap(FullHeight, other.FullHeight);
+    swap(FullWoven, other.FullWoven);
 }
 
 size_t CDib::Read(std::string_view source, bool hasFileHeader, bool reverseRows)

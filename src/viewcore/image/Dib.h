@@ -48,6 +48,9 @@ public:
     // Clears the texts and flags that go with a picture (caption, time
     // lines, camera, blank, top rows), as a new bitmap has them.
     void ClearTexts();
+    // Takes other's texts and flags that go with a picture (those ClearTexts
+    // clears, the time and the field flag), not its pixels.
+    void CopyTexts(const CDib& other);
 
     // Drops what is held, then reads a bitmap from source: with or without
     // the file header (without one, the info header is followed by its
@@ -129,6 +132,14 @@ public:
     bool ShowTextLines = false;
     bool FirstField = true; // first field of an interlaced frame
     int32_t TopRows = 0;    // rows at the top that are not picture
+    // A still picture held smaller than its own size, for a cell that shows
+    // no more of it (CStillPictureDecoder): its own size, and whether its
+    // two fields were woven; 0 wide for pixels at the picture's own size.
+    // New pixels (Create, Reuse24, AttachImage, Free) clear them.
+    int32_t FullWidth = 0;
+    int32_t FullHeight = 0;
+    bool FullWoven = false;
+    bool Reduced() const { return FullWidth > 0; }
 
 private:
     void DropPixels();

@@ -14,4 +14,5 @@ void SPictureFrame::Swap(SPictureFrame& other) noexcept
     swap(viewMode, other.viewMode);
     swap(cell, other.cell);
     swap(imageKB, other.imageKB);
+    swap(cellNeeds, other.cellNeeds);
 }

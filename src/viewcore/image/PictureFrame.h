@@ -3,7 +3,9 @@
 #include "protocol/BuildFile.h"
 #include "viewcore/image/Dib.h"
 #include "viewcore/image/ExtraData.h"
+#include "viewcore/image/StillPictureDecoder.h"
 
+#include <array>
 #include <cstdint>
 
 // One picture as a value: what a worker decodes (a live image, a movie frame)
@@ -26,6 +28,11 @@ struct SPictureFrame {
     // The image's size in kilobytes as the view keeps it; -1 leaves the
     // size kept before.
     int imageKB = -1;
+    // What a cell of each layout (by LayoutFromCommand) shows of a still
+    // picture as the view last composed one, which the view leaves in the
+    // frames it takes: a live still for a cell of viewMode is decoded no
+    // smaller than that.
+    std::array<CStillPictureDecoder::SCellNeed, 4> cellNeeds{};
 
     void Swap(SPictureFrame& other) noexcept;
 };

@@ -180,6 +180,8 @@ bool CLiveWorker::Pass()
             m_header1.caption = m_header2.caption = caption;
             m_header1.dataLength = m_file.Length() + kLiveBitmapHeaders;
             m_session.SetImageKB(static_cast<int>((m_file.Length() + kLiveBitmapHeaders + 1023) / 1024));
+            // The layout first: a still is decoded at the size its cell needs.
+            m_frame.viewMode = static_cast<int>(mode);
             const bool decoded =
                 m_session.Decoder().Decode(m_session.UnitInfo(unit), m_session.Frame().Interlace(), m_file.Data(),
                                            m_file.Length(), m_header1, m_header2, m_frame);
@@ -195,7 +197,6 @@ bool CLiveWorker::Pass()
                 dib.Blank = false;
                 dib.ShowTextLines = HasWatched(unit, number);
                 dib.SetTextLines(lines);
-                m_frame.viewMode = static_cast<int>(mode);
                 m_frame.cell = std::max(m_cell, 0);
                 shown = m_session.Deliver(m_frame);
                 if (shown && m_problemShown) {

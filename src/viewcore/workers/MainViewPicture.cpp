@@ -69,10 +69,26 @@ void CMainViewPicture::Take(SPictureFrame& frame)
     std::swap(m_bufField1, frame.chunk1);
     std::swap(m_bufField2, frame.chunk2);
     std::swap(m_extraData, frame.extra);
+    frame.cellNeeds = m_cellNeeds;
+    m_fullMade = false;
     m_holdsFrame = m_bufField1.Length() > 0;
     m_bFieldImage = frame.fieldImage;
     if (frame.imageKB >= 0)
         m_nImageKB = frame.imageKB;
+}
+
+const CDib* CMainViewPicture::FullFirst()
+{
+    if (!m_dibField1.Reduced())
+        return &m_dibField1;
+    if (!m_fullMade) {
+        if (!m_fullDecoder.FullPicture(m_bufField1.Data(), m_bufField1.Length(), m_dibField1.FullWoven, m_dibFull) ||
+            m_dibFull.Width() != m_dibField1.FullWidth || m_dibFull.Height() != m_dibField1.FullHeight)
+            return nullptr;
+        m_fullMade = true;
+    }
+    m_dibFull.CopyTexts(m_dibField1);
+    return &m_dibFull;
 }
 
 void CMainViewPicture::SetViewMode(int mode)
@@ -174,8 +190,9 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
     const int mode = m_nViewMode.load();
     const bool single = mode == kViewCommandSinglePane;
     SCompositionInput in;
-    in.imageWidth = first.Width();
-    in.imageHeight = first.Height();
+    // A still held smaller for its cell is placed as at its own size.
+    in.imageWidth = first.Reduced() ? first.FullWidth : first.Width();
+    in.imageHeight = first.Reduced() ? first.FullHeight : first.Height();
     in.topRows = first.TopRows;
     in.twoFields = second.HasPixels() && second.Width() == first.Width() && second.Height() == first.Height();
     in.interlaceSetting = settings.interlace;
@@ -195,6 +212,14 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
     if (!g.valid)
         return result;
     result.geometry = g;
+    // What the cell shows of a still picture: the next of this layout is
+    // decoded no smaller, or at its own size while an export takes each
+    // picture's work image (which would decode it again).
+    const bool exported = exports && exports->TakesWorkImage(first);
+    if (!in.fieldImage)
+        m_cellNeeds[size_t(LayoutFromCommand(mode))] =
+            exported ? CStillPictureDecoder::SCellNeed{}
+                     : CStillPictureDecoder::SCellNeed{g.cellWidth, CellPictureRows(g)};
 
     // A new window, a changed layout or a picture of another size starts the
     // composite afresh (black) and places the windows again. The composite
@@ -208,13 +233,15 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
     result.showTextPanel = first.ShowTextLines;
     m_timeLastImage = first.Time;
 
-    // The work image itself is made only for the exports that take it;
-    // otherwise the cell is scaled straight from the field rows.
+    // The work image itself is made only for the exports that take it, at
+    // the picture's own size; otherwise the cell is scaled straight from the
+    // field rows (of a still held smaller for its cell, those rows).
     ImagingImage* work = nullptr;
-    if (exports && exports->TakesWorkImage(first)) {
-        work = m_composer.FillWorkImage(first, second, g, settings.flip);
+    const CDib* full = nullptr;
+    if (exported && (full = FullFirst()) != nullptr) {
+        work = m_composer.FillWorkImage(*full, second, g, settings.flip);
         if (work) {
-            exports->OnWorkImageFilled(first, in.twoFields ? &second : nullptr, m_extraData);
+            exports->OnWorkImageFilled(*full, in.twoFields ? &second : nullptr, m_extraData);
             if (settings.flip)
                 work->FlipVertical();
         }
@@ -222,9 +249,10 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
     if (!first.Caption.empty())
         m_strLastCaption = first.Caption;
     if (m_hImage)
-        result.changed =
-            m_composer.PlaceCell(first, second, g, in.cell, single, settings.flip, work, *m_hImage, m_extraData,
-                                 exports ? exports->TelemetryFile() : nullptr, single ? in.captionLines : 1);
+        result.changed = m_composer.PlaceCell(
+            first, second, work || !first.Reduced() ? g : HeldWorkGeometry(g, first.Width(), first.Height()), in.cell,
+            single, settings.flip, work, *m_hImage, m_extraData, exports ? exports->TelemetryFile() : nullptr,
+            single ? in.captionLines : 1);
     // Also when the new composite could not be made: the window then shows
     // nothing rather than the composite just freed.
     result.attachImage = relayout;
@@ -234,7 +262,7 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
         result.text = JoinLines(first.TextLines);
     }
     if (work)
-        exports->OnWorkImagePlaced(first, m_bFieldImage.load(), *work);
+        exports->OnWorkImagePlaced(*full, m_bFieldImage.load(), *work);
 
     m_bLayoutChanged.store(false);
     m_bNewWindow = false;
@@ -263,7 +291,9 @@ ImageHandle CMainViewPicture::CreateSaveImage(const CHold& hold, bool interlace,
     options.fieldImage = m_bFieldImage.load();
     options.interlace = interlace;
     options.flip = flip;
-    ImageHandle image = ComposeSaveImage(first, m_dibField2, m_extraData, options);
+    // A still held smaller for its cell is saved at its own size.
+    const CDib* full = FullFirst();
+    ImageHandle image = full ? ComposeSaveImage(*full, m_dibField2, m_extraData, options) : nullptr;
     if (image)
         m_timePrinted = first.Time;
     // A single picture is laid out again with its new caption; a layout of

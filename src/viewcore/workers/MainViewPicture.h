@@ -9,9 +9,11 @@
 #include "viewcore/image/Dib.h"
 #include "viewcore/image/ExtraData.h"
 #include "viewcore/image/ImagingImage.h"
+#include "viewcore/image/StillPictureDecoder.h"
 
 #include <QRect>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -210,8 +212,12 @@ private:
     // lock; false when run is reset first or the lock times out.
     bool LockForNextImage(const CManualResetEvent& run);
     // The frame's pictures, chunks and extra data exchanged with the held
-    // ones (lock held).
+    // ones, and the cells' needs left in it (lock held).
     void Take(SPictureFrame& frame);
+    // The first image at its own size: itself, or for a still held smaller
+    // for its cell the picture decoded again from the held frame, with its
+    // texts; null when that fails (lock held).
+    const CDib* FullFirst();
     void SetViewMode(int mode);
 
     CSemaphore m_semImage{1, 1};
@@ -226,6 +232,14 @@ private:
     CBuildFile m_bufField1;
     CBuildFile m_bufField2;
     CExtraData m_extraData;
+    // What a cell of each layout shows of a still picture, by the last
+    // composition in that layout (PictureFrame.h).
+    std::array<CStillPictureDecoder::SCellNeed, 4> m_cellNeeds{};
+    // The first image at its own size when it is held smaller (m_fullMade:
+    // decoded from the held frame since it was taken).
+    CDib m_dibFull;
+    bool m_fullMade = false;
+    CStillPictureDecoder m_fullDecoder;
     // Made before the workers start, read by them.
     CDib m_dibBlank;
     // m_bufField1 holds a frame; changed with it under the lock.
