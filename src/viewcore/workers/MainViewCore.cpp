@@ -18,11 +18,6 @@ namespace {
 constexpr uint32_t kRightViewing = 1;
 constexpr uint32_t kPumpStep = 10;
 
-size_t WorkerIndex(EViewWorker kind)
-{
-    return static_cast<size_t>(kind);
-}
-
 } // namespace
 
 CDateTimeSpan TimeZoneBias(std::optional<long> utcOffsetSeconds)
@@ -116,114 +111,54 @@ void CMainViewCore::PostUpdateButtons() const
 
 // ---- workers --------------------------------------------------------------------
 
-CMainViewCore::SWorkerSlot& CMainViewCore::Slot(EViewWorker kind)
-{
-    return m_workers[WorkerIndex(kind)];
-}
-
-const CMainViewCore::SWorkerSlot& CMainViewCore::Slot(EViewWorker kind) const
-{
-    return m_workers[WorkerIndex(kind)];
-}
-
-CManualResetEvent* CMainViewCore::IdleEvent(EViewWorker kind)
-{
-    return const_cast<CManualResetEvent*>(std::as_const(*this).IdleEvent(kind));
-}
-
-const CManualResetEvent* CMainViewCore::IdleEvent(EViewWorker kind) const
-{
-    switch (kind) {
-    case EViewWorker::Live:
-        return &m_evLiveIdle;
-    case EViewWorker::History:
-        return &m_evHistoryIdle;
-    case EViewWorker::Playback:
-        return &m_evPlaybackIdle;
-    case EViewWorker::File:
-        break;
-    }
-    return nullptr;
-}
-
 CManualResetEvent& CMainViewCore::RunEvent(EViewWorker kind)
 {
-    switch (kind) {
-    case EViewWorker::Live:
-        return m_evLiveRun;
-    case EViewWorker::History:
-        return m_evHistoryRun;
-    case EViewWorker::Playback:
-        return m_evPlaybackRun;
-    case EViewWorker::File:
-        break;
-    }
-    return m_evFileRun;
+    return Slot(kind).RunEvent();
 }
 
 void CMainViewCore::SetWorkerProc(EViewWorker kind, WorkerProc proc)
 {
-    Slot(kind).proc = std::move(proc);
+    m_procs[static_cast<size_t>(kind)] = std::move(proc);
 }
 
 bool CMainViewCore::HasWorkerProc(EViewWorker kind) const
 {
-    return static_cast<bool>(Slot(kind).proc);
+    return static_cast<bool>(m_procs[static_cast<size_t>(kind)]);
 }
 
 bool CMainViewCore::StartWorker(EViewWorker kind)
 {
-    return StartWorker(kind, Slot(kind).proc);
+    return StartWorker(kind, m_procs[static_cast<size_t>(kind)]);
 }
 
 bool CMainViewCore::StartWorker(EViewWorker kind, WorkerProc proc)
 {
-    if (!proc || m_closing.load())
+    if (!proc)
         return false;
     ReapWorkers();
-    SWorkerSlot& slot = Slot(kind);
-    CManualResetEvent* idle = IdleEvent(kind);
-    if (slot.thread || (idle && !idle->IsSet()))
-        return false;
-    // Before the thread runs, so that no second start slips in.
-    if (idle)
-        idle->Reset();
-    RunEvent(kind).Set();
-    slot.thread = std::make_unique<CViewWorker>([this, kind, proc = std::move(proc)] {
-        proc(*this);
-        if (CManualResetEvent* ended = IdleEvent(kind))
-            ended->Set();
-        PostUpdateButtons();
-    });
-    return true;
+    return Slot(kind).Start([this, proc = std::move(proc)] { proc(*this); });
 }
 
 bool CMainViewCore::IsWorkerRunning(EViewWorker kind) const
 {
-    if (const CManualResetEvent* idle = IdleEvent(kind))
-        return !idle->IsSet();
-    return WorkerExists(kind);
+    return Slot(kind).IsRunning();
 }
 
 bool CMainViewCore::WorkerExists(EViewWorker kind) const
 {
-    const SWorkerSlot& slot = Slot(kind);
-    return slot.thread && !slot.thread->Finished();
+    return Slot(kind).Exists();
 }
 
 void CMainViewCore::ReapWorkers()
 {
-    for (SWorkerSlot& slot : m_workers)
-        if (slot.thread && slot.thread->Finished())
-            slot.thread.reset();
+    for (CWorkerSlot& slot : m_workers)
+        slot.Reap();
 }
 
 void CMainViewCore::CancelWorkers(bool keepAliveToo)
 {
-    m_evLiveRun.Reset();
-    m_evHistoryRun.Reset();
-    m_evPlaybackRun.Reset();
-    m_evFileRun.Reset();
+    for (CWorkerSlot& slot : m_workers)
+        slot.Stop();
     if (keepAliveToo)
         m_keepAlive->Close();
     // After the run events: a live worker waiting for the view to take its
@@ -233,8 +168,7 @@ void CMainViewCore::CancelWorkers(bool keepAliveToo)
 
 bool CMainViewCore::AnyWorkerBusy() const
 {
-    return IsWorkerRunning(EViewWorker::Live) || IsWorkerRunning(EViewWorker::History) ||
-           IsWorkerRunning(EViewWorker::Playback) || IsWorkerRunning(EViewWorker::File);
+    return std::any_of(m_workers.begin(), m_workers.end(), [](const CWorkerSlot& slot) { return slot.IsRunning(); });
 }
 
 bool CMainViewCore::WaitForWorkers(uint32_t milliseconds)
@@ -259,14 +193,13 @@ void CMainViewCore::StopAndJoinWorkers()
     m_closing.store(true);
     CancelWorkers(true);
     const auto running = [this] {
-        return std::any_of(m_workers.begin(), m_workers.end(),
-                           [](const SWorkerSlot& slot) { return slot.thread && !slot.thread->Finished(); });
+        return std::any_of(m_workers.begin(), m_workers.end(), [](const CWorkerSlot& slot) { return slot.Exists(); });
     };
     // A worker may be sending to the view and waits for it to answer.
     while (running())
         PumpMessagesFor(kPumpStep);
-    for (SWorkerSlot& slot : m_workers)
-        slot.thread.reset();
+    for (CWorkerSlot& slot : m_workers)
+        slot.Join();
 }
 
 // ---- buttons, Stop and Record ----------------------------------------------------
@@ -421,17 +354,18 @@ void CMainViewCore::RunAutoTestSteps()
     CSystemData* system = System();
     if (!system)
         return;
-    m_autoTest.RunChecks(*system, m_spanLocalBias, m_evHistoryRun, [this](int unit, int card, int channel, int camera) {
-        // Without a history half nothing can be fetched: the error line says so.
-        if (m_autoTestFetch) {
-            m_autoTestFetch(unit, card, channel, camera);
-            return;
-        }
-        std::string name;
-        if (CSystemData* site = System())
-            site->GetCameraName(unit, card, channel, camera, name);
-        CAutoTest::ImageNotSaved(name);
-    });
+    m_autoTest.RunChecks(*system, m_spanLocalBias, RunEvent(EViewWorker::History),
+                         [this](int unit, int card, int channel, int camera) {
+                             // Without a history half nothing can be fetched: the error line says so.
+                             if (m_autoTestFetch) {
+                                 m_autoTestFetch(unit, card, channel, camera);
+                                 return;
+                             }
+                             std::string name;
+                             if (CSystemData* site = System())
+                                 site->GetCameraName(unit, card, channel, camera, name);
+                             CAutoTest::ImageNotSaved(name);
+                         });
 }
 
 bool CMainViewCore::SaveAutoTestImage(int unit, int card, int channel, int camera)

@@ -14,7 +14,7 @@
 #include "viewcore/workers/MainViewMovie.h"
 #include "viewcore/workers/MainViewPicture.h"
 #include "viewcore/workers/UnattendedExport.h"
-#include "viewcore/workers/ViewWorker.h"
+#include "viewcore/workers/WorkerSlot.h"
 
 #include <QObject>
 
@@ -233,14 +233,8 @@ protected:
     virtual void OnFrameStatusChanged();
 
 private:
-    struct SWorkerSlot {
-        std::unique_ptr<CViewWorker> thread;
-        WorkerProc proc;
-    };
-    SWorkerSlot& Slot(EViewWorker kind);
-    const SWorkerSlot& Slot(EViewWorker kind) const;
-    CManualResetEvent* IdleEvent(EViewWorker kind);
-    const CManualResetEvent* IdleEvent(EViewWorker kind) const;
+    CWorkerSlot& Slot(EViewWorker kind) { return m_workers[static_cast<size_t>(kind)]; }
+    const CWorkerSlot& Slot(EViewWorker kind) const { return m_workers[static_cast<size_t>(kind)]; }
     bool AnyWorkerBusy() const;
 
     // ---- IPictureExports: the AVI export writes every composed picture while
@@ -256,18 +250,17 @@ private:
     std::atomic<CSystemData*> m_pSystem{nullptr};
     std::atomic<CComms*> m_pComms{nullptr};
 
-    // The workers' events: manual-reset, set at the start; "idle" events are
-    // set while the worker does not run, "run" events while it may go on.
-    CManualResetEvent m_evLiveIdle{true};
-    CManualResetEvent m_evHistoryIdle{true};
-    CManualResetEvent m_evPlaybackIdle{true};
-    CManualResetEvent m_evLiveRun{true};
-    CManualResetEvent m_evHistoryRun{true};
-    CManualResetEvent m_evPlaybackRun{true};
-    CManualResetEvent m_evFileRun{true}; // single-file download
-    CManualResetEvent m_evNotRecording{true};
-    std::array<SWorkerSlot, 4> m_workers;
     std::atomic<bool> m_closing{false};
+    // The workers by EViewWorker: each posts "UpdateButtons" when its work
+    // has returned; none starts once the view is closing. The single-file
+    // download's slot has only its run event, which the history worker sets
+    // around each file it fetches.
+    std::array<CWorkerSlot, 4> m_workers{CWorkerSlot([this] { PostUpdateButtons(); }, &m_closing),
+                                         CWorkerSlot([this] { PostUpdateButtons(); }, &m_closing),
+                                         CWorkerSlot([this] { PostUpdateButtons(); }, &m_closing),
+                                         CWorkerSlot([this] { PostUpdateButtons(); }, &m_closing)};
+    std::array<WorkerProc, 4> m_procs;
+    CManualResetEvent m_evNotRecording{true};
     std::atomic<bool> m_bRecordAtStart{false};
     std::atomic<bool> m_bImageWindowLive{false};
     std::atomic<bool> m_bSaveScanOnly{false};
