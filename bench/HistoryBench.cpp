@@ -91,7 +91,7 @@ struct SBench {
     QObject window;
     CMessageMap* messages = new CMessageMap(&window);
     CBenchCore core{&window, std::make_unique<CFakeViewFrame>()};
-    CMainViewHistory history{core};
+    CMainViewHistory& history = core.History();
     std::string fileName;
     uint64_t fileSize = 0;
     unsigned images = 0;

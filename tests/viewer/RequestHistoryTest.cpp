@@ -204,7 +204,7 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
     // The main view reads the request back and closes the form.
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    CMainViewHistory& history = m_view->HistoryLink().History();
+    CMainViewHistory& history = m_view->Core().History();
     EXPECT_EQ(history.m_request.Start, CDateTime(2024, 3, 1, 10, 0, 0));
     EXPECT_EQ(history.m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
     EXPECT_EQ(history.m_nCameraCode, 111);
@@ -267,8 +267,8 @@ TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
     EXPECT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    EXPECT_TRUE(m_view->HistoryLink().History().m_request.bEndTime);
-    EXPECT_EQ(m_view->HistoryLink().History().m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
+    EXPECT_TRUE(m_view->Core().History().m_request.bEndTime);
+    EXPECT_EQ(m_view->Core().History().m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
@@ -343,7 +343,7 @@ TEST_F(DemoUnitHistoryTest, ADayPickedOnAFreshStartAndATypedStartTimeAreRequeste
     EXPECT_TRUE(boxes.Shown().empty()) << (boxes.Shown().empty() ? "" : boxes.Shown()[0].text.toStdString());
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    EXPECT_EQ(m_view->HistoryLink().History().m_request.Start,
+    EXPECT_EQ(m_view->Core().History().m_request.Start,
               CDateTime(yesterday.year(), yesterday.month(), yesterday.day(), 12, 0, 0));
     EXPECT_GT(m_view->Core().Movie().FrameCount(), 0);
 }
@@ -367,7 +367,7 @@ TEST_F(DemoUnitHistoryTest, AFrameShowsTheSameTransactionPanelDownloadedAndReope
     Child<QPushButton>(form, "ok")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    ASSERT_EQ(m_view->HistoryLink().History().m_nCameraCode, 111);
+    ASSERT_EQ(m_view->Core().History().m_nCameraCode, 111);
     CMainViewMovie& movie = m_view->Core().Movie();
     const int frames = movie.FrameCount();
     const int kAtWidenedEnd = 16; // 10:00:15
@@ -391,7 +391,7 @@ TEST_F(DemoUnitHistoryTest, AFrameShowsTheSameTransactionPanelDownloadedAndReope
     look(QStringLiteral("downloaded"));
     std::vector<SPanel> downloaded;
     for (int k = 1; k <= frames; ++k) {
-        ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(k));
+        ASSERT_TRUE(m_view->Core().History().ShowFrame(k));
         downloaded.push_back(panel());
         if (k == kAtWidenedEnd)
             look(QStringLiteral("downloaded-at-end"));
@@ -412,7 +412,7 @@ TEST_F(DemoUnitHistoryTest, AFrameShowsTheSameTransactionPanelDownloadedAndReope
     EXPECT_EQ(reopenedFirst.shown, downloaded[0].shown);
     EXPECT_EQ(reopenedFirst.text, downloaded[0].text);
     for (int k = 1; k <= frames; ++k) {
-        ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(k));
+        ASSERT_TRUE(m_view->Core().History().ShowFrame(k));
         const SPanel reopened = panel();
         if (k == kAtWidenedEnd)
             look(QStringLiteral("reopened-at-end"));
@@ -508,7 +508,7 @@ TEST_F(RequestHistoryTest, EndBeforeStartIsRefusedUnlessInDurationMode)
     Child<QPushButton>(form, "ok")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    EXPECT_EQ(m_view->HistoryLink().History().m_timeRequestEnd.Format("%H:%M:%S"), "10:00:07");
+    EXPECT_EQ(m_view->Core().History().m_timeRequestEnd.Format("%H:%M:%S"), "10:00:07");
     // The unit has no image in those two seconds, and a plain request says so.
     ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; }));
     EXPECT_EQ(boxes.Shown()[1].text, "No images exist for the requested time frame.");
@@ -540,7 +540,7 @@ TEST_F(RequestHistoryTest, CommandLineStart)
         },
         kLoadWait));
     EXPECT_TRUE(boxes.Shown().empty());
-    const SHistoryRequest& request = m_view->HistoryLink().History().m_request;
+    const SHistoryRequest& request = m_view->Core().History().m_request;
     EXPECT_EQ(request.Start, CDateTime(2024, 3, 1, 10, 0, 0));
     EXPECT_EQ(request.End, CDateTime(2024, 3, 1, 10, 1, 0));
     EXPECT_EQ(request.FrequencyMs, 1000);
@@ -739,7 +739,7 @@ TEST_F(TransactionSearchTest, ASearchOfSeveralWordsNarrowsTheList)
     // A form pre-filled with the search starts with it, answered from the
     // register's cache.
     Child<QListWidget>(form, "events")->setCurrentRow(0);
-    CMainViewHistory& history = m_view->HistoryLink().History();
+    CMainViewHistory& history = m_view->Core().History();
     form->GetSearchCriteria(history.m_request);
     form->GetRequest(history.m_request);
     history.m_bPrefillRequest = true;

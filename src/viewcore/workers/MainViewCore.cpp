@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kRightViewing = 1;
 constexpr uint32_t kPumpStep = 10;
 
 } // namespace
@@ -37,9 +36,9 @@ std::optional<long> LocalUtcOffset()
 }
 
 CMainViewCore::CMainViewCore(QObject* window, std::unique_ptr<IMainViewFrame> frame)
-    : m_window(window)
-    , m_frameLink(std::move(frame))
+    : m_frameLink(std::move(frame))
     , m_frame(*m_frameLink)
+    , m_poster(window)
     , m_unattended(m_frame.ImageSaveOptions())
 {
     // 0 (not given) restores the default quality of 75.
@@ -58,8 +57,7 @@ CMainViewCore::~CMainViewCore()
 void CMainViewCore::FirstUpdate()
 {
     RegisterMainViewMessages();
-    m_pSystem = m_frame.SystemData();
-    m_pComms = m_frame.Comms();
+    m_site.Take();
     m_picture.MakeBlankCell();
     SetFrameStatusText(std::string());
     m_unattended.StartUploader(m_frame.FtpOptions());
@@ -67,46 +65,21 @@ void CMainViewCore::FirstUpdate()
         m_keepAlive->Start();
 }
 
-CSystemData* CMainViewCore::System()
-{
-    CSystemData* system = m_pSystem.load();
-    if (!system) {
-        system = m_frame.SystemData();
-        m_pSystem.store(system);
-    }
-    return system;
-}
-
-CComms* CMainViewCore::Comms()
-{
-    CComms* comms = m_pComms.load();
-    if (!comms) {
-        comms = m_frame.Comms();
-        m_pComms.store(comms);
-    }
-    return comms;
-}
-
-bool CMainViewCore::MayViewImages() const
-{
-    return (m_frame.Rights() & kRightViewing) != 0;
-}
-
 // ---- messages ----------------------------------------------------------------
 
 bool CMainViewCore::PostToView(unsigned message, WPARAM wParam, LPARAM lParam) const
 {
-    return PostWindowMessage(m_window, message, wParam, lParam);
+    return m_poster.Post(message, wParam, lParam);
 }
 
 LRESULT CMainViewCore::SendToView(unsigned message, WPARAM wParam, LPARAM lParam) const
 {
-    return SendWindowMessage(m_window, message, wParam, lParam);
+    return m_poster.Send(message, wParam, lParam);
 }
 
 void CMainViewCore::PostUpdateButtons() const
 {
-    PostToView(UpdateButtonsMessage(), kButtonsOnly, 0);
+    m_poster.PostUpdateButtons();
 }
 
 // ---- workers --------------------------------------------------------------------
@@ -116,19 +89,15 @@ CManualResetEvent& CMainViewCore::RunEvent(EViewWorker kind)
     return Slot(kind).RunEvent();
 }
 
-void CMainViewCore::SetWorkerProc(EViewWorker kind, WorkerProc proc)
+bool CMainViewCore::StartLive(const SLiveStartOptions& options)
 {
-    m_procs[static_cast<size_t>(kind)] = std::move(proc);
-}
-
-bool CMainViewCore::HasWorkerProc(EViewWorker kind) const
-{
-    return static_cast<bool>(m_procs[static_cast<size_t>(kind)]);
-}
-
-bool CMainViewCore::StartWorker(EViewWorker kind)
-{
-    return StartWorker(kind, m_procs[static_cast<size_t>(kind)]);
+    ReapWorkers();
+    return Slot(EViewWorker::Live).Start([this, options, proc = m_liveProc] {
+        if (proc)
+            proc(m_liveSession, options);
+        else
+            CLiveWorker(m_liveSession, options).Run();
+    });
 }
 
 bool CMainViewCore::StartWorker(EViewWorker kind, WorkerProc proc)
@@ -214,7 +183,7 @@ SMainViewState CMainViewCore::ButtonState() const
     state.playbackRunning = IsWorkerRunning(EViewWorker::Playback);
     state.recording = IsRecording();
     state.autoTestRunning = m_autoTest.IsRunning();
-    state.saveScanOnly = m_bSaveScanOnly.load();
+    state.saveScanOnly = m_history.SaveScanOnly();
     return state;
 }
 
@@ -238,33 +207,7 @@ std::optional<EViewWorker> CMainViewCore::StopWorkers()
     return target;
 }
 
-// ---- "Frame Status" --------------------------------------------------------------------
-
-void CMainViewCore::SetFrameStatusText(const std::string& text)
-{
-    {
-        std::lock_guard hold(m_statusLock);
-        m_frameStatus = text;
-    }
-    OnFrameStatusChanged();
-}
-
-std::string CMainViewCore::FrameStatusText() const
-{
-    std::lock_guard hold(m_statusLock);
-    return m_frameStatus;
-}
-
 // ---- layouts -------------------------------------------------------------------------
-
-bool CMainViewCore::LoadCameraLayouts()
-{
-    if (CSystemData* system = System())
-        m_layouts.Load(SSiteCameras::From(*system));
-    else
-        m_layouts.Clear();
-    return true;
-}
 
 bool CMainViewCore::GetCellCameraName(int cell, int viewMode, std::string& name)
 {
@@ -356,15 +299,7 @@ void CMainViewCore::RunAutoTestSteps()
         return;
     m_autoTest.RunChecks(*system, m_spanLocalBias, RunEvent(EViewWorker::History),
                          [this](int unit, int card, int channel, int camera) {
-                             // Without a history half nothing can be fetched: the error line says so.
-                             if (m_autoTestFetch) {
-                                 m_autoTestFetch(unit, card, channel, camera);
-                                 return;
-                             }
-                             std::string name;
-                             if (CSystemData* site = System())
-                                 site->GetCameraName(unit, card, channel, camera, name);
-                             CAutoTest::ImageNotSaved(name);
+                             m_history.DownloadAutoTestImage(unit, card, channel, camera);
                          });
 }
 

@@ -19,7 +19,14 @@
 #include <string>
 #include <vector>
 
-class CMainViewCore;
+class CAutoTest;
+class CFrameStatusLine;
+class CMainViewMovie;
+class CMainViewPicture;
+class CMainViewPoster;
+class CMainViewSite;
+class CWorkerSlot;
+class IMainViewFrame;
 
 // Texts of the history download as the operator reads them.
 namespace HistoryTexts {
@@ -41,13 +48,17 @@ inline constexpr const char* kPartialFull = " (partial: the temporary folder is 
 // The main view's history download: the request it keeps, the history
 // worker that turns a request into the view's movie, and the movie's
 // playback (CMoviePlayback), which it owns and hands the movie commands to.
-// It owns the request, the save-history choices, its download (the receive
-// buffer m_bufLive with its download lock m_semDownload; each download's
-// counts come back as its result) and its threads' decoders. The movie it appends to is the
-// view's shared movie (CMainViewMovie), the pictures it previews go to the
-// view's picture (CMainViewPicture); it starts its worker
-// (EViewWorker::History) through the view's core. The history worker runs
-// this object's HistoryThreadProc and gets nothing else.
+// It owns the request, the save-history choices, the scan-only flag of a
+// save, its download (the receive buffer m_bufLive with its download lock
+// m_semDownload; each download's counts come back as its result) and its
+// threads' decoders. The view's core owns it and hands it, at construction,
+// the parts it uses: its worker's slot (EViewWorker::History), the
+// playback's, the single-file download's run event, the site, the frame,
+// the picture its previews go to, the shared movie it appends to
+// (CMainViewMovie), the "Frame Status" line, the view's window, the AVI
+// export (for the playback) and the auto test (its image time, and where
+// its image goes once fetched). The history worker runs this object's
+// HistoryThreadProc and gets nothing else.
 //
 // Threads: the request runs on the interface thread, the download on the
 // history worker, which alone appends to the movie while it runs; the
@@ -61,7 +72,14 @@ public:
 
     static constexpr uint32_t kDownloadLockWait = 1000;
 
-    explicit CMainViewHistory(CMainViewCore& core);
+    // The end of the auto test's download of the camera's image (the auto
+    // test's worker): the view saves it.
+    using AutoTestImageDone = std::function<void(int unit, int card, int channel, int camera)>;
+
+    CMainViewHistory(CWorkerSlot& worker, CWorkerSlot& playbackWorker, CManualResetEvent& fileRun, CMainViewSite& site,
+                     IMainViewFrame& frame, CMainViewPicture& picture, CMainViewMovie& movie, CFrameStatusLine& status,
+                     const CMainViewPoster& poster, CAVIExport& avi, const CAutoTest& autoTest,
+                     AutoTestImageDone autoTestImageDone);
     CMainViewHistory(const CMainViewHistory&) = delete;
     CMainViewHistory& operator=(const CMainViewHistory&) = delete;
 
@@ -87,6 +105,9 @@ public:
     // site knows it, and the next form is pre-filled and presses OK by
     // itself (the result). A start out of range changes nothing.
     bool ApplyCommandLineStart(const std::string& start, const std::string& camera);
+    // A scan-only save of history images runs (set by the save's start).
+    void SetSaveScanOnly(bool scanOnly) { m_saveScanOnly.store(scanOnly); }
+    bool SaveScanOnly() const { return m_saveScanOnly.load(); }
 
     // ---- decoding (interface thread) --------------------------------------------
     // Decodes one movie frame chunk and hands it to the view's picture; the
@@ -99,8 +120,8 @@ public:
     void HistoryThreadProc();
     // One camera's download into the movie; report shows the "no images"
     // box. With autoTestImage the unit is asked only for its image at the
-    // auto test's time (CAutoTest::ImageTime of the view), which is then saved
-    // for the auto test (CMainViewCore::SaveAutoTestImage); no box is shown.
+    // auto test's time (CAutoTest::ImageTime), which is then saved for the
+    // auto test (the AutoTestImageDone given); no box is shown.
     // A download that the unit or the link cut short keeps what arrived and
     // says so in the status text, and with report in a box; so does one
     // that the movie's temporary files could not take whole, which stops
@@ -149,7 +170,17 @@ private:
     // transactions of its time.
     void ShowPreview(const SMWHeader& header, CDateTime& previousShown, bool& havePreviousShown, int frame);
 
-    CMainViewCore& m_core;
+    CWorkerSlot& m_worker;
+    CManualResetEvent& m_fileRun;
+    CMainViewSite& m_site;
+    IMainViewFrame& m_frame;
+    CMainViewPicture& m_picture;
+    CMainViewMovie& m_movie;
+    CFrameStatusLine& m_status;
+    const CMainViewPoster& m_poster;
+    const CAutoTest& m_autoTest;
+    AutoTestImageDone m_autoTestImageDone;
+    std::atomic<bool> m_saveScanOnly{false};
     ProcessorSource m_processors;
     MessageBox m_messageBox;
     uint32_t m_previewPause = 50;
@@ -160,5 +191,5 @@ private:
     // The history worker's decodes, and the interface thread's.
     CMovieFrameDecoder m_downloadDecoder;
     CMovieFrameDecoder m_interfaceDecoder;
-    CMoviePlayback m_playback{m_core};
+    CMoviePlayback m_playback;
 };

@@ -256,7 +256,6 @@ protected:
         m_system.CreateUnits(1, false, true, 1);
         ASSERT_TRUE(m_system.LoadAll());
         m_history.SetPreviewPause(0);
-        m_save.UseHistoryWorker(m_history);
         m_save.SetMessageBox([this](const std::string& text, const std::string&) {
             std::lock_guard hold(m_lock);
             m_messages.push_back(text);
@@ -273,7 +272,8 @@ protected:
     // span, with a stop request after the given download count.
     CSaveHistoryDownload FakeLoop(int stopAfter = -1)
     {
-        return CSaveHistoryDownload(m_core,
+        return CSaveHistoryDownload(m_core.RunEvent(EViewWorker::History), m_core.Site(), m_core.Movie(),
+                                    m_core.StatusLine(),
                                     [this, stopAfter](const SDownloadTarget& target) {
                                         m_targets.push_back(target);
                                         const std::vector<uint8_t> chunk = SaveFrameChunk(target.Start);
@@ -325,8 +325,8 @@ protected:
     CSystemData m_system;
     QObject m_window;
     CMainViewCore m_core{&m_window, std::make_unique<SaveSiteFrame>(m_system)};
-    CMainViewHistory m_history{m_core};
-    CMainViewSaveHistory m_save{m_core};
+    CMainViewHistory& m_history = m_core.History();
+    CMainViewSaveHistory& m_save = m_core.SaveHistory();
     std::vector<SDownloadTarget> m_targets;
     std::mutex m_lock;
     std::vector<std::string> m_messages;
