@@ -114,14 +114,16 @@ struct SBench {
             return false;
         history.SetProcessorSource([this](int) { return &processor; });
         history.SetPreviewPause(0);
-        history.m_request.Unit = 0;
-        history.m_request.Card = history.m_request.Channel = history.m_request.Camera = 1;
-        history.m_request.Start = CDateTime(2024, 3, 1, 10, 0, 0);
-        history.m_request.End = history.m_timeRequestEnd = CDateTime(2024, 3, 1, 12, 0, 0);
+        SHistoryRequest request = history.Request();
+        request.Unit = 0;
+        request.Card = request.Channel = request.Camera = 1;
+        request.Start = CDateTime(2024, 3, 1, 10, 0, 0);
+        request.End = CDateTime(2024, 3, 1, 12, 0, 0);
         // Previews off: only the first frame is decoded.
-        history.m_request.EveryXth = 1 << 30;
+        request.EveryXth = 1 << 30;
+        history.KeepRequest(request, request.End);
         CCommandProcessor::SHistoryFile file;
-        if (!processor.GetHistoryImageList(1, 1, 1, history.m_request.Start, 0, history.m_timeRequestEnd, 0, 0, file))
+        if (!processor.GetHistoryImageList(1, 1, 1, history.Request().Start, 0, history.RequestEndTime(), 0, 0, file))
             return false;
         fileName = file.fileName;
         fileSize = file.fileSize;
@@ -165,7 +167,7 @@ bool GetFileOfThePass(SBench& b, CBuildFile& buffer, SLeg& leg)
     const double cpu = ProcessSeconds();
     const auto start = Clock::now();
     CCommandProcessor::SHistoryFile file;
-    const bool ok = b.processor.GetHistoryImageList(1, 1, 1, b.history.m_request.Start, 0, b.history.m_timeRequestEnd,
+    const bool ok = b.processor.GetHistoryImageList(1, 1, 1, b.history.Request().Start, 0, b.history.RequestEndTime(),
                                                     0, 0, file) &&
                     b.processor.GetFile(file.fileName, buffer, nullptr, false, nullptr) &&
                     buffer.Length() == b.fileSize;

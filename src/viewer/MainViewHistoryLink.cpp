@@ -44,16 +44,14 @@ void CMainViewHistoryLink::OnViewHistoryImages()
     if (!MainViewButtonRules(m_view.Core().ButtonState()).viewHistory || m_form)
         return;
     CMainViewHistory& history = m_view.Core().History();
-    history.m_saSaveCameras.clear();
-    history.m_strSaveAltCaption.clear();
-    history.m_nSaveEveryXth = 1;
+    history.ClearSaveChoices();
     auto* form = new CRequestHistory(m_view.MainFrameWindow());
     bool autoOk = false;
     std::string start, camera;
     if (m_view.TakeHistoryStart(start, camera))
         autoOk = history.ApplyCommandLineStart(start, camera);
-    if (history.m_bPrefillRequest) {
-        const SHistoryRequest& r = history.m_request;
+    if (history.PrefillsRequest()) {
+        const SHistoryRequest& r = history.Request();
         form->SetSearchCriteria(r.bSearchText, r.SearchWords, r.SearchConnectors, r.bIgnoreCase);
         form->SetRequest(r.bTimeTrack, r.Start, r.bEndTime, r.End, r.DurationMs, r.FrequencyMs, r.bFrequency, r.Unit,
                          r.Card, r.Channel, r.Camera, r.TrackData, r.TrackKind, autoOk, r.EveryXth);
@@ -71,7 +69,7 @@ LRESULT CMainViewHistoryLink::OnHistorySelected(WPARAM kind, LPARAM form)
     CRequestHistory* request = m_form;
     m_form = nullptr;
     CMainViewHistory& history = m_view.Core().History();
-    SHistoryRequest chosen = history.m_request;
+    SHistoryRequest chosen = history.Request();
     request->GetSearchCriteria(chosen);
     request->GetRequest(chosen);
     history.StartRequest(chosen);

@@ -88,7 +88,7 @@ void CMainViewSaveHistoryLink::OnSaveHistoryFromImage()
                     }
     auto* form = new CRequestSaveHistory(m_view.MainFrameWindow());
     const CMainViewHistory& kept = m_view.Core().History();
-    form->SetRequest(from, to, duration, kept.m_request.FrequencyMs, false, kept.m_nSaveEveryXth, cameras);
+    form->SetRequest(from, to, duration, kept.Request().FrequencyMs, false, kept.SaveEveryXth(), cameras);
     PushSaveForm(form);
 }
 

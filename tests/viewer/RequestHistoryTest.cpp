@@ -205,10 +205,10 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
     CMainViewHistory& history = m_view->Core().History();
-    EXPECT_EQ(history.m_request.Start, CDateTime(2024, 3, 1, 10, 0, 0));
-    EXPECT_EQ(history.m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
-    EXPECT_EQ(history.m_nCameraCode, 111);
-    EXPECT_EQ(history.m_request.EveryXth, 5);
+    EXPECT_EQ(history.Request().Start, CDateTime(2024, 3, 1, 10, 0, 0));
+    EXPECT_EQ(history.RequestEndTime(), CDateTime(2024, 3, 1, 10, 0, 1));
+    EXPECT_EQ(history.CameraCode(), 111);
+    EXPECT_EQ(history.Request().EveryXth, 5);
     EXPECT_EQ(m_view->Core().Movie().FrameCount(), 12);
     EXPECT_TRUE(WaitUntil([&] { return m_view->FrameStatus()->text() == "Frame 12 of 12"; }));
     EXPECT_EQ(First().Caption, "01/03/2024 10:00:00 Gate");
@@ -267,8 +267,8 @@ TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
     EXPECT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    EXPECT_TRUE(m_view->Core().History().m_request.bEndTime);
-    EXPECT_EQ(m_view->Core().History().m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
+    EXPECT_TRUE(m_view->Core().History().Request().bEndTime);
+    EXPECT_EQ(m_view->Core().History().RequestEndTime(), CDateTime(2024, 3, 1, 10, 0, 1));
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
@@ -343,7 +343,7 @@ TEST_F(DemoUnitHistoryTest, ADayPickedOnAFreshStartAndATypedStartTimeAreRequeste
     EXPECT_TRUE(boxes.Shown().empty()) << (boxes.Shown().empty() ? "" : boxes.Shown()[0].text.toStdString());
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    EXPECT_EQ(m_view->Core().History().m_request.Start,
+    EXPECT_EQ(m_view->Core().History().Request().Start,
               CDateTime(yesterday.year(), yesterday.month(), yesterday.day(), 12, 0, 0));
     EXPECT_GT(m_view->Core().Movie().FrameCount(), 0);
 }
@@ -367,7 +367,7 @@ TEST_F(DemoUnitHistoryTest, AFrameShowsTheSameTransactionPanelDownloadedAndReope
     Child<QPushButton>(form, "ok")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    ASSERT_EQ(m_view->Core().History().m_nCameraCode, 111);
+    ASSERT_EQ(m_view->Core().History().CameraCode(), 111);
     CMainViewMovie& movie = m_view->Core().Movie();
     const int frames = movie.FrameCount();
     const int kAtWidenedEnd = 16; // 10:00:15
@@ -508,7 +508,7 @@ TEST_F(RequestHistoryTest, EndBeforeStartIsRefusedUnlessInDurationMode)
     Child<QPushButton>(form, "ok")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    EXPECT_EQ(m_view->Core().History().m_timeRequestEnd.Format("%H:%M:%S"), "10:00:07");
+    EXPECT_EQ(m_view->Core().History().RequestEndTime().Format("%H:%M:%S"), "10:00:07");
     // The unit has no image in those two seconds, and a plain request says so.
     ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; }));
     EXPECT_EQ(boxes.Shown()[1].text, "No images exist for the requested time frame.");
@@ -540,7 +540,7 @@ TEST_F(RequestHistoryTest, CommandLineStart)
         },
         kLoadWait));
     EXPECT_TRUE(boxes.Shown().empty());
-    const SHistoryRequest& request = m_view->Core().History().m_request;
+    const SHistoryRequest& request = m_view->Core().History().Request();
     EXPECT_EQ(request.Start, CDateTime(2024, 3, 1, 10, 0, 0));
     EXPECT_EQ(request.End, CDateTime(2024, 3, 1, 10, 1, 0));
     EXPECT_EQ(request.FrequencyMs, 1000);
@@ -740,9 +740,10 @@ TEST_F(TransactionSearchTest, ASearchOfSeveralWordsNarrowsTheList)
     // register's cache.
     Child<QListWidget>(form, "events")->setCurrentRow(0);
     CMainViewHistory& history = m_view->Core().History();
-    form->GetSearchCriteria(history.m_request);
-    form->GetRequest(history.m_request);
-    history.m_bPrefillRequest = true;
+    SHistoryRequest chosen = history.Request();
+    form->GetSearchCriteria(chosen);
+    form->GetRequest(chosen);
+    history.Prefill(chosen);
     ASSERT_EQ(m_frame->ActiveView(), m_view);
     form = OpenForm();
     ASSERT_NE(form, nullptr);

@@ -120,6 +120,60 @@ bool CMainViewHistory::ApplyCommandLineStart(const std::string& start, const std
     return true;
 }
 
+void CMainViewHistory::KeepRequest(const SHistoryRequest& request, const CDateTime& end)
+{
+    m_request = request;
+    m_timeRequestEnd = end;
+}
+
+void CMainViewHistory::Prefill(const SHistoryRequest& request)
+{
+    m_request = request;
+    m_bPrefillRequest = true;
+}
+
+void CMainViewHistory::ClearSaveChoices()
+{
+    m_saSaveCameras.clear();
+    m_strSaveAltCaption.clear();
+    m_nSaveEveryXth = 1;
+}
+
+void CMainViewHistory::BeginSave(const SSaveHistoryRequest& request)
+{
+    m_request.bTimeTrack = request.bTimeTrack;
+    m_request.Start = request.Start;
+    m_request.bEndTime = true;
+    m_request.End = request.End;
+    m_request.FrequencyMs = request.FrequencyMs;
+    m_request.bFrequency = request.bFrequency;
+    m_request.TrackData = 0;
+    m_request.TrackKind = request.TrackKind;
+    m_timeRequestEnd = request.End;
+    m_nSaveEveryXth = request.EveryXth;
+    m_saSaveCameras = request.Cameras;
+    m_strSaveAltCaption = request.AltCaption;
+}
+
+void CMainViewHistory::RestoreSaveSpan(const CDateTime& start, const CDateTime& end)
+{
+    m_request.Start = start;
+    m_timeRequestEnd = end;
+}
+
+SHistoryDownloadResult CMainViewHistory::DownloadTarget(const SDownloadTarget& target)
+{
+    m_request.Unit = target.Unit;
+    m_request.Card = target.Card;
+    m_request.Channel = target.Channel;
+    m_request.Camera = target.Camera;
+    m_request.Start = target.Start;
+    m_timeRequestEnd = target.End;
+    m_nCameraCode = target.CameraCode;
+    m_nSaveEveryXth = target.EveryXth;
+    return DownloadHistory(false);
+}
+
 bool CMainViewHistory::DecodeHistoryImage(SMWHeader& header, const uint8_t* chunk, int length)
 {
     return m_interfaceDecoder.Decode(chunk, length, m_frame.Interlace(), header) &&

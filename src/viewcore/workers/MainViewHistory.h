@@ -10,6 +10,7 @@
 #include "viewcore/movie/HistoryRequest.h"
 #include "viewcore/movie/MovieFrameDecoder.h"
 #include "viewcore/workers/MoviePlayback.h"
+#include "viewcore/workers/SaveHistoryDownload.h"
 
 #include <QObject>
 
@@ -105,6 +106,31 @@ public:
     // site knows it, and the next form is pre-filled and presses OK by
     // itself (the result). A start out of range changes nothing.
     bool ApplyCommandLineStart(const std::string& start, const std::string& camera);
+    // The kept request, what the worker asks for: the request, its end and
+    // its camera's code (card x 100 + channel x 10 + camera).
+    const SHistoryRequest& Request() const { return m_request; }
+    const CDateTime& RequestEndTime() const { return m_timeRequestEnd; }
+    int CameraCode() const { return m_nCameraCode; }
+    // Keeps the request and its end as given, for DownloadHistory.
+    void KeepRequest(const SHistoryRequest& request, const CDateTime& end);
+    // The next history request form is pre-filled with the kept request
+    // (after a request or a command-line start); Prefill keeps the request
+    // and asks for that.
+    bool PrefillsRequest() const { return m_bPrefillRequest; }
+    void Prefill(const SHistoryRequest& request);
+    // The history command's own request: no save-history choices (preview
+    // step 1, no cameras, no alternate caption).
+    void ClearSaveChoices();
+    // The save-history choices: the preview step of a save.
+    int SaveEveryXth() const { return m_nSaveEveryXth; }
+    // A save of history images starts: the kept request becomes its span,
+    // frequency and tracking, with its preview step, cameras and alternate
+    // caption; RestoreSaveSpan gives it the whole span again at its end.
+    void BeginSave(const SSaveHistoryRequest& request);
+    void RestoreSaveSpan(const CDateTime& start, const CDateTime& end);
+    // One download of a save or police loop (the history worker): the
+    // target's camera, span and preview step, without the "no images" box.
+    SHistoryDownloadResult DownloadTarget(const SDownloadTarget& target);
     // A scan-only save of history images runs (set by the save's start).
     void SetSaveScanOnly(bool scanOnly) { m_saveScanOnly.store(scanOnly); }
     bool SaveScanOnly() const { return m_saveScanOnly.load(); }
@@ -141,16 +167,6 @@ public:
     }
     bool IsPlaying() const { return m_playback.IsPlaying(); }
 
-    // The kept request and what the worker asks for.
-    SHistoryRequest m_request;
-    CDateTime m_timeRequestEnd;
-    int m_nCameraCode = 0;
-    bool m_bPrefillRequest = false;
-    // Save history: the preview step, the cameras, the alternate caption.
-    int m_nSaveEveryXth = 1;
-    std::vector<std::string> m_saSaveCameras;
-    std::string m_strSaveAltCaption;
-
 private:
     bool RequestImageList(CCommandProcessor* processor, CDateTime& restart, int& restartMilliseconds, bool& last,
                           CCommandProcessor::SHistoryFile& file, uint32_t& announced, bool autoTestImage);
@@ -181,6 +197,15 @@ private:
     const CAutoTest& m_autoTest;
     AutoTestImageDone m_autoTestImageDone;
     std::atomic<bool> m_saveScanOnly{false};
+    // The kept request and what the worker asks for.
+    SHistoryRequest m_request;
+    CDateTime m_timeRequestEnd;
+    int m_nCameraCode = 0;
+    bool m_bPrefillRequest = false;
+    // Save history: the preview step, the cameras, the alternate caption.
+    int m_nSaveEveryXth = 1;
+    std::vector<std::string> m_saSaveCameras;
+    std::string m_strSaveAltCaption;
     ProcessorSource m_processors;
     MessageBox m_messageBox;
     uint32_t m_previewPause = 50;

@@ -17,18 +17,7 @@ CMainViewSaveHistory::CMainViewSaveHistory(CWorkerSlot& worker, CMainViewSite& s
 
 void CMainViewSaveHistory::UseHistoryWorker()
 {
-    m_download = [&history = m_history](const SDownloadTarget& target) {
-        SHistoryRequest& request = history.m_request;
-        request.Unit = target.Unit;
-        request.Card = target.Card;
-        request.Channel = target.Channel;
-        request.Camera = target.Camera;
-        request.Start = target.Start;
-        history.m_timeRequestEnd = target.End;
-        history.m_nCameraCode = target.CameraCode;
-        history.m_nSaveEveryXth = target.EveryXth;
-        return history.DownloadHistory(false);
-    };
+    m_download = [&history = m_history](const SDownloadTarget& target) { return history.DownloadTarget(target); };
 }
 
 bool CMainViewSaveHistory::MayStart() const
@@ -42,29 +31,14 @@ bool CMainViewSaveHistory::StartSave(const SSaveHistoryRequest& request)
         return false;
     m_request = request;
     m_history.SetSaveScanOnly(request.bScanOnly);
-    {
-        SHistoryRequest& kept = m_history.m_request;
-        kept.bTimeTrack = request.bTimeTrack;
-        kept.Start = request.Start;
-        kept.bEndTime = true;
-        kept.End = request.End;
-        kept.FrequencyMs = request.FrequencyMs;
-        kept.bFrequency = request.bFrequency;
-        kept.TrackData = 0;
-        kept.TrackKind = request.TrackKind;
-        m_history.m_timeRequestEnd = request.End;
-        m_history.m_nSaveEveryXth = request.EveryXth;
-        m_history.m_saSaveCameras = request.Cameras;
-        m_history.m_strSaveAltCaption = request.AltCaption;
-    }
+    m_history.BeginSave(request);
     return m_worker.Start([this] {
         CSaveHistoryDownload loop(m_worker.RunEvent(), m_site, m_movie, m_status, m_download, m_message);
         m_lastResult = loop.SaveHistoryLoop(m_request);
         m_lastFailed = loop.Failed();
         m_lastUnwritten = loop.Unwritten();
         // The kept request covers the whole span again.
-        m_history.m_request.Start = m_request.Start;
-        m_history.m_timeRequestEnd = m_request.End;
+        m_history.RestoreSaveSpan(m_request.Start, m_request.End);
     });
 }
 
