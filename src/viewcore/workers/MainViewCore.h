@@ -146,8 +146,7 @@ public:
     // Set while the worker may go on; resetting it asks the worker to stop.
     // Also the cancel event of the worker's fetches.
     CManualResetEvent& RunEvent(EViewWorker kind);
-    // The worker's idle event is reset (for the single-file download: its
-    // thread has not ended).
+    // The worker's idle event is reset: its work has not returned.
     bool IsWorkerRunning(EViewWorker kind) const;
     // A thread of that worker exists and has not ended.
     bool WorkerExists(EViewWorker kind) const;
