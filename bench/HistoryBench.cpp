@@ -110,7 +110,7 @@ struct SBench {
     QObject window;
     CMessageMap* messages = new CMessageMap(&window);
     CBenchCore core{&window, std::make_unique<CFakeViewFrame>()};
-    CMainViewHistory history{core};
+    CMainViewHistory& history = core.History();
     std::string fileName;
     uint64_t fileSize = 0;
     unsigned images = 0;
@@ -146,16 +146,18 @@ struct SBench {
         // The pause after each preview only waits: it costs no processor
         // time, and would make a pass last minutes.
         history.SetPreviewPause(0);
-        history.m_request.Unit = 0;
-        history.m_request.Card = history.m_request.Channel = history.m_request.Camera = 1;
-        history.m_request.Start = CDateTime(2024, 3, 1, 10, 0, 0);
-        history.m_request.End = history.m_timeRequestEnd = CDateTime(2024, 3, 1, 12, 0, 0);
+        SHistoryRequest request = history.Request();
+        request.Unit = 0;
+        request.Card = request.Channel = request.Camera = 1;
+        request.Start = CDateTime(2024, 3, 1, 10, 0, 0);
+        request.End = CDateTime(2024, 3, 1, 12, 0, 0);
         // Every frame previewed, as the request form's default step has it.
-        history.m_request.EveryXth = 1;
+        request.EveryXth = 1;
+        history.KeepRequest(request, request.End);
         // The view's image area, which the previews and playback compose into.
         core.Picture().SetImageArea(SEdges{0, 0, 1024, 768});
         CCommandProcessor::SHistoryFile file;
-        if (!processor.GetHistoryImageList(1, 1, 1, history.m_request.Start, 0, history.m_timeRequestEnd, 0, 0, file))
+        if (!processor.GetHistoryImageList(1, 1, 1, history.Request().Start, 0, history.RequestEndTime(), 0, 0, file))
             return false;
         fileName = file.fileName;
         fileSize = file.fileSize;
@@ -247,13 +249,13 @@ struct SMinimalPass {
 // the file: false when the unit did not answer it.
 bool MinimalList(SBench& b, SMinimalReader& reader)
 {
-    const SHistoryRequest& r = b.history.m_request;
+    const SHistoryRequest& r = b.history.Request();
     std::vector<uint8_t> request = {0x7A};
     CFieldWriter writer(request);
     for (const int part : {1, r.Card, r.Channel, r.Camera})
         writer.WriteBcd(4, static_cast<uint64_t>(part));
     writer.WriteDateTimeHundredths(r.Start, 0);
-    writer.WriteDateTimeHundredths(b.history.m_timeRequestEnd, 0);
+    writer.WriteDateTimeHundredths(b.history.RequestEndTime(), 0);
     writer.WriteBcd(8, static_cast<uint64_t>(RequestInterval(r)));
     writer.WriteBcd(6, 25);
     const std::vector<uint8_t> frame = KVFrame(request);

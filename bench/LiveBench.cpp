@@ -261,12 +261,12 @@ void RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, double s
     });
     std::atomic<bool> started{false};
     pthread_t worker{};
-    view.SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& core) {
+    view.SetLiveProc([&](CLiveSession& session, const SLiveStartOptions& options) {
         worker = pthread_self();
         started = true;
-        CLiveWorker(core.LiveSession(), {}).Run();
+        CLiveWorker(session, options).Run();
     });
-    if (!view.StartWorker(EViewWorker::Live)) {
+    if (!view.StartLive()) {
         delete messages;
         return;
     }

@@ -34,8 +34,8 @@ public:
     // shown: the cell a live image replaced.
     void UpdateImageRect(const QRect& rect);
     const ImagingImage* Image() const { return m_image; }
-    // Set while the view's live images run (the view's m_bImageWindowLive,
-    // which the live worker sets from its thread).
+    // Set while the view's live images run (the live session's image window
+    // flag, which the live worker sets from its thread).
     void SetLive(bool live);
     bool IsLive() const;
     // The panes of the view's layout and its display mode (33102 to 33105).

@@ -229,7 +229,8 @@ void CMainView::OnViewLive()
 {
     if (!m_core->MayViewImages() || m_core->IsClosing())
         return;
-    if (m_core->StartWorker(EViewWorker::Live))
+    // The unattended session's camera and layout, as they are at the start.
+    if (m_core->StartLive(SLiveStartOptions{m_bUnattended, m_strCmdCamera, m_strCmdView}))
         UpdateButtons();
 }
 

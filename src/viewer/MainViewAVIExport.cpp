@@ -11,7 +11,6 @@
 #include "platform/DataRoot.h"
 #include "viewcore/avi/AVIFile.h"
 #include "viewcore/image/LiveImageFile.h"
-#include "viewer/MainViewHistoryLink.h"
 #include "viewer/SaveAVIFileDlg.h"
 
 #include <QComboBox>
@@ -38,7 +37,7 @@ void CMainView::BuildAVIExportCommand()
     Messages().On(kOpenExportFile, [this](WPARAM, LPARAM name) {
         return LRESULT(OpenImageFile(*reinterpret_cast<const std::string*>(name), true) ? 1 : 0);
     });
-    HistoryLink().History().SetFileOpener([this](const std::string& path) {
+    m_core->History().SetFileOpener([this](const std::string& path) {
         return m_core->SendToView(RegisterWindowMessage(kOpenExportFile), 0, reinterpret_cast<LPARAM>(&path)) != 0;
     });
 }
@@ -145,6 +144,6 @@ void CMainView::StartAVIExport(int totalImages, const std::string& text)
     if (std::filesystem::is_directory(std::filesystem::path(telemetry).parent_path()))
         avi.OpenTelemetryFile(telemetry);
     movie.SetCurrentFrame(0);
-    HistoryLink().History().OnMovieCommand(ID_MOVIE_PLAY, 0, 0);
+    m_core->History().OnMovieCommand(ID_MOVIE_PLAY, 0, 0);
     UpdateButtons();
 }

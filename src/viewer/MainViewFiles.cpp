@@ -15,7 +15,6 @@
 #include "site/settings/Registry.h"
 #include "viewcore/image/ImagingImage.h"
 #include "viewer/IGearWnd.h"
-#include "viewer/MainViewHistoryLink.h"
 
 #include <QApplication>
 #include <QFile>
@@ -265,7 +264,7 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
     // A movie playing on would step through frames the file replaces (an
     // AVI export's own opens come from its worker and go on).
     if (!batch)
-        HistoryLink().History().Playback().StopPlaying();
+        m_core->History().Playback().StopPlaying();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_core->Frame().SetMovieState(false, false);
     m_core->SetFrameStatusText(std::string());
@@ -338,7 +337,7 @@ bool CMainView::OpenImageFile(const std::string& path, bool batch)
         if (movie.FrameCount() < 1)
             return finish(false);
     }
-    if (movie.FrameCount() < 1 || !HistoryLink().History().ShowFrame(1))
+    if (movie.FrameCount() < 1 || !m_core->History().ShowFrame(1))
         return refuse(IDS_INVALID_FILE_CONTENTS);
     picture.MarkLayoutChanged();
     m_core->Frame().SetImageState(true, 100);

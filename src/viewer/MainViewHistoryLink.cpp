@@ -11,15 +11,11 @@
 
 CMainViewHistoryLink::CMainViewHistoryLink(CMainView& view)
     : m_view(view)
-    , m_history(view.Core())
 {
-    m_view.Core().SetAutoTestImageFetch([this](int unit, int card, int channel, int camera) {
-        m_history.DownloadAutoTestImage(unit, card, channel, camera);
-    });
     // The worker's boxes are shown on the interface thread; the worker goes on.
-    m_history.SetMessageBox([this](const std::string& text, const std::string& caption) {
-        RunOnInterfaceThread(&m_view, [this, text, caption] {
-            ShowMessageBox(&m_view, FromCore(text), FromCore(caption), MessageButtons::Ok, MessageIcon::Warning);
+    m_view.Core().History().SetMessageBox([view = &m_view](const std::string& text, const std::string& caption) {
+        RunOnInterfaceThread(view, [view, text, caption] {
+            ShowMessageBox(view, FromCore(text), FromCore(caption), MessageButtons::Ok, MessageIcon::Warning);
         });
     });
     m_view.Commands().On(
@@ -30,14 +26,9 @@ CMainViewHistoryLink::CMainViewHistoryLink(CMainView& view)
     for (unsigned command : {ID_MOVIE_FIRST, ID_MOVIE_BACK, ID_MOVIE_BACK_MULTI, ID_MOVIE_FORWARD_MULTI,
                              ID_MOVIE_FORWARD, ID_MOVIE_LAST, ID_PLAY_RATE_COMBO, ID_MOVIE_PLAY})
         messages.On(command, [this, command](WPARAM wParam, LPARAM lParam) {
-            m_history.OnMovieCommand(command, wParam, lParam);
+            m_view.Core().History().OnMovieCommand(command, wParam, lParam);
             return LRESULT(0);
         });
-}
-
-CMainViewHistoryLink::~CMainViewHistoryLink()
-{
-    m_view.Core().SetAutoTestImageFetch(nullptr);
 }
 
 CRequestHistory* CMainViewHistoryLink::PendingForm() const
@@ -52,16 +43,15 @@ void CMainViewHistoryLink::OnViewHistoryImages()
         m_form = nullptr;
     if (!MainViewButtonRules(m_view.Core().ButtonState()).viewHistory || m_form)
         return;
-    m_history.m_saSaveCameras.clear();
-    m_history.m_strSaveAltCaption.clear();
-    m_history.m_nSaveEveryXth = 1;
+    CMainViewHistory& history = m_view.Core().History();
+    history.ClearSaveChoices();
     auto* form = new CRequestHistory(m_view.MainFrameWindow());
     bool autoOk = false;
     std::string start, camera;
     if (m_view.TakeHistoryStart(start, camera))
-        autoOk = m_history.ApplyCommandLineStart(start, camera);
-    if (m_history.m_bPrefillRequest) {
-        const SHistoryRequest& r = m_history.m_request;
+        autoOk = history.ApplyCommandLineStart(start, camera);
+    if (history.PrefillsRequest()) {
+        const SHistoryRequest& r = history.Request();
         form->SetSearchCriteria(r.bSearchText, r.SearchWords, r.SearchConnectors, r.bIgnoreCase);
         form->SetRequest(r.bTimeTrack, r.Start, r.bEndTime, r.End, r.DurationMs, r.FrequencyMs, r.bFrequency, r.Unit,
                          r.Card, r.Channel, r.Camera, r.TrackData, r.TrackKind, autoOk, r.EveryXth);
@@ -78,10 +68,11 @@ LRESULT CMainViewHistoryLink::OnHistorySelected(WPARAM kind, LPARAM form)
         return 0;
     CRequestHistory* request = m_form;
     m_form = nullptr;
-    SHistoryRequest chosen = m_history.m_request;
+    CMainViewHistory& history = m_view.Core().History();
+    SHistoryRequest chosen = history.Request();
     request->GetSearchCriteria(chosen);
     request->GetRequest(chosen);
-    m_history.StartRequest(chosen);
+    history.StartRequest(chosen);
     m_view.UpdateButtons();
     return 0;
 }

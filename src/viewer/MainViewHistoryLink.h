@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/WindowMessage.h"
-#include "viewcore/workers/MainViewHistory.h"
 
 #include <QPointer>
 
@@ -13,16 +12,15 @@ class CRequestHistory;
 // request form, pre-filled with the last request or a command-line start;
 // "KelmViewMainViewHistorySelected" from that form starts the download; the
 // video tool bar's commands 33200 to 33208 step through and play the movie;
-// the auto test fetches its images through the same download.
-// Owned by the view, which joins its workers before this goes.
+// the auto test fetches its images through the same download. It keeps
+// only widgets: the history job and its playback are the view's core's
+// (CMainViewCore::History), which joins their workers before this goes.
 class CMainViewHistoryLink {
 public:
     explicit CMainViewHistoryLink(CMainView& view);
-    ~CMainViewHistoryLink();
     CMainViewHistoryLink(const CMainViewHistoryLink&) = delete;
     CMainViewHistoryLink& operator=(const CMainViewHistoryLink&) = delete;
 
-    CMainViewHistory& History() { return m_history; }
     // The form the command opened and that has not answered yet.
     CRequestHistory* PendingForm() const;
 
@@ -32,6 +30,5 @@ public:
 
 private:
     CMainView& m_view;
-    CMainViewHistory m_history;
     QPointer<CRequestHistory> m_form;
 };

@@ -19,13 +19,11 @@
 CMainViewSaveHistoryLink::CMainViewSaveHistoryLink(CMainView& view, CMainViewHistoryLink& history)
     : m_view(view)
     , m_historyLink(history)
-    , m_save(view.Core())
 {
-    m_save.UseHistoryWorker(history.History());
     // The worker's boxes are shown on the interface thread; the worker goes on.
-    m_save.SetMessageBox([this](const std::string& text, const std::string& caption) {
-        RunOnInterfaceThread(&m_view, [this, text, caption] {
-            ShowMessageBox(&m_view, FromCore(text), FromCore(caption), MessageButtons::Ok, MessageIcon::Warning);
+    m_view.Core().SaveHistory().SetMessageBox([view = &m_view](const std::string& text, const std::string& caption) {
+        RunOnInterfaceThread(view, [view, text, caption] {
+            ShowMessageBox(view, FromCore(text), FromCore(caption), MessageButtons::Ok, MessageIcon::Warning);
         });
     });
     const auto idle = [this](CCmdUI& state) {
@@ -89,8 +87,8 @@ void CMainViewSaveHistoryLink::OnSaveHistoryFromImage()
                         }
                     }
     auto* form = new CRequestSaveHistory(m_view.MainFrameWindow());
-    const CMainViewHistory& kept = m_historyLink.History();
-    form->SetRequest(from, to, duration, kept.m_request.FrequencyMs, false, kept.m_nSaveEveryXth, cameras);
+    const CMainViewHistory& kept = m_view.Core().History();
+    form->SetRequest(from, to, duration, kept.Request().FrequencyMs, false, kept.SaveEveryXth(), cameras);
     PushSaveForm(form);
 }
 
@@ -112,7 +110,7 @@ LRESULT CMainViewSaveHistoryLink::OnHistorySelected(WPARAM kind, LPARAM form)
         m_saveForm = nullptr;
         SSaveHistoryRequest chosen;
         request->GetRequest(chosen);
-        m_save.StartSave(chosen);
+        m_view.Core().SaveHistory().StartSave(chosen);
         m_view.UpdateButtons();
     } else if (kind == 2 && m_policeForm && reinterpret_cast<LPARAM>(m_policeForm.data()) == form) {
         CRequestPoliceHistory* police = m_policeForm;
@@ -125,7 +123,7 @@ LRESULT CMainViewSaveHistoryLink::OnHistorySelected(WPARAM kind, LPARAM form)
                 requests.push_back(request);
         }
         m_view.MainFrameWindow().PopViews(true, 1);
-        m_save.StartPolice(std::move(requests));
+        m_view.Core().SaveHistory().StartPolice(std::move(requests));
         m_view.UpdateButtons();
     }
     return 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/WindowMessage.h"
-#include "viewcore/workers/MainViewSaveHistory.h"
 
 #include <QPointer>
 
@@ -16,17 +15,15 @@ class CRequestSaveHistory;
 // (32788, whose menu item the frame removes) opens the police form; their
 // "KelmViewMainViewHistorySelected" (wParam 1 and 2) starts the loop on the
 // history worker, through the history link's download; the history
-// request form's answer (wParam 0) goes on to the history link. Owned by
-// the view after its history link, which joins its workers before this
-// goes.
+// request form's answer (wParam 0) goes on to the history link. It keeps
+// only widgets: the save-history job is the view's core's
+// (CMainViewCore::SaveHistory), which joins its worker before this goes.
 class CMainViewSaveHistoryLink {
 public:
     CMainViewSaveHistoryLink(CMainView& view, CMainViewHistoryLink& history);
     ~CMainViewSaveHistoryLink();
     CMainViewSaveHistoryLink(const CMainViewSaveHistoryLink&) = delete;
     CMainViewSaveHistoryLink& operator=(const CMainViewSaveHistoryLink&) = delete;
-
-    CMainViewSaveHistory& SaveHistory() { return m_save; }
 
     void OnSaveHistoryImages();
     void OnSaveHistoryFromImage();
@@ -41,7 +38,6 @@ private:
 
     CMainView& m_view;
     CMainViewHistoryLink& m_historyLink;
-    CMainViewSaveHistory m_save;
     QPointer<CRequestSaveHistory> m_saveForm;
     QPointer<CRequestPoliceHistory> m_policeForm;
 };

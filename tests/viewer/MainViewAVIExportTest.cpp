@@ -10,7 +10,6 @@
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "viewcore/movie/HistoryChunks.h"
 #include "viewcore/avi/AVIFile.h"
-#include "viewer/MainViewHistoryLink.h"
 #include "viewer/SaveAVIFileDlg.h"
 
 #include <QApplication>

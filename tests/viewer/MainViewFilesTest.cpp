@@ -21,7 +21,6 @@
 #include "viewcore/movie/HistoryChunks.h"
 #include "viewcore/image/ImagingImage.h"
 #include "viewcore/image/JpegScanLimit.h"
-#include "viewer/MainViewHistoryLink.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -389,7 +388,7 @@ TEST_F(MainViewFilesTest, UnattendedExportSavesEachImageUnderItsSaveCTName)
     // diagnostic folder is.
     fs::create_directories(fs::path(m_home.Path()) / "Tumbix");
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("clip.mwf"), true));
-    m_view->HistoryLink().History().ShowFrame(2);
+    m_view->Core().History().ShowFrame(2);
     const std::vector<std::string> names = FolderNames(m_folder);
     EXPECT_EQ(names, (std::vector<std::string>{"cam0_20240301100000.bmp", "cam0_20240301100001.bmp", "clip.mwf"}));
     EXPECT_TRUE(m_boxes.Shown().empty());
@@ -414,7 +413,7 @@ TEST_F(MainViewFilesTest, AnUnattendedSessionSavesEachComposedImageToItsSaveName
     };
     // Each image replaces the one before: the file shows the frame shown.
     EXPECT_NEAR(savedGrey(), 60, 4);
-    ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(2));
+    ASSERT_TRUE(m_view->Core().History().ShowFrame(2));
     EXPECT_NEAR(savedGrey(), 100, 4);
     EXPECT_EQ(QImageReader(QString::fromStdString(PathOf("last.jpg"))).format(), "jpeg");
 
@@ -424,7 +423,7 @@ TEST_F(MainViewFilesTest, AnUnattendedSessionSavesEachComposedImageToItsSaveName
 
     // A movie name gets the frame alone; no box is shown for any save.
     m_view->Session().SetSaveName(PathOf("last.mwf"));
-    ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(1));
+    ASSERT_TRUE(m_view->Core().History().ShowFrame(1));
     EXPECT_EQ(ReadMovie(PathOf("last.mwf")).size(), 1u);
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
@@ -504,7 +503,7 @@ TEST_F(MainViewFilesTest, OpeningAPictureDuringPlaybackStopsItAndTurnsTheMovieBu
     dark.fill(qRgb(20, 20, 20));
     ASSERT_TRUE(dark.save(QString::fromStdString(PathOf("dark.jpg"))));
     ASSERT_TRUE(m_view->OpenImageFile(PathOf("long.mwf"), false));
-    CMoviePlayback& playback = m_view->HistoryLink().History().Playback();
+    CMoviePlayback& playback = m_view->Core().History().Playback();
     playback.OnMovieCommand(ID_MOVIE_PLAY, 5, 0);
     ASSERT_TRUE(WaitUntil([&] { return playback.IsPlaying() && m_view->Core().Movie().CurrentFrame() >= 2; }));
 

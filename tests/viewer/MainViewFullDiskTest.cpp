@@ -17,8 +17,6 @@
 #include "viewcore/movie/MWFBuildFile.h"
 #include "viewcore/workers/MainViewHistory.h"
 #include "viewcore/workers/MainViewSaveHistory.h"
-#include "viewer/MainViewHistoryLink.h"
-#include "viewer/MainViewSaveHistoryLink.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -144,7 +142,7 @@ TEST_F(MainViewFullDiskTest, AHistoryDownloadIntoAFullTemporaryFolderEndsPartial
     {
         const FullTemporaryFolder full(folder, std::filesystem::file_size(jpeg) * 61 * 6 / 10);
         cause = "the movie's temporary folder " + folder + " took no more (" + full.Cause() + ")";
-        ASSERT_TRUE(m_view->HistoryLink().History().StartRequest(request));
+        ASSERT_TRUE(m_view->Core().History().StartRequest(request));
         ASSERT_TRUE(HistoryEnded());
         ASSERT_TRUE(BoxesSeen(1));
     }
@@ -160,7 +158,7 @@ TEST_F(MainViewFullDiskTest, AHistoryDownloadIntoAFullTemporaryFolderEndsPartial
     })) << m_view->FrameStatus()->text().toStdString();
     EXPECT_TRUE(Logged(m_unit + ": the history download stopped after " + count + " of 61 images: " + cause));
     for (int n = 1; n <= kept; ++n)
-        EXPECT_TRUE(m_view->HistoryLink().History().ShowFrame(n)) << n;
+        EXPECT_TRUE(m_view->Core().History().ShowFrame(n)) << n;
     SavePicture(0, "full-history-download");
 }
 
@@ -228,10 +226,10 @@ TEST_F(MainViewFullDiskTest, SaveHistoryOntoAFullDiskListsEveryFileNotWritten)
     KV_NEED_TMPFS(disk);
     ASSERT_TRUE(disk.Fill());
     ExpectBox();
-    ASSERT_TRUE(m_view->SaveHistoryLink().SaveHistory().StartSave(request));
+    ASSERT_TRUE(m_view->Core().SaveHistory().StartSave(request));
     ASSERT_TRUE(HistoryEnded());
     ASSERT_TRUE(BoxesSeen(1));
-    EXPECT_EQ(m_view->SaveHistoryLink().SaveHistory().LastUnwritten(), 2);
+    EXPECT_EQ(m_view->Core().SaveHistory().LastUnwritten(), 2);
     std::string expected =
         "History files saved: 0. Downloads that failed: 0. Files that could not be written: 2.\nFolder: " +
         request.Directory + "\n\nFiles not written:";
@@ -288,7 +286,7 @@ TEST_F(MainViewFullDiskTest, AnUnattendedSaveThatCannotBeWrittenIsLoggedAndSoIsI
     EXPECT_NEAR(savedGrey(), 60, 4);
     ASSERT_TRUE(disk.Fill());
     for (int frame = 2; frame <= 4; ++frame)
-        ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(frame));
+        ASSERT_TRUE(m_view->Core().History().ShowFrame(frame));
     // The picture saved before stays whole, and no temporary is left.
     EXPECT_NEAR(savedGrey(), 60, 4);
     std::vector<std::string> names;
@@ -297,7 +295,7 @@ TEST_F(MainViewFullDiskTest, AnUnattendedSaveThatCannotBeWrittenIsLoggedAndSoIsI
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".filler", "last.jpg"}));
     disk.Free();
-    ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(5));
+    ASSERT_TRUE(m_view->Core().History().ShowFrame(5));
     EXPECT_NEAR(savedGrey(), 120, 4);
     InstallAppLog(nullptr);
     m_log.Close();

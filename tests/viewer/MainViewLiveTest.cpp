@@ -250,8 +250,8 @@ TEST_F(MainViewLiveTest, TheMaximumConnectionTimeDisconnects)
     ASSERT_NO_FATAL_FAILURE(StartDefaultUnit());
     m_frame->SetCommandLineOptions("bob", "pw", "", "", "", "", "", "1", "", "", "60", "", "", "");
     std::atomic<uint32_t> now{1000};
-    m_view->Core().SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
-        CLiveWorker(view.LiveSession(), {}, [&] { return now.load(); }).Run();
+    m_view->Core().SetLiveProc([&](CLiveSession& session, const SLiveStartOptions& options) {
+        CLiveWorker(session, options, [&] { return now.load(); }).Run();
     });
     ASSERT_NO_FATAL_FAILURE(StartLive());
     ASSERT_TRUE(WaitForRequests(3, LogPath()));
@@ -336,8 +336,8 @@ TEST_F(MainViewLiveTest, NewTransactionsShowTheLastThreeForSixtySeconds)
     ASSERT_TRUE(m_site.AddUnit(unit));
     ConnectSite("Demo", "Yard");
     std::atomic<uint32_t> now{5000};
-    m_view->Core().SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
-        CLiveWorker(view.LiveSession(), {}, [&] { return now.load(); }).Run();
+    m_view->Core().SetLiveProc([&](CLiveSession& session, const SLiveStartOptions& options) {
+        CLiveWorker(session, options, [&] { return now.load(); }).Run();
     });
     m_frame->SelectCamera("Gate");
     // Four arrive before the first look, so one pass finds them all.

@@ -25,10 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // A live worker that runs until Stop, counting its passes.
-CMainViewCore::WorkerProc LiveLoop(std::atomic<int>& passes)
+CMainViewCore::LiveProc LiveLoop(std::atomic<int>& passes)
 {
-    return [&passes](CMainViewCore& view) {
-        while (view.RunEvent(EViewWorker::Live).IsSet()) {
+    return [&passes](CLiveSession& session, const SLiveStartOptions&) {
+        while (session.RunEvent().IsSet()) {
             ++passes;
             std::this_thread::sleep_for(2ms);
         }
@@ -94,7 +94,7 @@ TEST_F(MainViewTest, ButtonRulesStopAndRecordWithALiveWorker)
     StartViewer();
     ASSERT_FALSE(HasFatalFailure());
     std::atomic<int> passes{0};
-    m_view->Core().SetWorkerProc(EViewWorker::Live, LiveLoop(passes));
+    m_view->Core().SetLiveProc(LiveLoop(passes));
     SetConnected(true);
     EXPECT_EQ(Buttons(), (SButtons{true, true, false, false}));
 
@@ -158,7 +158,7 @@ TEST_F(MainViewTest, WithoutTheViewingRightNoImagesAreViewed)
     StartViewer();
     ASSERT_FALSE(HasFatalFailure());
     std::atomic<int> passes{0};
-    m_view->Core().SetWorkerProc(EViewWorker::Live, LiveLoop(passes));
+    m_view->Core().SetLiveProc(LiveLoop(passes));
     m_frame->SetConnectedState(ID_TB_DISCONNECT);
     QTest::qWait(50);
     EXPECT_EQ(Buttons(), (SButtons{false, false, false, false}));
@@ -173,7 +173,7 @@ TEST_F(MainViewTest, LostLinkDisconnectsAndResetsTheFrame)
     StartViewer();
     ASSERT_FALSE(HasFatalFailure());
     std::atomic<int> passes{0};
-    m_view->Core().SetWorkerProc(EViewWorker::Live, LiveLoop(passes));
+    m_view->Core().SetLiveProc(LiveLoop(passes));
     SetConnected(true);
     m_frame->SetDisplayMode(ID_QUAD_CAM);
     m_view->OnViewLive();

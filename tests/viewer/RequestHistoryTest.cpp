@@ -206,11 +206,11 @@ TEST_F(RequestHistoryTest, ChosenDayAndCameraAreDownloaded)
     // The main view reads the request back and closes the form.
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    CMainViewHistory& history = m_view->HistoryLink().History();
-    EXPECT_EQ(history.m_request.Start, CDateTime(2024, 3, 1, 10, 0, 0));
-    EXPECT_EQ(history.m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
-    EXPECT_EQ(history.m_nCameraCode, 111);
-    EXPECT_EQ(history.m_request.EveryXth, 5);
+    CMainViewHistory& history = m_view->Core().History();
+    EXPECT_EQ(history.Request().Start, CDateTime(2024, 3, 1, 10, 0, 0));
+    EXPECT_EQ(history.RequestEndTime(), CDateTime(2024, 3, 1, 10, 0, 1));
+    EXPECT_EQ(history.CameraCode(), 111);
+    EXPECT_EQ(history.Request().EveryXth, 5);
     EXPECT_EQ(m_view->Core().Movie().FrameCount(), 12);
     EXPECT_TRUE(WaitUntil([&] { return m_view->FrameStatus()->text() == "Frame 12 of 12"; }));
     EXPECT_EQ(First().Caption, "01/03/2024 10:00:00 Gate");
@@ -269,8 +269,8 @@ TEST_F(RequestHistoryTest, TheFormIsDrivenFromTheKeyboard)
     EXPECT_TRUE(Child<QRadioButton>(form, "endMode")->isChecked());
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    EXPECT_TRUE(m_view->HistoryLink().History().m_request.bEndTime);
-    EXPECT_EQ(m_view->HistoryLink().History().m_timeRequestEnd, CDateTime(2024, 3, 1, 10, 0, 1));
+    EXPECT_TRUE(m_view->Core().History().Request().bEndTime);
+    EXPECT_EQ(m_view->Core().History().RequestEndTime(), CDateTime(2024, 3, 1, 10, 0, 1));
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
@@ -345,7 +345,7 @@ TEST_F(DemoUnitHistoryTest, ADayPickedOnAFreshStartAndATypedStartTimeAreRequeste
     EXPECT_TRUE(boxes.Shown().empty()) << (boxes.Shown().empty() ? "" : boxes.Shown()[0].text.toStdString());
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    EXPECT_EQ(m_view->HistoryLink().History().m_request.Start,
+    EXPECT_EQ(m_view->Core().History().Request().Start,
               CDateTime(yesterday.year(), yesterday.month(), yesterday.day(), 12, 0, 0));
     EXPECT_GT(m_view->Core().Movie().FrameCount(), 0);
 }
@@ -369,7 +369,7 @@ TEST_F(DemoUnitHistoryTest, AFrameShowsTheSameTransactionPanelDownloadedAndReope
     Child<QPushButton>(form, "ok")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    ASSERT_EQ(m_view->HistoryLink().History().m_nCameraCode, 111);
+    ASSERT_EQ(m_view->Core().History().CameraCode(), 111);
     CMainViewMovie& movie = m_view->Core().Movie();
     const int frames = movie.FrameCount();
     const int kAtWidenedEnd = 16; // 10:00:15
@@ -393,7 +393,7 @@ TEST_F(DemoUnitHistoryTest, AFrameShowsTheSameTransactionPanelDownloadedAndReope
     look(QStringLiteral("downloaded"));
     std::vector<SPanel> downloaded;
     for (int k = 1; k <= frames; ++k) {
-        ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(k));
+        ASSERT_TRUE(m_view->Core().History().ShowFrame(k));
         downloaded.push_back(panel());
         if (k == kAtWidenedEnd)
             look(QStringLiteral("downloaded-at-end"));
@@ -414,7 +414,7 @@ TEST_F(DemoUnitHistoryTest, AFrameShowsTheSameTransactionPanelDownloadedAndReope
     EXPECT_EQ(reopenedFirst.shown, downloaded[0].shown);
     EXPECT_EQ(reopenedFirst.text, downloaded[0].text);
     for (int k = 1; k <= frames; ++k) {
-        ASSERT_TRUE(m_view->HistoryLink().History().ShowFrame(k));
+        ASSERT_TRUE(m_view->Core().History().ShowFrame(k));
         const SPanel reopened = panel();
         if (k == kAtWidenedEnd)
             look(QStringLiteral("reopened-at-end"));
@@ -510,7 +510,7 @@ TEST_F(RequestHistoryTest, EndBeforeStartIsRefusedUnlessInDurationMode)
     Child<QPushButton>(form, "ok")->click();
     ASSERT_TRUE(WaitUntil([&] { return m_frame->ActiveView() == m_view; }));
     ASSERT_TRUE(DownloadDone());
-    EXPECT_EQ(m_view->HistoryLink().History().m_timeRequestEnd.Format("%H:%M:%S"), "10:00:07");
+    EXPECT_EQ(m_view->Core().History().RequestEndTime().Format("%H:%M:%S"), "10:00:07");
     // The unit has no image in those two seconds, and a plain request says so.
     ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 2; }));
     EXPECT_EQ(boxes.Shown()[1].text, "No images exist for the requested time frame.");
@@ -545,7 +545,7 @@ TEST_F(RequestHistoryTest, CommandLineStart)
         },
         kLoadWait));
     EXPECT_TRUE(boxes.Shown().empty());
-    const SHistoryRequest& request = m_view->HistoryLink().History().m_request;
+    const SHistoryRequest& request = m_view->Core().History().Request();
     EXPECT_EQ(request.Start, CDateTime(2024, 3, 1, 10, 0, 0));
     EXPECT_EQ(request.End, CDateTime(2024, 3, 1, 10, 1, 0));
     EXPECT_EQ(request.FrequencyMs, 1000);
@@ -791,10 +791,11 @@ TEST_F(TransactionSearchTest, ASearchOfSeveralWordsNarrowsTheList)
     // A form pre-filled with the search starts with it, answered from the
     // register's cache.
     Child<QListWidget>(form, "events")->setCurrentRow(0);
-    CMainViewHistory& history = m_view->HistoryLink().History();
-    form->GetSearchCriteria(history.m_request);
-    form->GetRequest(history.m_request);
-    history.m_bPrefillRequest = true;
+    CMainViewHistory& history = m_view->Core().History();
+    SHistoryRequest chosen = history.Request();
+    form->GetSearchCriteria(chosen);
+    form->GetRequest(chosen);
+    history.Prefill(chosen);
     ASSERT_EQ(m_frame->ActiveView(), m_view);
     form = OpenForm();
     ASSERT_NE(form, nullptr);

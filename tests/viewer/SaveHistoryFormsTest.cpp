@@ -11,7 +11,6 @@
 #include "support_gui/KeyboardCheck.h"
 #include "support_gui/ScriptedMessageBoxes.h"
 #include "viewer/RequestPoliceHistory.h"
-#include "viewer/MainViewSaveHistoryLink.h"
 #include "viewer/RequestSaveHistory.h"
 
 #include <QAbstractItemView>
@@ -372,7 +371,7 @@ TEST_F(SaveHistoryFormsTest, TheViewsCommandsOpenTheFormsAndTheirOkStartsTheLoop
     Connect();
     ASSERT_FALSE(HasFatalFailure());
     CScriptedMessageBoxes boxes;
-    CMainViewSaveHistory& save = m_view->SaveHistoryLink().SaveHistory();
+    CMainViewSaveHistory& save = m_view->Core().SaveHistory();
     std::atomic<int> downloads{0};
     save.SetDownload([&downloads](const SDownloadTarget&) {
         ++downloads;

@@ -4,7 +4,6 @@
 #include "platform/FtpConnection.h"
 #include "platform/InternetSession.h"
 #include "platform/ManualResetEvent.h"
-#include "platform/MessagePump.h"
 #include "platform/Tick.h"
 
 #include <algorithm>
@@ -39,8 +38,6 @@ struct CFTPSender::SState {
     };
 
     SFtpOptions options;
-    CManualResetEvent idle{true};
-    CManualResetEvent run{true};
     mutable std::mutex lock;
     std::deque<std::unique_ptr<SFileData>> queue;
     bool gateOpen = false;
@@ -67,22 +64,18 @@ std::shared_ptr<CFTPSender::SState> CFTPSender::MakeState(SFtpOptions options)
         state->servers.emplace_back();
         state->servers.back().address = address;
     }
-    state->idle.Reset();
     return state;
 }
 
 CFTPSender::CFTPSender(SFtpOptions options)
     : m_state(MakeState(std::move(options)))
-    , m_worker([state = m_state] { Run(state); })
 {
+    m_worker.Start([state = m_state, &run = m_worker.RunEvent()] { Run(state, run); });
 }
 
 CFTPSender::~CFTPSender()
 {
-    m_state->run.Reset();
-    const uint32_t start = GetTickCount();
-    while (!m_state->idle.Wait(20) && TicksSince(start) < kStopWait)
-        PumpMessages();
+    m_worker.StopAndWait(kStopWait);
     // A transfer still running ends within its own time-out.
     m_worker.Join();
     std::lock_guard<std::mutex> hold(m_state->lock);
@@ -179,17 +172,17 @@ bool CFTPSender::ParseAddress(const std::string& address, std::string& host, uin
     return !host.empty();
 }
 
-void CFTPSender::Run(std::shared_ptr<SState> state)
+void CFTPSender::Run(std::shared_ptr<SState> state, const CManualResetEvent& run)
 {
     std::string agent = LoadString(IDS_APP_NAME);
     CInternetSession session(agent.empty() ? "AppUnknown" : agent);
     session.SetConnectTimeout(kConnectTimeout);
     const SFtpOptions& options = state->options;
 
-    while (state->run.IsSet()) {
+    while (run.IsSet()) {
         // Connect every server that has no connection and whose pause is over.
         for (SState::SServer& server : state->servers) {
-            if (!state->run.IsSet())
+            if (!run.IsSet())
                 break;
             if (server.connection || (server.retryAfter != 0 && TicksSince(server.failedAt) < server.retryAfter))
                 continue;
@@ -224,7 +217,7 @@ void CFTPSender::Run(std::shared_ptr<SState> state)
         }
         if (job) {
             for (SState::SServer& server : state->servers) {
-                if (!server.connection || !state->run.IsSet())
+                if (!server.connection || !run.IsSet())
                     continue;
                 int error = kInternetOk;
                 const std::string folder = CameraFolder(options.folder, job->camera);
@@ -265,9 +258,8 @@ void CFTPSender::Run(std::shared_ptr<SState> state)
             if (server.connection && TicksSince(server.connectedAt) >= kRenewal)
                 server.connection.reset();
         // The pause ends at once when the sender is stopped.
-        state->run.WaitReset(kPassPause);
+        run.WaitReset(kPassPause);
     }
     for (SState::SServer& server : state->servers)
         server.connection.reset();
-    state->idle.Set();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewcore/workers/ViewWorker.h"
+#include "viewcore/workers/WorkerSlot.h"
 
 #include <cstdint>
 #include <functional>
@@ -70,8 +70,8 @@ public:
 private:
     struct SState;
     static std::shared_ptr<SState> MakeState(SFtpOptions options);
-    static void Run(std::shared_ptr<SState> state);
+    static void Run(std::shared_ptr<SState> state, const CManualResetEvent& run);
 
     std::shared_ptr<SState> m_state;
-    CViewWorker m_worker; // after the state it works on
+    CWorkerSlot m_worker; // after the state it works on
 };

@@ -4,7 +4,6 @@
 #include "protocol/CommandProcessor.h"
 #include "site/model/SystemData.h"
 #include "viewcore/workers/MainViewFrame.h"
-#include "viewcore/workers/ViewWorker.h"
 
 CKeepAlive::CKeepAlive(IMainViewFrame& frame, std::function<void()> unitLost)
     : m_frame(frame)
@@ -50,15 +49,7 @@ void CKeepAlive::ResumeUsingUnits()
 
 void CKeepAlive::StartThread()
 {
-    if (m_thread && !m_thread->Finished())
-        return;
-    m_thread.reset();
-    m_evKeepAliveIdle.Reset();
-    m_evKeepAliveRun.Set();
-    m_thread = std::make_unique<CViewWorker>([this] {
-        Run();
-        m_evKeepAliveIdle.Set();
-    });
+    m_worker.Start([this] { Run(); });
 }
 
 // The thread waits on the run event between pings, so a stop ends it at once
@@ -66,14 +57,14 @@ void CKeepAlive::StartThread()
 // is joined.
 void CKeepAlive::StopThread()
 {
-    m_evKeepAliveRun.Reset();
-    m_thread.reset();
+    m_worker.StopAndJoin();
 }
 
 void CKeepAlive::Run()
 {
+    const CManualResetEvent& run = m_worker.RunEvent();
     const uint32_t interval = ScaledTimeout(kInterval);
-    while (!m_evKeepAliveRun.WaitReset(interval)) {
+    while (!run.WaitReset(interval)) {
         CSystemData* system = m_frame.SystemData();
         // Attached before its first ping: from then on the site model stops
         // this thread before it changes the units. While they are changed it
@@ -85,14 +76,14 @@ void CKeepAlive::Run()
         }
         bool lost = false;
         if (system && m_frame.IsConnected())
-            for (int unit = 0; unit < system->GetUnitCount() && m_evKeepAliveRun.IsSet(); ++unit)
+            for (int unit = 0; unit < system->GetUnitCount() && run.IsSet(); ++unit)
                 if (CCommandProcessor* processor = system->GetCommandProcessor(unit)) {
                     uint32_t elapsed = 0;
                     lost = processor->TryPing(false, elapsed) == CCommandProcessor::PingOutcome::noAnswer || lost;
                 }
         // A unit that no longer answers ends the connection (an unattended
         // session then connects again).
-        if (lost && m_evKeepAliveRun.IsSet() && m_frame.IsConnected() && m_unitLost)
+        if (lost && run.IsSet() && m_frame.IsConnected() && m_unitLost)
             m_unitLost();
     }
 }

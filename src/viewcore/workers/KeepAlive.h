@@ -1,14 +1,13 @@
 #pragma once
 
-#include "platform/ManualResetEvent.h"
 #include "site/model/UnitUser.h"
+#include "viewcore/workers/WorkerSlot.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
 
 class CSystemData;
-class CViewWorker;
 class IMainViewFrame;
 
 // The main view's keep-alive: every 10 s, while the frame is connected, a
@@ -41,8 +40,8 @@ public:
     void Start();
     // Stops the thread for good and joins it.
     void Close();
-    // The thread runs (m_evKeepAliveIdle is reset).
-    bool IsRunning() const { return !m_evKeepAliveIdle.IsSet(); }
+    // The thread runs (its idle event is reset).
+    bool IsRunning() const { return m_worker.IsRunning(); }
 
     void StopUsingUnits() override;
     void ResumeUsingUnits() override;
@@ -55,12 +54,10 @@ private:
 
     IMainViewFrame& m_frame;
     std::function<void()> m_unitLost;
-    CManualResetEvent m_evKeepAliveIdle{true};
-    CManualResetEvent m_evKeepAliveRun{true};
     std::mutex m_lock;
     // Under m_lock: the thread, whether it is wanted, how many changes of
     // the units stopped it, whether it was closed.
-    std::unique_ptr<CViewWorker> m_thread;
+    CWorkerSlot m_worker;
     bool m_wanted = false;
     int m_paused = 0;
     bool m_closed = false;

@@ -2,32 +2,49 @@
 
 #include "site/model/SystemData.h"
 #include "viewcore/image/PictureFrame.h"
-#include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/CameraLayouts.h"
+#include "viewcore/workers/FrameStatusLine.h"
+#include "viewcore/workers/MainViewFrame.h"
 #include "viewcore/workers/MainViewMessages.h"
+#include "viewcore/workers/MainViewMovie.h"
+#include "viewcore/workers/MainViewPicture.h"
+#include "viewcore/workers/MainViewPoster.h"
+#include "viewcore/workers/MainViewSite.h"
+#include "viewcore/workers/WorkerSlot.h"
 
-CLiveSession::CLiveSession(CMainViewCore& core)
-    : m_core(core)
+CLiveSession::CLiveSession(CWorkerSlot& worker, CMainViewSite& site, IMainViewFrame& frame, CMainViewPicture& picture,
+                           CMainViewMovie& movie, CCameraLayouts& layouts, CFrameStatusLine& status,
+                           const CMainViewPoster& poster, CManualResetEvent& notRecording)
+    : m_worker(worker)
+    , m_site(site)
+    , m_frame(frame)
+    , m_picture(picture)
+    , m_movie(movie)
+    , m_layouts(layouts)
+    , m_status(status)
+    , m_poster(poster)
+    , m_notRecording(notRecording)
 {
 }
 
 CManualResetEvent& CLiveSession::RunEvent()
 {
-    return m_core.RunEvent(EViewWorker::Live);
+    return m_worker.RunEvent();
 }
 
 CSystemData* CLiveSession::System()
 {
-    return m_core.System();
+    return m_site.System();
 }
 
 CComms* CLiveSession::Comms()
 {
-    return m_core.Comms();
+    return m_site.Comms();
 }
 
 IMainViewFrame& CLiveSession::Frame()
 {
-    return m_core.Frame();
+    return m_frame;
 }
 
 SLiveUnitInfo CLiveSession::UnitInfo(int unit)
@@ -43,7 +60,7 @@ SLiveUnitInfo CLiveSession::UnitInfo(int unit)
 
 int CLiveSession::TransmitLevel() const
 {
-    return m_core.Picture().TransmitLevel();
+    return m_picture.TransmitLevel();
 }
 
 bool CLiveSession::FetchLive() const
@@ -51,75 +68,84 @@ bool CLiveSession::FetchLive() const
     return m_fetchLive;
 }
 
+bool CLiveSession::LoadLayouts()
+{
+    if (CSystemData* system = System())
+        m_layouts.Load(SSiteCameras::From(*system));
+    else
+        m_layouts.Clear();
+    return true;
+}
+
 void CLiveSession::Begin()
 {
-    m_core.SetImageWindowLive(true);
-    m_core.LoadCameraLayouts();
-    m_core.Picture().BeginShowing();
-    m_core.Frame().SetMovieState(false, false);
-    m_core.SetFrameStatusText("");
-    m_core.Movie().Clear();
-    m_core.PostUpdateButtons();
-    if (m_core.TakeRecordAtStart()) {
-        m_core.StartRecording();
-        m_core.PostUpdateButtons();
+    SetImageWindowLive(true);
+    LoadLayouts();
+    m_picture.BeginShowing();
+    m_frame.SetMovieState(false, false);
+    m_status.Set("");
+    m_movie.Clear();
+    m_poster.PostUpdateButtons();
+    if (m_recordAtStart.exchange(false)) {
+        m_notRecording.Reset();
+        m_poster.PostUpdateButtons();
     }
-    m_core.Picture().SetImageKB(0);
+    m_picture.SetImageKB(0);
 }
 
 void CLiveSession::ShowProblem(const std::string& text)
 {
-    m_core.SetFrameStatusText(text);
+    m_status.Set(text);
 }
 
 bool CLiveSession::End(EUpdateButtons ending)
 {
     if (ending != kButtonsOnly)
-        m_core.PostToView(UpdateButtonsMessage(), ending);
-    if (m_core.Movie().FrameCount() > 1)
-        m_core.Frame().SetMovieState(true, true);
-    const bool held = m_core.Picture().HoldsImage();
-    m_core.SetImageWindowLive(false);
+        m_poster.Post(UpdateButtonsMessage(), ending);
+    if (m_movie.FrameCount() > 1)
+        m_frame.SetMovieState(true, true);
+    const bool held = m_picture.HoldsImage();
+    SetImageWindowLive(false);
     return held;
 }
 
 bool CLiveSession::CellCode(int layout, int cell, uint32_t& code)
 {
-    return m_core.Layouts().GetCode(layout, cell, code);
+    return m_layouts.GetCode(layout, cell, code);
 }
 
 void CLiveSession::SetSingleCamera(uint32_t code)
 {
-    m_core.Layouts().SetSingleCamera(code);
+    m_layouts.SetSingleCamera(code);
 }
 
 void CLiveSession::MarkLayoutChanged()
 {
-    m_core.Picture().MarkLayoutChanged();
+    m_picture.MarkLayoutChanged();
 }
 
 void CLiveSession::SetImageKB(int kilobytes)
 {
-    m_core.Picture().SetImageKB(kilobytes);
+    m_picture.SetImageKB(kilobytes);
 }
 
 void CLiveSession::PublishTransactions(const std::array<CTransactionList, 3>& lists)
 {
-    m_core.Movie().SetTransactions(lists);
+    m_movie.SetTransactions(lists);
 }
 
 bool CLiveSession::Deliver(SPictureFrame& frame)
 {
-    if (!m_core.Picture().DeliverLiveFrame(frame, RunEvent()))
+    if (!m_picture.DeliverLiveFrame(frame, RunEvent()))
         return false;
-    m_core.PostToView(DisplayImageMessage(), kDisplayLiveImage);
+    m_poster.Post(DisplayImageMessage(), kDisplayLiveImage);
     return true;
 }
 
 bool CLiveSession::DeliverEmpty(int viewMode, int cell)
 {
-    if (!m_core.Picture().DeliverEmptyCell(viewMode, cell, RunEvent()))
+    if (!m_picture.DeliverEmptyCell(viewMode, cell, RunEvent()))
         return false;
-    m_core.PostToView(DisplayImageMessage(), kDisplayEmptyCell);
+    m_poster.Post(DisplayImageMessage(), kDisplayEmptyCell);
     return true;
 }

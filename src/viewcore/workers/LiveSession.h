@@ -7,30 +7,44 @@
 #include "viewcore/workers/MainViewMessages.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
+class CCameraLayouts;
 class CComms;
-class CMainViewCore;
+class CFrameStatusLine;
+class CMainViewMovie;
+class CMainViewPicture;
+class CMainViewPoster;
+class CMainViewSite;
 class CSystemData;
+class CWorkerSlot;
 class IMainViewFrame;
 struct SPictureFrame;
 
 // The main view's live session as its worker sees it: the run event, the
 // site, the layouts, and the hand-over of each live image as a frame value.
-// The view's core owns the session; the worker gets the session, never the
-// view, and changes the view's state only through these operations, which
-// go to the objects that own that state: the pictures to the view's
-// picture (CMainViewPicture, under its image lock, after the view has taken
-// the picture before), the transactions to the movie, the layouts and the
-// buttons to the core. The session owns its thread's decoder.
+// The view's core owns the session and hands it, at construction, the parts
+// it uses: the live worker's slot, the site, the frame, the picture, the
+// movie, the layouts, the "Frame Status" line, the view's window and the
+// recording event. The worker gets the session, never the view, and changes
+// the view's state only through these operations, which go to the objects
+// that own that state: the pictures to the view's picture
+// (CMainViewPicture, under its image lock, after the view has taken the
+// picture before), the transactions to the movie, the layouts to the
+// layouts, the buttons to the window. The session owns its thread's decoder,
+// the image window's live flag and the record-at-start request.
 //
 // Deliver exchanges the frame's buffers with the picture's field images:
 // the worker gets the buffers of the image shown before and decodes the next
 // file into them, so that the live path allocates no pixels once running.
 class CLiveSession {
 public:
-    explicit CLiveSession(CMainViewCore& core);
+    // notRecording: the view's Record state (reset while it records).
+    CLiveSession(CWorkerSlot& worker, CMainViewSite& site, IMainViewFrame& frame, CMainViewPicture& picture,
+                 CMainViewMovie& movie, CCameraLayouts& layouts, CFrameStatusLine& status,
+                 const CMainViewPoster& poster, CManualResetEvent& notRecording);
     CLiveSession(const CLiveSession&) = delete;
     CLiveSession& operator=(const CLiveSession&) = delete;
 
@@ -43,6 +57,18 @@ public:
     SLiveUnitInfo UnitInfo(int unit);
     int TransmitLevel() const;
     bool FetchLive() const;
+
+    // Rebuilds the layout table from the settings store (at the start).
+    bool LoadLayouts();
+    // Press Record as soon as the live worker starts (set by the connection
+    // events); the start takes it once.
+    void SetRecordAtStart(bool record) { m_recordAtStart.store(record); }
+    bool RecordAtStart() const { return m_recordAtStart.load(); }
+    // The image window's live flag: set while the live worker runs; the
+    // window's popup menu offers the cameras only while it is set. Any
+    // thread.
+    void SetImageWindowLive(bool live) { m_imageWindowLive.store(live); }
+    bool ImageWindowLive() const { return m_imageWindowLive.load(); }
 
     // The start: the image window's live flag set, the layouts read, the
     // movie, its texts, the "Frame Status" line, the transactions and the
@@ -77,7 +103,17 @@ public:
     CLiveDecoder& Decoder() { return m_decoder; }
 
 private:
-    CMainViewCore& m_core;
+    CWorkerSlot& m_worker;
+    CMainViewSite& m_site;
+    IMainViewFrame& m_frame;
+    CMainViewPicture& m_picture;
+    CMainViewMovie& m_movie;
+    CCameraLayouts& m_layouts;
+    CFrameStatusLine& m_status;
+    const CMainViewPoster& m_poster;
+    CManualResetEvent& m_notRecording;
+    std::atomic<bool> m_recordAtStart{false};
+    std::atomic<bool> m_imageWindowLive{false};
     CLiveDecoder m_decoder;
     // Live files are fetched, not only the units' status (no setting turns
     // this off).

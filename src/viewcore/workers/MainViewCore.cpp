@@ -15,13 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kRightViewing = 1;
 constexpr uint32_t kPumpStep = 10;
-
-size_t WorkerIndex(EViewWorker kind)
-{
-    return static_cast<size_t>(kind);
-}
 
 } // namespace
 
@@ -42,9 +36,9 @@ std::optional<long> LocalUtcOffset()
 }
 
 CMainViewCore::CMainViewCore(QObject* window, std::unique_ptr<IMainViewFrame> frame)
-    : m_window(window)
-    , m_frameLink(std::move(frame))
+    : m_frameLink(std::move(frame))
     , m_frame(*m_frameLink)
+    , m_poster(window)
     , m_unattended(m_frame.ImageSaveOptions())
 {
     // 0 (not given) restores the default quality of 75.
@@ -63,8 +57,7 @@ CMainViewCore::~CMainViewCore()
 void CMainViewCore::FirstUpdate()
 {
     RegisterMainViewMessages();
-    m_pSystem = m_frame.SystemData();
-    m_pComms = m_frame.Comms();
+    m_site.Take();
     m_picture.MakeBlankCell();
     SetFrameStatusText(std::string());
     m_unattended.StartUploader(m_frame.FtpOptions());
@@ -72,158 +65,69 @@ void CMainViewCore::FirstUpdate()
         m_keepAlive->Start();
 }
 
-CSystemData* CMainViewCore::System()
-{
-    CSystemData* system = m_pSystem.load();
-    if (!system) {
-        system = m_frame.SystemData();
-        m_pSystem.store(system);
-    }
-    return system;
-}
-
-CComms* CMainViewCore::Comms()
-{
-    CComms* comms = m_pComms.load();
-    if (!comms) {
-        comms = m_frame.Comms();
-        m_pComms.store(comms);
-    }
-    return comms;
-}
-
-bool CMainViewCore::MayViewImages() const
-{
-    return (m_frame.Rights() & kRightViewing) != 0;
-}
-
 // ---- messages ----------------------------------------------------------------
 
 bool CMainViewCore::PostToView(unsigned message, WPARAM wParam, LPARAM lParam) const
 {
-    return PostWindowMessage(m_window, message, wParam, lParam);
+    return m_poster.Post(message, wParam, lParam);
 }
 
 LRESULT CMainViewCore::SendToView(unsigned message, WPARAM wParam, LPARAM lParam) const
 {
-    return SendWindowMessage(m_window, message, wParam, lParam);
+    return m_poster.Send(message, wParam, lParam);
 }
 
 void CMainViewCore::PostUpdateButtons() const
 {
-    PostToView(UpdateButtonsMessage(), kButtonsOnly, 0);
+    m_poster.PostUpdateButtons();
 }
 
 // ---- workers --------------------------------------------------------------------
 
-CMainViewCore::SWorkerSlot& CMainViewCore::Slot(EViewWorker kind)
-{
-    return m_workers[WorkerIndex(kind)];
-}
-
-const CMainViewCore::SWorkerSlot& CMainViewCore::Slot(EViewWorker kind) const
-{
-    return m_workers[WorkerIndex(kind)];
-}
-
-CManualResetEvent* CMainViewCore::IdleEvent(EViewWorker kind)
-{
-    return const_cast<CManualResetEvent*>(std::as_const(*this).IdleEvent(kind));
-}
-
-const CManualResetEvent* CMainViewCore::IdleEvent(EViewWorker kind) const
-{
-    switch (kind) {
-    case EViewWorker::Live:
-        return &m_evLiveIdle;
-    case EViewWorker::History:
-        return &m_evHistoryIdle;
-    case EViewWorker::Playback:
-        return &m_evPlaybackIdle;
-    case EViewWorker::File:
-        break;
-    }
-    return nullptr;
-}
-
 CManualResetEvent& CMainViewCore::RunEvent(EViewWorker kind)
 {
-    switch (kind) {
-    case EViewWorker::Live:
-        return m_evLiveRun;
-    case EViewWorker::History:
-        return m_evHistoryRun;
-    case EViewWorker::Playback:
-        return m_evPlaybackRun;
-    case EViewWorker::File:
-        break;
-    }
-    return m_evFileRun;
+    return Slot(kind).RunEvent();
 }
 
-void CMainViewCore::SetWorkerProc(EViewWorker kind, WorkerProc proc)
+bool CMainViewCore::StartLive(const SLiveStartOptions& options)
 {
-    Slot(kind).proc = std::move(proc);
-}
-
-bool CMainViewCore::HasWorkerProc(EViewWorker kind) const
-{
-    return static_cast<bool>(Slot(kind).proc);
-}
-
-bool CMainViewCore::StartWorker(EViewWorker kind)
-{
-    return StartWorker(kind, Slot(kind).proc);
+    ReapWorkers();
+    return Slot(EViewWorker::Live).Start([this, options, proc = m_liveProc] {
+        if (proc)
+            proc(m_liveSession, options);
+        else
+            CLiveWorker(m_liveSession, options).Run();
+    });
 }
 
 bool CMainViewCore::StartWorker(EViewWorker kind, WorkerProc proc)
 {
-    if (!proc || m_closing.load())
+    if (!proc)
         return false;
     ReapWorkers();
-    SWorkerSlot& slot = Slot(kind);
-    CManualResetEvent* idle = IdleEvent(kind);
-    if (slot.thread || (idle && !idle->IsSet()))
-        return false;
-    // Before the thread runs, so that no second start slips in.
-    if (idle)
-        idle->Reset();
-    RunEvent(kind).Set();
-    slot.thread = std::make_unique<CViewWorker>([this, kind, proc = std::move(proc)] {
-        proc(*this);
-        if (CManualResetEvent* ended = IdleEvent(kind))
-            ended->Set();
-        PostUpdateButtons();
-    });
-    return true;
+    return Slot(kind).Start([this, proc = std::move(proc)] { proc(*this); });
 }
 
 bool CMainViewCore::IsWorkerRunning(EViewWorker kind) const
 {
-    if (const CManualResetEvent* idle = IdleEvent(kind))
-        return !idle->IsSet();
-    return WorkerExists(kind);
+    return Slot(kind).IsRunning();
 }
 
 bool CMainViewCore::WorkerExists(EViewWorker kind) const
 {
-    const SWorkerSlot& slot = Slot(kind);
-    return slot.thread && !slot.thread->Finished();
+    return Slot(kind).Exists();
 }
 
 void CMainViewCore::ReapWorkers()
 {
-    for (SWorkerSlot& slot : m_workers)
-        if (slot.thread && slot.thread->Finished())
-            slot.thread.reset();
+    for (CWorkerSlot& slot : m_workers)
+        slot.Reap();
 }
 
 void CMainViewCore::CancelWorkers(bool keepAliveToo)
 {
-    m_evLiveRun.Reset();
-    m_evHistoryRun.Reset();
-    m_evPlaybackRun.Reset();
-    m_evFileRun.Reset();
+    for (CWorkerSlot& slot : m_workers)
+        slot.Stop();
     if (keepAliveToo)
         m_keepAlive->Close();
     // After the run events: a live worker waiting for the view to take its
@@ -233,8 +137,7 @@ void CMainViewCore::CancelWorkers(bool keepAliveToo)
 
 bool CMainViewCore::AnyWorkerBusy() const
 {
-    return IsWorkerRunning(EViewWorker::Live) || IsWorkerRunning(EViewWorker::History) ||
-           IsWorkerRunning(EViewWorker::Playback) || IsWorkerRunning(EViewWorker::File);
+    return std::any_of(m_workers.begin(), m_workers.end(), [](const CWorkerSlot& slot) { return slot.IsRunning(); });
 }
 
 bool CMainViewCore::WaitForWorkers(uint32_t milliseconds)
@@ -259,14 +162,13 @@ void CMainViewCore::StopAndJoinWorkers()
     m_closing.store(true);
     CancelWorkers(true);
     const auto running = [this] {
-        return std::any_of(m_workers.begin(), m_workers.end(),
-                           [](const SWorkerSlot& slot) { return slot.thread && !slot.thread->Finished(); });
+        return std::any_of(m_workers.begin(), m_workers.end(), [](const CWorkerSlot& slot) { return slot.Exists(); });
     };
     // A worker may be sending to the view and waits for it to answer.
     while (running())
         PumpMessagesFor(kPumpStep);
-    for (SWorkerSlot& slot : m_workers)
-        slot.thread.reset();
+    for (CWorkerSlot& slot : m_workers)
+        slot.Join();
 }
 
 // ---- buttons, Stop and Record ----------------------------------------------------
@@ -281,7 +183,7 @@ SMainViewState CMainViewCore::ButtonState() const
     state.playbackRunning = IsWorkerRunning(EViewWorker::Playback);
     state.recording = IsRecording();
     state.autoTestRunning = m_autoTest.IsRunning();
-    state.saveScanOnly = m_bSaveScanOnly.load();
+    state.saveScanOnly = m_history.SaveScanOnly();
     return state;
 }
 
@@ -305,33 +207,7 @@ std::optional<EViewWorker> CMainViewCore::StopWorkers()
     return target;
 }
 
-// ---- "Frame Status" --------------------------------------------------------------------
-
-void CMainViewCore::SetFrameStatusText(const std::string& text)
-{
-    {
-        std::lock_guard hold(m_statusLock);
-        m_frameStatus = text;
-    }
-    OnFrameStatusChanged();
-}
-
-std::string CMainViewCore::FrameStatusText() const
-{
-    std::lock_guard hold(m_statusLock);
-    return m_frameStatus;
-}
-
 // ---- layouts -------------------------------------------------------------------------
-
-bool CMainViewCore::LoadCameraLayouts()
-{
-    if (CSystemData* system = System())
-        m_layouts.Load(SSiteCameras::From(*system));
-    else
-        m_layouts.Clear();
-    return true;
-}
 
 bool CMainViewCore::GetCellCameraName(int cell, int viewMode, std::string& name)
 {
@@ -421,17 +297,10 @@ void CMainViewCore::RunAutoTestSteps()
     CSystemData* system = System();
     if (!system)
         return;
-    m_autoTest.RunChecks(*system, m_spanLocalBias, m_evHistoryRun, [this](int unit, int card, int channel, int camera) {
-        // Without a history half nothing can be fetched: the error line says so.
-        if (m_autoTestFetch) {
-            m_autoTestFetch(unit, card, channel, camera);
-            return;
-        }
-        std::string name;
-        if (CSystemData* site = System())
-            site->GetCameraName(unit, card, channel, camera, name);
-        CAutoTest::ImageNotSaved(name);
-    });
+    m_autoTest.RunChecks(*system, m_spanLocalBias, RunEvent(EViewWorker::History),
+                         [this](int unit, int card, int channel, int camera) {
+                             m_history.DownloadAutoTestImage(unit, card, channel, camera);
+                         });
 }
 
 bool CMainViewCore::SaveAutoTestImage(int unit, int card, int channel, int camera)

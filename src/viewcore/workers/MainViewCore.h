@@ -9,12 +9,18 @@
 #include "viewcore/rules/MainViewButtons.h"
 #include "viewcore/workers/AutoTest.h"
 #include "viewcore/workers/CameraLayouts.h"
+#include "viewcore/workers/FrameStatusLine.h"
 #include "viewcore/workers/LiveSession.h"
+#include "viewcore/workers/LiveWorker.h"
 #include "viewcore/workers/MainViewFrame.h"
+#include "viewcore/workers/MainViewHistory.h"
 #include "viewcore/workers/MainViewMovie.h"
 #include "viewcore/workers/MainViewPicture.h"
+#include "viewcore/workers/MainViewPoster.h"
+#include "viewcore/workers/MainViewSaveHistory.h"
+#include "viewcore/workers/MainViewSite.h"
 #include "viewcore/workers/UnattendedExport.h"
-#include "viewcore/workers/ViewWorker.h"
+#include "viewcore/workers/WorkerSlot.h"
 
 #include <QObject>
 
@@ -32,40 +38,43 @@ class CComms;
 class CKeepAlive;
 class CSystemData;
 
-// The main view's display-free half: the objects that own the view's state,
-// the start and the orderly end of its workers, the buttons' state, Stop and
-// Record, the "Frame Status" line and the layouts. The widget view
-// (CMainView) holds it and adds the controls. The state lives in the objects
-// that own it, each with its lock and its callers:
+// The main view's display-free half and its composition root: it owns the
+// objects that own the view's state and every job of the view, each with
+// its worker's slot (CWorkerSlot), and hands each job at construction only
+// the parts it uses. It keeps the start and the orderly end of the workers,
+// the buttons' state, Stop and Record and the layouts. The widget view
+// (CMainView) holds it and adds the controls. The state lives in the
+// objects that own it, each with its lock and its callers:
 // - CMainViewPicture (Picture()): the field images, the held frame, the
 //   display state, the composite and the image lock.
 // - CMainViewMovie (Movie()): the movie, its transactions and text table,
 //   the current frame, under its own lock.
-// - CLiveSession, CMainViewHistory (with CMoviePlayback), CAVIExport,
-//   CUnattendedExport, CAutoTest, CKeepAlive: the jobs, each with its own
-//   state.
-// The core itself keeps only the workers' threads and events, the
-// recording and closing flags, the "Frame Status" text and the site's
-// pointers, all private.
+// - CFrameStatusLine: the "Frame Status" text; CMainViewSite: the site
+//   model, the connection manager and the Viewing right; CMainViewPoster:
+//   the view's window.
+// - The jobs: CLiveSession (the live worker's), CMainViewHistory (the
+//   history worker's, with CMoviePlayback, the playback worker's),
+//   CMainViewSaveHistory (on the history worker), CAVIExport,
+//   CUnattendedExport, CAutoTest (on the history worker) and CKeepAlive
+//   (its own slot). No job holds the core; the core includes the jobs,
+//   never the other way round.
 //
-// Threads: workers run on CViewWorker threads started through StartWorker;
-// everything else runs on the interface thread unless it says otherwise. The
-// view's destruction cancels every worker and joins it before any member
-// goes.
+// Threads: workers run on the threads of their slots; everything else runs
+// on the interface thread unless it says otherwise. The view's destruction
+// cancels every worker and joins it before any member goes.
 //
-// How the workers plug in:
-// - A worker procedure is installed with SetWorkerProc (the viewer's form
-//   factory, CreateViewerForm, does it for the live images) and started with
-//   StartWorker(kind): "View Live Images" starts EViewWorker::Live; the
-//   history and playback starters call StartWorker themselves. StartWorker
-//   checks the worker's idle event, resets it and sets the run event before
-//   the thread runs, and after the procedure returns sets the idle event and
-//   posts "UpdateButtons" itself.
+// How the workers run:
+// - "View Live Images" starts the live worker (StartLive) with the
+//   unattended session's options; the history job, its playback and the
+//   save history start their workers themselves, the auto test through
+//   StartWorker. A slot's start checks the worker's idle event, resets it
+//   and sets the run event before the thread runs, and after the procedure
+//   returns sets the idle event and posts "UpdateButtons".
 // - The procedure loops while its run event (RunEvent) is set and passes
 //   that event as the cancel event of its fetches; it hands its pictures to
 //   the picture as values and posts (live: kDisplayEmptyCell,
 //   kDisplayLiveImage) or sends (playback: kDisplayMovieFrame; history:
-//   kDisplayHistoryPreview) "DiaplayImage" through PostToView / SendToView.
+//   kDisplayHistoryPreview) "DiaplayImage" through the view's window.
 //   Captions are filled with CameraCaptionAt (site/model/CameraCaption.h),
 //   never used as a format.
 // - Live and history viewing start only when MayViewImages() holds.
@@ -76,6 +85,8 @@ public:
     static constexpr uint32_t kDisconnectWait = 5000;
 
     using WorkerProc = std::function<void(CMainViewCore& view)>;
+    // What the live worker runs: CLiveWorker on the session by default.
+    using LiveProc = std::function<void(CLiveSession& session, const SLiveStartOptions& options)>;
 
     // window: where the view's messages go (the view's widget), which
     // outlives this object; frame: the main frame as the view sees it.
@@ -91,15 +102,13 @@ public:
     void FirstUpdate();
 
     IMainViewFrame& Frame() const { return m_frame; }
-    QObject* Window() const { return m_window; }
-    // The site model and connection manager; taken from the frame at the
-    // first update, or as soon as the frame has them (which live as long as
-    // the frame). Any thread: the live worker asks for them too.
-    CSystemData* System();
-    CComms* Comms();
+    QObject* Window() const { return m_poster.Window(); }
+    // The site model and connection manager (CMainViewSite). Any thread.
+    CMainViewSite& Site() { return m_site; }
+    CSystemData* System() { return m_site.System(); }
+    CComms* Comms() { return m_site.Comms(); }
     // The logged-on user may view live and history images (Viewing right).
-    // Every start of live or history viewing checks it.
-    bool MayViewImages() const;
+    bool MayViewImages() const { return m_site.MayViewImages(); }
     // The computer's time-zone bias (UTC minus local time), added to image
     // times; zero when the zone is not known.
     const CDateTimeSpan& LocalBias() const { return m_spanLocalBias; }
@@ -108,6 +117,9 @@ public:
     CMainViewPicture& Picture() { return m_picture; }
     CMainViewMovie& Movie() { return m_movie; }
     CLiveSession& LiveSession() { return m_liveSession; }
+    CMainViewHistory& History() { return m_history; }
+    CMoviePlayback& Playback() { return m_history.Playback(); }
+    CMainViewSaveHistory& SaveHistory() { return m_saveHistory; }
     CAutoTest& AutoTest() { return m_autoTest; }
     CAVIExport& AVIExport() { return m_aviExport; }
     CUnattendedExport& UnattendedExport() { return m_unattended; }
@@ -122,18 +134,19 @@ public:
     void PostUpdateButtons() const;
 
     // ---- workers ---------------------------------------------------------------
-    void SetWorkerProc(EViewWorker kind, WorkerProc proc);
-    bool HasWorkerProc(EViewWorker kind) const;
-    // Starts the installed procedure (or the given one) on a new thread;
-    // false while that worker runs, while its idle event is reset, without
-    // a procedure, or while the view is closing. Interface thread.
-    bool StartWorker(EViewWorker kind);
+    // Starts the live worker with the unattended session's options (its
+    // camera and layout, read here at the start); false as StartWorker.
+    bool StartLive(const SLiveStartOptions& options = {});
+    // Tests run their own live procedure in place of CLiveWorker.
+    void SetLiveProc(LiveProc proc) { m_liveProc = std::move(proc); }
+    // Starts the procedure on the worker's thread; false while that worker
+    // runs, while its idle event is reset, without a procedure, or while the
+    // view is closing. Interface thread.
     bool StartWorker(EViewWorker kind, WorkerProc proc);
     // Set while the worker may go on; resetting it asks the worker to stop.
     // Also the cancel event of the worker's fetches.
     CManualResetEvent& RunEvent(EViewWorker kind);
-    // The worker's idle event is reset (for the single-file download: its
-    // thread has not ended).
+    // The worker's idle event is reset: its work has not returned.
     bool IsWorkerRunning(EViewWorker kind) const;
     // A thread of that worker exists and has not ended.
     bool WorkerExists(EViewWorker kind) const;
@@ -166,27 +179,22 @@ public:
     // Starts a recording: only the buttons and the Stop text change.
     void StartRecording() { m_evNotRecording.Reset(); }
     bool IsRecording() const { return !m_evNotRecording.IsSet(); }
-    // Press Record as soon as the live worker starts (m_bRecordAtStart, set
-    // by the connection events); the live session takes it once.
-    void SetRecordAtStart(bool record) { m_bRecordAtStart.store(record); }
-    bool TakeRecordAtStart() { return m_bRecordAtStart.exchange(false); }
-    bool RecordAtStart() const { return m_bRecordAtStart.load(); }
-    // The image window's live flag (m_bImageWindowLive): set by the live
-    // worker while it runs; the window's popup menu offers the cameras only
-    // while it is set. Any thread.
-    void SetImageWindowLive(bool live) { m_bImageWindowLive.store(live); }
-    bool ImageWindowLive() const { return m_bImageWindowLive.load(); }
-    // A scan-only save of history images runs (m_bSaveScanOnly).
-    void SetSaveScanOnly(bool scanOnly) { m_bSaveScanOnly.store(scanOnly); }
-    bool SaveScanOnly() const { return m_bSaveScanOnly.load(); }
+    // Press Record as soon as the live worker starts (set by the connection
+    // events); the live session takes it once.
+    void SetRecordAtStart(bool record) { m_liveSession.SetRecordAtStart(record); }
+    bool RecordAtStart() const { return m_liveSession.RecordAtStart(); }
+    // The image window's live flag, the live session's (any thread).
+    void SetImageWindowLive(bool live) { m_liveSession.SetImageWindowLive(live); }
+    bool ImageWindowLive() const { return m_liveSession.ImageWindowLive(); }
 
     // ---- the "Frame Status" line (any thread) -----------------------------------------
-    void SetFrameStatusText(const std::string& text);
-    std::string FrameStatusText() const;
+    CFrameStatusLine& StatusLine() { return m_status; }
+    void SetFrameStatusText(const std::string& text) { m_status.Set(text); }
+    std::string FrameStatusText() const { return m_status.Text(); }
 
     // ---- layouts ---------------------------------------------------------------
     // Rebuilds the layout table from the settings store (live worker start).
-    bool LoadCameraLayouts();
+    bool LoadCameraLayouts() { return m_liveSession.LoadLayouts(); }
     // The name of the camera in the cell of the layout of the view mode.
     bool GetCellCameraName(int cell, int viewMode, std::string& name);
     // Puts the named camera into the cell of the current layout, swapping
@@ -207,13 +215,8 @@ public:
     // ---- auto test ----------------------------------------------------------------
     // The auto test's checks of the connected site (CAutoTest::RunChecks),
     // on the auto-test worker; with "Get Images" each camera's image at the
-    // test's image time is then fetched through the history half.
+    // test's image time is then fetched through the history job.
     void RunAutoTestSteps();
-    // Fetches the auto test's image of a camera (the history half's
-    // download); none until the view has one (interface thread, before any
-    // worker runs).
-    using AutoTestImageFetch = std::function<void(int unit, int card, int channel, int camera)>;
-    void SetAutoTestImageFetch(AutoTestImageFetch fetch) { m_autoTestFetch = std::move(fetch); }
     // The end of the auto test's download of the camera's image: the movie's
     // first frame, held and decoded by the download, composed as for saving
     // and saved by CAutoTest::SaveImage. true when saved.
@@ -233,14 +236,8 @@ protected:
     virtual void OnFrameStatusChanged();
 
 private:
-    struct SWorkerSlot {
-        std::unique_ptr<CViewWorker> thread;
-        WorkerProc proc;
-    };
-    SWorkerSlot& Slot(EViewWorker kind);
-    const SWorkerSlot& Slot(EViewWorker kind) const;
-    CManualResetEvent* IdleEvent(EViewWorker kind);
-    const CManualResetEvent* IdleEvent(EViewWorker kind) const;
+    CWorkerSlot& Slot(EViewWorker kind) { return m_workers[static_cast<size_t>(kind)]; }
+    const CWorkerSlot& Slot(EViewWorker kind) const { return m_workers[static_cast<size_t>(kind)]; }
     bool AnyWorkerBusy() const;
 
     // ---- IPictureExports: the AVI export writes every composed picture while
@@ -250,30 +247,23 @@ private:
     void OnWorkImagePlaced(const CDib& first, bool fieldImage, const ImagingImage& work) override;
     std::ostream* TelemetryFile() override;
 
-    QObject* m_window;
     std::unique_ptr<IMainViewFrame> m_frameLink;
     IMainViewFrame& m_frame;
-    std::atomic<CSystemData*> m_pSystem{nullptr};
-    std::atomic<CComms*> m_pComms{nullptr};
+    CMainViewSite m_site{m_frame};
+    CMainViewPoster m_poster;
+    CFrameStatusLine m_status{[this] { OnFrameStatusChanged(); }};
 
-    // The workers' events: manual-reset, set at the start; "idle" events are
-    // set while the worker does not run, "run" events while it may go on.
-    CManualResetEvent m_evLiveIdle{true};
-    CManualResetEvent m_evHistoryIdle{true};
-    CManualResetEvent m_evPlaybackIdle{true};
-    CManualResetEvent m_evLiveRun{true};
-    CManualResetEvent m_evHistoryRun{true};
-    CManualResetEvent m_evPlaybackRun{true};
-    CManualResetEvent m_evFileRun{true}; // single-file download
-    CManualResetEvent m_evNotRecording{true};
-    std::array<SWorkerSlot, 4> m_workers;
     std::atomic<bool> m_closing{false};
-    std::atomic<bool> m_bRecordAtStart{false};
-    std::atomic<bool> m_bImageWindowLive{false};
-    std::atomic<bool> m_bSaveScanOnly{false};
+    // The workers by EViewWorker: each posts "UpdateButtons" when its work
+    // has returned; none starts once the view is closing. The single-file
+    // download's slot has only its run event, which the history worker sets
+    // around each file it fetches.
+    std::array<CWorkerSlot, 4> m_workers{CWorkerSlot([this] { PostUpdateButtons(); }, &m_closing),
+                                         CWorkerSlot([this] { PostUpdateButtons(); }, &m_closing),
+                                         CWorkerSlot([this] { PostUpdateButtons(); }, &m_closing),
+                                         CWorkerSlot([this] { PostUpdateButtons(); }, &m_closing)};
+    CManualResetEvent m_evNotRecording{true};
     CDateTimeSpan m_spanLocalBias;
-    mutable std::mutex m_statusLock;
-    std::string m_frameStatus;
 
     CMainViewPicture m_picture;
     CMainViewMovie m_movie{this};
@@ -281,8 +271,23 @@ private:
     CAVIExport m_aviExport;
     CUnattendedExport m_unattended;
     CAutoTest m_autoTest;
-    AutoTestImageFetch m_autoTestFetch;
-    CLiveSession m_liveSession{*this};
+    CLiveSession m_liveSession{
+        Slot(EViewWorker::Live), m_site, m_frame, m_picture, m_movie, m_layouts, m_status, m_poster, m_evNotRecording};
+    LiveProc m_liveProc;
+    CMainViewHistory m_history{
+        Slot(EViewWorker::History),
+        Slot(EViewWorker::Playback),
+        Slot(EViewWorker::File).RunEvent(),
+        m_site,
+        m_frame,
+        m_picture,
+        m_movie,
+        m_status,
+        m_poster,
+        m_aviExport,
+        m_autoTest,
+        [this](int unit, int card, int channel, int camera) { SaveAutoTestImage(unit, card, channel, camera); }};
+    CMainViewSaveHistory m_saveHistory{Slot(EViewWorker::History), m_site, m_movie, m_status, m_history};
     std::shared_ptr<CKeepAlive> m_keepAlive;
 };
 

@@ -11,8 +11,15 @@
 #include "viewcore/movie/HistoryChunkCutter.h"
 #include "viewcore/workers/HistoryStatusPacer.h"
 #include "viewcore/image/LiveImageFile.h"
-#include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/AutoTest.h"
+#include "viewcore/workers/FrameStatusLine.h"
+#include "viewcore/workers/MainViewFrame.h"
 #include "viewcore/workers/MainViewMessages.h"
+#include "viewcore/workers/MainViewMovie.h"
+#include "viewcore/workers/MainViewPicture.h"
+#include "viewcore/workers/MainViewPoster.h"
+#include "viewcore/workers/MainViewSite.h"
+#include "viewcore/workers/WorkerSlot.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,14 +51,27 @@ bool Overlaps(const CDateTime& s, const CDateTime& e, const CDateTime& start, co
 
 } // namespace
 
-CMainViewHistory::CMainViewHistory(CMainViewCore& core)
-    : m_core(core)
+CMainViewHistory::CMainViewHistory(CWorkerSlot& worker, CWorkerSlot& playbackWorker, CManualResetEvent& fileRun,
+                                   CMainViewSite& site, IMainViewFrame& frame, CMainViewPicture& picture,
+                                   CMainViewMovie& movie, CFrameStatusLine& status, const CMainViewPoster& poster,
+                                   CAVIExport& avi, const CAutoTest& autoTest, AutoTestImageDone autoTestImageDone)
+    : m_worker(worker)
+    , m_fileRun(fileRun)
+    , m_site(site)
+    , m_frame(frame)
+    , m_picture(picture)
+    , m_movie(movie)
+    , m_status(status)
+    , m_poster(poster)
+    , m_autoTest(autoTest)
+    , m_autoTestImageDone(std::move(autoTestImageDone))
+    , m_playback(playbackWorker, worker, frame, picture, movie, status, poster, avi)
 {
     m_request.Start = CDateTime::GetCurrentTime();
     m_request.End = m_request.Start + kMinuteDays;
     m_timeRequestEnd = m_request.End;
     m_processors = [this](int unit) -> CCommandProcessor* {
-        CSystemData* system = m_core.System();
+        CSystemData* system = m_site.System();
         return system ? system->GetCommandProcessor(unit) : nullptr;
     };
 }
@@ -61,8 +81,7 @@ CMainViewHistory::CMainViewHistory(CMainViewCore& core)
 bool CMainViewHistory::StartRequest(const SHistoryRequest& request)
 {
     // One movie, one worker: a second request waits for the first to end.
-    if (m_core.IsWorkerRunning(EViewWorker::History) || m_core.WorkerExists(EViewWorker::History) ||
-        !m_core.MayViewImages())
+    if (m_worker.IsRunning() || m_worker.Exists() || !m_site.MayViewImages())
         return false;
     m_request = request;
     m_request.EveryXth = std::max(1, m_request.EveryXth);
@@ -71,7 +90,7 @@ bool CMainViewHistory::StartRequest(const SHistoryRequest& request)
     m_timeRequestEnd = RequestEnd(m_request);
     m_saSaveCameras.clear();
     m_strSaveAltCaption.clear();
-    return m_core.StartWorker(EViewWorker::History, [this](CMainViewCore&) { HistoryThreadProc(); });
+    return m_worker.Start([this] { HistoryThreadProc(); });
 }
 
 bool CMainViewHistory::ApplyCommandLineStart(const std::string& start, const std::string& camera)
@@ -81,7 +100,7 @@ bool CMainViewHistory::ApplyCommandLineStart(const std::string& start, const std
         return false;
     m_request.Start = *time;
     int unit = 0, card = 0, channel = 0, number = 0;
-    CSystemData* system = m_core.System();
+    CSystemData* system = m_site.System();
     if (system && system->FindCamera(camera, unit, card, channel, number)) {
         m_request.bTimeTrack = true;
         m_request.bEndTime = true;
@@ -101,10 +120,64 @@ bool CMainViewHistory::ApplyCommandLineStart(const std::string& start, const std
     return true;
 }
 
+void CMainViewHistory::KeepRequest(const SHistoryRequest& request, const CDateTime& end)
+{
+    m_request = request;
+    m_timeRequestEnd = end;
+}
+
+void CMainViewHistory::Prefill(const SHistoryRequest& request)
+{
+    m_request = request;
+    m_bPrefillRequest = true;
+}
+
+void CMainViewHistory::ClearSaveChoices()
+{
+    m_saSaveCameras.clear();
+    m_strSaveAltCaption.clear();
+    m_nSaveEveryXth = 1;
+}
+
+void CMainViewHistory::BeginSave(const SSaveHistoryRequest& request)
+{
+    m_request.bTimeTrack = request.bTimeTrack;
+    m_request.Start = request.Start;
+    m_request.bEndTime = true;
+    m_request.End = request.End;
+    m_request.FrequencyMs = request.FrequencyMs;
+    m_request.bFrequency = request.bFrequency;
+    m_request.TrackData = 0;
+    m_request.TrackKind = request.TrackKind;
+    m_timeRequestEnd = request.End;
+    m_nSaveEveryXth = request.EveryXth;
+    m_saSaveCameras = request.Cameras;
+    m_strSaveAltCaption = request.AltCaption;
+}
+
+void CMainViewHistory::RestoreSaveSpan(const CDateTime& start, const CDateTime& end)
+{
+    m_request.Start = start;
+    m_timeRequestEnd = end;
+}
+
+SHistoryDownloadResult CMainViewHistory::DownloadTarget(const SDownloadTarget& target)
+{
+    m_request.Unit = target.Unit;
+    m_request.Card = target.Card;
+    m_request.Channel = target.Channel;
+    m_request.Camera = target.Camera;
+    m_request.Start = target.Start;
+    m_timeRequestEnd = target.End;
+    m_nCameraCode = target.CameraCode;
+    m_nSaveEveryXth = target.EveryXth;
+    return DownloadHistory(false);
+}
+
 bool CMainViewHistory::DecodeHistoryImage(SMWHeader& header, const uint8_t* chunk, int length)
 {
-    return m_interfaceDecoder.Decode(chunk, length, m_core.Frame().Interlace(), header) &&
-           m_core.Picture().DeliverMovieFrame(m_interfaceDecoder.Frame());
+    return m_interfaceDecoder.Decode(chunk, length, m_frame.Interlace(), header) &&
+           m_picture.DeliverMovieFrame(m_interfaceDecoder.Frame());
 }
 
 // ---- the worker ---------------------------------------------------------------------
@@ -135,18 +208,18 @@ void CMainViewHistory::ShowBox(const std::string& text, const std::string& capti
 SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoTestImage)
 {
     CCommandProcessor* processor = m_processors ? m_processors(m_request.Unit) : nullptr;
-    CMainViewMovie& movie = m_core.Movie();
-    CMainViewPicture& picture = m_core.Picture();
-    CManualResetEvent& run = m_core.RunEvent(EViewWorker::History);
-    CManualResetEvent& fileRun = m_core.RunEvent(EViewWorker::File);
+    CMainViewMovie& movie = m_movie;
+    CMainViewPicture& picture = m_picture;
+    CManualResetEvent& run = m_worker.RunEvent();
+    CManualResetEvent& fileRun = m_fileRun;
     movie.Clear();
-    m_core.Frame().SetMovieState(false, false);
-    m_core.PostUpdateButtons();
+    m_frame.SetMovieState(false, false);
+    m_poster.PostUpdateButtons();
 
     const int step = std::max(1, report ? m_request.EveryXth : m_nSaveEveryXth);
     picture.BeginShowing();
     picture.MarkLayoutChanged();
-    if (CSystemData* system = m_core.System())
+    if (CSystemData* system = m_site.System())
         system->SetTransmitSize(picture.TransmitLevel());
     int f = 0;
     uint32_t total = 0;
@@ -160,7 +233,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
     std::string lost;   // why the movie took no more frames
     CDateTime previousShown;
     bool havePreviousShown = false;
-    m_core.Frame().SetImageState(true, -1);
+    m_frame.SetImageState(true, -1);
 
     do {
         if (!autoTestImage) {
@@ -182,16 +255,16 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
                 break;
             }
             if (passed) {
-                m_core.SetFrameStatusText(FrameOf(f, movie.FrameCount(), ""));
+                m_status.Set(FrameOf(f, movie.FrameCount(), ""));
             } else if (!run.IsSet()) {
-                m_core.SetFrameStatusText(HistoryTexts::kStopped);
+                m_status.Set(HistoryTexts::kStopped);
             } else if (autoTestImage) {
                 // The auto test runs unattended: its log says what is missing.
             } else if (!listed && announced > 0) {
-                m_core.SetFrameStatusText(HistoryTexts::kTimeout);
+                m_status.Set(HistoryTexts::kTimeout);
                 ShowBox(HistoryTexts::kTimeoutText, HistoryTexts::kTimeout);
             } else {
-                m_core.SetFrameStatusText(HistoryTexts::kNoImages);
+                m_status.Set(HistoryTexts::kNoImages);
                 if (report)
                     ShowBox(HistoryTexts::kNoImagesText, HistoryTexts::kNoImages);
             }
@@ -207,7 +280,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
         fileRun.Set();
         const bool streamed = processor && processor->GetCommandVersion(0x41) >= 2;
         // The announced size and the download limit bound the download.
-        if (!m_core.SaveScanOnly() && streamed) {
+        if (!SaveScanOnly() && streamed) {
             // The movie's storage for the first pass's frames, as announced
             // but within what a download may be.
             if (movie.FrameCount() == 0)
@@ -234,7 +307,7 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
         if (failed)
             last = true;
         fileRun.Reset();
-        m_core.SetFrameStatusText(FrameOf(f, movie.FrameCount(), last ? "" : "..."));
+        m_status.Set(FrameOf(f, movie.FrameCount(), last ? "" : "..."));
         // The last previewed frame stays on screen; a pass without frames
         // has nothing to show.
         movie.SetCurrentFrame(f);
@@ -244,17 +317,17 @@ SHistoryDownloadResult CMainViewHistory::DownloadHistory(bool report, bool autoT
         ReportFailure(report, total, reason, !lost.empty());
     const int frames = movie.FrameCount();
     if (frames > 1)
-        m_core.Frame().SetMovieState(true, true);
+        m_frame.SetMovieState(true, true);
     if (frames > 0)
-        m_core.Frame().SetImageState(true, -1);
-    if (autoTestImage)
-        m_core.SaveAutoTestImage(m_request.Unit, m_request.Card, m_request.Channel, m_request.Camera);
+        m_frame.SetImageState(true, -1);
+    if (autoTestImage && m_autoTestImageDone)
+        m_autoTestImageDone(m_request.Unit, m_request.Card, m_request.Channel, m_request.Camera);
     return {failed, movie.FrameCount(), total};
 }
 
 void CMainViewHistory::ReportFailure(bool report, uint32_t announced, const std::string& reason, bool full)
 {
-    const int frames = m_core.Movie().FrameCount();
+    const int frames = m_movie.FrameCount();
     const std::string unit = IUnitDirectory::DescribeUnit(m_request.Unit);
     std::string what; // how far it got, as the log tells it after the unit
     std::string text = "The history download from " + unit;
@@ -267,7 +340,7 @@ void CMainViewHistory::ReportFailure(bool report, uint32_t announced, const std:
     } else if (frames > 0) {
         CDateTime time;
         int milliseconds = 0;
-        m_core.Movie().FrameTime(frames, time, milliseconds);
+        m_movie.FrameTime(frames, time, milliseconds);
         what = "failed after " + std::to_string(frames) + " of " + std::to_string(announced) + " images";
         text += " " + what + " (the last of " + time.Format("%d/%m/%Y %H:%M:%S") +
                 "). The images that arrived can be viewed: the movie is partial.";
@@ -279,9 +352,9 @@ void CMainViewHistory::ReportFailure(bool report, uint32_t announced, const std:
         text += " " + reason;
         what += ". " + reason;
     }
-    m_core.SetFrameStatusText(frames > 0 ? FrameOf(frames, static_cast<int>(announced),
-                                                   full ? HistoryTexts::kPartialFull : HistoryTexts::kPartial)
-                                         : HistoryTexts::kFailed);
+    m_status.Set(frames > 0 ? FrameOf(frames, static_cast<int>(announced),
+                                      full ? HistoryTexts::kPartialFull : HistoryTexts::kPartial)
+                            : HistoryTexts::kFailed);
     WriteAppLog(unit, "the history download " + what);
     if (report)
         ShowBox(text, HistoryTexts::kFailed);
@@ -293,9 +366,9 @@ bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime&
 {
     file.Clear();
     announced = 0;
-    m_core.SetFrameStatusText(HistoryTexts::kRequesting);
+    m_status.Set(HistoryTexts::kRequesting);
     const auto progress = [&](const std::string& text) {
-        m_core.SetFrameStatusText(text);
+        m_status.Set(text);
         announced = std::max<uint32_t>(announced, 1);
     };
     if (autoTestImage) {
@@ -303,9 +376,9 @@ bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime&
         last = true;
         if (!processor || processor->GetCommandVersion(0x7B) <= 0)
             return false;
-        const bool ok = processor->GetHistoryImage(
-            m_request.Card, m_request.Channel, m_request.Camera, m_core.AutoTest().ImageTime(), 0, file,
-            &m_core.RunEvent(EViewWorker::History), progress, HistoryTexts::kProgressFormat);
+        const bool ok =
+            processor->GetHistoryImage(m_request.Card, m_request.Channel, m_request.Camera, m_autoTest.ImageTime(), 0,
+                                       file, &m_worker.RunEvent(), progress, HistoryTexts::kProgressFormat);
         if (ok)
             announced = std::max(announced, file.imageCount);
         return ok;
@@ -317,27 +390,26 @@ bool CMainViewHistory::RequestImageList(CCommandProcessor* processor, CDateTime&
     if (restart.IsValid() && restartMilliseconds >= 0)
         RestartStart(restart, restartMilliseconds, start, startMilliseconds);
     const int interval = RequestInterval(m_request);
-    const bool ok =
-        processor->GetHistoryImageList(m_request.Card, m_request.Channel, m_request.Camera, start, startMilliseconds,
-                                       m_timeRequestEnd, 0, static_cast<uint32_t>(interval), file,
-                                       &m_core.RunEvent(EViewWorker::History), progress, HistoryTexts::kProgressFormat);
+    const bool ok = processor->GetHistoryImageList(
+        m_request.Card, m_request.Channel, m_request.Camera, start, startMilliseconds, m_timeRequestEnd, 0,
+        static_cast<uint32_t>(interval), file, &m_worker.RunEvent(), progress, HistoryTexts::kProgressFormat);
     if (ok) {
         announced = std::max(announced, file.imageCount);
         restart = file.restartTime;
         restartMilliseconds = file.restartMilliseconds;
         last = !file.restartTime.IsValid() || file.restartMilliseconds < 0;
-        m_core.Movie().SetTexts(std::move(file.texts));
+        m_movie.SetTexts(std::move(file.texts));
     }
     return ok;
 }
 
 void CMainViewHistory::LoadTransactions(int list)
 {
-    CSystemData* system = m_core.System();
+    CSystemData* system = m_site.System();
     CTransactionList kept;
     if (system) {
         const int count = list == 0 ? kRegisters : kControllers;
-        for (int n = 1; n <= count && m_core.RunEvent(EViewWorker::History).IsSet(); ++n) {
+        for (int n = 1; n <= count && m_worker.RunEvent().IsSet(); ++n) {
             std::shared_ptr<CTransactionRecord> record;
             int camera = -1;
             if (list == 0 && system->IsRegisterEnabled(m_request.Unit, n)) {
@@ -366,23 +438,22 @@ void CMainViewHistory::LoadTransactions(int list)
                     if (!record->GetTransactionTimes(day, i, entry.start, entry.end) ||
                         !Overlaps(entry.start, entry.end, m_request.Start, m_timeRequestEnd))
                         continue;
-                    m_core.SetFrameStatusText(list == 0 ? HistoryTexts::kRegisterTransactions
-                                                        : HistoryTexts::kAccessTransactions);
+                    m_status.Set(list == 0 ? HistoryTexts::kRegisterTransactions : HistoryTexts::kAccessTransactions);
                     if (record->ReqTransData(entry.start, entry.texts))
                         kept.push_back(std::move(entry));
                 }
             }
         }
     }
-    m_core.Movie().SetTransactionList(static_cast<size_t>(list), std::move(kept));
+    m_movie.SetTransactionList(static_cast<size_t>(list), std::move(kept));
 }
 
 bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& f, uint32_t total, bool last,
                                    CDateTime& previousShown, bool& havePreviousShown, std::string& lost)
 {
-    CMainViewMovie& movie = m_core.Movie();
-    const CManualResetEvent& run = m_core.RunEvent(EViewWorker::History);
-    const bool interlace = m_core.Frame().Interlace();
+    CMainViewMovie& movie = m_movie;
+    const CManualResetEvent& run = m_worker.RunEvent();
+    const bool interlace = m_frame.Interlace();
     CHistoryChunkCutter cutter;
     CHistoryStatusPacer pacer(GetTickCount());
     std::string pending; // a status text held back by the pacer
@@ -447,7 +518,7 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
         }
         // A preview's count is shown with it; the others a few times a second.
         if (preview || pacer.Due(GetTickCount())) {
-            m_core.SetFrameStatusText(text);
+            m_status.Set(text);
             pending.clear();
         } else {
             pending = std::move(text);
@@ -458,7 +529,7 @@ bool CMainViewHistory::ReceiveFile(CCommandProcessor& processor, int step, int& 
     // A full movie may have given back frames it had taken.
     f = std::min(f, movie.FrameCount());
     if (!pending.empty() && lost.empty())
-        m_core.SetFrameStatusText(pending);
+        m_status.Set(pending);
     if (streaming) {
         bool done = false;
         processor.ReceiveFileBlock(m_bufLive, done, true, false);
@@ -470,15 +541,14 @@ void CMainViewHistory::ShowPreview(const SMWHeader& header, CDateTime& previousS
                                    int frame)
 {
     const CDateTime time = HeaderTime(header);
-    const CMainViewMovie::SFrameText text =
-        m_core.Movie().FrameText(time, havePreviousShown ? &previousShown : nullptr);
+    const CMainViewMovie::SFrameText text = m_movie.FrameText(time, havePreviousShown ? &previousShown : nullptr);
     SPictureFrame& shown = m_downloadDecoder.Frame();
     shown.first.SetTextLines(text.lines);
     shown.first.ShowTextLines = text.show;
     previousShown = time;
     havePreviousShown = true;
-    m_core.Movie().SetCurrentFrame(frame);
+    m_movie.SetCurrentFrame(frame);
     // A picture not taken in time is not shown; the frame stays in the movie.
-    if (m_core.Picture().DeliverMovieFrame(shown))
-        m_core.SendToView(DisplayImageMessage(), kDisplayHistoryPreview);
+    if (m_picture.DeliverMovieFrame(shown))
+        m_poster.Send(DisplayImageMessage(), kDisplayHistoryPreview);
 }

@@ -10,6 +10,7 @@
 #include "viewcore/movie/HistoryRequest.h"
 #include "viewcore/movie/MovieFrameDecoder.h"
 #include "viewcore/workers/MoviePlayback.h"
+#include "viewcore/workers/SaveHistoryDownload.h"
 
 #include <QObject>
 
@@ -19,7 +20,14 @@
 #include <string>
 #include <vector>
 
-class CMainViewCore;
+class CAutoTest;
+class CFrameStatusLine;
+class CMainViewMovie;
+class CMainViewPicture;
+class CMainViewPoster;
+class CMainViewSite;
+class CWorkerSlot;
+class IMainViewFrame;
 
 // Texts of the history download as the operator reads them.
 namespace HistoryTexts {
@@ -41,13 +49,17 @@ inline constexpr const char* kPartialFull = " (partial: the temporary folder is 
 // The main view's history download: the request it keeps, the history
 // worker that turns a request into the view's movie, and the movie's
 // playback (CMoviePlayback), which it owns and hands the movie commands to.
-// It owns the request, the save-history choices, its download (the receive
-// buffer m_bufLive with its download lock m_semDownload; each download's
-// counts come back as its result) and its threads' decoders. The movie it appends to is the
-// view's shared movie (CMainViewMovie), the pictures it previews go to the
-// view's picture (CMainViewPicture); it starts its worker
-// (EViewWorker::History) through the view's core. The history worker runs
-// this object's HistoryThreadProc and gets nothing else.
+// It owns the request, the save-history choices, the scan-only flag of a
+// save, its download (the receive buffer m_bufLive with its download lock
+// m_semDownload; each download's counts come back as its result) and its
+// threads' decoders. The view's core owns it and hands it, at construction,
+// the parts it uses: its worker's slot (EViewWorker::History), the
+// playback's, the single-file download's run event, the site, the frame,
+// the picture its previews go to, the shared movie it appends to
+// (CMainViewMovie), the "Frame Status" line, the view's window, the AVI
+// export (for the playback) and the auto test (its image time, and where
+// its image goes once fetched). The history worker runs this object's
+// HistoryThreadProc and gets nothing else.
 //
 // Threads: the request runs on the interface thread, the download on the
 // history worker, which alone appends to the movie while it runs; the
@@ -61,7 +73,14 @@ public:
 
     static constexpr uint32_t kDownloadLockWait = 1000;
 
-    explicit CMainViewHistory(CMainViewCore& core);
+    // The end of the auto test's download of the camera's image (the auto
+    // test's worker): the view saves it.
+    using AutoTestImageDone = std::function<void(int unit, int card, int channel, int camera)>;
+
+    CMainViewHistory(CWorkerSlot& worker, CWorkerSlot& playbackWorker, CManualResetEvent& fileRun, CMainViewSite& site,
+                     IMainViewFrame& frame, CMainViewPicture& picture, CMainViewMovie& movie, CFrameStatusLine& status,
+                     const CMainViewPoster& poster, CAVIExport& avi, const CAutoTest& autoTest,
+                     AutoTestImageDone autoTestImageDone);
     CMainViewHistory(const CMainViewHistory&) = delete;
     CMainViewHistory& operator=(const CMainViewHistory&) = delete;
 
@@ -87,6 +106,34 @@ public:
     // site knows it, and the next form is pre-filled and presses OK by
     // itself (the result). A start out of range changes nothing.
     bool ApplyCommandLineStart(const std::string& start, const std::string& camera);
+    // The kept request, what the worker asks for: the request, its end and
+    // its camera's code (card x 100 + channel x 10 + camera).
+    const SHistoryRequest& Request() const { return m_request; }
+    const CDateTime& RequestEndTime() const { return m_timeRequestEnd; }
+    int CameraCode() const { return m_nCameraCode; }
+    // Keeps the request and its end as given, for DownloadHistory.
+    void KeepRequest(const SHistoryRequest& request, const CDateTime& end);
+    // The next history request form is pre-filled with the kept request
+    // (after a request or a command-line start); Prefill keeps the request
+    // and asks for that.
+    bool PrefillsRequest() const { return m_bPrefillRequest; }
+    void Prefill(const SHistoryRequest& request);
+    // The history command's own request: no save-history choices (preview
+    // step 1, no cameras, no alternate caption).
+    void ClearSaveChoices();
+    // The save-history choices: the preview step of a save.
+    int SaveEveryXth() const { return m_nSaveEveryXth; }
+    // A save of history images starts: the kept request becomes its span,
+    // frequency and tracking, with its preview step, cameras and alternate
+    // caption; RestoreSaveSpan gives it the whole span again at its end.
+    void BeginSave(const SSaveHistoryRequest& request);
+    void RestoreSaveSpan(const CDateTime& start, const CDateTime& end);
+    // One download of a save or police loop (the history worker): the
+    // target's camera, span and preview step, without the "no images" box.
+    SHistoryDownloadResult DownloadTarget(const SDownloadTarget& target);
+    // A scan-only save of history images runs (set by the save's start).
+    void SetSaveScanOnly(bool scanOnly) { m_saveScanOnly.store(scanOnly); }
+    bool SaveScanOnly() const { return m_saveScanOnly.load(); }
 
     // ---- decoding (interface thread) --------------------------------------------
     // Decodes one movie frame chunk and hands it to the view's picture; the
@@ -99,8 +146,8 @@ public:
     void HistoryThreadProc();
     // One camera's download into the movie; report shows the "no images"
     // box. With autoTestImage the unit is asked only for its image at the
-    // auto test's time (CAutoTest::ImageTime of the view), which is then saved
-    // for the auto test (CMainViewCore::SaveAutoTestImage); no box is shown.
+    // auto test's time (CAutoTest::ImageTime), which is then saved for the
+    // auto test (the AutoTestImageDone given); no box is shown.
     // A download that the unit or the link cut short keeps what arrived and
     // says so in the status text, and with report in a box; so does one
     // that the movie's temporary files could not take whole, which stops
@@ -119,16 +166,6 @@ public:
         m_playback.OnMovieCommand(command, wParam, lParam);
     }
     bool IsPlaying() const { return m_playback.IsPlaying(); }
-
-    // The kept request and what the worker asks for.
-    SHistoryRequest m_request;
-    CDateTime m_timeRequestEnd;
-    int m_nCameraCode = 0;
-    bool m_bPrefillRequest = false;
-    // Save history: the preview step, the cameras, the alternate caption.
-    int m_nSaveEveryXth = 1;
-    std::vector<std::string> m_saSaveCameras;
-    std::string m_strSaveAltCaption;
 
 private:
     bool RequestImageList(CCommandProcessor* processor, CDateTime& restart, int& restartMilliseconds, bool& last,
@@ -149,7 +186,26 @@ private:
     // transactions of its time.
     void ShowPreview(const SMWHeader& header, CDateTime& previousShown, bool& havePreviousShown, int frame);
 
-    CMainViewCore& m_core;
+    CWorkerSlot& m_worker;
+    CManualResetEvent& m_fileRun;
+    CMainViewSite& m_site;
+    IMainViewFrame& m_frame;
+    CMainViewPicture& m_picture;
+    CMainViewMovie& m_movie;
+    CFrameStatusLine& m_status;
+    const CMainViewPoster& m_poster;
+    const CAutoTest& m_autoTest;
+    AutoTestImageDone m_autoTestImageDone;
+    std::atomic<bool> m_saveScanOnly{false};
+    // The kept request and what the worker asks for.
+    SHistoryRequest m_request;
+    CDateTime m_timeRequestEnd;
+    int m_nCameraCode = 0;
+    bool m_bPrefillRequest = false;
+    // Save history: the preview step, the cameras, the alternate caption.
+    int m_nSaveEveryXth = 1;
+    std::vector<std::string> m_saSaveCameras;
+    std::string m_strSaveAltCaption;
     ProcessorSource m_processors;
     MessageBox m_messageBox;
     uint32_t m_previewPause = 50;
@@ -160,5 +216,5 @@ private:
     // The history worker's decodes, and the interface thread's.
     CMovieFrameDecoder m_downloadDecoder;
     CMovieFrameDecoder m_interfaceDecoder;
-    CMoviePlayback m_playback{m_core};
+    CMoviePlayback m_playback;
 };

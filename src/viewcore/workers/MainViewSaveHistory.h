@@ -5,27 +5,29 @@
 #include <atomic>
 #include <vector>
 
-class CMainViewCore;
+class CFrameStatusLine;
 class CMainViewHistory;
+class CMainViewMovie;
+class CMainViewSite;
+class CWorkerSlot;
 
 // The main view's save-history and police downloads: keeps the last save
 // request and the police events to fetch, and runs their loop on the
 // history worker (EViewWorker::History). Each download of one camera and
-// span goes through the installed download, the history worker's own.
+// span goes through the history job's own download (or one a test
+// installs). The view's core owns it and hands it the history worker's
+// slot, the site, the movie, the "Frame Status" line and the history job.
 //
 // Start* run on the interface thread; the loop on the worker.
 class CMainViewSaveHistory {
 public:
-    explicit CMainViewSaveHistory(CMainViewCore& core);
+    CMainViewSaveHistory(CWorkerSlot& worker, CMainViewSite& site, CMainViewMovie& movie, CFrameStatusLine& status,
+                         CMainViewHistory& history);
     CMainViewSaveHistory(const CMainViewSaveHistory&) = delete;
     CMainViewSaveHistory& operator=(const CMainViewSaveHistory&) = delete;
 
+    // In place of the history job's download (tests).
     void SetDownload(CSaveHistoryDownload::Download download) { m_download = std::move(download); }
-    // Downloads through the view's history worker: each download sets its
-    // request members (camera, span, preview step) and runs its download
-    // without the "no images" box; a save request also gives it the
-    // frequency, cameras and alternate caption.
-    void UseHistoryWorker(CMainViewHistory& history);
     void SetMessageBox(CSaveHistoryDownload::Message message) { m_message = std::move(message); }
 
     // Starts the save loop of the request; false (and nothing kept) while
@@ -46,8 +48,17 @@ public:
 private:
     bool MayStart() const;
 
-    CMainViewCore& m_core;
-    CMainViewHistory* m_history = nullptr;
+    // Downloads through the history job: each download sets its request
+    // members (camera, span, preview step) and runs its download without
+    // the "no images" box; a save request also gives it the frequency,
+    // cameras and alternate caption.
+    void UseHistoryWorker();
+
+    CWorkerSlot& m_worker;
+    CMainViewSite& m_site;
+    CMainViewMovie& m_movie;
+    CFrameStatusLine& m_status;
+    CMainViewHistory& m_history;
     CSaveHistoryDownload::Download m_download;
     CSaveHistoryDownload::Message m_message;
     SSaveHistoryRequest m_request;

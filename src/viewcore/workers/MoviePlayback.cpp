@@ -7,8 +7,13 @@
 #include "site/model/CameraCaption.h"
 #include "viewcore/avi/AVIExport.h"
 #include "viewcore/image/LiveImageFile.h"
-#include "viewcore/workers/MainViewCore.h"
+#include "viewcore/workers/FrameStatusLine.h"
+#include "viewcore/workers/MainViewFrame.h"
 #include "viewcore/workers/MainViewMessages.h"
+#include "viewcore/workers/MainViewMovie.h"
+#include "viewcore/workers/MainViewPicture.h"
+#include "viewcore/workers/MainViewPoster.h"
+#include "viewcore/workers/WorkerSlot.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,8 +34,17 @@ std::string ProcessingFileText(int file, int files, int imagesBefore, int totalI
     return text;
 }
 
-CMoviePlayback::CMoviePlayback(CMainViewCore& core)
-    : m_core(core)
+CMoviePlayback::CMoviePlayback(CWorkerSlot& worker, const CWorkerSlot& historyWorker, IMainViewFrame& frame,
+                               CMainViewPicture& picture, CMainViewMovie& movie, CFrameStatusLine& status,
+                               const CMainViewPoster& poster, CAVIExport& avi)
+    : m_worker(worker)
+    , m_historyWorker(historyWorker)
+    , m_frame(frame)
+    , m_picture(picture)
+    , m_movie(movie)
+    , m_status(status)
+    , m_poster(poster)
+    , m_avi(avi)
 {
 }
 
@@ -57,7 +71,7 @@ bool CMoviePlayback::ShowFrame(int k)
 // movie's lock, so that the history download is never held up by a decode.
 bool CMoviePlayback::ShowFrame(SFrameReader& reader, int k)
 {
-    CMainViewMovie& movie = m_core.Movie();
+    CMainViewMovie& movie = m_movie;
     const int count = movie.FrameCount();
     if (count < 1)
         return false;
@@ -68,19 +82,19 @@ bool CMoviePlayback::ShowFrame(SFrameReader& reader, int k)
         movie.FrameTime(k - 1, previous, previousMilliseconds);
 
     SMWHeader header;
-    bool ok = movie.CopyFrame(k, reader.chunk) &&
-              reader.decoder.Decode(reader.chunk.data(), static_cast<int>(reader.chunk.size()),
-                                    m_core.Frame().Interlace(), header);
+    bool ok =
+        movie.CopyFrame(k, reader.chunk) &&
+        reader.decoder.Decode(reader.chunk.data(), static_cast<int>(reader.chunk.size()), m_frame.Interlace(), header);
     if (ok) {
         const CMainViewMovie::SFrameText text = movie.FrameText(HeaderTime(header), k > 1 ? &previous : nullptr);
         SPictureFrame& frame = reader.decoder.Frame();
         frame.first.SetTextLines(text.lines);
         frame.first.ShowTextLines = text.show;
-        ok = m_core.Picture().DeliverMovieFrame(frame);
+        ok = m_picture.DeliverMovieFrame(frame);
     }
     if (ok) {
         movie.SetCurrentFrame(k);
-        m_core.SendToView(DisplayImageMessage(), kDisplayMovieFrame);
+        m_poster.Send(DisplayImageMessage(), kDisplayMovieFrame);
     } else {
         // A picture refused (not merely damaged) says why.
         if (const std::string& refusal = reader.decoder.Refusal(); !refusal.empty()) {
@@ -88,36 +102,34 @@ bool CMoviePlayback::ShowFrame(SFrameReader& reader, int k)
                                      CameraCaptionAt(header.caption, HeaderTime(header)) +
                                      "\") was refused and left out: " + refusal + ".";
             WriteAppLog(text);
-            m_core.Frame().SetStatusText(text);
+            m_frame.SetStatusText(text);
         }
         movie.RemoveFrame(k);
     }
     char text[64];
     std::snprintf(text, sizeof text, "Frame %d of %d", k, movie.FrameCount());
-    m_core.SetFrameStatusText(text);
+    m_status.Set(text);
     return ok;
 }
 
 bool CMoviePlayback::IsPlaying() const
 {
-    return m_core.IsWorkerRunning(EViewWorker::Playback);
+    return m_worker.IsRunning();
 }
 
 void CMoviePlayback::StopPlaying()
 {
-    if (!IsPlaying() || m_core.AVIExport().Active())
+    if (!IsPlaying() || m_avi.Active())
         return;
-    m_core.RunEvent(EViewWorker::Playback).Reset();
+    m_worker.Stop();
     m_evPlaybackWake.Set();
-    while (IsPlaying())
-        PumpMessagesFor(kLongestWait);
-    m_core.ReapWorkers();
+    m_worker.StopAndWait();
 }
 
 void CMoviePlayback::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lParam)
 {
     // The history worker builds the movie: nothing steps through it meanwhile.
-    if (m_core.IsWorkerRunning(EViewWorker::History) || m_core.IsClosing())
+    if (m_historyWorker.IsRunning() || m_worker.IsClosing())
         return;
     const int rate = static_cast<int>(static_cast<intptr_t>(wParam));
     const int step = static_cast<int>(lParam);
@@ -134,9 +146,9 @@ void CMoviePlayback::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lPar
         if (absolute == 1)
             ShowFrame(1);
         else if (absolute == -1)
-            ShowFrame(m_core.Movie().FrameCount());
+            ShowFrame(m_movie.FrameCount());
         else
-            ShowFrame(m_core.Movie().CurrentFrame() + relative);
+            ShowFrame(m_movie.CurrentFrame() + relative);
     };
     switch (command) {
     case ID_MOVIE_FIRST:
@@ -162,9 +174,9 @@ void CMoviePlayback::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lPar
         m_evPlaybackWake.Set();
         break;
     case ID_MOVIE_PLAY:
-        if (!playing && m_core.Movie().FrameCount() > 0) {
+        if (!playing && m_movie.FrameCount() > 0) {
             m_playRate = rate;
-            m_core.StartWorker(EViewWorker::Playback, [this](CMainViewCore&) { PlaybackThreadProc(); });
+            m_worker.Start([this] { PlaybackThreadProc(); });
         }
         break;
     default:
@@ -174,11 +186,11 @@ void CMoviePlayback::OnMovieCommand(unsigned command, WPARAM wParam, LPARAM lPar
 
 void CMoviePlayback::ExportThreadProc()
 {
-    CAVIExport& avi = m_core.AVIExport();
-    CMainViewMovie& movie = m_core.Movie();
-    CManualResetEvent& run = m_core.RunEvent(EViewWorker::Playback);
-    m_core.PostUpdateButtons();
-    m_core.Frame().SetMovieState(false, false);
+    CAVIExport& avi = m_avi;
+    CMainViewMovie& movie = m_movie;
+    CManualResetEvent& run = m_worker.RunEvent();
+    m_poster.PostUpdateButtons();
+    m_frame.SetMovieState(false, false);
     bool complete = false;
     int k = 1;
     while (run.IsSet()) {
@@ -194,8 +206,8 @@ void CMoviePlayback::ExportThreadProc()
             // Opening shows (and so writes) the file's first frame.
             if (!m_openFile(next->name))
                 break;
-            m_core.Frame().BeginProgress(text);
-            m_core.Frame().SetProgress(avi.TotalImages(), avi.ImagesWritten());
+            m_frame.BeginProgress(text);
+            m_frame.SetProgress(avi.TotalImages(), avi.ImagesWritten());
             k = 2;
             continue;
         }
@@ -205,25 +217,25 @@ void CMoviePlayback::ExportThreadProc()
     run.Reset();
     avi.CloseTelemetryFile();
     const std::string failure = avi.Finish(complete);
-    m_core.Frame().EndProgress();
-    m_core.Frame().SetMovieState(true, true);
+    m_frame.EndProgress();
+    m_frame.SetMovieState(true, true);
     if (movie.FrameCount() > 0)
-        m_core.Frame().SetImageState(true, -1);
+        m_frame.SetImageState(true, -1);
     if (!failure.empty())
         ShowBox("The AVI file could not be written: " + failure, "Save AVI File");
 }
 
 void CMoviePlayback::PlaybackThreadProc()
 {
-    if (m_core.AVIExport().Active()) {
+    if (m_avi.Active()) {
         ExportThreadProc();
         return;
     }
-    CMainViewMovie& movie = m_core.Movie();
-    CManualResetEvent& run = m_core.RunEvent(EViewWorker::Playback);
-    m_core.PostUpdateButtons();
-    m_core.Frame().SetMovieState(false, true);
-    m_core.Frame().SetImageState(true, -1);
+    CMainViewMovie& movie = m_movie;
+    CManualResetEvent& run = m_worker.RunEvent();
+    m_poster.PostUpdateButtons();
+    m_frame.SetMovieState(false, true);
+    m_frame.SetImageState(true, -1);
     m_jumpAbsolute = 0;
     m_jumpRelative = 0;
     m_scheduler.Start(movie.FrameOffsets(), movie.CurrentFrame(), Now());
@@ -248,7 +260,7 @@ void CMoviePlayback::PlaybackThreadProc()
     run.Reset();
     // A movie emptied meanwhile (every frame damaged) leaves nothing to step.
     const bool left = movie.FrameCount() > 0;
-    m_core.Frame().SetMovieState(left, left);
+    m_frame.SetMovieState(left, left);
     if (left)
-        m_core.Frame().SetImageState(true, -1);
+        m_frame.SetImageState(true, -1);
 }

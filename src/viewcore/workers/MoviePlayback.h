@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
-class CMainViewCore;
+class CAVIExport;
+class CFrameStatusLine;
+class CMainViewMovie;
+class CMainViewPicture;
+class CMainViewPoster;
+class CWorkerSlot;
+class IMainViewFrame;
 
 // String 4002, "Processing File %d of %d (Image %d of %d)", filled in.
 std::string ProcessingFileText(int file, int files, int imagesBefore, int totalImages);
@@ -22,8 +28,11 @@ std::string ProcessingFileText(int file, int files, int imagesBefore, int totalI
 // jumps, the scheduler, its threads' decoders and frame copies); it reads
 // the view's shared movie (CMainViewMovie) and hands each frame to the
 // view's picture (CMainViewPicture), which the view then composes. The
-// playback worker runs this object's PlaybackThreadProc and gets nothing
-// else.
+// history job owns it and hands it, at construction, the parts it uses:
+// its worker's slot (EViewWorker::Playback), the history worker's (nothing
+// steps while that runs), the frame, the picture, the movie, the "Frame
+// Status" line, the view's window and the AVI export. The playback worker
+// runs this object's PlaybackThreadProc and gets nothing else.
 //
 // Threads: the navigation runs on the interface thread, PlaybackThreadProc
 // and ExportThreadProc on the playback worker; the rate and the jumps are
@@ -39,7 +48,9 @@ public:
     // by the playback worker, which waits for it.
     using FileOpener = std::function<bool(const std::string& path)>;
 
-    explicit CMoviePlayback(CMainViewCore& core);
+    CMoviePlayback(CWorkerSlot& worker, const CWorkerSlot& historyWorker, IMainViewFrame& frame,
+                   CMainViewPicture& picture, CMainViewMovie& movie, CFrameStatusLine& status,
+                   const CMainViewPoster& poster, CAVIExport& avi);
     CMoviePlayback(const CMoviePlayback&) = delete;
     CMoviePlayback& operator=(const CMoviePlayback&) = delete;
 
@@ -78,7 +89,14 @@ private:
     void ShowBox(const std::string& text, const std::string& caption);
     int64_t Now() const;
 
-    CMainViewCore& m_core;
+    CWorkerSlot& m_worker;
+    const CWorkerSlot& m_historyWorker;
+    IMainViewFrame& m_frame;
+    CMainViewPicture& m_picture;
+    CMainViewMovie& m_movie;
+    CFrameStatusLine& m_status;
+    const CMainViewPoster& m_poster;
+    CAVIExport& m_avi;
     MessageBox m_messageBox;
     FileOpener m_openFile;
     Clock m_clock;

@@ -5,7 +5,10 @@
 #include "protocol/UnitDirectory.h"
 #include "site/records/RecordPoliceData.h"
 #include "site/model/SystemData.h"
-#include "viewcore/workers/MainViewCore.h"
+#include "platform/ManualResetEvent.h"
+#include "viewcore/workers/FrameStatusLine.h"
+#include "viewcore/workers/MainViewMovie.h"
+#include "viewcore/workers/MainViewSite.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -41,8 +44,12 @@ bool FileExists(const std::string& path)
 
 } // namespace
 
-CSaveHistoryDownload::CSaveHistoryDownload(CMainViewCore& core, Download download, Message message)
-    : m_core(core)
+CSaveHistoryDownload::CSaveHistoryDownload(const CManualResetEvent& run, CMainViewSite& site, CMainViewMovie& movie,
+                                           CFrameStatusLine& status, Download download, Message message)
+    : m_run(run)
+    , m_site(site)
+    , m_movie(movie)
+    , m_status(status)
     , m_download(std::move(download))
     , m_message(std::move(message))
 {
@@ -55,7 +62,7 @@ std::string CSaveHistoryDownload::PoliceFolder()
 
 bool CSaveHistoryDownload::Stopped() const
 {
-    return !m_core.RunEvent(EViewWorker::History).IsSet();
+    return !m_run.IsSet();
 }
 
 void CSaveHistoryDownload::Tell(const std::string& text) const
@@ -66,7 +73,7 @@ void CSaveHistoryDownload::Tell(const std::string& text) const
 
 void CSaveHistoryDownload::ClearTableTexts()
 {
-    m_core.Movie().SetTexts({});
+    m_movie.SetTexts({});
 }
 
 std::string CSaveHistoryDownload::KeepPartial(const std::string& camera, const SDownloadTarget& target,
@@ -87,10 +94,9 @@ bool CSaveHistoryDownload::WriteMovie(const std::string& path, const std::string
 {
     std::string error;
     // A movie without a frame is written whole, and said not to be saved.
-    if (m_core.Movie().Write(path, &error) || error == CMWFBuildFile::kNoFrame)
+    if (m_movie.Write(path, &error) || error == CMWFBuildFile::kNoFrame)
         return true;
-    const std::string line =
-        path + " (" + what + ", " + std::to_string(m_core.Movie().FrameCount()) + " images): " + error;
+    const std::string line = path + " (" + what + ", " + std::to_string(m_movie.FrameCount()) + " images): " + error;
     m_unwritten.push_back(line);
     WriteAppLog("The history file " + line + ".");
     return false;
@@ -98,7 +104,7 @@ bool CSaveHistoryDownload::WriteMovie(const std::string& path, const std::string
 
 int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
 {
-    CSystemData* system = m_core.System();
+    CSystemData* system = m_site.System();
     const std::string folder = MapWindowsPath(request.Directory);
     int written = 0;
     m_failed = 0;
@@ -123,7 +129,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
              SaveHistory::CutPeriods(request.Start, request.End, request.FileDurationSec)) {
             target.Start = period.start;
             target.End = period.end;
-            m_core.Movie().ClearFrames();
+            m_movie.ClearFrames();
             const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
             const std::string path = request.AltName.empty()
                                          ? SaveHistory::PeriodFileName(folder, name, period.start, period.end)
@@ -131,7 +137,7 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
             if (result.failed) {
                 ++m_failed;
                 failures.push_back(KeepPartial(name, target, result, path));
-            } else if (const bool images = m_core.Movie().FrameCount() > 0;
+            } else if (const bool images = m_movie.FrameCount() > 0;
                        WriteMovie(path, SpanOf(name, target.Start, target.End)) && images) {
                 ++written;
             }
@@ -154,11 +160,11 @@ int CSaveHistoryDownload::SaveHistoryLoop(const SSaveHistoryRequest& request)
         text += "\n" + FolderLine(folder) + "\n" + ListedLines(failures);
         if (!m_unwritten.empty())
             text += std::string(failures.empty() ? "" : "\n") + "\nFiles not written:" + ListedLines(m_unwritten);
-        m_core.SetFrameStatusText(status);
+        m_status.Set(status);
         Tell(text);
     } else if (!request.Cameras.empty()) {
         // Nothing else says where the files went.
-        m_core.SetFrameStatusText("Saved: " + std::to_string(written));
+        m_status.Set("Saved: " + std::to_string(written));
         Tell("History files saved: " + std::to_string(written) + ".\n" + FolderLine(folder));
     }
     return written;
@@ -171,7 +177,7 @@ std::string CSaveHistoryDownload::FolderLine(const std::string& folder)
 
 bool CSaveHistoryDownload::SavePoliceFile(const SPoliceHistoryRequest& request)
 {
-    CSystemData* system = m_core.System();
+    CSystemData* system = m_site.System();
     std::string camera;
     if (!system || !system->GetCameraName(request.Unit, request.Card, request.Channel, request.Camera, camera) ||
         !IsPlainFileNamePart(camera))
@@ -184,13 +190,13 @@ bool CSaveHistoryDownload::SavePoliceFile(const SPoliceHistoryRequest& request)
         WriteAppLog("The police file " + m_unwritten.back() + ".");
         return false;
     }
-    const bool images = m_core.Movie().FrameCount() > 0;
+    const bool images = m_movie.FrameCount() > 0;
     return WriteMovie(path, span) && images;
 }
 
 int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& requests)
 {
-    CSystemData* system = m_core.System();
+    CSystemData* system = m_site.System();
     int marked = 0;
     m_failed = 0;
     m_unwritten.clear();
@@ -206,7 +212,7 @@ int CSaveHistoryDownload::PoliceLoop(std::vector<SPoliceHistoryRequest>& request
         target.Start = request.Start;
         target.End = request.End;
         target.EveryXth = kPolicePreviewStep;
-        m_core.Movie().ClearFrames();
+        m_movie.ClearFrames();
         const SHistoryDownloadResult result = m_download ? m_download(target) : SHistoryDownloadResult{};
         m_failed += result.failed ? 1 : 0;
         const bool saved = !result.failed && SavePoliceFile(request);

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-class CMainViewCore;
+class CFrameStatusLine;
+class CMainViewMovie;
+class CMainViewSite;
+class CManualResetEvent;
 
 // One police event the operator ticked: the camera (card x 100 + channel x
 // 10 + camera is its code) and the event's span.
@@ -39,7 +42,9 @@ struct SDownloadTarget {
 // table); this class cuts the request into downloads, names and writes the
 // files and marks police events downloaded on the unit.
 //
-// Runs on the history worker's thread; m_evHistoryRun reset means Stop.
+// It is handed the parts it uses: the history worker's run event (reset
+// means Stop), the site, the movie and the "Frame Status" line. Runs on the
+// history worker's thread.
 class CSaveHistoryDownload {
 public:
     using Download = std::function<SHistoryDownloadResult(const SDownloadTarget& target)>;
@@ -47,7 +52,8 @@ public:
 
     static constexpr int kPolicePreviewStep = 50;
 
-    CSaveHistoryDownload(CMainViewCore& core, Download download, Message message);
+    CSaveHistoryDownload(const CManualResetEvent& run, CMainViewSite& site, CMainViewMovie& movie,
+                         CFrameStatusLine& status, Download download, Message message);
 
     // One movie file per camera and period into the request's folder, also
     // for a period without images. A download that the unit or the link cut
@@ -91,7 +97,10 @@ private:
     void ClearTableTexts();
     void Tell(const std::string& text) const;
 
-    CMainViewCore& m_core;
+    const CManualResetEvent& m_run;
+    CMainViewSite& m_site;
+    CMainViewMovie& m_movie;
+    CFrameStatusLine& m_status;
     Download m_download;
     Message m_message;
     int m_failed = 0;

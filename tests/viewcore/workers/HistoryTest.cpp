@@ -332,7 +332,7 @@ protected:
     std::unique_ptr<CFakeViewFrame> m_frameOwner = std::make_unique<CFakeViewFrame>();
     CFakeViewFrame& m_frame = *m_frameOwner;
     CMainViewCore m_core{&m_window, std::move(m_frameOwner)};
-    CMainViewHistory m_history{m_core};
+    CMainViewHistory& m_history = m_core.History();
     std::vector<std::pair<WPARAM, int>> m_shown;
 };
 

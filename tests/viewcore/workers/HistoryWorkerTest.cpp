@@ -118,7 +118,7 @@ protected:
     std::unique_ptr<CFakeViewFrame> m_frameOwner = std::make_unique<CFakeViewFrame>();
     CFakeViewFrame& m_frame = *m_frameOwner;
     CStatusCore m_core{&m_window, std::move(m_frameOwner)};
-    CMainViewHistory m_history{m_core};
+    CMainViewHistory& m_history = m_core.History();
     std::mutex m_lock;
     std::vector<std::pair<WPARAM, int>> m_shown;
     std::vector<std::string> m_boxes;
@@ -194,9 +194,9 @@ TEST_F(HistoryWorker, NoImagesBoxOnlyForPlainRequests)
 {
     StartImages();
     // An interval before the first image.
-    m_history.m_request = Request();
-    m_history.m_request.Start = m_history.m_request.End = CDateTime(2024, 3, 1, 9, 0, 0);
-    m_history.m_timeRequestEnd = m_history.m_request.End;
+    SHistoryRequest before = Request();
+    before.Start = before.End = CDateTime(2024, 3, 1, 9, 0, 0);
+    m_history.KeepRequest(before, before.End);
     for (bool report : {true, false}) {
         m_history.DownloadHistory(report);
         EXPECT_EQ(m_core.FrameStatusText(), "No Images");
@@ -243,8 +243,7 @@ TEST_F(HistoryWorker, AUnitDeadBeforeTheListIsAFailureNotAnEmptyInterval)
     StartImages();
     const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
     m_sim.Kill();
-    m_history.m_request = Request();
-    m_history.m_timeRequestEnd = m_history.m_request.End;
+    m_history.KeepRequest(Request(), Request().End);
     for (bool report : {true, false}) {
         m_history.DownloadHistory(report);
         EXPECT_EQ(m_core.FrameStatusText(), "Download Failed");
@@ -272,8 +271,7 @@ TEST_F(HistoryWorker, AFileSizeTheClientCannotTakeIsToldInTheFailureBox)
         StartImages("", {"--fault", c.fault});
         const std::string unit = "Unit 1 (127.0.0.2:" + std::to_string(m_sim.Port()) + ")";
         m_boxes.clear();
-        m_history.m_request = Request();
-        m_history.m_timeRequestEnd = m_history.m_request.End;
+        m_history.KeepRequest(Request(), Request().End);
         m_history.DownloadHistory(true);
         EXPECT_EQ(m_core.FrameStatusText(), "Download Failed");
         EXPECT_EQ(m_core.Movie().FrameCount(), 0);
@@ -392,8 +390,7 @@ TEST_F(HistoryWorker, WhatTheUnitBreaksEndsTheDownloadNamedInTheBoxAndTheLog)
         ASSERT_TRUE(log.Open());
         InstallAppLog(&log);
         m_boxes.clear();
-        m_history.m_request = Request();
-        m_history.m_timeRequestEnd = m_history.m_request.End;
+        m_history.KeepRequest(Request(), Request().End);
         const uint32_t start = GetTickCount();
         m_history.DownloadHistory(true);
         EXPECT_LT(TicksSince(start), 3000u);
@@ -430,7 +427,7 @@ TEST_F(HistoryWorker, StopKeepsTheFramesAndASecondRequestWaits)
     StartUnit(std::string(kImages) + R"(}, "versions": {"7A": 3, "41": 2}, "blockSize": 1000, "streamStallAfter": 4)");
     ASSERT_TRUE(m_history.StartRequest(Request()));
     EXPECT_FALSE(m_history.StartRequest(Request(5))) << "one worker, one movie";
-    EXPECT_EQ(m_history.m_request.EveryXth, 1);
+    EXPECT_EQ(m_history.Request().EveryXth, 1);
     // The movie is the worker's until it ends; the status line is shared.
     ASSERT_TRUE(WaitUntil([this] { return m_core.FrameStatusText().rfind("Frame ", 0) == 0; }, 10000));
     m_core.StopWorkers();

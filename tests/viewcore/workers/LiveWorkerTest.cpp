@@ -145,7 +145,6 @@ protected:
             return 0;
         });
         m_core.FirstUpdate();
-        m_core.SetWorkerProc(EViewWorker::Live, [](CMainViewCore& view) { CLiveWorker(view.LiveSession(), {}).Run(); });
     }
 
     // The simulated unit's --fault switches.
@@ -219,7 +218,7 @@ protected:
         m_frame.ShowCamera(camera);
         m_shown.clear();
         const double start = ProcessSeconds();
-        EXPECT_TRUE(m_core.StartWorker(EViewWorker::Live));
+        EXPECT_TRUE(m_core.StartLive());
         EXPECT_TRUE(WaitUntil([&] { return m_shown.size() >= images; }, 60000));
         m_core.StopWorkers();
         EXPECT_TRUE(WaitUntil([&] { return !m_core.IsWorkerRunning(EViewWorker::Live); }, 30000));
@@ -268,7 +267,7 @@ TEST_F(LiveJpegScansTest, AManyScanPictureIsRefusedCheaperThanAnHonestOneIsShown
 TEST_F(LiveWorkerTest, NineCellsArePostedInOrderWithTheirCameras)
 {
     m_frame.displayMode = 33104;
-    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    ASSERT_TRUE(m_core.StartLive());
     ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 27; }, 30000));
     m_core.StopWorkers();
     ASSERT_TRUE(WaitUntil([&] { return !m_core.IsWorkerRunning(EViewWorker::Live); }, 30000));
@@ -298,7 +297,7 @@ TEST_F(LiveWorkerTest, NineCellsArePostedInOrderWithTheirCameras)
 
 TEST_F(LiveWorkerTest, ADroppedLinkEndsTheWorkerWithTheLinkLostMessage)
 {
-    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    ASSERT_TRUE(m_core.StartLive());
     ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 2; }, 30000));
     m_sim.Stop();
     ASSERT_TRUE(WaitUntil([&] { return !m_core.IsWorkerRunning(EViewWorker::Live); }, 30000));
@@ -324,7 +323,7 @@ TEST_F(LiveWorkerTest, AUnitThatHangsIsLoggedOnceOverdueAndAgainWhenItsImagesCom
         return std::count_if(m_shown.begin(), m_shown.end(),
                              [](const SShown& shown) { return shown.kind == kDisplayEmptyCell; });
     };
-    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    ASSERT_TRUE(m_core.StartLive());
     ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 2; }, 30000));
     m_sim.Freeze();
     ASSERT_TRUE(WaitUntil([&] { return lines("overdue") > 0; }, 60000));
@@ -363,7 +362,7 @@ TEST_F(LiveWorkerTest, ClosingWhileTheViewTakesNoMoreImagesEndsTheWorkerAtOnce)
     // straight to waiting for cell 5 to be taken.
     m_frame.displayMode = 33104;
     m_closeAfterCell = 4;
-    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    ASSERT_TRUE(m_core.StartLive());
     ASSERT_TRUE(WaitUntil([&] { return m_untaken >= 1; }, 30000));
     // The worker has its empty cell 6 ready and waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -385,7 +384,7 @@ TEST_F(LiveWorkerEmptyBlocks, AnEmptyBlockEndsTheImageNamingTheCauseOnScreenAndI
                              ") sent an empty block (block 1) before the end of /home/ftp/kelm/live/cam1.kvl "
                              "(command 0x42); the transfer was stopped.";
     const uint32_t start = GetTickCount();
-    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    ASSERT_TRUE(m_core.StartLive());
     EXPECT_TRUE(WaitUntil([&] { return m_core.FrameStatusText() == told; }, 5000)) << m_core.FrameStatusText();
     EXPECT_LT(TicksSince(start), 2000u);
     EXPECT_TRUE(WaitUntil([&] { return m_shown.size() >= 2; }, 5000));

@@ -121,17 +121,18 @@ TEST_F(MainViewCoreTest, WorkersStartOnceAndEndIdle)
         return 0;
     });
     CManualResetEvent release(false);
-    EXPECT_FALSE(m_core.StartWorker(EViewWorker::Live)); // no procedure installed
-    m_core.SetWorkerProc(EViewWorker::Live, [&](CMainViewCore& view) {
-        EXPECT_TRUE(view.IsWorkerRunning(EViewWorker::Live));
-        EXPECT_TRUE(view.RunEvent(EViewWorker::Live).IsSet());
+    EXPECT_FALSE(m_core.StartWorker(EViewWorker::Live, nullptr)); // no procedure
+    m_core.SetLiveProc([&](CLiveSession& session, const SLiveStartOptions&) {
+        EXPECT_TRUE(m_core.IsWorkerRunning(EViewWorker::Live));
+        EXPECT_TRUE(session.RunEvent().IsSet());
         release.Wait(10000);
     });
     m_core.RunEvent(EViewWorker::Live).Reset();
-    ASSERT_TRUE(m_core.StartWorker(EViewWorker::Live));
+    ASSERT_TRUE(m_core.StartLive());
     EXPECT_TRUE(m_core.IsWorkerRunning(EViewWorker::Live));
     EXPECT_TRUE(m_core.WorkerExists(EViewWorker::Live));
-    EXPECT_FALSE(m_core.StartWorker(EViewWorker::Live));
+    EXPECT_FALSE(m_core.StartLive());
+    EXPECT_FALSE(m_core.StartWorker(EViewWorker::Live, [](CMainViewCore&) {}));
     EXPECT_TRUE(m_core.ButtonState().liveRunning);
     release.Set();
     ASSERT_TRUE(WaitUntil([&] { return buttonUpdates == 1; }));

@@ -256,7 +256,6 @@ protected:
         m_system.CreateUnits(1, false, true, 1);
         ASSERT_TRUE(m_system.LoadAll());
         m_history.SetPreviewPause(0);
-        m_save.UseHistoryWorker(m_history);
         m_save.SetMessageBox([this](const std::string& text, const std::string&) {
             std::lock_guard hold(m_lock);
             m_messages.push_back(text);
@@ -273,7 +272,8 @@ protected:
     // span, with a stop request after the given download count.
     CSaveHistoryDownload FakeLoop(int stopAfter = -1)
     {
-        return CSaveHistoryDownload(m_core,
+        return CSaveHistoryDownload(m_core.RunEvent(EViewWorker::History), m_core.Site(), m_core.Movie(),
+                                    m_core.StatusLine(),
                                     [this, stopAfter](const SDownloadTarget& target) {
                                         m_targets.push_back(target);
                                         const std::vector<uint8_t> chunk = SaveFrameChunk(target.Start);
@@ -325,8 +325,8 @@ protected:
     CSystemData m_system;
     QObject m_window;
     CMainViewCore m_core{&m_window, std::make_unique<SaveSiteFrame>(m_system)};
-    CMainViewHistory m_history{m_core};
-    CMainViewSaveHistory m_save{m_core};
+    CMainViewHistory& m_history = m_core.History();
+    CMainViewSaveHistory& m_save = m_core.SaveHistory();
     std::vector<SDownloadTarget> m_targets;
     std::mutex m_lock;
     std::vector<std::string> m_messages;
@@ -366,8 +366,8 @@ TEST_F(SaveHistoryDownloadTest, OneFilePerCameraAndPeriodWithItsOwnImages)
     EXPECT_NE(m_messages[0].find("\"Nowhere\" is not known"), std::string::npos);
     EXPECT_EQ(m_messages[1], "History files saved: 8.\nFolder: " + request.Directory);
     // The kept request covers the whole span again.
-    EXPECT_EQ(m_history.m_request.Start, request.Start);
-    EXPECT_EQ(m_history.m_timeRequestEnd, request.End);
+    EXPECT_EQ(m_history.Request().Start, request.Start);
+    EXPECT_EQ(m_history.RequestEndTime(), request.End);
 }
 
 namespace {
@@ -570,7 +570,7 @@ TEST_F(SaveHistoryDownloadTest, PoliceEventsAreMarkedOnlyOnceTheirFileIsWhole)
     EXPECT_EQ(FrameCaptions(folder + "/20240301-100000-100500-Gate.mwf", frames), std::set<std::string>{"Cam 111"});
     EXPECT_GE(frames, 5);
     EXPECT_TRUE(UnitDownloadTime().IsValid());
-    EXPECT_EQ(m_history.m_nSaveEveryXth, CSaveHistoryDownload::kPolicePreviewStep);
+    EXPECT_EQ(m_history.SaveEveryXth(), CSaveHistoryDownload::kPolicePreviewStep);
     std::lock_guard hold(m_lock);
     EXPECT_TRUE(m_messages.empty());
 }
@@ -614,13 +614,8 @@ TEST_F(SaveHistoryDownloadTest, AutoTestImageIsTheUnitsOneNearestItsTimeSavedAsJ
     m_core.AutoTest().SetOptions(true, false, CDateTime(2024, 3, 1, 10, 20, 25));
     int length = 0;
     const auto fetch = [&](int card, int channel) {
-        SHistoryRequest& request = m_history.m_request;
-        request.Unit = 0;
-        request.Card = card;
-        request.Channel = channel;
-        request.Camera = 1;
-        return m_core.StartWorker(EViewWorker::History, [&](CMainViewCore& core) {
-            m_history.DownloadHistory(false, true);
+        return m_core.StartWorker(EViewWorker::History, [&, card, channel](CMainViewCore& core) {
+            m_history.DownloadAutoTestImage(0, card, channel, 1);
             length = core.Movie().FrameLength(1);
         }) && WorkerEnded();
     };
