@@ -230,7 +230,7 @@ void CMainView::OnViewLive()
     if (!m_core->MayViewImages() || m_core->IsClosing())
         return;
     // The unattended session's camera and layout, as they are at the start.
-    if (m_core->StartLive(SLiveStartOptions{m_bUnattended, m_strCmdCamera, m_strCmdView}))
+    if (m_core->StartLive(SLiveStartOptions{m_session.Unattended(), m_session.Camera(), m_session.View()}))
         UpdateButtons();
 }
 

@@ -9,15 +9,16 @@
 #include "platform/AppLog.h"
 #include "site/model/CameraCaption.h"
 #include "site/comms/Comms.h"
+#include "site/comms/ReconnectOptions.h"
 #include "site/records/IndividualAccContData.h"
 #include "site/records/IndividualRegData.h"
+#include "site/settings/OptionNumber.h"
 #include "site/model/SystemData.h"
 #include "viewcore/workers/CameraLayouts.h"
 #include "viewcore/workers/LiveSession.h"
 #include "viewcore/workers/MainViewFrame.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -119,8 +120,8 @@ void CLiveWorker::Start()
 
     m_levelSent.assign(static_cast<size_t>(units), kNoLevelSent);
     m_overdueSince.assign(static_cast<size_t>(units), std::nullopt);
-    m_timeLimited = std::atoi(frame.ReconnectOption().c_str()) != 0;
-    m_maxConnMs = static_cast<uint32_t>(std::max(0, std::atoi(frame.MaxConnTimeOption().c_str()))) * 1000u;
+    m_timeLimited = ParseReconnect(frame.ReconnectOption());
+    m_maxConnMs = static_cast<uint32_t>(std::max(0, OptionNumber(frame.MaxConnTimeOption()))) * 1000u;
     m_start = Now();
     frame.SetImageState(true, -1);
 }
