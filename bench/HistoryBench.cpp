@@ -26,6 +26,7 @@
 #include "support/FakeUnitDirectory.h"
 #include "support/TempHome.h"
 #include "support/UnitSim.h"
+#include "viewcore/image/PlacedPicturePaint.h"
 #include "viewcore/movie/HistoryChunkCutter.h"
 #include "viewcore/movie/HistoryRequest.h"
 #include "viewcore/workers/MainViewCore.h"
@@ -38,7 +39,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QRegion>
 #include <QTimer>
 
 #include <algorithm>
@@ -349,9 +349,7 @@ void ShowAsTheView(SBench& b, QImage& window)
     const QRect placed = window.rect();
     QPainter painter(&window);
     painter.setClipRect(update);
-    for (const QRect& part : QRegion(window.rect()).subtracted(placed))
-        painter.fillRect(part, Qt::black);
-    painter.drawImage(QRectF(placed), picture);
+    PaintPlacedPicture(painter, window.rect(), QRectF(placed), picture);
 }
 
 // Plays the movie from frame 1 at the rate until count frames were shown,

@@ -9,14 +9,13 @@
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewMessages.h"
 #include "viewcore/image/PaneGrid.h"
+#include "viewcore/image/PlacedPicturePaint.h"
 
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegion>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -111,21 +110,8 @@ void CIGearWnd::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    const QRectF placed = Placement();
-    const QImage& picture = m_image->Picture();
-    // Black only where the picture leaves the window uncovered: the pixels an
-    // opaque picture covers whole are painted once, by the picture, rather
-    // than black first (at 100 % the picture fills the window).
-    QRegion black(rect());
-    if (!picture.hasAlphaChannel()) {
-        const QPoint inside(int(std::ceil(placed.left())), int(std::ceil(placed.top())));
-        const QPoint end(int(std::floor(placed.right())), int(std::floor(placed.bottom())));
-        black -= QRect(inside, end - QPoint(1, 1));
-    }
-    for (const QRect& part : black)
-        painter.fillRect(part, Qt::black);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom != 100);
-    painter.drawImage(placed, picture);
+    PaintPlacedPicture(painter, rect(), Placement(), m_image->Picture());
 }
 
 int CIGearWnd::PaneAt(const QPoint& point) const
