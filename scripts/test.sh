@@ -39,13 +39,20 @@ timed "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" -DKV_SANITIZ
 timed "thread sanitizer build" "$root/scripts/build.sh" "$root/build-tsan" -DKV_TSAN=ON -DKV_BUILD_BENCH=OFF \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DKV_UNITY=OFF
 
+# The full-disk tests mount small tmpfs folders: a user who is not root
+# runs the tests in a user and mount namespace of their own, where they may.
+in_namespace=()
+if [ "$(id -u)" -ne 0 ] && unshare --user --map-root-user --mount true 2>/dev/null; then
+  in_namespace=(unshare --user --map-root-user --mount)
+fi
+
 status=0
 echo "== sanitizer build's tests (core libraries and the viewer's display-free half)"
-timed "sanitizer tests" ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)" || status=1
+timed "sanitizer tests" ${in_namespace[@]+"${in_namespace[@]}"} ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)" || status=1
 echo "== thread sanitizer build's tests (the threads of the core and the viewer's display-free half, the program)"
-timed "thread sanitizer tests" ctest --test-dir "$root/build-tsan" --output-on-failure -j"$(nproc)" || status=1
+timed "thread sanitizer tests" ${in_namespace[@]+"${in_namespace[@]}"} ctest --test-dir "$root/build-tsan" --output-on-failure -j"$(nproc)" || status=1
 echo "== full build's tests"
-timed "full tests" ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)" || status=1
+timed "full tests" ${in_namespace[@]+"${in_namespace[@]}"} ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)" || status=1
 echo "== house style"
 timed "format check" "$root/scripts/check-format.sh" || status=1
 echo "== whole test command: $SECONDS s"

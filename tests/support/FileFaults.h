@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 
 // Makes a folder read-only for the life of the object, also when the tests
 // run as root: the folder loses its write bits and the calling thread its
@@ -59,16 +58,12 @@ private:
     bool m_mounted = false;
 };
 
-// In a test: a test of a full disk that needs the tmpfs is passed over only
-// where the process is not root (the test command runs as root); as root, a
-// tmpfs that did not mount fails it.
+// In a test: a test of a full disk needs the tmpfs, so it fails where it
+// may not mount one. The test command runs the tests as root, or for a user
+// who is not, in a user namespace of their own where they may mount it.
 #define KV_NEED_TMPFS(disk)                                                                                            \
-    do {                                                                                                               \
-        if (!(disk).Mounted()) {                                                                                       \
-            ASSERT_NE(::geteuid(), 0u) << "the tmpfs did not mount, though this test runs as root";                    \
-            GTEST_SKIP() << "needs root, to mount a small tmpfs";                                                      \
-        }                                                                                                              \
-    } while (false)
+    ASSERT_TRUE((disk).Mounted()) << "the small tmpfs did not mount: run the tests as root, or in a user namespace "   \
+                                     "of their own as scripts/test.sh does (unshare --user --map-root-user --mount)"
 
 // The temporary folder ($TMPDIR) of the process moved to a folder whose
 // files take about room bytes, for the life of the object: a small tmpfs
