@@ -124,6 +124,18 @@ protected:
     std::vector<std::string> m_boxes;
 };
 
+// Writes the view's movie to path and reads the file back into read.
+::testing::AssertionResult WrittenAndReadBack(CMainViewMovie& movie, const std::string& path, CMWFBuildFile& read)
+{
+    if (!movie.Write(path))
+        return ::testing::AssertionFailure() << "the movie was not written to " << path;
+    std::array<CTransactionList, 3> lists;
+    CStringTable2 table;
+    if (!read.ReadFile(path, lists[0], lists[1], lists[2], table, nullptr))
+        return ::testing::AssertionFailure() << path << " was not read back";
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<int> WorkerSpaced(int count, int spacing)
 {
     std::vector<int> values;
@@ -338,12 +350,8 @@ protected:
             EXPECT_EQ(time.GetSecond() * 1000 + milliseconds, (n - 1) * 40) << n;
         }
         EXPECT_EQ(movie.FrameCount(), kept);
-        const std::string path = m_home.File("kept.mwf");
-        ASSERT_TRUE(movie.Write(path));
         CMWFBuildFile read;
-        std::array<CTransactionList, 3> lists;
-        CStringTable2 table;
-        EXPECT_TRUE(read.ReadFile(path, lists[0], lists[1], lists[2], table, nullptr));
+        ASSERT_TRUE(WrittenAndReadBack(movie, m_home.File("kept.mwf"), read));
         EXPECT_EQ(read.GetFrameCount(), kept);
     }
 };
@@ -445,12 +453,8 @@ TEST_F(HistoryWorker, DownloadedMovieWrittenAndReadBackFrameForFrame)
     ASSERT_TRUE(Finished());
     CMainViewMovie& movie = m_core.Movie();
     ASSERT_EQ(movie.FrameCount(), 12);
-    const std::string path = m_home.File("history.mwf");
-    ASSERT_TRUE(movie.Write(path));
     CMWFBuildFile read;
-    std::array<CTransactionList, 3> lists;
-    CStringTable2 table;
-    ASSERT_TRUE(read.ReadFile(path, lists[0], lists[1], lists[2], table, nullptr));
+    ASSERT_TRUE(WrittenAndReadBack(movie, m_home.File("history.mwf"), read));
     ASSERT_EQ(read.GetFrameCount(), 12);
     for (int i = 1; i <= 12; ++i) {
         std::vector<uint8_t> original;
