@@ -17,6 +17,9 @@ static_assert(std::endian::native == std::endian::little, "the pixels are read a
 
 namespace {
 
+// How many target rows ahead the source rows are asked for.
+constexpr int kRowsAhead = 2;
+
 // GCC's and clang's vector types: each pass is written as 16-bit arithmetic
 // on eight lanes at a time, which every machine's vector unit does (SSE2
 // has no 32-bit multiply).
@@ -82,30 +85,29 @@ void BlendRows(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out
 
 #ifdef KV_HAVE_AVX2
 
-// The same arithmetic 32 bytes at a time.
+// The same arithmetic 32 bytes at a time, as a + (((b - a) x weight + 128)
+// >> 8): (a x 256 + (b - a) x weight + 128) >> 8 with a x 256 taken out of
+// the shift, which is whole. The rounding multiply (x y + 2^14) >> 15 with y
+// = 128 x weight (at most 32640) is that shift of the difference's product,
+// floored as the shift floors.
+KV_AVX2 inline __m256i BlendLanes(__m256i a, __m256i b, __m256i weight)
+{
+    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), weight));
+}
+
+// The even bytes and the odd ones are blended as 16-bit lanes apart, taken
+// out and put back by masks and shifts, so that no byte is shuffled.
 KV_AVX2 void BlendRowsAvx2(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t count)
 {
-    const __m256i wa = _mm256_set1_epi16(short(256 - weight));
-    const __m256i wb = _mm256_set1_epi16(short(weight));
-    const __m256i half = _mm256_set1_epi16(128);
-    const __m256i zero = _mm256_setzero_si256();
+    const __m256i w = _mm256_set1_epi16(short(128 * weight));
+    const __m256i even = _mm256_set1_epi16(0x00FF);
     size_t i = 0;
     for (; i + 32 <= count; i += 32) {
         const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
         const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        // Unpacking and packing both work within each 16-byte half, so the
-        // bytes come out in their order.
-        const __m256i low =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(u, zero), wa),
-                                                                _mm256_mullo_epi16(_mm256_unpacklo_epi8(l, zero), wb)),
-                                               half),
-                              8);
-        const __m256i high =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(u, zero), wa),
-                                                                _mm256_mullo_epi16(_mm256_unpackhi_epi8(l, zero), wb)),
-                                               half),
-                              8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+        const __m256i low = BlendLanes(_mm256_and_si256(u, even), _mm256_and_si256(l, even), w);
+        const __m256i high = BlendLanes(_mm256_srli_epi16(u, 8), _mm256_srli_epi16(l, 8), w);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(low, _mm256_slli_epi16(high, 8)));
     }
     if (i < count)
         BlendRows(a + i, b + i, weight, out + i, count - i);
@@ -158,6 +160,39 @@ KV_AVX2 void AcrossAvx2(const uint8_t* row, const uint8_t* octet, size_t octetSi
         const __m256i p26 = Weigh(cd, first, weights + 64), p37 = Weigh(cd, second, weights + 96);
         const __m256i p0145 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_packus_epi32(p04, p15), half), 8);
         const __m256i p2367 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_packus_epi32(p26, p37), half), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_or_si256(_mm256_packus_epi16(p0145, p2367), opaque));
+    }
+}
+
+// Eight target pixels a window pair, of 24-bit pixels, where the picture is
+// enlarged: the samples of four target pixels lie in the sixteen bytes from
+// the first one's, so one load a four (the first four in the low half, the
+// next in the high) and a shuffle give each pixel's nearer samples as
+// 16-bit lanes (blue, green, red, 0), two pixels a half; the same shuffle a
+// pixel on gives the other samples. Each is blended as the rows are, and
+// one pack puts the eight pixels in their order.
+KV_AVX2 void EnlargeAvx2(const uint8_t* row, const uint8_t* windows, size_t windowsSize, int count, uint32_t* out)
+{
+    // A pixel on in each sample's low byte; the zero bytes stay zero.
+    const __m256i next = _mm256_setr_epi8(3, 0, 3, 0, 3, 0, 0, 0, 3, 0, 3, 0, 3, 0, 0, 0, 3, 0, 3, 0, 3, 0, 0, 0, 3,
+                                          0, 3, 0, 3, 0, 0, 0);
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    for (int x = 0; x < count; x += 8, windows += windowsSize) {
+        uint32_t low, high;
+        std::memcpy(&low, windows, 4);
+        std::memcpy(&high, windows + 4, 4);
+        const __m256i samples =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + low))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + high)), 1);
+        const __m256i* tables = reinterpret_cast<const __m256i*>(windows + 32);
+        const __m256i spread01 = _mm256_load_si256(tables), spread23 = _mm256_load_si256(tables + 1);
+        const __m256i p0145 = BlendLanes(_mm256_shuffle_epi8(samples, spread01),
+                                         _mm256_shuffle_epi8(samples, _mm256_add_epi8(spread01, next)),
+                                         _mm256_load_si256(tables + 2));
+        const __m256i p2367 = BlendLanes(_mm256_shuffle_epi8(samples, spread23),
+                                         _mm256_shuffle_epi8(samples, _mm256_add_epi8(spread23, next)),
+                                         _mm256_load_si256(tables + 3));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
                             _mm256_or_si256(_mm256_packus_epi16(p0145, p2367), opaque));
     }
@@ -265,14 +300,59 @@ void CCellScaler::MakeOctets(int sourceWidth, int pixelBytes)
     }
 }
 
+void CCellScaler::MakeWindows(int sourceWidth, int pixelBytes)
+{
+    m_windows.clear();
+    m_windowColumns = 0;
+    if (m_kernels != EKernels::Avx2 || pixelBytes != 3)
+        return;
+    // A four whose samples, the other one of its last pixel included, lie in
+    // the sixteen bytes from its first pixel's, and whose load stays inside
+    // the row; the windows stop at the first eight that is not two such.
+    const int rowBytes = 3 * sourceWidth;
+    const auto fits = [&](int column) {
+        const int from = 3 * m_columns[size_t(column)].first;
+        return from + 16 <= rowBytes && 3 * (m_columns[size_t(column) + 3].first + 1) + 2 - from <= 15;
+    };
+    int columns = 0;
+    while (columns + 8 <= int(m_columns.size()) && fits(columns) && fits(columns + 4))
+        columns += 8;
+    m_windowColumns = columns;
+    m_windows.resize(size_t(columns / 8));
+    for (int x = 0; x < columns; x += 8) {
+        SWindows& windows = m_windows[size_t(x / 8)];
+        for (int half = 0; half < 2; ++half)
+            windows.offsets[half] = uint32_t(3 * m_columns[size_t(x + 4 * half)].first);
+        // Register k holds pixels 2k and 2k + 1 in its low half and 2k + 4
+        // and 2k + 5 in its high one.
+        for (int k = 0; k < 2; ++k)
+            for (int half = 0; half < 2; ++half)
+                for (int n = 0; n < 2; ++n) {
+                    const SStep& step = m_columns[size_t(x + 4 * half + 2 * k + n)];
+                    const int lane = 16 * half + 8 * n;
+                    const int from = int(3 * uint32_t(step.first) - windows.offsets[half]);
+                    for (int colour = 0; colour < 4; ++colour) {
+                        windows.spread[k][lane + 2 * colour] = colour < 3 ? uint8_t(from + colour) : 0xFF;
+                        windows.spread[k][lane + 2 * colour + 1] = 0xFF;
+                        windows.weights[k][lane / 2 + colour] = colour < 3 ? int16_t(128 * step.weight) : 0;
+                    }
+                }
+    }
+}
+
 void CCellScaler::Across(const uint8_t* row, uint32_t* out, int clipWidth) const
 {
     const U8x8 opaque = {0, 0, 0, 255, 0, 0, 0, 255};
     int x = 0;
 #ifdef KV_HAVE_AVX2
     if (m_kernels == EKernels::Avx2) {
-        x = std::min(m_octetColumns, clipWidth & ~7);
-        AcrossAvx2(row, reinterpret_cast<const uint8_t*>(m_octets.data()), sizeof(SOctet), x, out, m_pixelBytes);
+        x = std::min(m_windowColumns, clipWidth & ~7);
+        EnlargeAvx2(row, reinterpret_cast<const uint8_t*>(m_windows.data()), sizeof(SWindows), x, out);
+        const int octets = std::min(m_octetColumns, clipWidth & ~7);
+        if (octets > x)
+            AcrossAvx2(row, reinterpret_cast<const uint8_t*>(m_octets.data() + x / 8), sizeof(SOctet), octets - x,
+                       out + x, m_pixelBytes);
+        x = std::max(x, octets);
     }
 #endif
     const int paired = std::min(m_pairedColumns, clipWidth & ~1);
@@ -334,6 +414,7 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
         Steps(m_columns, sourceWidth, width);
         MakePairs(sourceWidth, width, pixelBytes);
         MakeOctets(sourceWidth, pixelBytes);
+        MakeWindows(sourceWidth, pixelBytes);
     }
     if (sourceHeight != m_sourceHeight || height != m_height)
         Steps(m_rows, sourceHeight, height);
@@ -352,7 +433,18 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
     const size_t from = size_t(m_columns[0].first) * size_t(pixelBytes);
     const size_t to = std::min(rowBytes, size_t(m_columns[size_t(clipWidth) - 1].second + 2) * size_t(pixelBytes));
 
+    // The source rows up to those of the target row a few on are asked for
+    // ahead of their reads: a picture just decoded on another processor is
+    // in that one's cache, and the rows (bottom-up, or two fields in turn)
+    // are too short a run each for this processor to see where the reads
+    // go. Each row is asked for once.
+    int requested = -1;
     for (int y = 0; y < clipHeight; ++y) {
+        const int ahead = m_rows[size_t(std::min(y + kRowsAhead, clipHeight - 1))].second;
+        for (; requested < ahead; ++requested)
+            if (const uint8_t* row = rows[requested + 1])
+                for (size_t at = from; at < to; at += 64)
+                    __builtin_prefetch(row + at);
         const SStep& r = m_rows[size_t(y)];
         const uint8_t* upper = rows[r.first] ? rows[r.first] : m_black.data();
         const uint8_t* lower = rows[r.second] ? rows[r.second] : m_black.data();

@@ -14,8 +14,9 @@
 // changes, so that scaling the frames of a live cell allocates nothing.
 // Where the processor has AVX2 both passes take 32 bytes at a time (the
 // pass across gathers each pixel's two samples with one read and weighs
-// them with one multiply-add); the arithmetic, and so every pixel, is the
-// same as the portable vectors'.
+// them with one multiply-add, or where 24-bit pixels are enlarged, spreads
+// four pixels' samples from one 16-byte load with one shuffle); the
+// arithmetic, and so every pixel, is the same as the portable vectors'.
 class CCellScaler {
 public:
     enum class EKernels { Portable, Avx2 };
@@ -60,6 +61,17 @@ private:
         alignas(32) uint16_t weights[4][16];
     };
     void MakeOctets(int sourceWidth, int pixelBytes);
+    // Where 24-bit pixels are enlarged, the AVX2 pass across takes the
+    // leading columns eight at a time from two 16-byte windows: the byte
+    // offsets of the windows, then for the pixels (0, 1 | 4, 5) and (2, 3 |
+    // 6, 7) the shuffles that spread each pixel's nearer samples into 16-bit
+    // lanes, and their weights (times 128, the fourth lane's 0).
+    struct SWindows {
+        alignas(32) uint32_t offsets[2];
+        alignas(32) uint8_t spread[2][32];
+        alignas(32) int16_t weights[2][16];
+    };
+    void MakeWindows(int sourceWidth, int pixelBytes);
     // The row scaled across into clipWidth target pixels.
     void Across(const uint8_t* row, uint32_t* out, int clipWidth) const;
 
@@ -73,10 +85,13 @@ private:
     std::vector<SStep> m_rows;
     std::vector<SPair> m_pairs;
     std::vector<SOctet> m_octets;
+    std::vector<SWindows> m_windows;
     // The leading target columns (a multiple of eight) whose two samples
     // can be read as eight bytes from the first without passing the row's
     // end.
     int m_octetColumns = 0;
+    // The leading target columns (a multiple of eight) the windows take.
+    int m_windowColumns = 0;
     // The leading target columns (an even count) whose two samples can each
     // be read as four bytes without passing the row's end (all of them for
     // 32-bit pixels).

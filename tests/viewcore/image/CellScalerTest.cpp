@@ -123,7 +123,9 @@ uint32_t ReferencePixel(const SPicture& picture, int sourceWidth, int sourceHeig
 // and even, one pixel wide or high, with a black row and a clip: the two
 // columns the scaler takes at once, the row's last pixel (read byte by
 // byte), the blended rows, a row blended with itself (a doubled field's)
-// and the rows taken as they are all agree, for 24-bit and 32-bit pixels
+// and the rows taken as they are all agree, as do enlargements whose
+// windows end where four columns' samples no longer fit sixteen bytes
+// (slightly under the picture's size) or at a clip, for 24-bit and 32-bit pixels
 // (whose fourth byte is not read), with the portable kernels and with each
 // wider one the processor runs. Each source row is a block of its own size,
 // so that a read past a row's end shows under the address sanitizer.
@@ -140,6 +142,10 @@ TEST(CellScalerTest, AgreesWithThePerPixelArithmetic)
     };
     const Case cases[] = {{720, 576, 512, 384, 512, 384},
                           {720, 576, 1024, 768, 1024, 768},
+                          {720, 576, 1024, 768, 1003, 700},
+                          {720, 576, 700, 560, 700, 560},
+                          {360, 288, 720, 576, 720, 576},
+                          {40, 30, 333, 250, 333, 250},
                           {720, 576, 341, 256, 300, 250},
                           {640, 480, 320, 240, 320, 240},
                           {7, 5, 13, 9, 13, 9},
