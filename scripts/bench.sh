@@ -5,8 +5,8 @@
 # Usage: scripts/bench.sh [bench names...]   (default: all; e.g. GetFileBench)
 # KV_BENCH_CPUS pins each benchmark (and the simulated units it starts) to
 # those processors through taskset, a list of single processors, e.g.
-# KV_BENCH_CPUS=2,3. Without it the run picks two processors whose fixed
-# loop takes the same time (within 15 %) and pins to them;
+# KV_BENCH_CPUS=2,3. Without it each benchmark is pinned to two processors
+# whose fixed loop takes the same time (within 15 %) at its start;
 # KV_BENCH_CPUS=none runs unpinned.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -92,24 +92,26 @@ pick_pair() {
 
 echo "machine: $(machine)"
 cpus="${KV_BENCH_CPUS:-}"
-if [ -z "$cpus" ]; then
-  cpus="$(pick_pair)"
-  if [ -n "$cpus" ]; then
-    echo "pinned to processors $cpus, whose fixed loops agree within 15 % (KV_BENCH_CPUS=none runs unpinned)"
-  else
-    echo "no two processors run the fixed loop within 15 % of each other: unpinned, the ratios do not hold"
-  fi
-elif [ "$cpus" = none ]; then
-  cpus=""
+[ "$cpus" = none ] && cpus=""
+# Without a choice given, each benchmark gets its own pair: on a shared or
+# virtual machine one processor can be slower than another for minutes at
+# a time, which moves a ratio whose legs run on different threads.
+choose=""
+if [ -z "${KV_BENCH_CPUS:-}" ]; then
+  choose=1
+  echo "each benchmark pinned to two processors whose fixed loops agree within 15 % at its start" \
+    "(KV_BENCH_CPUS=none runs unpinned)"
 fi
-pin=()
-[ -n "$cpus" ] && pin=(taskset -c "$cpus")
-# On a shared or virtual machine one processor can be slower than another
-# for minutes at a time, which moves a ratio whose legs run on different
-# threads: each benchmark's line says how long the same loop takes on each
-# processor it is pinned to, and a line of its own follows when they do not
-# agree.
+# Each benchmark's line says how long the same loop takes on each processor
+# it is pinned to, and a line of its own follows when they do not agree.
 for n in "${names[@]}"; do
+  if [ -n "$choose" ]; then
+    cpus="$(pick_pair)"
+    [ -n "$cpus" ] ||
+      echo "no two processors run the fixed loop within 15 % of each other: unpinned, the ratios do not hold"
+  fi
+  pin=()
+  [ -n "$cpus" ] && pin=(taskset -c "$cpus")
   load="$(cut -d' ' -f1-3 /proc/loadavg)"
   if [ -z "$cpus" ]; then
     echo "== $n (load average $load)"
@@ -125,4 +127,4 @@ for n in "${names[@]}"; do
   fi
   ${pin[@]+"${pin[@]}"} "$dir/bench/bench_$n"
 done
-echo "== end (load average $(cut -d' ' -f1-3 /proc/loadavg)${cpus:+, on processors $cpus}; $(machine))"
+echo "== end (load average $(cut -d' ' -f1-3 /proc/loadavg); $(machine))"
