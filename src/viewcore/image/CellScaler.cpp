@@ -175,24 +175,24 @@ KV_AVX2 void AcrossAvx2(const uint8_t* row, const uint8_t* octet, size_t octetSi
 KV_AVX2 void EnlargeAvx2(const uint8_t* row, const uint8_t* windows, size_t windowsSize, int count, uint32_t* out)
 {
     // A pixel on in each sample's low byte; the zero bytes stay zero.
-    const __m256i next = _mm256_setr_epi8(3, 0, 3, 0, 3, 0, 0, 0, 3, 0, 3, 0, 3, 0, 0, 0, 3, 0, 3, 0, 3, 0, 0, 0, 3,
-                                          0, 3, 0, 3, 0, 0, 0);
+    const __m256i next = _mm256_setr_epi8(3, 0, 3, 0, 3, 0, 0, 0, 3, 0, 3, 0, 3, 0, 0, 0, 3, 0, 3, 0, 3, 0, 0, 0, 3, 0,
+                                          3, 0, 3, 0, 0, 0);
     const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
     for (int x = 0; x < count; x += 8, windows += windowsSize) {
         uint32_t low, high;
         std::memcpy(&low, windows, 4);
         std::memcpy(&high, windows + 4, 4);
-        const __m256i samples =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + low))),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + high)), 1);
+        const __m256i samples = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + low))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + high)), 1);
         const __m256i* tables = reinterpret_cast<const __m256i*>(windows + 32);
         const __m256i spread01 = _mm256_load_si256(tables), spread23 = _mm256_load_si256(tables + 1);
-        const __m256i p0145 = BlendLanes(_mm256_shuffle_epi8(samples, spread01),
-                                         _mm256_shuffle_epi8(samples, _mm256_add_epi8(spread01, next)),
-                                         _mm256_load_si256(tables + 2));
-        const __m256i p2367 = BlendLanes(_mm256_shuffle_epi8(samples, spread23),
-                                         _mm256_shuffle_epi8(samples, _mm256_add_epi8(spread23, next)),
-                                         _mm256_load_si256(tables + 3));
+        const __m256i p0145 =
+            BlendLanes(_mm256_shuffle_epi8(samples, spread01),
+                       _mm256_shuffle_epi8(samples, _mm256_add_epi8(spread01, next)), _mm256_load_si256(tables + 2));
+        const __m256i p2367 =
+            BlendLanes(_mm256_shuffle_epi8(samples, spread23),
+                       _mm256_shuffle_epi8(samples, _mm256_add_epi8(spread23, next)), _mm256_load_si256(tables + 3));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
                             _mm256_or_si256(_mm256_packus_epi16(p0145, p2367), opaque));
     }
