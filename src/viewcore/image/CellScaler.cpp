@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #ifdef KV_HAVE_AVX2
@@ -302,6 +303,8 @@ void CCellScaler::MakeOctets(int sourceWidth, int pixelBytes)
 
 void CCellScaler::MakeWindows(int sourceWidth, int pixelBytes)
 {
+    // The kernel reads the tables at these byte offsets.
+    static_assert(offsetof(SWindows, spread) == 32 && offsetof(SWindows, weights) == 96 && sizeof(SWindows) == 160);
     m_windows.clear();
     m_windowColumns = 0;
     if (m_kernels != EKernels::Avx2 || pixelBytes != 3)
