@@ -98,20 +98,32 @@ KV_AVX2 inline __m256i BlendLanes(__m256i a, __m256i b, __m256i weight)
 
 // The even bytes and the odd ones are blended as 16-bit lanes apart, taken
 // out and put back by masks and shifts, so that no byte is shuffled.
+KV_AVX2 inline void Blend32(const uint8_t* a, const uint8_t* b, __m256i weight, uint8_t* out)
+{
+    const __m256i even = _mm256_set1_epi16(0x00FF);
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i low = BlendLanes(_mm256_and_si256(u, even), _mm256_and_si256(l, even), weight);
+    const __m256i high = BlendLanes(_mm256_srli_epi16(u, 8), _mm256_srli_epi16(l, 8), weight);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(low, _mm256_slli_epi16(high, 8)));
+}
+
+// A row's last bytes are the last 32 again, overlapping the ones before, so
+// that the row never leaves the AVX2 code: legacy SSE code run with the
+// upper halves of the registers in use stalls.
 KV_AVX2 void BlendRowsAvx2(const uint8_t* a, const uint8_t* b, uint32_t weight, uint8_t* out, size_t count)
 {
-    const __m256i w = _mm256_set1_epi16(short(128 * weight));
-    const __m256i even = _mm256_set1_epi16(0x00FF);
-    size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        const __m256i low = BlendLanes(_mm256_and_si256(u, even), _mm256_and_si256(l, even), w);
-        const __m256i high = BlendLanes(_mm256_srli_epi16(u, 8), _mm256_srli_epi16(l, 8), w);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(low, _mm256_slli_epi16(high, 8)));
+    if (count < 32) {
+        _mm256_zeroupper();
+        BlendRows(a, b, weight, out, count);
+        return;
     }
+    const __m256i w = _mm256_set1_epi16(short(128 * weight));
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32)
+        Blend32(a + i, b + i, w, out + i);
     if (i < count)
-        BlendRows(a + i, b + i, weight, out + i, count - i);
+        Blend32(a + count - 32, b + count - 32, w, out + count - 32);
 }
 
 // The eight bytes at each of two places, in the low and high half.
