@@ -103,21 +103,31 @@ if [ -z "${KV_BENCH_CPUS:-}" ]; then
     "(KV_BENCH_CPUS=none runs unpinned)"
 fi
 # Each benchmark's line says how long the same loop takes on each processor
-# it is pinned to, and a line of its own follows when they do not agree.
+# it is pinned to, and a line of its own follows when they do not agree. A
+# chosen pair is timed again before it is used; one that no longer agrees
+# (a processor slowed in between) is chosen afresh, three times at most.
 for n in "${names[@]}"; do
-  if [ -n "$choose" ]; then
-    cpus="$(pick_pair)"
-    [ -n "$cpus" ] ||
-      echo "no two processors run the fixed loop within 15 % of each other: unpinned, the ratios do not hold"
-  fi
+  times=""
+  for _ in 1 2 3; do
+    if [ -n "$choose" ]; then
+      cpus="$(pick_pair)"
+      if [ -z "$cpus" ]; then
+        echo "no two processors run the fixed loop within 15 % of each other: unpinned, the ratios do not hold"
+        break
+      fi
+    fi
+    [ -n "$cpus" ] || break
+    IFS=, read -ra list <<<"$cpus"
+    times="$(loop_times "${list[@]}")"
+    [ -z "$choose" ] && break
+    cut -d' ' -f2 <<<"$times" | spread >/dev/null && break
+  done
   pin=()
   [ -n "$cpus" ] && pin=(taskset -c "$cpus")
   load="$(cut -d' ' -f1-3 /proc/loadavg)"
   if [ -z "$cpus" ]; then
     echo "== $n (load average $load)"
   else
-    IFS=, read -ra list <<<"$cpus"
-    times="$(loop_times "${list[@]}")"
     echo "== $n (load average $load, on processors $cpus; a fixed loop takes" \
       "$(awk '{ printf "%s%s s on %s", (NR > 1 ? ", " : ""), $2, $1 }' <<<"$times"))"
     if ! apart="$(cut -d' ' -f2 <<<"$times" | spread)"; then
