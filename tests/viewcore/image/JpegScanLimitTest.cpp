@@ -164,15 +164,22 @@ TEST(JpegScanLimit, TheWalkCountsTheScansAsLibjpegReadsThem)
 
 // 1,000 scans of a 4096 x 4096 picture, 128 KB: libjpeg and Qt's reader
 // took over 5 s each for it. Every decoder refuses it in a walk over its
-// bytes and says why; the honest pictures decode.
+// bytes and says why, in less time than they take to decode one honest
+// 720 x 576 picture (timed in the same build and on the same machine, so
+// that the sanitizers' slowness and the machine's load fall on both); the
+// honest pictures decode.
 TEST(JpegScanLimit, EveryDecoderRefusesTheManyScanPictureAtOnceAndHonestOnesDecode)
 {
     TempHome home;
     const std::string hostile = EobScanJpeg(4096, 4096, 1000);
     ASSERT_LT(hostile.size(), 140000u);
+    // The first decode of all loads the image readers' plugins: not timed.
+    const std::string still = HonestJpeg(720, 576, false);
+    DecodeEveryWay(still, home.Path());
+    const double honestSeconds = ThreadSecondsIn([&] { DecodeEveryWay(still, home.Path()); });
     SDecodedEveryWay refused;
     const double seconds = ThreadSecondsIn([&] { refused = DecodeEveryWay(hostile, home.Path()); });
-    EXPECT_LT(seconds, 0.5);
+    EXPECT_LT(seconds, honestSeconds);
     EXPECT_FALSE(refused.live);
     EXPECT_FALSE(refused.movie);
     EXPECT_FALSE(refused.file);
@@ -182,8 +189,7 @@ TEST(JpegScanLimit, EveryDecoderRefusesTheManyScanPictureAtOnceAndHonestOnesDeco
         EXPECT_EQ(reason, TooManyJpegScansText());
     EXPECT_NE(TooManyJpegScansText().find("more than 100 scans"), std::string::npos);
 
-    for (const std::string& honest :
-         {HonestJpeg(720, 576, false), HonestJpeg(720, 576, true), EobScanJpeg(64, 48, kMaxJpegScans)}) {
+    for (const std::string& honest : {still, HonestJpeg(720, 576, true), EobScanJpeg(64, 48, kMaxJpegScans)}) {
         const SDecodedEveryWay decoded = DecodeEveryWay(honest, home.Path());
         EXPECT_TRUE(decoded.live) << decoded.liveRefusal;
         EXPECT_TRUE(decoded.movie);
