@@ -16,6 +16,7 @@
 // ratios. KV_LIVE_SECONDS sets the seconds per layout (6 by default, in
 // three rounds), KV_LIVE_PANES one layout to run alone.
 #include "BenchSupport.h"
+#include "LiveStills.h"
 #include "framework/WindowMessage.h"
 #include "platform/HttpFile.h"
 #include "protocol/CommandProcessor.h"
@@ -39,8 +40,6 @@
 #include <QPainter>
 #include <QTimer>
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -48,7 +47,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <pthread.h>
 #include <string>
@@ -57,17 +55,11 @@
 
 namespace {
 
-constexpr int kCameras = 12;
 constexpr int kLoopFrames = 12; // the simulated unit's pictures a camera
 constexpr int kRounds = 3;
 constexpr size_t kStillHead = 64;
-constexpr int kPictureWidth = 720;
-constexpr int kPictureHeight = 576;
-constexpr int kUnitJpegQuality = 75; // the simulated unit's own
-constexpr size_t kBlockHead = 15;    // code, status, BCD6 number, BCD10 position, BCD10 length
+constexpr size_t kBlockHead = 15; // code, status, BCD6 number, BCD10 position, BCD10 length
 constexpr SEdges kImageArea{0, 0, 1024, 768};
-// The camera photographs of the desktop wallpapers package, one a camera.
-constexpr const char* kPhotographs = "/usr/share/backgrounds/mate/nature";
 
 // The processor time of another thread so far.
 double WorkerSeconds(pthread_t thread)
@@ -141,60 +133,6 @@ public:
 private:
     CSystemData& m_system;
 };
-
-// Each camera's photograph cut to 720 x 576 (scaled to cover it, the middle
-// kept) as a JPEG at the unit's quality, in folder; the files' paths, empty
-// when there are not enough photographs.
-std::vector<std::string> CameraPhotographs(const std::string& folder)
-{
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(kPhotographs, error))
-        if (entry.path().extension() == ".jpg")
-            found.push_back(entry.path());
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> paths;
-    for (const std::filesystem::path& photograph : found) {
-        const QImage image(QString::fromStdString(photograph.string()));
-        if (image.isNull())
-            continue;
-        const QImage covering =
-            image.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        const QImage cut = covering.copy((covering.width() - kPictureWidth) / 2,
-                                         (covering.height() - kPictureHeight) / 2, kPictureWidth, kPictureHeight);
-        const std::string path = folder + "/cam" + std::to_string(paths.size() + 1) + ".jpg";
-        if (!cut.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "JPEG", kUnitJpegQuality))
-            return {};
-        paths.push_back(path);
-        if (paths.size() == size_t(kCameras))
-            return paths;
-    }
-    return {};
-}
-
-// One unit of six channels of two cameras, each sending JPEG stills of its
-// own photograph, in blocks of 4096 bytes, each sent once the one before it
-// is acknowledged.
-std::string TwelveCameraUnit(const std::vector<std::string>& photographs)
-{
-    std::string channels;
-    int n = 0;
-    for (int channel = 1; channel <= 6; ++channel) {
-        std::string cameras;
-        for (int camera = 1; camera <= 2; ++camera, ++n)
-            cameras += std::string(camera > 1 ? ", " : "") + R"({"name": "Camera )" + std::to_string(n + 1) +
-                       R"(", "caption": "%s", "live": "jpeg", "jpegFile": ")" + photographs[size_t(n)] +
-                       R"(", "file": "cam)" + std::to_string(n + 1) + R"(.kvl"})";
-        channels += std::string(channel > 1 ? ", " : "") +
-                    R"({"settings": [128, 128, 128, 128, 40, 2, 2, 11, 0, 0, 0, 0, 1], "cameras": [)" + cameras + "]}";
-    }
-    std::string unit = SimSite::CompleteUnit("Bench");
-    unit.replace(unit.find(R"("versions": {)"), 13, R"("blockSize": 4096, "streamWindow": 1, "versions": {"41": 2, )");
-    const size_t cards = unit.find(R"("cards": [)");
-    const size_t io = unit.find(R"("io":)");
-    unit.replace(cards, io - cards, R"("cards": [{"name": "Cap1", "channels": [)" + channels + "]}],\n    ");
-    return unit;
-}
 
 // What one layout cost over all its rounds.
 struct SLayoutFigures {
@@ -325,33 +263,6 @@ std::vector<uint8_t> StillPicture(const std::vector<uint8_t>& file)
     return {file.begin() + kStillHead, file.begin() + long(kStillHead + length)};
 }
 
-// libjpeg-turbo alone: the picture at 1 / reduction of its size into a kept
-// buffer of 24-bit pixels in the client's order (blue, green, red); its
-// width in pixels.
-int DecodeJpeg(const uint8_t* jpeg, size_t size, int reduction, std::vector<uint8_t>& pixels)
-{
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg, static_cast<unsigned long>(size));
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = 1;
-    info.scale_denom = static_cast<unsigned>(reduction);
-    info.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&info);
-    const size_t rowBytes = size_t(info.output_width) * 3;
-    pixels.resize(rowBytes * info.output_height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.data() + size_t(info.output_scanline) * rowBytes;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    const int width = static_cast<int>(info.output_width);
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return width;
-}
-
 // As many pictures as there are decoded by libjpeg-turbo, those of the
 // first cameras cameras (the ones a layout of that many cells shows) in
 // turn: processor seconds.
@@ -469,17 +380,10 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     setenv("KELMVIEW_BIND_ADDRESS", "127.0.0.1", 1);
     TempHome home;
-    const std::vector<std::string> photographs = CameraPhotographs(home.Path());
-    if (photographs.empty()) {
-        std::fprintf(stderr, "fewer than %d photographs in %s (scripts/install-deps.sh installs them)\n", kCameras,
-                     kPhotographs);
-        return 1;
-    }
     SimSite site(home.Path());
-    if (!site.AddUnit(TwelveCameraUnit(photographs))) {
-        std::fprintf(stderr, "the simulated unit did not start\n");
+    std::vector<std::string> photographs;
+    if (!StartTwelveCameraUnit(site, home.Path(), photographs))
         return 1;
-    }
     NoRelay comms;
     CSystemData system;
     system.SetComms(&comms);

@@ -23,7 +23,8 @@ names=("$@")
 [ ${#names[@]} -eq 0 ] && names=("${all[@]}")
 targets=(unitsim)
 for n in "${names[@]}"; do targets+=("bench_$n"); done
-"$root/scripts/build.sh" "$dir" -DKV_BUILD_GUI=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+# The program itself is built only for ProgramLiveBench, which measures it.
+"$root/scripts/build.sh" "$dir" -DKV_BUILD_GUI=ON -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -- "${targets[@]}"
 # The benchmarks that draw or export pictures make a Qt application.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"

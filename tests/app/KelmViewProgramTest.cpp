@@ -11,6 +11,7 @@
 #include "shell/PasswordListData.h"
 #include "site/sitelist/SiteListData.h"
 #include "support/LogTexts.h"
+#include "support/ProgramSpawn.h"
 #include "support/SimSite.h"
 #include "support/TempHome.h"
 
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,15 +30,13 @@
 #include <netinet/in.h>
 #include <optional>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
+#include <utility>
 
 namespace {
 
@@ -110,20 +108,8 @@ protected:
     bool StartProgram(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), KELMVIEW_PATH);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, OutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            m_pid = -1;
-        return spawned == 0;
+        m_pid = SpawnWithOutput(std::move(arguments), OutputPath());
+        return m_pid > 0;
     }
 
     // What the program wrote, for a failure's message (the sanitizer's
