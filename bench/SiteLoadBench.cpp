@@ -40,7 +40,9 @@ namespace {
 constexpr int kSmallSite = 16;
 constexpr int kLargeSite = 64;
 constexpr int kBadEach = 4;
-constexpr int kRounds = 9;
+// A single load of either leg moves by a quarter on a shared machine; the
+// medians of 9 moved the ratio by 0.16 from run to run, those of 25 by 0.06.
+constexpr int kRounds = 25;
 constexpr const char* kTimeoutPercent = "2";
 constexpr size_t kHeaderSize = 8;
 // The log-off request's code as the unit's frame log writes it.

@@ -146,11 +146,7 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
 {
     m_connectError.clear();
     m_logOnRefused = false;
-    {
-        std::lock_guard lock(m_versionMutex);
-        m_versionCodes.clear();
-        m_versions.clear();
-    }
+    ForgetVersions();
     IUnitDirectory* directory = IUnitDirectory::Current();
     if (!directory) {
         m_connectError = "No site list.";
@@ -255,11 +251,14 @@ bool CCommandProcessor::Connect(bool checkPing, bool resetMode, bool autoTestMod
     // A unit that does not answer still connects; its commands then all read
     // as version 0, not offered.
     std::vector<uint32_t> versions;
-    QueryCommandVersions(ConnectTimeCodes(), versions);
-    versions.resize(ConnectTimeCodes().size(), 0);
+    const std::vector<uint32_t>& codes = ConnectTimeCodes();
+    QueryCommandVersions(codes, versions);
+    versions.resize(codes.size(), 0);
     std::lock_guard lock(m_versionMutex);
-    m_versionCodes = ConnectTimeCodes();
-    m_versions = versions;
+    m_versions = kNoVersions;
+    for (size_t i = 0; i < codes.size(); ++i)
+        if (codes[i] < std::size(m_versions))
+            m_versions[codes[i]] = static_cast<int32_t>(versions[i]);
     return true;
 }
 
@@ -282,11 +281,7 @@ bool CCommandProcessor::Disconnect()
 bool CCommandProcessor::ConnectRelay(const std::string& userName, const std::string& password, uint32_t address,
                                      uint16_t port)
 {
-    {
-        std::lock_guard lock(m_versionMutex);
-        m_versionCodes.clear();
-        m_versions.clear();
-    }
+    ForgetVersions();
     m_multiplier = 1;
     DropSocket();
     for (int attempt = 0; attempt < kCommandAttempts; ++attempt) {
@@ -498,15 +493,23 @@ bool CCommandProcessor::QueryCommandVersions(const std::vector<uint32_t>& codes,
         false, [&] { versions.assign(codes.size(), 0); });
 }
 
-bool CCommandProcessor::GetVersionFromCache(uint32_t code, int& version)
+void CCommandProcessor::ForgetVersions()
 {
     std::lock_guard lock(m_versionMutex);
-    for (size_t i = 0; i < m_versionCodes.size(); ++i)
-        if (m_versionCodes[i] == code) {
-            version = static_cast<int>(m_versions[i]);
-            return true;
-        }
-    return false;
+    m_versions = kNoVersions;
+}
+
+// A command code is one byte of its request: a larger one is not kept, and
+// is asked for each time.
+bool CCommandProcessor::GetVersionFromCache(uint32_t code, int& version)
+{
+    if (code >= std::size(m_versions))
+        return false;
+    std::lock_guard lock(m_versionMutex);
+    if (m_versions[code] == kUnknownVersion)
+        return false;
+    version = m_versions[code];
+    return true;
 }
 
 int CCommandProcessor::GetCommandVersion(uint32_t code)
@@ -517,9 +520,10 @@ int CCommandProcessor::GetCommandVersion(uint32_t code)
     std::vector<uint32_t> versions;
     if (!QueryCommandVersions({code}, versions))
         return -1;
-    std::lock_guard lock(m_versionMutex);
-    m_versionCodes.push_back(code);
-    m_versions.push_back(versions[0]);
+    if (code < std::size(m_versions)) {
+        std::lock_guard lock(m_versionMutex);
+        m_versions[code] = static_cast<int32_t>(versions[0]);
+    }
     return static_cast<int>(versions[0]);
 }
 

@@ -544,9 +544,22 @@ private:
     bool m_cameraSettingsFlag = false;
     bool m_videoModeFlag = false;
 
+    // The versions the unit gave, by command code (one byte); kUnknownVersion
+    // where it was not asked yet. Every command of a load looks its version
+    // up, so the look-up is one index, not a search.
+    static constexpr int32_t kUnknownVersion = -1;
+    static constexpr std::array<int32_t, 256> kNoVersions = [] {
+        std::array<int32_t, 256> versions{};
+        versions.fill(kUnknownVersion);
+        return versions;
+    }();
+    void ForgetVersions();
     std::mutex m_versionMutex;
-    std::vector<uint32_t> m_versionCodes;
-    std::vector<uint32_t> m_versions;
+    std::array<int32_t, 256> m_versions = kNoVersions;
+    // The reply of the exchange running (under the command lock), kept from
+    // one exchange to the next: a fresh buffer for every reply was an
+    // allocation and a release each time.
+    std::vector<uint8_t> m_exchangeReply;
 
     bool m_streamActive = false;
     uint32_t m_streamTick = 0;

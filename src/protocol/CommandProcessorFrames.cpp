@@ -9,6 +9,32 @@
 
 #include <cstdio>
 
+namespace {
+
+// The room a reply buffer keeps for the next exchange: that of a very large
+// reply (a whole file's) is given back when its exchange ends.
+constexpr size_t kKeptReplyRoom = 64 * 1024;
+
+class CKeptReplyRoom {
+public:
+    explicit CKeptReplyRoom(std::vector<uint8_t>& reply)
+        : m_reply(reply)
+    {
+    }
+    ~CKeptReplyRoom()
+    {
+        if (m_reply.capacity() > kKeptReplyRoom)
+            std::vector<uint8_t>().swap(m_reply);
+    }
+    CKeptReplyRoom(const CKeptReplyRoom&) = delete;
+    CKeptReplyRoom& operator=(const CKeptReplyRoom&) = delete;
+
+private:
+    std::vector<uint8_t>& m_reply;
+};
+
+} // namespace
+
 std::string CCommandProcessor::UnitName() const
 {
     return IUnitDirectory::DescribeUnit(m_serverIndex);
@@ -83,7 +109,11 @@ bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int 
         return false;
     if (!StartExchange(request[0]))
         return false;
-    std::vector<uint8_t> reply;
+    // The processor's reply buffer is this exchange's while the command
+    // lock is held, which no nested exchange can take.
+    std::vector<uint8_t>& reply = m_exchangeReply;
+    const CKeptReplyRoom room(reply);
+    reply.clear();
     int n = -1;
     const CReplyBound bound(timeoutMs, m_multiplier);
     // A cancelled exchange is not sent again: every request the unit has not

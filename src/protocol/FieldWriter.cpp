@@ -8,6 +8,10 @@
 uint8_t* CFieldWriter::Grow(size_t count)
 {
     const size_t start = m_out.size();
+    // A request is written a field at a time from its code: room for a whole
+    // one at the first field, so that each field does not move it again.
+    if (m_out.capacity() < start + count)
+        m_out.reserve(std::max({start + count, 2 * m_out.capacity(), kFirstRoom}));
     m_out.resize(start + count);
     return m_out.data() + start;
 }

@@ -40,6 +40,7 @@ public:
 private:
     // Makes room for count bytes at the end and returns where they start.
     uint8_t* Grow(size_t count);
+    static constexpr size_t kFirstRoom = 64;
 
     std::vector<uint8_t>& m_out;
 };
