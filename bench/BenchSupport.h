@@ -38,6 +38,11 @@ inline double ThreadSeconds()
     return ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
+inline double WallSeconds()
+{
+    return ClockSeconds(CLOCK_MONOTONIC);
+}
+
 // The frame of a payload: "KVMsg", the total length in six BCD digits, the
 // payload.
 inline std::vector<uint8_t> KVFrame(const std::vector<uint8_t>& payload)

@@ -68,11 +68,6 @@ double WorkerSeconds(pthread_t thread)
     return pthread_getcpuclockid(thread, &clock) == 0 ? ClockSeconds(clock) : 0;
 }
 
-double WallSeconds()
-{
-    return ClockSeconds(CLOCK_MONOTONIC);
-}
-
 double ResidentMB()
 {
     std::ifstream statm("/proc/self/statm");

@@ -47,11 +47,6 @@ constexpr auto kFirstImageWait = std::chrono::seconds(60);
 // The live request's code as the unit's frame log writes it.
 constexpr const char* kLiveRequestCode = "42";
 
-double WallSeconds()
-{
-    return ClockSeconds(CLOCK_MONOTONIC);
-}
-
 void SleepSeconds(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
