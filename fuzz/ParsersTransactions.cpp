@@ -248,8 +248,13 @@ void PoliceEventsFrame(const ReplyFrames& frames)
 // in place of the request code, then the request's number and fields.
 Bytes AsReply(uint8_t code, const Bytes& request)
 {
-    Bytes reply = {code, 0};
-    reply.insert(reply.end(), request.begin() + 1, request.end());
+    if (request.empty())
+        return {code, 0};
+    // Sized once and copied into: GCC 12 at -O2 takes an insert after a
+    // two-byte list for a write past it.
+    Bytes reply(request.size() + 1);
+    reply[0] = code;
+    std::copy(request.begin() + 1, request.end(), reply.begin() + 2);
     return reply;
 }
 

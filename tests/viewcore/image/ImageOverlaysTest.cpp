@@ -376,11 +376,19 @@ TEST(ImageOverlays, CaptionsKeepEveryLetterInsideTheirPlaceInEverySansFace)
                     ASSERT_EQ(strip.Bits()[size_t(y) * CDib::RowBytes(width, 24) + size_t(x) * 3] == 0,
                               drawn.room.constScanLine(y)[x] < 128)
                         << x << "," << y;
-            const int full = TextFont(face, 23).pixelSize();
-            if (width == 660)
+            // Whether the caption fits at its line's size depends on the
+            // face (a narrow one fits 260 pixels): the letters tell.
+            const QFont whole = TextFont(face, 23);
+            const int full = whole.pixelSize();
+            const bool fits = DrawUnclipped(whole, QSize(width, 24), kCentredTop, caption).outside == 0;
+            if (width == 160) {
+                EXPECT_FALSE(fits) << "the narrowest strip makes every face smaller";
+            }
+            if (fits) {
                 EXPECT_EQ(font.pixelSize(), full) << "a caption that fits is not made smaller";
-            else
+            } else {
                 EXPECT_LT(font.pixelSize(), full);
+            }
             EXPECT_GE(font.pixelSize(), full * width / 720);
         }
 
