@@ -11,10 +11,12 @@
 // decode at the scale the client decodes that layout's cells at, and a copy
 // of the decoded rows into a cell of the layout's size. The simulated unit is a process of its own and reads its
 // pictures before anything is timed. The legs are interleaved: each round
-// runs the anchors and every layout in turn, so that a change of the
-// machine's load falls on all of them. One line per layout, then the
-// ratios. KV_LIVE_SECONDS sets the seconds per layout (6 by default, in
-// three rounds), KV_LIVE_PANES one layout to run alone.
+// runs every layout in turn, half of each anchor right before it and half
+// right after, so that a change of the machine's speed falls on the layout
+// and its anchors alike; each ratio is the median of the rounds' own, so
+// that a burst of load on one leg of a round does not decide it. One line per layout (its costs summed over the
+// rounds), then the ratios. KV_LIVE_SECONDS sets the seconds per layout (10 by default, in seven rounds), KV_LIVE_PANES
+// one layout to run alone.
 #include "BenchSupport.h"
 #include "LiveStills.h"
 #include "framework/WindowMessage.h"
@@ -45,6 +47,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -56,7 +59,7 @@
 namespace {
 
 constexpr int kLoopFrames = 12; // the simulated unit's pictures a camera
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 constexpr size_t kStillHead = 64;
 constexpr size_t kBlockHead = 15; // code, status, BCD6 number, BCD10 position, BCD10 length
 constexpr SEdges kImageArea{0, 0, 1024, 768};
@@ -144,16 +147,25 @@ struct SLayoutFigures {
     double minimalCpu = 0; // the minimal client's seconds for minimalImages
     int minimalImages = 0;
     double residentEnd = 0; // MB
+    // Each round's ratios: an anchor's processor time an image over the
+    // client's, 0 for a round with nothing shown.
+    std::vector<double> decodeRatios;
+    std::vector<double> minimalRatios;
 
-    double Ratio() const
+    double Ratio() const { return Median(decodeRatios); }
+    double MinimalRatio() const { return Median(minimalRatios); }
+
+    static double Median(std::vector<double> values)
     {
-        return images > 0 && anchorPictures > 0 && processCpu > 0 ? (anchorCpu / anchorPictures) / (processCpu / images)
-                                                                  : 0;
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
     }
-    double MinimalRatio() const
+    static double PerImageRatio(double anchor, int anchorImages, double client, int clientImages)
     {
-        return images > 0 && minimalImages > 0 && processCpu > 0 ? (minimalCpu / minimalImages) / (processCpu / images)
-                                                                 : 0;
+        return anchorImages > 0 && clientImages > 0 && client > 0 ? (anchor / anchorImages) / (client / clientImages)
+                                                                  : 0;
     }
 };
 
@@ -258,14 +270,15 @@ std::vector<uint8_t> StillPicture(const std::vector<uint8_t>& file)
     return {file.begin() + kStillHead, file.begin() + long(kStillHead + length)};
 }
 
-// As many pictures as there are decoded by libjpeg-turbo, those of the
-// first cameras cameras (the ones a layout of that many cells shows) in
-// turn: processor seconds.
-double AnchorDecode(const std::vector<std::vector<uint8_t>>& pictures, int cameras = kCameras)
+// The pictures from first to end (all of them by default) decoded by
+// libjpeg-turbo, as many as there are, those of the first cameras cameras
+// (the ones a layout of that many cells shows) in turn: processor seconds.
+double AnchorDecode(const std::vector<std::vector<uint8_t>>& pictures, int cameras = kCameras, size_t first = 0,
+                    size_t end = SIZE_MAX)
 {
     static std::vector<uint8_t> pixels;
     const double start = ThreadSeconds();
-    for (size_t i = 0; i < pictures.size(); ++i) {
+    for (size_t i = first; i < std::min(end, pictures.size()); ++i) {
         const std::vector<uint8_t>& picture = pictures[i / kCameras * kCameras + i % size_t(cameras)];
         DecodeJpeg(picture.data(), picture.size(), 1, pixels);
     }
@@ -431,7 +444,7 @@ int main(int argc, char** argv)
                 anchor * 1e3 / (4 * count), client * 1e3 / (4 * count), client > 0 ? anchor / client : 0);
 
     const char* secondsText = std::getenv("KV_LIVE_SECONDS");
-    const double seconds = secondsText ? std::max(1.0, std::atof(secondsText)) : 6.0;
+    const double seconds = secondsText ? std::max(1.0, std::atof(secondsText)) : 10.0;
     std::array<SLayoutFigures, 4> layouts{};
     layouts[0].panes = 1, layouts[0].mode = 33102;
     layouts[1].panes = 4, layouts[1].mode = 33103;
@@ -452,13 +465,29 @@ int main(int argc, char** argv)
         for (SLayoutFigures& f : layouts) {
             if (onlyPanes > 0 && f.panes != onlyPanes)
                 continue;
-            // The anchor right before each layout: the machine's load moves.
-            f.anchorCpu += AnchorDecode(pictures, f.panes);
-            f.anchorPictures += int(pictures.size());
-            int shown = 0;
-            f.minimalCpu += MinimalLayout(minimal, reader, CellOfLayout(f.mode), f.panes, int(pictures.size()), shown);
-            f.minimalImages += shown;
+            // Half of each anchor right before the layout and half right
+            // after it, in the mirrored order: the machine's speed moves
+            // within a round, and so the anchors' time is centred on the
+            // layout's.
+            const SCellOfLayout cell = CellOfLayout(f.mode);
+            const size_t half = pictures.size() / 2;
+            int shownBefore = 0, shownAfter = 0;
+            double decodeCpu = AnchorDecode(pictures, f.panes, 0, half);
+            double minimalCpu = MinimalLayout(minimal, reader, cell, f.panes, int(half), shownBefore);
+            const double processBefore = f.processCpu;
+            const int imagesBefore = f.images;
             RunLayout(view, frame, window, seconds / kRounds, f);
+            const double process = f.processCpu - processBefore;
+            const int images = f.images - imagesBefore;
+            minimalCpu += MinimalLayout(minimal, reader, cell, f.panes, int(pictures.size() - half), shownAfter);
+            decodeCpu += AnchorDecode(pictures, f.panes, half);
+            const int shown = shownBefore > 0 && shownAfter > 0 ? shownBefore + shownAfter : 0;
+            f.anchorCpu += decodeCpu;
+            f.anchorPictures += int(pictures.size());
+            f.minimalCpu += shown > 0 ? minimalCpu : 0;
+            f.minimalImages += shown;
+            f.decodeRatios.push_back(SLayoutFigures::PerImageRatio(decodeCpu, int(pictures.size()), process, images));
+            f.minimalRatios.push_back(SLayoutFigures::PerImageRatio(minimalCpu, shown, process, images));
         }
     view.StopAndJoinWorkers();
     system.DisconnectAll();
@@ -483,14 +512,22 @@ int main(int argc, char** argv)
         }
         lowest = lowest < 0 ? f.Ratio() : std::min(lowest, f.Ratio());
     }
+    const auto spread = [](const std::vector<double>& ratios) {
+        const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+        char text[64];
+        std::snprintf(text, sizeof text, "rounds %.2f to %.2f", ratios.empty() ? 0 : *low, ratios.empty() ? 0 : *high);
+        return std::string(text);
+    };
     for (const SLayoutFigures& f : layouts)
         if (onlyPanes == 0 || f.panes == onlyPanes)
-            std::printf("live %d panes / decode-only ratio %.2f\n", f.panes, f.Ratio());
+            std::printf("live %d panes / decode-only ratio %.2f (median of %zu %s)\n", f.panes, f.Ratio(),
+                        f.decodeRatios.size(), spread(f.decodeRatios).c_str());
     for (const SLayoutFigures& f : layouts)
         if (f.panes > 1 && (onlyPanes == 0 || f.panes == onlyPanes))
-            std::printf("live %d panes / minimal client ratio %.2f (minimal client %.3f ms an image at 1/%d)\n",
-                        f.panes, f.MinimalRatio(), f.minimalImages > 0 ? f.minimalCpu / f.minimalImages * 1e3 : 0,
-                        CellOfLayout(f.mode).reduction);
+            std::printf("live %d panes / minimal client ratio %.2f (median of %zu %s; minimal client %.3f ms an image "
+                        "at 1/%d)\n",
+                        f.panes, f.MinimalRatio(), f.minimalRatios.size(), spread(f.minimalRatios).c_str(),
+                        f.minimalImages > 0 ? f.minimalCpu / f.minimalImages * 1e3 : 0, CellOfLayout(f.mode).reduction);
     std::printf("live / decode-only ratio %.2f\n", std::max(lowest, 0.0));
     return 0;
 }
