@@ -43,6 +43,16 @@ inline double WallSeconds()
     return ClockSeconds(CLOCK_MONOTONIC);
 }
 
+// The middle value (the upper of the two middle ones of an even count); 0
+// for none. A single round of a leg can be struck by the machine's load.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The frame of a payload: "KVMsg", the total length in six BCD digits, the
 // payload.
 inline std::vector<uint8_t> KVFrame(const std::vector<uint8_t>& payload)

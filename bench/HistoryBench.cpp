@@ -11,7 +11,10 @@
 // composition into the view's cell and the image window's paint on this
 // thread), processor time on all threads per shown frame, against a plain
 // loop that decodes the same frames' fields into one kept picture; and how
-// far "Real" playback strays from the frames' own time stamps.
+// far "Real" playback strays from the frames' own time stamps. A round runs
+// a leg and its anchor, in the order mirrored from the round before, so
+// that a drift of the machine's speed falls on both alike; each ratio is the
+// median of the rounds' own.
 #include "BenchSupport.h"
 #include "framework/CommandIds.h"
 #include "framework/WindowMessage.h"
@@ -71,19 +74,41 @@ double Seconds(Clock::duration took)
     return std::chrono::duration<double>(took).count();
 }
 
-// What a leg cost over its rounds.
+// What a leg cost over its rounds, and in each.
 struct SLeg {
     double cpu = 0;
     double wall = 0;
-    int count = 0; // passes, files or frames
+    int count = 0;              // passes, files or frames
+    std::vector<double> rounds; // processor time a pass, file or frame
     void Add(double cpuSeconds, double wallSeconds, int n)
     {
         cpu += cpuSeconds;
         wall += wallSeconds;
         count += n;
+        rounds.push_back(n > 0 ? cpuSeconds / n : 0);
     }
     double CpuEach() const { return count ? cpu / count : 0; }
 };
+
+// The anchor's processor time an item over the leg's in each round.
+std::vector<double> RoundRatios(const SLeg& anchor, const SLeg& leg)
+{
+    std::vector<double> ratios;
+    for (size_t r = 0; r < anchor.rounds.size() && r < leg.rounds.size(); ++r)
+        ratios.push_back(leg.rounds[r] > 0 ? anchor.rounds[r] / leg.rounds[r] : 0);
+    return ratios;
+}
+
+// "median of 4 rounds 0.95 to 1.02".
+std::string Spread(const std::vector<double>& ratios)
+{
+    if (ratios.empty())
+        return "no rounds";
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    char text[80];
+    std::snprintf(text, sizeof text, "median of %zu rounds %.3f to %.3f", ratios.size(), *low, *high);
+    return text;
+}
 
 // Notes when the first preview's status text comes.
 class CBenchCore : public CMainViewCore {
@@ -438,11 +463,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the history pass or the minimal client's failed\n");
         return 1;
     }
-    for (int round = 0; round < kPassRounds; ++round)
-        if (!Pass(b, pass, firstPreviewMs) || !MinimalPass(b, minimal, plain)) {
+    for (int round = 0; round < kPassRounds; ++round) {
+        const bool ok = round % 2 == 0 ? Pass(b, pass, firstPreviewMs) && MinimalPass(b, minimal, plain)
+                                       : MinimalPass(b, minimal, plain) && Pass(b, pass, firstPreviewMs);
+        if (!ok) {
             std::fprintf(stderr, "the history pass or the minimal client's failed\n");
             return 1;
         }
+    }
 
     const int frames = std::min(kPlayFrames, b.core.Movie().FrameCount());
     const std::vector<std::vector<uint8_t>> chunks = Chunks(b, frames);
@@ -462,8 +490,13 @@ int main(int argc, char** argv)
     }
     for (int round = 0; round < kRounds; ++round) {
         double cpu = 0;
+        const bool decodeFirst = round % 2 == 1;
+        if (decodeFirst && !DecodeOnly(chunks, decode)) {
+            std::fprintf(stderr, "the movie's frames do not decode\n");
+            return 1;
+        }
         const auto shown = Play(b, 0, frames, cpu);
-        if (shown.size() < 2 || !DecodeOnly(chunks, decode)) {
+        if (shown.size() < 2 || (!decodeFirst && !DecodeOnly(chunks, decode))) {
             std::fprintf(stderr, "nothing played\n");
             return 1;
         }
@@ -499,9 +532,10 @@ int main(int argc, char** argv)
                 "only: %.3f ms a frame\n",
                 full.CpuEach() * 1e3, full.count / full.wall, decode.CpuEach() * 1e3);
     std::printf("playback at Real: timing error mean %.2f ms, worst %.2f ms\n", meanError, worstError);
-    std::printf("history pass / minimal client CPU ratio %.3f\n",
-                pass.cpu > 0 ? plain.CpuEach() / pass.CpuEach() : 0.0);
-    std::printf("playback / decode-only CPU ratio %.3f\n", full.cpu > 0 ? decode.CpuEach() / full.CpuEach() : 0.0);
+    const std::vector<double> passRatios = RoundRatios(plain, pass);
+    const std::vector<double> playRatios = RoundRatios(decode, full);
+    std::printf("history pass / minimal client CPU ratio %.3f (%s)\n", Median(passRatios), Spread(passRatios).c_str());
+    std::printf("playback / decode-only CPU ratio %.3f (%s)\n", Median(playRatios), Spread(playRatios).c_str());
     // The simulated unit stops with it.
     g_bench.reset();
     return 0;

@@ -155,13 +155,6 @@ struct SLayoutFigures {
     double Ratio() const { return Median(decodeRatios); }
     double MinimalRatio() const { return Median(minimalRatios); }
 
-    static double Median(std::vector<double> values)
-    {
-        if (values.empty())
-            return 0;
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
     static double PerImageRatio(double anchor, int anchorImages, double client, int clientImages)
     {
         return anchorImages > 0 && clientImages > 0 && client > 0 ? (anchor / anchorImages) / (client / clientImages)

@@ -215,12 +215,6 @@ std::vector<std::vector<uint8_t>> ReadPictures(const std::vector<std::string>& p
     return pictures;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)

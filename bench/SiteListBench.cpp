@@ -160,12 +160,6 @@ double Minimal(const std::string& path, const std::string& original)
     return ProcessSeconds() - start;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main()

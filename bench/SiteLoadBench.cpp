@@ -228,13 +228,6 @@ struct SLeg {
         processorSeconds.push_back(processor);
         waits.push_back(double(slept));
     }
-    static double Median(std::vector<double> values)
-    {
-        if (values.empty())
-            return 0;
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
     double Wall() const { return Median(seconds); }
     double Processor() const { return Median(processorSeconds); }
     double Waited() const { return Median(waits); }
