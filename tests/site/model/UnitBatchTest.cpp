@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +53,13 @@ size_t ProcessThreads()
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         ++count;
     return count;
+}
+
+// Whether the process comes to count threads: a thread is joined as soon as
+// it has left its code, and the kernel lists it for a moment after that.
+bool ThreadsSettleAt(size_t count)
+{
+    return PollUntil([count] { return ProcessThreads() == count; });
 }
 
 TEST_F(UnitBatch, RunsEveryUnitBoundedAndShowsTheirWarningsInUnitOrder)
@@ -164,8 +172,11 @@ TEST_F(UnitBatch, BatchesAtOnceAndWithinAJobAllFinish)
 TEST_F(UnitBatch, IdleThreadsBeyondAFewEndAndThePoolJoinsTheRest)
 {
     // ThreadSanitizer starts a thread of its own once the program makes its
-    // first: one is made and joined first, so that the count holds it.
-    std::thread([] {}).join();
+    // first: one is made and joined first, so that the count holds it, and
+    // counted once the kernel no longer lists that one.
+    pid_t first = 0;
+    std::thread([&first] { first = gettid(); }).join();
+    ASSERT_TRUE(PollUntil([first] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(first)); }));
     const size_t before = ProcessThreads();
     {
         CWorkerPool pool(50);
@@ -180,9 +191,9 @@ TEST_F(UnitBatch, IdleThreadsBeyondAFewEndAndThePoolJoinsTheRest)
         // The threads that ended are joined by the next batch.
         CUnitBatch::Run(pool, 2, 2, [&](int) { ++runs; });
         EXPECT_EQ(runs.load(), CUnitBatch::kMostAtOnce + 2);
-        EXPECT_EQ(ProcessThreads(), before + CWorkerPool::kKeptIdle);
+        EXPECT_TRUE(ThreadsSettleAt(before + CWorkerPool::kKeptIdle)) << ProcessThreads() << " threads";
     }
-    EXPECT_EQ(ProcessThreads(), before);
+    EXPECT_TRUE(ThreadsSettleAt(before)) << ProcessThreads() << " threads";
 }
 
 } // namespace
