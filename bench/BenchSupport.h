@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -51,6 +52,18 @@ inline double Median(std::vector<double> values)
         return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// "median of 7 rounds 0.48 to 0.57": what a median was taken of.
+inline std::string Spread(const std::vector<double>& values, int decimals = 2)
+{
+    if (values.empty())
+        return "no rounds";
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "median of %zu rounds %.*f to %.*f", values.size(), decimals, *low, decimals,
+                  *high);
+    return text;
 }
 
 // The frame of a payload: "KVMsg", the total length in six BCD digits, the

@@ -99,17 +99,6 @@ std::vector<double> RoundRatios(const SLeg& anchor, const SLeg& leg)
     return ratios;
 }
 
-// "median of 4 rounds 0.95 to 1.02".
-std::string Spread(const std::vector<double>& ratios)
-{
-    if (ratios.empty())
-        return "no rounds";
-    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-    char text[80];
-    std::snprintf(text, sizeof text, "median of %zu rounds %.3f to %.3f", ratios.size(), *low, *high);
-    return text;
-}
-
 // Notes when the first preview's status text comes.
 class CBenchCore : public CMainViewCore {
 public:
@@ -534,8 +523,9 @@ int main(int argc, char** argv)
     std::printf("playback at Real: timing error mean %.2f ms, worst %.2f ms\n", meanError, worstError);
     const std::vector<double> passRatios = RoundRatios(plain, pass);
     const std::vector<double> playRatios = RoundRatios(decode, full);
-    std::printf("history pass / minimal client CPU ratio %.3f (%s)\n", Median(passRatios), Spread(passRatios).c_str());
-    std::printf("playback / decode-only CPU ratio %.3f (%s)\n", Median(playRatios), Spread(playRatios).c_str());
+    std::printf("history pass / minimal client CPU ratio %.3f (%s)\n", Median(passRatios),
+                Spread(passRatios, 3).c_str());
+    std::printf("playback / decode-only CPU ratio %.3f (%s)\n", Median(playRatios), Spread(playRatios, 3).c_str());
     // The simulated unit stops with it.
     g_bench.reset();
     return 0;

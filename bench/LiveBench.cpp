@@ -505,21 +505,14 @@ int main(int argc, char** argv)
         }
         lowest = lowest < 0 ? f.Ratio() : std::min(lowest, f.Ratio());
     }
-    const auto spread = [](const std::vector<double>& ratios) {
-        const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-        char text[64];
-        std::snprintf(text, sizeof text, "rounds %.2f to %.2f", ratios.empty() ? 0 : *low, ratios.empty() ? 0 : *high);
-        return std::string(text);
-    };
     for (const SLayoutFigures& f : layouts)
         if (onlyPanes == 0 || f.panes == onlyPanes)
-            std::printf("live %d panes / decode-only ratio %.2f (median of %zu %s)\n", f.panes, f.Ratio(),
-                        f.decodeRatios.size(), spread(f.decodeRatios).c_str());
+            std::printf("live %d panes / decode-only ratio %.2f (%s)\n", f.panes, f.Ratio(),
+                        Spread(f.decodeRatios).c_str());
     for (const SLayoutFigures& f : layouts)
         if (f.panes > 1 && (onlyPanes == 0 || f.panes == onlyPanes))
-            std::printf("live %d panes / minimal client ratio %.2f (median of %zu %s; minimal client %.3f ms an image "
-                        "at 1/%d)\n",
-                        f.panes, f.MinimalRatio(), f.minimalRatios.size(), spread(f.minimalRatios).c_str(),
+            std::printf("live %d panes / minimal client ratio %.2f (%s; minimal client %.3f ms an image at 1/%d)\n",
+                        f.panes, f.MinimalRatio(), Spread(f.minimalRatios).c_str(),
                         f.minimalImages > 0 ? f.minimalCpu / f.minimalImages * 1e3 : 0, CellOfLayout(f.mode).reduction);
     std::printf("live / decode-only ratio %.2f\n", std::max(lowest, 0.0));
     return 0;

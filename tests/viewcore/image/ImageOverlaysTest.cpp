@@ -383,6 +383,8 @@ TEST(ImageOverlays, CaptionsKeepEveryLetterInsideTheirPlaceInEverySansFace)
             const bool fits = DrawUnclipped(whole, QSize(width, 24), kCentredTop, caption).outside == 0;
             if (width == 160) {
                 EXPECT_FALSE(fits) << "the narrowest strip makes every face smaller";
+            } else if (width == 660) {
+                EXPECT_TRUE(fits) << "a 720 pixel camera's strip holds the caption whole in every face";
             }
             if (fits) {
                 EXPECT_EQ(font.pixelSize(), full) << "a caption that fits is not made smaller";
