@@ -4,7 +4,8 @@
 // exchanges (the connects and log-ons, each request's bytes, each reply's
 // size, the 16 units side by side; not the log-offs, which the client makes
 // after its clock stops) against the same simulated units, legs in turns in
-// the same run; the simulated units are processes of their own.
+// the same run, their order reversed from round to round; the ratio is the
+// median of the rounds' own. The simulated units are processes of their own.
 // A site of 64 units: the cost per unit against the site of 16. A site of
 // 64 units of which 4 stall (they take the connection and never answer) and
 // 4 refuse (2 the connection, 2 the log-on): the time until it is usable
@@ -346,13 +347,20 @@ int main()
         return 1;
     }
 
+    // A change of the machine's speed within a round falls on both legs
+    // alike, whichever runs first.
     SLeg client, minimal, large;
+    std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
-        if (!ClientRun(site, kSmallSite, client) || !MinimalRun(replay, minimal) ||
-            !ClientRun(site, kLargeSite, large)) {
+        const bool clientFirst = round % 2 == 0;
+        const bool done = clientFirst ? ClientRun(site, kSmallSite, client) && MinimalRun(replay, minimal)
+                                      : MinimalRun(replay, minimal) && ClientRun(site, kSmallSite, client);
+        if (!done || !ClientRun(site, kLargeSite, large)) {
             std::fprintf(stderr, "a load or its replay failed\n");
             return 1;
         }
+        if (minimal.processorSeconds.back() > 0)
+            ratios.push_back(client.processorSeconds.back() / minimal.processorSeconds.back());
     }
     double stalledSite = 0, giveUp = 0;
     constexpr int kStalledRuns = 3;
@@ -381,7 +389,8 @@ int main()
                 "%.0f ms: stalled site ratio %.2f\n",
                 kLargeSite, kBadEach, kBadEach, stalledSite / kStalledRuns * 1e3, giveUp / kStalledRuns * 1e3,
                 giveUp > 0 ? stalledSite / giveUp : 0.0);
-    std::printf("client CPU per exchange / minimal client ratio %.2f\n",
-                minimalPerExchange > 0 ? perExchange / minimalPerExchange : 0.0);
+    // Both legs make the same exchanges, so a round's ratio per exchange is
+    // that of its processor times.
+    std::printf("client CPU per exchange / minimal client ratio %.2f (%s)\n", Median(ratios), Spread(ratios).c_str());
     return 0;
 }

@@ -21,7 +21,9 @@ public:
     bool TryLock(uint32_t milliseconds)
     {
         std::unique_lock state(m_state);
-        if (!m_free.wait_for(state, std::chrono::milliseconds(milliseconds), [this] { return !m_held; }))
+        // A free section is taken without reading the clock, which a timed
+        // wait does before it looks: most takes find the section free.
+        if (m_held && !m_free.wait_for(state, std::chrono::milliseconds(milliseconds), [this] { return !m_held; }))
             return false;
         m_held = true;
         return true;

@@ -109,15 +109,8 @@ bool CCommandProcessor::IsConnected() const
     return m_socket && m_socket->IsConnected();
 }
 
-uint64_t CCommandProcessor::ReplyWaitMicroseconds() const
-{
-    return m_replyWaitBefore + (m_socket ? m_socket->ReplyWaitMicroseconds() : 0);
-}
-
 void CCommandProcessor::DropSocket()
 {
-    if (m_socket)
-        m_replyWaitBefore += m_socket->ReplyWaitMicroseconds();
     m_socket.reset();
 }
 
@@ -303,6 +296,11 @@ bool CCommandProcessor::AcquireLock(uint32_t timeoutMs, const char* /*name*/)
     // once instead of waiting out the time-out.
     if (HoldsLock())
         return false;
+    // A free lock is taken at once; the clock is read only for a wait.
+    if (m_lock.Lock(0)) {
+        m_lockHolder = std::this_thread::get_id();
+        return true;
+    }
     const uint32_t start = GetTickCount();
     for (;;) {
         const uint32_t elapsed = TicksSince(start);

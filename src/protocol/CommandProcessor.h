@@ -55,9 +55,6 @@ public:
     bool Disconnect();
     bool ConnectRelay(const std::string& userName, const std::string& password, uint32_t address, uint16_t port);
     bool IsConnected() const;
-    // Microseconds the client's sockets have spent waiting for the unit's
-    // texts and frames, over every connection it made.
-    uint64_t ReplyWaitMicroseconds() const;
     // Why the last Connect failed, for the operator; empty after a success.
     const std::string& LastConnectError() const { return m_connectError; }
     // Why the last exchange failed, naming the unit: "Unit 1 (...) did not
@@ -528,8 +525,6 @@ private:
     bool SendAcknowledgedFrames(const std::vector<std::vector<uint8_t>>& frames, int capacity, uint32_t timeoutMs);
 
     std::unique_ptr<CCommandSocket> m_socket;
-    // The reply wait of the sockets dropped before the current one.
-    uint64_t m_replyWaitBefore = 0;
     int m_serverIndex = -1;
     int m_multiplier = 1;
     const std::atomic<bool>* m_cancel = nullptr;

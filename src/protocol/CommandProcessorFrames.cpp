@@ -72,6 +72,12 @@ void CCommandProcessor::NoteFailedExchange(uint8_t code, int received, const std
 {
     if (!m_exchangeProblem.empty())
         return;
+    // A reply with a failure status is the unit's own answer to the command,
+    // not a fault of the exchange: nothing is noted for it.
+    const bool answered = received > 0 && m_socket && m_socket->IsConnected() && reply.size() >= 2 &&
+                          reply[0] == code && reply[1] != 0 && reply[1] != 8;
+    if (answered)
+        return;
     const std::string command = CommandText(code);
     if (received < 0 || !m_socket || !m_socket->IsConnected()) {
         m_exchangeProblem = "closed its link before it answered command " + command + ".";
@@ -83,11 +89,9 @@ void CCommandProcessor::NoteFailedExchange(uint8_t code, int received, const std
     } else if (reply.size() < 2 || reply[0] != code) {
         m_exchangeProblem = "answered command " + command + " with a frame of command " +
                             CommandText(reply.empty() ? 0 : reply[0]) + ".";
-    } else if (reply[1] == 0 || reply[1] == 8) {
+    } else {
         m_exchangeProblem = "sent a reply to command " + command + " that could not be read.";
     }
-    // A reply with a failure status is the unit's own answer to the
-    // command, not a fault of the exchange.
 }
 
 bool CCommandProcessor::StartExchange(uint8_t code)

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -92,28 +91,6 @@ size_t LeadingDigits(const std::string& text)
         ++count;
     return count;
 }
-
-// Adds the time from its making to its end to a reply-wait counter.
-class CReplyWait {
-public:
-    explicit CReplyWait(std::atomic<uint64_t>& counter)
-        : m_counter(counter)
-        , m_start(std::chrono::steady_clock::now())
-    {
-    }
-    ~CReplyWait()
-    {
-        const auto took = std::chrono::steady_clock::now() - m_start;
-        m_counter.fetch_add(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()),
-                            std::memory_order_relaxed);
-    }
-    CReplyWait(const CReplyWait&) = delete;
-    CReplyWait& operator=(const CReplyWait&) = delete;
-
-private:
-    std::atomic<uint64_t>& m_counter;
-    std::chrono::steady_clock::time_point m_start;
-};
 
 } // namespace
 
@@ -444,7 +421,6 @@ int CCommandSocket::ReadLink(uint8_t* buffer, size_t length, uint32_t waitMs)
 {
     if (waitMs == 0)
         return Active().Receive(buffer, length);
-    const CReplyWait wait(m_replyWait);
     return Active().ReceiveWaiting(buffer, length, waitMs);
 }
 
@@ -587,8 +563,15 @@ int CCommandSocket::ReceiveFrameInPlace(const uint8_t*& payload, int capacity, u
         // on while bytes keep coming, for one slice at most.
         if (n == 0 && timeoutMs == 0)
             return 0;
+        // A read that ends a frame hands it out whatever the time: the clock
+        // is read only while a frame is still coming.
+        if (n > 0) {
+            const int got = TakeReceivedFrame(payload, capacity);
+            if (got > 0)
+                return got;
+        }
         if (Remaining(start, timeoutMs == 0 ? kWaitSlice : limit) == 0 || Cancelled())
-            return n > 0 ? std::max(TakeReceivedFrame(payload, capacity), 0) : 0;
+            return 0;
     }
 }
 

@@ -93,11 +93,6 @@ public:
 
     static std::string AddressText(uint32_t address);
 
-    // Microseconds this socket has spent waiting for what the other end
-    // sends (log-on texts and reply frames): what a benchmark sets against
-    // its total time.
-    uint64_t ReplyWaitMicroseconds() const { return m_replyWait.load(std::memory_order_relaxed); }
-
 private:
     bool AttemptLogOn(uint32_t address, uint16_t port, const std::string& userName, const std::string& password,
                       bool resetMode, uint32_t eventWait, bool listen);
@@ -150,5 +145,4 @@ private:
     size_t m_end = 0;
     // Where SendFrame builds its frame, kept between sends.
     std::vector<uint8_t> m_sendBuffer;
-    std::atomic<uint64_t> m_replyWait{0};
 };
