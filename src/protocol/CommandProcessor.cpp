@@ -381,7 +381,7 @@ int CCommandProcessor::Receive(std::vector<uint8_t>& reply, int capacity, uint32
 }
 
 bool CCommandProcessor::Exchange(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
-                                 const ReplyReader& read, bool multiFrame, const std::function<void()>& reset)
+                                 const ReplyReader& read, bool multiFrame, const ReplyReset& reset)
 {
     return ExchangeFrames(
         request, capacity, timeoutMs,
@@ -469,7 +469,9 @@ bool CCommandProcessor::SendAbort()
 
 bool CCommandProcessor::QueryCommandVersions(const std::vector<uint32_t>& codes, std::vector<uint32_t>& versions)
 {
-    std::vector<uint8_t> request = {0x03};
+    std::vector<uint8_t> request;
+    request.reserve(1 + codes.size());
+    request.push_back(0x03);
     for (uint32_t code : codes)
         request.push_back(static_cast<uint8_t>(code));
     return Exchange(

@@ -4,6 +4,7 @@
 #include "platform/SingleLock.h"
 #include "platform/DateTime.h"
 #include "protocol/AccessControlSettings.h"
+#include "protocol/CallableRef.h"
 #include "protocol/CommandAttempts.h"
 #include "protocol/CommsRecords.h"
 #include "protocol/ImageSettings.h"
@@ -445,14 +446,16 @@ public:
 protected:
     // What an exchange hands each reply frame whose code matches and whose
     // status is a success: true when the frame was read whole and sound.
-    using ReplyReader = std::function<bool(const uint8_t* reply, int length)>;
+    using ReplyReader = CCallableRef<bool(const uint8_t* reply, int length)>;
+    // What empties the caller's containers before each attempt.
+    using ReplyReset = CCallableRef<void()>;
 
     // The exchange every command follows: take the lock, up to kCommandAttempts attempts of
     // flush, send and receive, release the lock. With multiFrame, replies of
     // status 8 are read on until one of status 0. reset empties the
     // caller's containers before each attempt and after a failure.
     bool Exchange(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs, const ReplyReader& read,
-                  bool multiFrame = false, const std::function<void()>& reset = {});
+                  bool multiFrame = false, const ReplyReset& reset = {});
     // One attempt's send and receive, for commands whose exchange differs;
     // the caller holds the lock.
     bool SendRequest(const std::vector<uint8_t>& request);
@@ -466,13 +469,13 @@ protected:
     // ---- exchanges of the unit command families --------------------------
     // What a frame-by-frame exchange makes of a reply frame.
     enum class FrameVerdict { more, done, retry, stop };
-    using FrameJudge = std::function<FrameVerdict(const uint8_t* reply, int length)>;
+    using FrameJudge = CCallableRef<FrameVerdict(const uint8_t* reply, int length)>;
     // As Exchange, but every frame whose code matches goes to judge, which
     // decides from its status: read on, succeed, fail the attempt, or fail
     // the command at once. With abortOnFailure a failed attempt sends an
     // abort, so the unit stops sending what is left of its reply.
     bool ExchangeFrames(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs, const FrameJudge& judge,
-                        const std::function<void()>& reset = {}, bool abortOnFailure = false);
+                        const ReplyReset& reset = {}, bool abortOnFailure = false);
     // A multi-frame write: every frame acknowledged by [code, 0] before the
     // next. A frame not acknowledged starts the write again from the first
     // frame, whose flag tells the unit to drop what it had taken; kCommandAttempts tries.
@@ -519,7 +522,7 @@ private:
     // a status of 8 announces are read and dropped, so that none is left to
     // pass for the reply of the next request.
     bool ExchangeFirstFrame(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
-                            const ReplyReader& read, const std::function<void()>& reset);
+                            const ReplyReader& read, const ReplyReset& reset);
     // Sends each frame and waits for its acknowledgement; false at the first
     // failure. The caller holds the lock.
     bool SendAcknowledgedFrames(const std::vector<std::vector<uint8_t>>& frames, int capacity, uint32_t timeoutMs);

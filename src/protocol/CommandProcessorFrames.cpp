@@ -104,7 +104,7 @@ bool CCommandProcessor::StartExchange(uint8_t code)
 }
 
 bool CCommandProcessor::ExchangeFrames(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
-                                       const FrameJudge& judge, const std::function<void()>& reset, bool abortOnFailure)
+                                       const FrameJudge& judge, const ReplyReset& reset, bool abortOnFailure)
 {
     if (reset)
         reset();

@@ -128,7 +128,10 @@ bool CCommandProcessor::ParseCameraImageSettingsReply(const uint8_t* reply, int 
     int count = 0;
     if (!reader.Seek(2) || (version >= 2 && !reader.Skip(4)) || !reader.ReadBcd(2, count))
         return false;
+    // Each list is sized for every camera at its first value, not grown a
+    // camera at a time.
     std::vector<uint32_t> answered;
+    answered.reserve(static_cast<size_t>(count));
     std::array<std::vector<uint32_t>, 5> read;
     for (int i = 0; i < count; ++i) {
         uint32_t camera = 0, mask = 0;
@@ -139,6 +142,7 @@ bool CCommandProcessor::ParseCameraImageSettingsReply(const uint8_t* reply, int 
             if (!(mask & (1u << bit)))
                 continue;
             std::vector<uint32_t>& list = read[static_cast<size_t>(bit)];
+            list.reserve(static_cast<size_t>(count));
             list.resize(static_cast<size_t>(i) + 1, 0);
             if (!reader.ReadBcd(4, list[static_cast<size_t>(i)]))
                 return false;

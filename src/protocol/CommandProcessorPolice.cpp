@@ -54,7 +54,7 @@ bool CCommandProcessor::ReadPoliceEventsFrame(const uint8_t* frame, size_t lengt
 }
 
 bool CCommandProcessor::ExchangeFirstFrame(const std::vector<uint8_t>& request, int capacity, uint32_t timeoutMs,
-                                           const ReplyReader& read, const std::function<void()>& reset)
+                                           const ReplyReader& read, const ReplyReset& reset)
 {
     reset();
     CLockedCommand command(*this);

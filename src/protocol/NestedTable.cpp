@@ -10,13 +10,25 @@ int FromOne(int index)
     return index > 0 ? index - 1 : -1;
 }
 
+// A unit's tables fill slot by slot from the first: the first slot makes
+// room for a few, so that the next ones do not move the list each time.
+template <typename List>
+void MakeRoom(List& list, size_t size)
+{
+    constexpr size_t kFirstRoom = 8;
+    if (list.capacity() < size)
+        list.reserve(std::max({size, 2 * list.capacity(), kFirstRoom}));
+}
+
 // The level in slot index (0-based), creating it and any null slots before it.
 template <typename Level>
 Level& Branch(std::vector<std::unique_ptr<Level>>& table, int index)
 {
     const size_t slot = static_cast<size_t>(index);
-    if (table.size() <= slot)
+    if (table.size() <= slot) {
+        MakeRoom(table, slot + 1);
         table.resize(slot + 1);
+    }
     if (!table[slot])
         table[slot] = std::make_unique<Level>();
     return *table[slot];
@@ -26,8 +38,10 @@ template <typename T>
 void Store(std::vector<T>& list, int index, const T& value, const T& fill)
 {
     const size_t slot = static_cast<size_t>(index);
-    if (list.size() <= slot)
+    if (list.size() <= slot) {
+        MakeRoom(list, slot + 1);
         list.resize(slot + 1, fill);
+    }
     list[slot] = value;
 }
 

@@ -175,6 +175,7 @@ bool CServerData::LoadChannelSettings(int card, int channel, bool& noSuchCard, b
     SetTableValue2(m_captureRate, card, channel, value(kCaptureRate), 0);
 
     std::vector<uint32_t> cameras;
+    cameras.reserve(kCamerasPerChannel);
     for (int camera = 1; camera <= kCamerasPerChannel; ++camera)
         cameras.push_back(static_cast<uint32_t>(camera));
     std::vector<uint32_t> brightness, contrast, saturation, hue, fifth;
