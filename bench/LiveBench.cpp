@@ -507,13 +507,13 @@ int main(int argc, char** argv)
     }
     for (const SLayoutFigures& f : layouts)
         if (onlyPanes == 0 || f.panes == onlyPanes)
-            std::printf("live %d panes / decode-only ratio %.2f (%s)\n", f.panes, f.Ratio(),
-                        Spread(f.decodeRatios).c_str());
+            std::printf("live %d panes / decode-only ratio %.3f (%s)\n", f.panes, f.Ratio(),
+                        Spread(f.decodeRatios, 3).c_str());
     for (const SLayoutFigures& f : layouts)
         if (f.panes > 1 && (onlyPanes == 0 || f.panes == onlyPanes))
-            std::printf("live %d panes / minimal client ratio %.2f (%s; minimal client %.3f ms an image at 1/%d)\n",
-                        f.panes, f.MinimalRatio(), Spread(f.minimalRatios).c_str(),
+            std::printf("live %d panes / minimal client ratio %.3f (%s; minimal client %.3f ms an image at 1/%d)\n",
+                        f.panes, f.MinimalRatio(), Spread(f.minimalRatios, 3).c_str(),
                         f.minimalImages > 0 ? f.minimalCpu / f.minimalImages * 1e3 : 0, CellOfLayout(f.mode).reduction);
-    std::printf("live / decode-only ratio %.2f\n", std::max(lowest, 0.0));
+    std::printf("live / decode-only ratio %.3f\n", std::max(lowest, 0.0));
     return 0;
 }

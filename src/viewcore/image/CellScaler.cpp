@@ -452,10 +452,14 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
     // ahead of their reads: a picture just decoded on another processor is
     // in that one's cache, and the rows (bottom-up, or two fields in turn)
     // are too short a run each for this processor to see where the reads
-    // go. Each row is asked for once.
+    // go. Each row is asked for once. Only where rows are dropped: an
+    // enlarged picture reads each row for one target row or two, so its
+    // reads keep pace without, and a whole row asked for at once stalls on
+    // the processor's outstanding misses for longer than its reads take.
+    const bool askAhead = sourceHeight > height;
     int requested = -1;
     for (int y = 0; y < clipHeight; ++y) {
-        const int ahead = m_rows[size_t(std::min(y + kRowsAhead, clipHeight - 1))].second;
+        const int ahead = askAhead ? m_rows[size_t(std::min(y + kRowsAhead, clipHeight - 1))].second : -1;
         for (; requested < ahead; ++requested)
             if (const uint8_t* row = rows[requested + 1])
                 for (size_t at = from; at < to; at += 64)
