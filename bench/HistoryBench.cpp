@@ -32,6 +32,7 @@
 #include "viewcore/image/PlacedPicturePaint.h"
 #include "viewcore/movie/HistoryChunkCutter.h"
 #include "viewcore/movie/HistoryRequest.h"
+#include "viewcore/workers/DeferredCell.h"
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewHistory.h"
 #include "viewcore/workers/FakeViewFrame.h"
@@ -336,10 +337,11 @@ bool MinimalPass(SBench& b, SMinimalPass& m, SLeg& leg)
     return ok;
 }
 
-// What the main view does with each frame shown: composes it into its cell
-// of the composite, then paints the image window's changed part as its
-// widget does (black where the composite leaves the window uncovered, the
-// composite at 100 %) into the window's backing store.
+// What the main view does with each frame shown: draws its single cell
+// straight into the window's backing store, which shows the composite whole,
+// as its widget does; otherwise (the first frame) composes it into its cell
+// of the composite, then paints the window's changed part (black where the
+// composite leaves the window uncovered, the composite at 100 %).
 void ShowAsTheView(SBench& b, QImage& window)
 {
     SCompositionResult result;
@@ -347,10 +349,17 @@ void ShowAsTheView(SBench& b, QImage& window)
         const CMainViewPicture::CHold hold(b.core.Picture());
         if (!hold)
             return;
-        result = b.core.ComposeImage(hold, true);
+        // A single cell the window shows whole is drawn straight into it.
+        const ImagingImage* shown = b.core.Picture().Composite();
+        result = b.core.ComposeImage(hold, true, shown && QSize(shown->Width(), shown->Height()) == window.size());
+        if (result.deferred) {
+            CDeferredCell cell(b.core.Picture(), hold);
+            QPainter painter(&window);
+            result.painted = DrawDeferredCellInPlace(painter, window.rect(), cell);
+        }
     }
     const ImagingImage* image = b.core.Picture().Composite();
-    if (!result.composed || !image)
+    if (!result.composed || result.painted || !image)
         return;
     const QImage& picture = image->Picture();
     if (window.size() != picture.size())

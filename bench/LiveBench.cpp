@@ -30,6 +30,7 @@
 #include "viewcore/image/CompositionGeometry.h"
 #include "viewcore/image/PictureFrame.h"
 #include "viewcore/image/StillPictureDecoder.h"
+#include "viewcore/workers/DeferredCell.h"
 #include "viewcore/workers/LiveDecoder.h"
 #include "viewcore/workers/LiveSession.h"
 #include "viewcore/workers/LiveWorker.h"
@@ -164,11 +165,13 @@ struct SLayoutFigures {
 
 // Runs the live worker for a while in one layout, composing every image
 // posted on this (the interface) thread and painting what changed, as the
-// image window does; adds what it cost to the figures.
+// image window does (a single cell shown whole drawn straight into the
+// window's surface); adds what it cost to the figures.
 void RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, double seconds, SLayoutFigures& figures)
 {
     frame.mode = figures.mode;
     QImage canvas(kImageArea.Width(), kImageArea.Height(), QImage::Format_RGB32);
+    QRect imageWindow; // its place in the area, from the last composition
     int images = 0;
     double composeCpu = 0, paintCpu = 0;
     auto* messages = new CMessageMap(&window);
@@ -180,13 +183,28 @@ void RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, double s
             if (!hold)
                 return 0;
             c0 = ThreadSeconds();
-            result = view.ComposeImage(hold, true);
+            // As the image window, placed at the picture's place in the
+            // area: a single cell shown whole is drawn straight into the
+            // surface.
+            const ImagingImage* shown = view.Picture().Composite();
+            result =
+                view.ComposeImage(hold, true, shown && QSize(shown->Width(), shown->Height()) == imageWindow.size());
+            if (result.deferred) {
+                CDeferredCell cell(view.Picture(), hold);
+                QPainter painter(&canvas);
+                painter.translate(imageWindow.topLeft());
+                result.painted = DrawDeferredCellInPlace(painter, QRect(QPoint(), imageWindow.size()), cell);
+            }
             c1 = ThreadSeconds();
         }
-        if (result.composed && view.Picture().Composite()) {
+        if (result.composed)
+            imageWindow = QRect(result.geometry.picture.left, result.geometry.picture.top,
+                                result.geometry.picture.Width(), result.geometry.picture.Height());
+        if (result.composed && !result.painted && view.Picture().Composite()) {
             const QImage& picture = view.Picture().Composite()->Picture();
             const QRect changed = result.attachImage || result.placeWindows ? picture.rect() : result.changed;
             QPainter painter(&canvas);
+            painter.translate(imageWindow.topLeft());
             painter.drawImage(changed.topLeft(), picture, changed);
         }
         const double c2 = ThreadSeconds();

@@ -10,6 +10,7 @@
 #include "viewcore/workers/MainViewMessages.h"
 #include "viewcore/image/PaneGrid.h"
 #include "viewcore/image/PlacedPicturePaint.h"
+#include "viewcore/workers/DeferredCell.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -103,9 +104,35 @@ QRectF CIGearWnd::Placement() const
     return QRectF(windowCentre - centre * scale, QSizeF(m_image->Width() * scale, m_image->Height() * scale));
 }
 
+bool CIGearWnd::ShowsCompositeWhole() const
+{
+    return m_image && isVisible() && m_zoom == 100 && m_image->Width() == width() && m_image->Height() == height() &&
+           Placement() == QRectF(rect());
+}
+
+bool CIGearWnd::PaintDeferredCell(CDeferredCell& cell)
+{
+    m_deferred = &cell;
+    m_deferredPainted = false;
+    // Nothing is painted while the window is hidden: the cell is then placed
+    // when the composition's hold ends.
+    repaint();
+    m_deferred = nullptr;
+    return m_deferredPainted;
+}
+
 void CIGearWnd::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (m_deferred) {
+        m_deferredPainted = true;
+        if (ShowsCompositeWhole() && DrawDeferredCellInPlace(painter, rect(), *m_deferred))
+            return;
+        m_deferred->Place();
+    } else {
+        // Painted past the composite before: this paint shows it again.
+        m_view.BringCompositeUpToDate();
+    }
     if (!m_image) {
         painter.fillRect(rect(), Qt::black);
         return;

@@ -11,6 +11,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MainFrameMessages.h"
 #include "site/model/SystemData.h"
+#include "viewcore/workers/DeferredCell.h"
 #include "viewcore/workers/MainViewMessages.h"
 #include "viewcore/alarm/RouteTool.h"
 #include "viewcore/image/TextMask.h"
@@ -394,7 +395,13 @@ LRESULT CMainView::OnDisplayImageMessage(WPARAM)
         const CMainViewPicture::CHold hold(m_core->Picture());
         if (!hold)
             return 0;
-        result = m_core->ComposeImage(hold, m_pImageWnd != nullptr);
+        // A single cell shown whole is drawn straight into the window's
+        // surface, not into the composite first.
+        result = m_core->ComposeImage(hold, m_pImageWnd != nullptr, m_pImageWnd && m_pImageWnd->ShowsCompositeWhole());
+        if (result.deferred) {
+            CDeferredCell cell(m_core->Picture(), hold);
+            result.painted = m_pImageWnd->PaintDeferredCell(cell);
+        }
         if (result.composed)
             m_bBlankShown = m_core->Picture().First(hold).Blank;
         // The unattended export names this image's own file and becomes the
@@ -434,7 +441,7 @@ void CMainView::ApplyComposition(const SCompositionResult& result)
     }
     if (result.attachImage || result.placeWindows)
         m_pImageWnd->SetImage(m_core->Picture().Composite());
-    else
+    else if (!result.painted)
         m_pImageWnd->UpdateImageRect(result.changed);
     if (result.hasText)
         ShowText(result.text);

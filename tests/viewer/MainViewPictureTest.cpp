@@ -10,7 +10,9 @@
 #include "viewcore/image/TextMask.h"
 
 #include <QDir>
+#include <functional>
 #include <QPlainTextEdit>
+#include <QScreen>
 
 namespace {
 
@@ -21,15 +23,18 @@ protected:
         EXPECT_TRUE(widget->grab().save(QDir::temp().filePath(QStringLiteral("kelmview-%1.png").arg(name))));
     }
 
-    // Two 720 x 288 fields of 24 top rows, stripes of grey levels, with a
+    // Two 720 x 288 fields of 24 top rows, stripes of grey levels (or the
+    // bytes a pattern gives for each stored row and byte of it), with a
     // caption, a GPS fix and telemetry.
-    void ShowPalFields()
+    void ShowPalFields(const std::function<uint8_t(int, int)>& pattern = nullptr)
     {
         m_next.fieldImage = true;
         for (CDib* dib : {&m_next.first, &m_next.second}) {
             dib->Create(720, 288);
             for (int s = 0; s < 288; ++s)
-                std::fill_n(dib->Bits() + size_t(s) * 2160, 2160, static_cast<uint8_t>(40 + (s / 24) * 15));
+                for (int i = 0; i < 2160; ++i)
+                    dib->Bits()[size_t(s) * 2160 + size_t(i)] =
+                        pattern ? pattern(s, i) : static_cast<uint8_t>(40 + (s / 24) * 15);
             dib->TopRows = 24;
         }
         m_next.first.FirstField = true;
@@ -111,6 +116,72 @@ TEST_F(MainViewPictureTest, PalFieldsAreFittedInterlacedAndCaptioned)
     EXPECT_GT(black, 10);
     EXPECT_EQ(qGray(shown.pixel(shown.width() - 5, 2)), 40 + 11 * 15);
     EXPECT_EQ(m_view->Core().Picture().LastCaption(), "Gate 17/08/2006 10:20:30");
+}
+
+TEST_F(MainViewPictureTest, ASingleCellIsDrawnStraightIntoTheWindowAsTheCompositeShowsIt)
+{
+    StartViewer();
+    ASSERT_FALSE(HasFatalFailure());
+    ShowPalFields();
+    ASSERT_FALSE(HasFatalFailure());
+    CIGearWnd* window = m_view->ImageWindow();
+    CMainViewPicture& picture = m_view->Core().Picture();
+    ASSERT_TRUE(window->ShowsCompositeWhole());
+    // The window's pixels as its surface holds them, painted or not.
+    const auto surface = [&] {
+        const QPoint at = window->mapTo(window->window(), QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->window()->winId(), at.x(), at.y(), window->width(), window->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto showPattern = [&](int seed) {
+        ShowPalFields([seed](int s, int i) { return static_cast<uint8_t>(i * 7 + s * 3 + seed); });
+    };
+
+    // A picture of the same size goes straight into the window's surface;
+    // the composite is brought up to date by the next paint from it (a grab
+    // paints into a pixmap, which takes nothing in place), to the same
+    // pixels.
+    showPattern(11);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(picture.CompositeBehind());
+    const QImage drawnInPlace = surface();
+    const QImage painted = WindowPicture().convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(picture.CompositeBehind());
+    EXPECT_TRUE(drawnInPlace == painted);
+    EXPECT_TRUE(picture.Composite()->Picture().convertToFormat(QImage::Format_RGB32) == drawnInPlace);
+    Save(window, "mainview-in-place");
+
+    // Zoomed, the window shows the composite: it is composed first.
+    window->Zoom(200);
+    showPattern(60);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(picture.CompositeBehind());
+    EXPECT_FALSE(picture.Composite()->Picture().convertToFormat(QImage::Format_RGB32) == drawnInPlace);
+    window->Zoom(100);
+
+    // Partly outside its parent, the window's surface holds only part of
+    // it: the cell is composed, then painted from there (and the window put
+    // back in its place).
+    window->move(window->parentWidget()->width() - window->width() / 2, window->y());
+    showPattern(90);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(picture.CompositeBehind());
+    const QImage composed = picture.Composite()->Picture().convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(composed == drawnInPlace);
+    EXPECT_TRUE(WindowPicture().convertToFormat(QImage::Format_RGB32) == composed);
+
+    // Hidden, it paints nothing: the cell is placed into the composite when
+    // the composition's hold ends.
+    window->hide();
+    showPattern(120);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(picture.CompositeBehind());
+    window->show();
+    EXPECT_TRUE(WindowPicture().convertToFormat(QImage::Format_RGB32) ==
+                picture.Composite()->Picture().convertToFormat(QImage::Format_RGB32));
+    EXPECT_FALSE(picture.Composite()->Picture().convertToFormat(QImage::Format_RGB32) == composed);
 }
 
 TEST_F(MainViewPictureTest, LayoutCellsFillOneAfterTheOther)

@@ -82,6 +82,21 @@ QRect CCellComposer::PlaceCell(const CDib& first, const CDib& second, const SCom
                                bool single, bool flip, const ImagingImage* work, ImagingImage& composite,
                                const CExtraData& extra, std::ostream* telemetryFile, int captionLines)
 {
+    const QRect placed = PrepareCell(first, second, g, cell, single, flip, work,
+                                     QSize(composite.Width(), composite.Height()), extra, telemetryFile, captionLines);
+    if (placed.isEmpty())
+        return QRect();
+    const int stride = composite.BytesPerLine() / 4;
+    auto* pixels =
+        reinterpret_cast<uint32_t*>(composite.PixelBuffer()) + size_t(placed.y()) * size_t(stride) + size_t(placed.x());
+    return DrawPrepared(pixels, stride) ? placed : QRect();
+}
+
+QRect CCellComposer::PrepareCell(const CDib& first, const CDib& second, const SCompositionGeometry& g, int cell,
+                                 bool single, bool flip, const ImagingImage* work, QSize composite,
+                                 const CExtraData& extra, std::ostream* telemetryFile, int captionLines)
+{
+    m_prepared = SPrepared{};
     if (work) {
         m_workRows.resize(size_t(g.workHeight));
         for (int y = 0; y < g.workHeight; ++y)
@@ -94,34 +109,54 @@ QRect CCellComposer::PlaceCell(const CDib& first, const CDib& second, const SCom
     const bool cellOfLayout = single || (cell >= 0 && cell < g.paneCount);
     const int cellX = single ? 0 : g.cellX;
     const int cellY = single ? 0 : g.cellY;
-    if (!cellOfLayout || cellX >= composite.Width() || cellY >= composite.Height())
+    if (!cellOfLayout || cellX >= composite.width() || cellY >= composite.height())
         return QRect();
-    const int clipWidth = std::min(g.cellWidth, composite.Width() - cellX);
-    const int clipHeight = std::min(g.cellHeight, composite.Height() - cellY);
-    const int stride = composite.BytesPerLine() / 4;
-    auto* pixels =
-        reinterpret_cast<uint32_t*>(composite.PixelBuffer()) + size_t(cellY) * size_t(stride) + size_t(cellX);
+    SPrepared& p = m_prepared;
+    p.first = &first;
+    p.extra = &extra;
+    p.g = g;
+    p.captionLines = captionLines;
+    p.clipWidth = std::min(g.cellWidth, composite.width() - cellX);
+    p.clipHeight = std::min(g.cellHeight, composite.height() - cellY);
     // The caption, drawn last, covers its band's rows whole: those are not
     // scaled where its mask can be drawn.
-    const bool captioned = !first.Caption.empty() && g.overlayBand > 0;
-    const int bandRows = captioned ? CaptionBandRows(g.cellWidth, g.cellHeight, g.overlayBand) : 0;
-    const int scaledRows = bandRows > 0 && m_captions.Get(first.Caption, g.cellWidth, bandRows, captionLines).IsValid()
-                               ? std::min(clipHeight, g.cellHeight - bandRows)
-                               : clipHeight;
+    p.captioned = !first.Caption.empty() && g.overlayBand > 0;
+    const int bandRows = p.captioned ? CaptionBandRows(g.cellWidth, g.cellHeight, g.overlayBand) : 0;
+    p.scaledRows = bandRows > 0 && m_captions.Get(first.Caption, g.cellWidth, bandRows, captionLines).IsValid()
+                       ? std::min(p.clipHeight, g.cellHeight - bandRows)
+                       : p.clipHeight;
+    // The panel is drawn (and its rows written to the telemetry file) once
+    // a composition, however often the cell is drawn from it.
+    p.panel = extra.DrawTelemetry(g.telemetryWidth, g.telemetryHeight, telemetryFile, &first.Time);
+    p.valid = true;
+    return QRect(cellX, cellY, p.clipWidth, p.clipHeight);
+}
+
+bool CCellComposer::DrawPrepared(uint32_t* pixels, int stride)
+{
+    const SPrepared& p = m_prepared;
+    if (!p.valid || !pixels)
+        return false;
+    const SCompositionGeometry& g = p.g;
     if (!m_scaler.Scale(m_workRows.data(), g.workWidth, g.workHeight, pixels, stride, g.cellWidth, g.cellHeight,
-                        clipWidth, scaledRows))
-        return QRect();
-    const SOverlayTarget target{nullptr, pixels, clipWidth, clipHeight, stride, true};
-    if (ImageHandle panel = extra.DrawTelemetry(g.telemetryWidth, g.telemetryHeight, telemetryFile, &first.Time))
+                        p.clipWidth, p.scaledRows))
+        return false;
+    const SOverlayTarget target{nullptr, pixels, p.clipWidth, p.clipHeight, stride, true};
+    if (const ImagingImage* panel = p.panel.get())
         for (int y = 0; y < panel->Height(); ++y) {
             const uint8_t* row = panel->PixelBuffer() + size_t(y) * size_t(panel->BytesPerLine());
             if (uint32_t* out = target.BufferRow(g.telemetryTop + y))
-                for (int x = 0, columns = std::min(panel->Width(), clipWidth); x < columns; ++x, row += 3)
+                for (int x = 0, columns = std::min(panel->Width(), p.clipWidth); x < columns; ++x, row += 3)
                     out[x] = 0xFF000000u | uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16;
         }
-    DrawGPSLines(extra, target, g.picture, g.overlayBand, first.TopRows);
-    DrawSpeedLine(extra, target, g.picture, g.overlayBand, first.TopRows);
-    if (captioned)
-        DrawCaption(first, target, g.cellWidth, g.cellHeight, g.overlayBand, captionLines, &m_captions);
-    return QRect(cellX, cellY, clipWidth, clipHeight);
+    DrawGPSLines(*p.extra, target, g.picture, g.overlayBand, p.first->TopRows);
+    DrawSpeedLine(*p.extra, target, g.picture, g.overlayBand, p.first->TopRows);
+    if (p.captioned)
+        DrawCaption(*p.first, target, g.cellWidth, g.cellHeight, g.overlayBand, p.captionLines, &m_captions);
+    return true;
+}
+
+void CCellComposer::ForgetPrepared()
+{
+    m_prepared = SPrepared{};
 }

@@ -6,6 +6,7 @@
 #include "viewcore/image/ImagingImage.h"
 
 #include <QRect>
+#include <QSize>
 
 #include <cstdint>
 #include <ostream>
@@ -35,12 +36,38 @@ public:
     QRect PlaceCell(const CDib& first, const CDib& second, const SCompositionGeometry& g, int cell, bool single,
                     bool flip, const ImagingImage* work, ImagingImage& composite, const CExtraData& extra,
                     std::ostream* telemetryFile, int captionLines);
+    // PlaceCell in two steps, so that the cell can be drawn where it is
+    // shown rather than into the composite first: everything but the
+    // pixels (the telemetry panel is drawn and written here), for a
+    // composite of that size; then the pixels, into the cell's rows wherever
+    // they are (pixels: its top left). What was prepared reads the fields,
+    // the work image and the extra data: it is drawn before any of them
+    // changes, or forgotten.
+    QRect PrepareCell(const CDib& first, const CDib& second, const SCompositionGeometry& g, int cell, bool single,
+                      bool flip, const ImagingImage* work, QSize composite, const CExtraData& extra,
+                      std::ostream* telemetryFile, int captionLines);
+    bool DrawPrepared(uint32_t* pixels, int stride);
+    void ForgetPrepared();
 
 private:
+    struct SPrepared {
+        bool valid = false;
+        const CDib* first = nullptr;
+        const CExtraData* extra = nullptr;
+        SCompositionGeometry g;
+        int captionLines = 1;
+        int clipWidth = 0;
+        int clipHeight = 0;
+        int scaledRows = 0;
+        bool captioned = false;
+        ImageHandle panel;
+    };
+
     void WorkRows(const CDib& first, const CDib& second, const SCompositionGeometry& g, bool flip, bool flipRows);
 
     CCellScaler m_scaler;
     CCaptionMasks m_captions;
     std::vector<const uint8_t*> m_workRows;
     ImageHandle m_work;
+    SPrepared m_prepared;
 };

@@ -237,14 +237,24 @@ bool CMainViewCore::SetCellCamera(int cell, const std::string& name)
 
 // ---- the picture shown ------------------------------------------------------------------
 
-SCompositionResult CMainViewCore::ComposeImage(const CMainViewPicture::CHold& hold, bool haveWindow)
+SCompositionResult CMainViewCore::ComposeImage(const CMainViewPicture::CHold& hold, bool haveWindow,
+                                               bool deferSingleCell)
 {
     SComposeSettings settings;
     settings.haveWindow = haveWindow;
+    settings.deferSingleCell = deferSingleCell;
     settings.interlace = m_frame.Interlace();
     settings.flip = m_frame.FlipVideo();
     settings.minimumTextWindowWidth = m_frame.MinimumTextWindowWidth();
     return m_picture.Compose(hold, settings, this);
+}
+
+void CMainViewCore::BringCompositeUpToDate()
+{
+    if (!m_picture.CompositeBehind())
+        return;
+    const CMainViewPicture::CHold hold(m_picture);
+    m_picture.BringCompositeUpToDate(hold);
 }
 
 ImageHandle CMainViewCore::CreateSaveImage(const CMainViewPicture::CHold& hold)

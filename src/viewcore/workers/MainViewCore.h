@@ -205,7 +205,12 @@ public:
     // ---- the picture shown (interface thread, image lock held) --------------------
     // Composes the picture into its cell of the composite with the frame's
     // settings; the exports (AVI, unattended) take their work images.
-    SCompositionResult ComposeImage(const CMainViewPicture::CHold& hold, bool haveWindow);
+    // deferSingleCell: the caller draws a single cell where it is shown
+    // (SComposeSettings).
+    SCompositionResult ComposeImage(const CMainViewPicture::CHold& hold, bool haveWindow, bool deferSingleCell = false);
+    // The composite brought up to date with the picture held, where the
+    // window was last painted past it (a deferred cell drawn in place).
+    void BringCompositeUpToDate();
     // The held frame composed for saving and printing, its caption with the
     // movie's transactions of its time. The second takes the image lock
     // itself.

@@ -37,8 +37,11 @@ CMainViewPicture::CHold::CHold(CMainViewPicture& picture)
 
 CMainViewPicture::CHold::~CHold()
 {
-    if (m_held)
-        m_picture.m_semImage.Unlock();
+    if (!m_held)
+        return;
+    // What was prepared reads the field images: drawn before they can change.
+    m_picture.PlaceDeferredCell(*this);
+    m_picture.m_semImage.Unlock();
 }
 
 CMainViewPicture::CMainViewPicture() = default;
@@ -177,6 +180,31 @@ std::optional<SEdges> CMainViewPicture::ImageArea() const
     return m_rcImageArea;
 }
 
+SCompositionInput CMainViewPicture::CompositionInput(const SComposeSettings& settings) const
+{
+    const CDib& first = m_dibField1;
+    const CDib& second = m_dibField2;
+    SCompositionInput in;
+    // A still held smaller for its cell is placed as at its own size.
+    in.imageWidth = first.Reduced() ? first.FullWidth : first.Width();
+    in.imageHeight = first.Reduced() ? first.FullHeight : first.Height();
+    in.topRows = first.TopRows;
+    in.twoFields = second.HasPixels() && second.Width() == first.Width() && second.Height() == first.Height();
+    in.interlaceSetting = settings.interlace;
+    in.viewMode = m_nViewMode.load();
+    in.captionLines = first.CountCaptionLines();
+    in.fieldImage = m_bFieldImage.load();
+    in.area = m_rcImageArea;
+    in.haveWindow = settings.haveWindow;
+    in.showTextLines = first.ShowTextLines;
+    in.textLinesEmpty = std::all_of(first.TextLines.begin(), first.TextLines.end(),
+                                    [](const std::string& line) { return line.empty(); });
+    in.minimumTextWindowWidth = settings.minimumTextWindowWidth;
+    in.transmitLevel = m_nTransmitLevel.load();
+    in.cell = m_nCell.load();
+    return in;
+}
+
 SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSettings& settings,
                                              IPictureExports* exports)
 {
@@ -189,24 +217,7 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
 
     const int mode = m_nViewMode.load();
     const bool single = mode == kViewCommandSinglePane;
-    SCompositionInput in;
-    // A still held smaller for its cell is placed as at its own size.
-    in.imageWidth = first.Reduced() ? first.FullWidth : first.Width();
-    in.imageHeight = first.Reduced() ? first.FullHeight : first.Height();
-    in.topRows = first.TopRows;
-    in.twoFields = second.HasPixels() && second.Width() == first.Width() && second.Height() == first.Height();
-    in.interlaceSetting = settings.interlace;
-    in.viewMode = mode;
-    in.captionLines = first.CountCaptionLines();
-    in.fieldImage = m_bFieldImage.load();
-    in.area = m_rcImageArea;
-    in.haveWindow = settings.haveWindow;
-    in.showTextLines = first.ShowTextLines;
-    in.textLinesEmpty = std::all_of(first.TextLines.begin(), first.TextLines.end(),
-                                    [](const std::string& line) { return line.empty(); });
-    in.minimumTextWindowWidth = settings.minimumTextWindowWidth;
-    in.transmitLevel = m_nTransmitLevel.load();
-    in.cell = m_nCell.load();
+    const SCompositionInput in = CompositionInput(settings);
     const SCompositionGeometry g = ComputeComposition(in);
     // An area without a size (a minimised window) waits for one.
     if (!g.valid)
@@ -248,11 +259,30 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
     }
     if (!first.Caption.empty())
         m_strLastCaption = first.Caption;
-    if (m_hImage)
-        result.changed = m_composer.PlaceCell(
-            first, second, work || !first.Reduced() ? g : HeldWorkGeometry(g, first.Width(), first.Height()), in.cell,
-            single, settings.flip, work, *m_hImage, m_extraData, exports ? exports->TelemetryFile() : nullptr,
-            single ? in.captionLines : 1);
+    if (m_hImage) {
+        const SCompositionGeometry& placed =
+            work || !first.Reduced() ? g : HeldWorkGeometry(g, first.Width(), first.Height());
+        std::ostream* telemetry = exports ? exports->TelemetryFile() : nullptr;
+        const int captionLines = single ? in.captionLines : 1;
+        // The single cell is the whole composite: drawn where it is shown
+        // instead, it is left for that (the work image, which an export
+        // reads after this, never is).
+        if (settings.deferSingleCell && single && !work && !relayout) {
+            result.changed = m_composer.PrepareCell(first, second, placed, in.cell, single, settings.flip, nullptr,
+                                                    QSize(m_hImage->Width(), m_hImage->Height()), m_extraData,
+                                                    telemetry, captionLines);
+            m_cellDeferred = result.deferred = !result.changed.isEmpty();
+        } else {
+            result.changed = m_composer.PlaceCell(first, second, placed, in.cell, single, settings.flip, work,
+                                                  *m_hImage, m_extraData, telemetry, captionLines);
+            // A single cell placed covers the whole composite.
+            if (single)
+                m_compositeBehind = false;
+        }
+    }
+    if (relayout)
+        m_compositeBehind = false;
+    m_lastSettings = settings;
     // Also when the new composite could not be made: the window then shows
     // nothing rather than the composite just freed.
     result.attachImage = relayout;
@@ -271,6 +301,62 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
     result.composed = true;
     result.firstImage = m_bFirstImage.exchange(false);
     return result;
+}
+
+bool CMainViewPicture::DrawDeferredCell(const CHold& hold, uint32_t* pixels, int stride)
+{
+    if (!Holds(hold) || !m_cellDeferred)
+        return false;
+    m_cellDeferred = false;
+    const bool drawn = m_composer.DrawPrepared(pixels, stride);
+    m_composer.ForgetPrepared();
+    // The composite holds the picture before this one until it is brought up
+    // to date; a cell that cannot be drawn could not be placed either.
+    if (drawn)
+        m_compositeBehind = true;
+    return drawn;
+}
+
+void CMainViewPicture::PlaceDeferredCell(const CHold& hold)
+{
+    if (!Holds(hold) || !m_cellDeferred)
+        return;
+    m_cellDeferred = false;
+    if (m_hImage) {
+        auto* pixels = reinterpret_cast<uint32_t*>(m_hImage->PixelBuffer());
+        if (m_composer.DrawPrepared(pixels, m_hImage->BytesPerLine() / 4))
+            m_compositeBehind = false;
+    }
+    m_composer.ForgetPrepared();
+}
+
+void CMainViewPicture::BringCompositeUpToDate(const CHold& hold)
+{
+    if (!Holds(hold) || !m_compositeBehind)
+        return;
+    PlaceCurrent();
+}
+
+// The picture held now (the one drawn where it was shown, or a newer one)
+// placed into the single cell of the composite as the composition placed
+// it, with nothing written to the telemetry file; the composite stays behind
+// when the picture held is of another layout or size, whose composition
+// comes and starts it afresh.
+void CMainViewPicture::PlaceCurrent()
+{
+    const CDib& first = m_dibField1;
+    if (!m_hImage || !first.HasPixels() || !m_bImageAreaValid || m_nViewMode.load() != kViewCommandSinglePane)
+        return;
+    const SCompositionInput in = CompositionInput(m_lastSettings);
+    const SCompositionGeometry g = ComputeComposition(in);
+    if (!g.valid || m_hImage->Width() != g.picture.Width() || m_hImage->Height() != g.picture.Height())
+        return;
+    const SCompositionGeometry& placed = first.Reduced() ? HeldWorkGeometry(g, first.Width(), first.Height()) : g;
+    if (!m_composer
+             .PlaceCell(first, m_dibField2, placed, in.cell, true, m_lastSettings.flip, nullptr, *m_hImage, m_extraData,
+                        nullptr, in.captionLines)
+             .isEmpty())
+        m_compositeBehind = false;
 }
 
 ImageHandle CMainViewPicture::CreateSaveImage(const CHold& hold, bool interlace, bool flip,

@@ -45,6 +45,12 @@ struct SCompositionResult {
     // The part of the composite that changed (the cell just drawn); all of
     // it when attachImage is set.
     QRect changed;
+    // The single cell was prepared but not drawn (deferSingleCell): it is
+    // drawn where it is shown (DrawDeferredCell) or into the composite
+    // (PlaceDeferredCell) before the hold ends, which places it at the latest.
+    bool deferred = false;
+    // The caller painted the window with it: nothing is left to paint.
+    bool painted = false;
 };
 
 // The main frame's settings a composition follows.
@@ -53,6 +59,9 @@ struct SComposeSettings {
     bool interlace = true;
     bool flip = false;
     int minimumTextWindowWidth = 0;
+    // The caller shows a single-camera picture by drawing its cell straight
+    // into the window's surface: the composite is then not written first.
+    bool deferSingleCell = false;
 };
 
 // The exports of what is shown (the AVI export, the unattended export),
@@ -172,7 +181,24 @@ public:
     // The composite the image window shows; none before the first picture.
     const ImagingImage* Composite() const { return m_hImage.get(); }
     // Replaces the composite (a loaded image file is shown alone).
-    void SetComposite(ImageHandle image) { m_hImage = std::move(image); }
+    void SetComposite(ImageHandle image)
+    {
+        m_hImage = std::move(image);
+        m_compositeBehind = false;
+    }
+    // The composed cell deferred by the last composition drawn into 32-bit
+    // rows (pixels: the window's top left, the composite's size), which then
+    // show a newer picture than the composite; false, and the cell placed
+    // into the composite instead, when nothing is deferred or it cannot be
+    // drawn.
+    bool DrawDeferredCell(const CHold& hold, uint32_t* pixels, int stride);
+    // The deferred cell drawn into the composite; nothing when none is.
+    void PlaceDeferredCell(const CHold& hold);
+    // The composite lacks the picture last drawn into the window, which is
+    // then painted from the composite only once BringCompositeUpToDate
+    // placed the picture held into it.
+    bool CompositeBehind() const { return m_compositeBehind; }
+    void BringCompositeUpToDate(const CHold& hold);
 
     // Composes the first (and second) field image into its cell of the
     // composite, fitted into the image area, and hands the work image to the
@@ -208,6 +234,11 @@ public:
 
 private:
     bool Holds(const CHold& hold) const { return hold.m_held && &hold.m_picture == this; }
+    // What the composition of the field images held starts from (lock held).
+    SCompositionInput CompositionInput(const SComposeSettings& settings) const;
+    // The picture held placed into the single cell of the composite without
+    // the composition's side effects (lock held).
+    void PlaceCurrent();
     // Waits for the picture delivered before to be taken, then takes the
     // lock; false when run is reset first or the lock times out.
     bool LockForNextImage(const CManualResetEvent& run);
@@ -267,4 +298,7 @@ private:
     unsigned m_compositions = 0;
     CDateTime m_timePrinted;
     CCellComposer m_composer;
+    SComposeSettings m_lastSettings;
+    bool m_cellDeferred = false;    // prepared in m_composer, not yet drawn
+    bool m_compositeBehind = false; // the window shows a newer picture
 };

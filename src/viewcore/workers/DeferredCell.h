@@ -1,0 +1,34 @@
+#pragma once
+
+#include "viewcore/workers/MainViewPicture.h"
+
+#include <cstdint>
+
+class QPainter;
+class QRect;
+
+// The single cell a composition deferred (SComposeSettings::deferSingleCell),
+// for the window that shows it, while the composition's hold lasts.
+class CDeferredCell {
+public:
+    CDeferredCell(CMainViewPicture& picture, const CMainViewPicture::CHold& hold)
+        : m_picture(picture)
+        , m_hold(hold)
+    {
+    }
+    // The cell drawn into rows of the composite's size; false, and the cell
+    // placed into the composite instead, when it could not be.
+    bool DrawInto(uint32_t* rows, int stride) { return m_picture.DrawDeferredCell(m_hold, rows, stride); }
+    // The cell placed into the composite, to be painted from there.
+    void Place() { m_picture.PlaceDeferredCell(m_hold); }
+
+private:
+    CMainViewPicture& m_picture;
+    const CMainViewPicture::CHold& m_hold;
+};
+
+// The cell drawn straight into the painter's surface under the window's
+// rectangle, which shows the composite whole at 100 %; false where the
+// surface cannot take it so (SurfaceRowsUnder) or it was not drawn: the
+// caller then places it and paints the composite.
+bool DrawDeferredCellInPlace(QPainter& painter, const QRect& window, CDeferredCell& cell);
