@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -134,7 +135,8 @@ QRect CCellComposer::PrepareCell(const CDib& first, const CDib& second, const SC
 
 bool CCellComposer::DrawPrepared(uint32_t* pixels, int stride)
 {
-    const SPrepared& p = m_prepared;
+    // Drawn once: what was prepared reads pictures that change after it.
+    const SPrepared p = std::exchange(m_prepared, SPrepared{});
     if (!p.valid || !pixels)
         return false;
     const SCompositionGeometry& g = p.g;
@@ -154,9 +156,4 @@ bool CCellComposer::DrawPrepared(uint32_t* pixels, int stride)
     if (p.captioned)
         DrawCaption(*p.first, target, g.cellWidth, g.cellHeight, g.overlayBand, p.captionLines, &m_captions);
     return true;
-}
-
-void CCellComposer::ForgetPrepared()
-{
-    m_prepared = SPrepared{};
 }

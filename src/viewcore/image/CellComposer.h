@@ -40,14 +40,13 @@ public:
     // shown rather than into the composite first: everything but the
     // pixels (the telemetry panel is drawn and written here), for a
     // composite of that size; then the pixels, into the cell's rows wherever
-    // they are (pixels: its top left). What was prepared reads the fields,
-    // the work image and the extra data: it is drawn before any of them
-    // changes, or forgotten.
+    // they are (pixels: its top left), once. What was prepared reads the
+    // fields, the work image and the extra data: it is drawn before any of
+    // them changes, or never.
     QRect PrepareCell(const CDib& first, const CDib& second, const SCompositionGeometry& g, int cell, bool single,
                       bool flip, const ImagingImage* work, QSize composite, const CExtraData& extra,
                       std::ostream* telemetryFile, int captionLines);
     bool DrawPrepared(uint32_t* pixels, int stride);
-    void ForgetPrepared();
 
 private:
     struct SPrepared {

@@ -16,8 +16,8 @@ public:
         , m_hold(hold)
     {
     }
-    // The cell drawn into rows of the composite's size; false, and the cell
-    // placed into the composite instead, when it could not be.
+    // The cell drawn into rows of the composite's size; false when it could
+    // not be (CMainViewPicture::DrawDeferredCell).
     bool DrawInto(uint32_t* rows, int stride) { return m_picture.DrawDeferredCell(m_hold, rows, stride); }
     // The cell placed into the composite, to be painted from there.
     void Place() { m_picture.PlaceDeferredCell(m_hold); }

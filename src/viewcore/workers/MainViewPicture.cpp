@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -305,13 +306,11 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
 
 bool CMainViewPicture::DrawDeferredCell(const CHold& hold, uint32_t* pixels, int stride)
 {
-    if (!Holds(hold) || !m_cellDeferred)
+    if (!Holds(hold) || !std::exchange(m_cellDeferred, false))
         return false;
-    m_cellDeferred = false;
-    const bool drawn = m_composer.DrawPrepared(pixels, stride);
-    m_composer.ForgetPrepared();
     // The composite holds the picture before this one until it is brought up
     // to date; a cell that cannot be drawn could not be placed either.
+    const bool drawn = m_composer.DrawPrepared(pixels, stride);
     if (drawn)
         m_compositeBehind = true;
     return drawn;
@@ -319,15 +318,10 @@ bool CMainViewPicture::DrawDeferredCell(const CHold& hold, uint32_t* pixels, int
 
 void CMainViewPicture::PlaceDeferredCell(const CHold& hold)
 {
-    if (!Holds(hold) || !m_cellDeferred)
+    if (!Holds(hold) || !std::exchange(m_cellDeferred, false) || !m_hImage)
         return;
-    m_cellDeferred = false;
-    if (m_hImage) {
-        auto* pixels = reinterpret_cast<uint32_t*>(m_hImage->PixelBuffer());
-        if (m_composer.DrawPrepared(pixels, m_hImage->BytesPerLine() / 4))
-            m_compositeBehind = false;
-    }
-    m_composer.ForgetPrepared();
+    if (m_composer.DrawPrepared(reinterpret_cast<uint32_t*>(m_hImage->PixelBuffer()), m_hImage->BytesPerLine() / 4))
+        m_compositeBehind = false;
 }
 
 void CMainViewPicture::BringCompositeUpToDate(const CHold& hold)

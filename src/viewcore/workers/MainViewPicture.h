@@ -188,9 +188,8 @@ public:
     }
     // The composed cell deferred by the last composition drawn into 32-bit
     // rows (pixels: the window's top left, the composite's size), which then
-    // show a newer picture than the composite; false, and the cell placed
-    // into the composite instead, when nothing is deferred or it cannot be
-    // drawn.
+    // show a newer picture than the composite; false when nothing is
+    // deferred or the cell cannot be drawn (nor placed, then).
     bool DrawDeferredCell(const CHold& hold, uint32_t* pixels, int stride);
     // The deferred cell drawn into the composite; nothing when none is.
     void PlaceDeferredCell(const CHold& hold);
