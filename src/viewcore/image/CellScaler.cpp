@@ -133,81 +133,69 @@ KV_AVX2 inline __m128i TwoSamplePairs(const uint8_t* a, const uint8_t* b)
     return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
 }
 
-// The samples spread by the shuffle and weighed: (blue, green, red, 0) as
-// 32-bit sums in each 16-byte half.
-KV_AVX2 inline __m256i Weigh(__m256i samples, __m256i spread, const uint8_t* weights)
+// The multiplies of bytes take one operand unsigned and the other signed:
+// the weights (256 - weight, weight) are the unsigned one, the samples are
+// taken as sample - 128. A colour's weighed pair of samples is then its sum
+// less 32768, within 16 bits, and the rounding multiply by 128 is its
+// (+ 128) >> 8: the colour less 128, in a signed byte. Every pixel is the
+// portable arithmetic's.
+KV_AVX2 inline __m256i Signed(__m256i samples)
 {
-    return _mm256_madd_epi16(_mm256_shuffle_epi8(samples, spread),
-                             _mm256_load_si256(reinterpret_cast<const __m256i*>(weights)));
+    return _mm256_xor_si256(samples, _mm256_set1_epi8(char(0x80)));
 }
 
-// Eight target pixels an octet. Each pixel's two samples are the eight bytes
-// from its first one; a shuffle spreads them into 16-bit lanes as (first,
-// second) pairs of each colour, which one multiply-add weighs and sums. The
-// loads and packs are ordered so that the pixels come out in their order.
-KV_AVX2 void AcrossAvx2(const uint8_t* row, const uint8_t* octet, size_t octetSize, int count, uint32_t* out,
-                        int pixelBytes)
+// The samples the shuffle puts side by side, each colour's pair weighed:
+// four pixels' (blue, green, red, 0), less 128, as 16-bit lanes.
+KV_AVX2 inline __m256i WeighPairs(__m256i samples, const __m256i* spread, const __m256i* weights)
 {
-    // Bytes 0-7 of a 16-byte half are the first pixel's samples, 8-15 the
-    // second's; -1 makes a zero byte.
-    const __m256i first = pixelBytes == 4 ? _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, -1, -1, -1, -1,
-                                                             0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, -1, -1, -1, -1)
-                                          : _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
-                                                             0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
-    const __m256i second = _mm256_add_epi8(
-        first, _mm256_andnot_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(-1)), _mm256_set1_epi8(8)));
-    const __m256i half = _mm256_set1_epi16(128);
-    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
-    for (int x = 0; x < count; x += 8, octet += octetSize) {
-        const auto o = [octet](int k) {
+    return _mm256_mulhrs_epi16(
+        _mm256_maddubs_epi16(_mm256_load_si256(weights), _mm256_shuffle_epi8(samples, _mm256_load_si256(spread))),
+        _mm256_set1_epi16(128));
+}
+
+// Pixels (0, 1 | 4, 5) and (2, 3 | 6, 7) packed in their order: the last
+// xor puts the 128 back and makes the fourth byte (0) opaque.
+KV_AVX2 inline void StoreEight(__m256i p0145, __m256i p2367, uint32_t* out)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_xor_si256(_mm256_packs_epi16(p0145, p2367), _mm256_set1_epi32(int(0xFF808080u))));
+}
+
+// Eight target pixels an eight. Each pixel's two samples are the eight
+// bytes from its first one, loaded two pixels to a half; a shuffle puts
+// each colour's two side by side.
+KV_AVX2 void AcrossAvx2(const uint8_t* row, const uint8_t* eights, size_t eightSize, int count, uint32_t* out)
+{
+    for (int x = 0; x < count; x += 8, eights += eightSize) {
+        const auto o = [eights](int k) {
             uint32_t offset;
-            std::memcpy(&offset, octet + 4 * k, 4);
+            std::memcpy(&offset, eights + 4 * k, 4);
             return offset;
         };
-        const uint8_t* weights = octet + 32;
+        const __m256i* tables = reinterpret_cast<const __m256i*>(eights + 32);
         const __m256i ab = _mm256_inserti128_si256(_mm256_castsi128_si256(TwoSamplePairs(row + o(0), row + o(1))),
                                                    TwoSamplePairs(row + o(2), row + o(3)), 1);
         const __m256i cd = _mm256_inserti128_si256(_mm256_castsi128_si256(TwoSamplePairs(row + o(4), row + o(5))),
                                                    TwoSamplePairs(row + o(6), row + o(7)), 1);
-        const __m256i p04 = Weigh(ab, first, weights), p15 = Weigh(ab, second, weights + 32);
-        const __m256i p26 = Weigh(cd, first, weights + 64), p37 = Weigh(cd, second, weights + 96);
-        const __m256i p0145 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_packus_epi32(p04, p15), half), 8);
-        const __m256i p2367 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_packus_epi32(p26, p37), half), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                            _mm256_or_si256(_mm256_packus_epi16(p0145, p2367), opaque));
+        StoreEight(WeighPairs(Signed(ab), tables, tables + 2), WeighPairs(Signed(cd), tables + 1, tables + 3), out + x);
     }
 }
 
-// Eight target pixels a window pair, of 24-bit pixels, where the picture is
-// enlarged: the samples of four target pixels lie in the sixteen bytes from
-// the first one's, so one load a four (the first four in the low half, the
-// next in the high) and a shuffle give each pixel's nearer samples as
-// 16-bit lanes (blue, green, red, 0), two pixels a half; the same shuffle a
-// pixel on gives the other samples. Each is blended as the rows are, and
-// one pack puts the eight pixels in their order.
-KV_AVX2 void EnlargeAvx2(const uint8_t* row, const uint8_t* windows, size_t windowsSize, int count, uint32_t* out)
+// Eight target pixels an eight, of 24-bit pixels, where the picture is
+// enlarged: the samples of four target pixels lie in one sixteen-byte
+// window, so one load a four (the first four in the low half, the next in
+// the high) and one shuffle a pair of pixels.
+KV_AVX2 void EnlargeAvx2(const uint8_t* row, const uint8_t* eights, size_t eightSize, int count, uint32_t* out)
 {
-    // A pixel on in each sample's low byte; the zero bytes stay zero.
-    const __m256i next = _mm256_setr_epi8(3, 0, 3, 0, 3, 0, 0, 0, 3, 0, 3, 0, 3, 0, 0, 0, 3, 0, 3, 0, 3, 0, 0, 0, 3, 0,
-                                          3, 0, 3, 0, 0, 0);
-    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
-    for (int x = 0; x < count; x += 8, windows += windowsSize) {
+    for (int x = 0; x < count; x += 8, eights += eightSize) {
         uint32_t low, high;
-        std::memcpy(&low, windows, 4);
-        std::memcpy(&high, windows + 4, 4);
-        const __m256i samples = _mm256_inserti128_si256(
+        std::memcpy(&low, eights, 4);
+        std::memcpy(&high, eights + 4, 4);
+        const __m256i samples = Signed(_mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + low))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + high)), 1);
-        const __m256i* tables = reinterpret_cast<const __m256i*>(windows + 32);
-        const __m256i spread01 = _mm256_load_si256(tables), spread23 = _mm256_load_si256(tables + 1);
-        const __m256i p0145 =
-            BlendLanes(_mm256_shuffle_epi8(samples, spread01),
-                       _mm256_shuffle_epi8(samples, _mm256_add_epi8(spread01, next)), _mm256_load_si256(tables + 2));
-        const __m256i p2367 =
-            BlendLanes(_mm256_shuffle_epi8(samples, spread23),
-                       _mm256_shuffle_epi8(samples, _mm256_add_epi8(spread23, next)), _mm256_load_si256(tables + 3));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                            _mm256_or_si256(_mm256_packus_epi16(p0145, p2367), opaque));
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + high)), 1));
+        const __m256i* tables = reinterpret_cast<const __m256i*>(eights + 32);
+        StoreEight(WeighPairs(samples, tables, tables + 2), WeighPairs(samples, tables + 1, tables + 3), out + x);
     }
 }
 
@@ -277,6 +265,34 @@ void CCellScaler::MakePairs(int sourceWidth, int width, int pixelBytes)
     }
 }
 
+void CCellScaler::PairSamples(SEight& eight, int x, const int (&nearer)[8], int pixelBytes) const
+{
+    // The kernels read the tables at these byte offsets.
+    static_assert(offsetof(SEight, spread) == 32 && offsetof(SEight, weights) == 96 && sizeof(SEight) == 160);
+    // Register k holds pixels 2k and 2k + 1 in its low half and 2k + 4 and
+    // 2k + 5 in its high one, eight bytes a pixel: its nearer and other
+    // sample of each colour, then two zero bytes. A pixel at a sample takes
+    // that sample twice, weighed half and half, as 256 does not fit a byte.
+    for (int k = 0; k < 2; ++k)
+        for (int half = 0; half < 2; ++half)
+            for (int n = 0; n < 2; ++n) {
+                const int pixel = 4 * half + 2 * k + n;
+                const SStep& step = m_columns[size_t(x + pixel)];
+                const int lane = 16 * half + 8 * n;
+                const int other = nearer[pixel] + (step.weight != 0 ? pixelBytes : 0);
+                const uint8_t weight = step.weight != 0 ? uint8_t(step.weight) : 128;
+                const uint8_t rest = step.weight != 0 ? uint8_t(256 - step.weight) : 128;
+                for (int colour = 0; colour < 4; ++colour) {
+                    uint8_t* spread = eight.spread[k] + lane + 2 * colour;
+                    uint8_t* weights = eight.weights[k] + lane + 2 * colour;
+                    spread[0] = colour < 3 ? uint8_t(nearer[pixel] + colour) : 0x80;
+                    spread[1] = colour < 3 ? uint8_t(other + colour) : 0x80;
+                    weights[0] = colour < 3 ? rest : 0;
+                    weights[1] = colour < 3 ? weight : 0;
+                }
+            }
+}
+
 void CCellScaler::MakeOctets(int sourceWidth, int pixelBytes)
 {
     m_octets.clear();
@@ -292,66 +308,45 @@ void CCellScaler::MakeOctets(int sourceWidth, int pixelBytes)
         ++columns;
     m_octetColumns = columns & ~7;
     m_octets.resize(size_t(m_octetColumns / 8));
-    // The kernel reads columns 0, 1, 4, 5 into one register and 2, 3, 6, 7
-    // into the other, and weighs 0 and 4, 1 and 5, 2 and 6, 3 and 7 together.
+    // The kernel loads columns 0, 1, 4, 5 into one register and 2, 3, 6, 7
+    // into the other, each pixel's samples eight bytes into its half.
     constexpr int kLoadOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-    constexpr int kWeightOrder[4][2] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    constexpr int kNearer[8] = {0, 8, 0, 8, 0, 8, 0, 8};
     for (int x = 0; x < m_octetColumns; x += 8) {
-        SOctet& octet = m_octets[size_t(x / 8)];
+        SEight& octet = m_octets[size_t(x / 8)];
         for (int k = 0; k < 8; ++k)
             octet.offsets[k] = uint32_t(pixelBytes * m_columns[size_t(x + kLoadOrder[k])].first);
-        for (int k = 0; k < 4; ++k)
-            for (int half = 0; half < 2; ++half) {
-                const uint32_t weight = m_columns[size_t(x + kWeightOrder[k][half])].weight;
-                uint16_t* lanes = octet.weights[k] + 8 * half;
-                for (int colour = 0; colour < 3; ++colour) {
-                    lanes[2 * colour] = uint16_t(256 - weight);
-                    lanes[2 * colour + 1] = uint16_t(weight);
-                }
-                lanes[6] = lanes[7] = 0;
-            }
+        PairSamples(octet, x, kNearer, pixelBytes);
     }
 }
 
 void CCellScaler::MakeWindows(int sourceWidth, int pixelBytes)
 {
-    // The kernel reads the tables at these byte offsets.
-    static_assert(offsetof(SWindows, spread) == 32 && offsetof(SWindows, weights) == 96 && sizeof(SWindows) == 160);
     m_windows.clear();
     m_windowColumns = 0;
-    if (m_kernels != EKernels::Avx2 || pixelBytes != 3)
-        return;
-    // A four whose samples, the other one of its last pixel included, lie in
-    // the sixteen bytes from its first pixel's, and whose load stays inside
-    // the row; the windows stop at the first eight that is not two such.
     const int rowBytes = 3 * sourceWidth;
-    const auto fits = [&](int column) {
-        const int from = 3 * m_columns[size_t(column)].first;
-        return from + 16 <= rowBytes && 3 * (m_columns[size_t(column) + 3].first + 1) + 2 - from <= 15;
-    };
+    if (m_kernels != EKernels::Avx2 || pixelBytes != 3 || rowBytes < 16)
+        return;
+    // A four's window starts at its first pixel's nearer sample, or sixteen
+    // bytes before the row's end where that would pass it; the four fits
+    // where the other sample of its last pixel lies in the window too. The
+    // windows stop at the first eight that is not two such.
+    const auto window = [&](int column) { return std::min(3 * m_columns[size_t(column)].first, rowBytes - 16); };
+    const auto fits = [&](int column) { return 3 * m_columns[size_t(column) + 3].second + 2 - window(column) <= 15; };
     int columns = 0;
     while (columns + 8 <= int(m_columns.size()) && fits(columns) && fits(columns + 4))
         columns += 8;
     m_windowColumns = columns;
     m_windows.resize(size_t(columns / 8));
     for (int x = 0; x < columns; x += 8) {
-        SWindows& windows = m_windows[size_t(x / 8)];
-        for (int half = 0; half < 2; ++half)
-            windows.offsets[half] = uint32_t(3 * m_columns[size_t(x + 4 * half)].first);
-        // Register k holds pixels 2k and 2k + 1 in its low half and 2k + 4
-        // and 2k + 5 in its high one.
-        for (int k = 0; k < 2; ++k)
-            for (int half = 0; half < 2; ++half)
-                for (int n = 0; n < 2; ++n) {
-                    const SStep& step = m_columns[size_t(x + 4 * half + 2 * k + n)];
-                    const int lane = 16 * half + 8 * n;
-                    const int from = int(3 * uint32_t(step.first) - windows.offsets[half]);
-                    for (int colour = 0; colour < 4; ++colour) {
-                        windows.spread[k][lane + 2 * colour] = colour < 3 ? uint8_t(from + colour) : 0xFF;
-                        windows.spread[k][lane + 2 * colour + 1] = 0xFF;
-                        windows.weights[k][lane / 2 + colour] = colour < 3 ? int16_t(128 * step.weight) : 0;
-                    }
-                }
+        SEight& windows = m_windows[size_t(x / 8)];
+        int nearer[8];
+        for (int half = 0; half < 2; ++half) {
+            windows.offsets[half] = uint32_t(window(x + 4 * half));
+            for (int n = 0; n < 4; ++n)
+                nearer[4 * half + n] = 3 * m_columns[size_t(x + 4 * half + n)].first - window(x + 4 * half);
+        }
+        PairSamples(windows, x, nearer, 3);
     }
 }
 
@@ -362,11 +357,11 @@ void CCellScaler::Across(const uint8_t* row, uint32_t* out, int clipWidth) const
 #ifdef KV_HAVE_AVX2
     if (m_kernels == EKernels::Avx2) {
         x = std::min(m_windowColumns, clipWidth & ~7);
-        EnlargeAvx2(row, reinterpret_cast<const uint8_t*>(m_windows.data()), sizeof(SWindows), x, out);
+        EnlargeAvx2(row, reinterpret_cast<const uint8_t*>(m_windows.data()), sizeof(SEight), x, out);
         const int octets = std::min(m_octetColumns, clipWidth & ~7);
         if (octets > x)
-            AcrossAvx2(row, reinterpret_cast<const uint8_t*>(m_octets.data() + x / 8), sizeof(SOctet), octets - x,
-                       out + x, m_pixelBytes);
+            AcrossAvx2(row, reinterpret_cast<const uint8_t*>(m_octets.data() + x / 8), sizeof(SEight), octets - x,
+                       out + x);
         x = std::max(x, octets);
     }
 #endif

@@ -13,9 +13,10 @@
 // arithmetic. The position tables are kept and made again only when a size
 // changes, so that scaling the frames of a live cell allocates nothing.
 // Where the processor has AVX2 both passes take 32 bytes at a time (the
-// pass across gathers each pixel's two samples with one read and weighs
-// them with one multiply-add, or where 24-bit pixels are enlarged, spreads
-// four pixels' samples from one 16-byte load with one shuffle); the
+// pass across reads each pixel's two samples at once, or where 24-bit
+// pixels are enlarged, four pixels' from one 16-byte load, puts each
+// colour's two side by side with one shuffle a pair of pixels and weighs
+// them with one multiply-add of bytes); the
 // arithmetic, and so every pixel, is the same as the portable vectors'.
 class CCellScaler {
 public:
@@ -52,25 +53,21 @@ private:
         uint32_t offsets[4];
     };
     void MakePairs(int sourceWidth, int width, int pixelBytes);
-    // The AVX2 pass across takes eight target columns at a time: the byte
-    // offsets of their first samples, and the two weights of each as
-    // (first, second) pairs for each colour, in the order the kernel
-    // unpacks them.
-    struct SOctet {
+    // Eight target columns as an AVX2 pass across takes them: the byte
+    // offsets of its loads (of eight bytes a column, in the order 0, 1, 4,
+    // 5, 2, 3, 6, 7; or where 24-bit pixels are enlarged, of the sixteen-byte
+    // windows of columns 0-3 and 4-7), then for the pixels (0, 1 | 4, 5) and
+    // (2, 3 | 6, 7) the shuffles that put each colour's two samples side by
+    // side, and their weights as byte pairs (the fourth byte's 0).
+    struct SEight {
         uint32_t offsets[8];
-        alignas(32) uint16_t weights[4][16];
-    };
-    void MakeOctets(int sourceWidth, int pixelBytes);
-    // Where 24-bit pixels are enlarged, the AVX2 pass across takes the
-    // leading columns eight at a time from two 16-byte windows: the byte
-    // offsets of the windows, then for the pixels (0, 1 | 4, 5) and (2, 3 |
-    // 6, 7) the shuffles that spread each pixel's nearer samples into 16-bit
-    // lanes, and their weights (times 128, the fourth lane's 0).
-    struct SWindows {
-        alignas(32) uint32_t offsets[2];
         alignas(32) uint8_t spread[2][32];
-        alignas(32) int16_t weights[2][16];
+        alignas(32) uint8_t weights[2][32];
     };
+    // The shuffles and weights of the eight columns from x; nearer gives
+    // each one's nearer sample as a byte in its half of the loads.
+    void PairSamples(SEight& eight, int x, const int (&nearer)[8], int pixelBytes) const;
+    void MakeOctets(int sourceWidth, int pixelBytes);
     void MakeWindows(int sourceWidth, int pixelBytes);
     // The row scaled across into clipWidth target pixels.
     void Across(const uint8_t* row, uint32_t* out, int clipWidth) const;
@@ -84,8 +81,8 @@ private:
     std::vector<SStep> m_columns;
     std::vector<SStep> m_rows;
     std::vector<SPair> m_pairs;
-    std::vector<SOctet> m_octets;
-    std::vector<SWindows> m_windows;
+    std::vector<SEight> m_octets;
+    std::vector<SEight> m_windows;
     // The leading target columns (a multiple of eight) whose two samples
     // can be read as eight bytes from the first without passing the row's
     // end.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +34,28 @@ std::string Format(const char* format, auto... values)
 SEdges LineRect(int y, int width, int height)
 {
     return SEdges{0, y, width, y + height};
+}
+
+// GCC's and clang's vector types: eight mask bytes widened to eight pixels.
+typedef int8_t I8x8 __attribute__((vector_size(8)));
+typedef int32_t I32x8 __attribute__((vector_size(32)));
+
+// A row of the caption band: white where the mask's byte is 128 or more,
+// else black. Eight pixels at a time, each byte's top bit spread over its
+// pixel's word, as the band is drawn into every live picture.
+void FillBandRow(const uint8_t* glyphs, uint32_t* row, int columns, uint32_t black, uint32_t white)
+{
+    const I32x8 blacks = I32x8{} + int32_t(black);
+    const I32x8 flip = I32x8{} + int32_t(black ^ white);
+    int x = 0;
+    for (; x + 8 <= columns; x += 8) {
+        I8x8 bytes;
+        std::memcpy(&bytes, glyphs + x, sizeof bytes);
+        const I32x8 pixels = blacks ^ (flip & (__builtin_convertvector(bytes, I32x8) >> 31));
+        std::memcpy(row + x, &pixels, sizeof pixels);
+    }
+    for (; x < columns; ++x)
+        row[x] = glyphs[x] < 128 ? black : white;
 }
 
 } // namespace
@@ -199,9 +222,8 @@ bool DrawCaption(const CDib& image, const SOverlayTarget& target, int width, int
         // A row of the composite's buffer is written straight; an image
         // pixel by pixel in its own format.
         if (uint32_t* row = target.BufferRow(top + y)) {
-            const uint32_t black = kOverlayBlack | target.Alpha(), white = kOverlayWhite | target.Alpha();
-            for (int x = 0, columns = std::min(width, target.bufferWidth); x < columns; ++x)
-                row[x] = glyphs[x] < 128 ? black : white;
+            FillBandRow(glyphs, row, std::min(width, target.bufferWidth), kOverlayBlack | target.Alpha(),
+                        kOverlayWhite | target.Alpha());
         } else {
             for (int x = 0; x < width; ++x)
                 target.SetPixel(x, top + y, glyphs[x] < 128 ? kOverlayBlack : kOverlayWhite);

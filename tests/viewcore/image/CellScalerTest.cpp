@@ -125,7 +125,8 @@ uint32_t ReferencePixel(const SPicture& picture, int sourceWidth, int sourceHeig
 // byte), the blended rows, a row blended with itself (a doubled field's)
 // and the rows taken as they are all agree, as do enlargements whose
 // windows end where four columns' samples no longer fit sixteen bytes
-// (slightly under the picture's size) or at a clip, for 24-bit and 32-bit pixels
+// (slightly under the picture's size), at a clip or at the row's end, and
+// columns that fall on a sample (a third of the size), for 24-bit and 32-bit pixels
 // (whose fourth byte is not read), with the portable kernels and with each
 // wider one the processor runs. Each source row is a block of its own size,
 // so that a read past a row's end shows under the address sanitizer.
@@ -147,6 +148,7 @@ TEST(CellScalerTest, AgreesWithThePerPixelArithmetic)
                           {360, 288, 720, 576, 720, 576},
                           {40, 30, 333, 250, 333, 250},
                           {720, 576, 341, 256, 300, 250},
+                          {720, 576, 240, 192, 240, 192},
                           {640, 480, 320, 240, 320, 240},
                           {7, 5, 13, 9, 13, 9},
                           {9, 7, 4, 3, 4, 3},

@@ -285,10 +285,11 @@ TEST(ImageOverlays, CaptionGoesIntoTheBottomRowsBlackOnWhite)
 
 // A buffer (a cell of the composite) gets the pixels an image gets, with 255
 // in the fourth byte, whether the mask is drawn anew or kept: a kept mask is
-// the one of its own caption, also after many others.
+// the one of its own caption, also after many others. The width is no
+// multiple of eight, the pixels a buffer row takes at a time.
 TEST(ImageOverlays, CaptionIntoABufferMatchesTheImageAndKeptMasksAreTheirCaptions)
 {
-    const int width = 360, height = 40;
+    const int width = 362, height = 40;
     auto drawn = [&](const std::string& caption, CCaptionMasks* masks) {
         CDib image;
         image.Caption = caption;
