@@ -165,8 +165,9 @@ struct SLayoutFigures {
 
 // Runs the live worker for a while in one layout, composing every image
 // posted on this (the interface) thread and painting what changed, as the
-// image window does (a single cell shown whole drawn straight into the
-// window's surface); adds what it cost to the figures.
+// image window does (the cell drawn straight into the window's surface,
+// where the window shows the composite whole); adds what it cost to the
+// figures.
 void RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, double seconds, SLayoutFigures& figures)
 {
     frame.mode = figures.mode;
@@ -184,8 +185,8 @@ void RunLayout(CMainViewCore& view, BenchFrame& frame, QObject& window, double s
                 return 0;
             c0 = ThreadSeconds();
             // As the image window, placed at the picture's place in the
-            // area: a single cell shown whole is drawn straight into the
-            // surface.
+            // area: where it shows the composite whole, the cell is drawn
+            // straight into the surface.
             const ImagingImage* shown = view.Picture().Composite();
             result =
                 view.ComposeImage(hold, true, shown && QSize(shown->Width(), shown->Height()) == imageWindow.size());

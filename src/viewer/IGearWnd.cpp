@@ -14,6 +14,7 @@
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -116,19 +117,28 @@ bool CIGearWnd::PaintDeferredCell(CDeferredCell& cell)
     m_deferredPainted = false;
     // Nothing is painted while the window is hidden: the cell is then placed
     // when the composition's hold ends.
-    repaint();
+    repaint(cell.Rect());
     m_deferred = nullptr;
     return m_deferredPainted;
 }
 
-void CIGearWnd::paintEvent(QPaintEvent*)
+void CIGearWnd::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     if (m_deferred) {
         m_deferredPainted = true;
-        if (ShowsCompositeWhole() && DrawDeferredCellInPlace(painter, rect(), *m_deferred))
-            return;
-        m_deferred->Place();
+        const QRect cell = m_deferred->Rect();
+        if (ShowsCompositeWhole() && DrawDeferredCellInPlace(painter, rect(), *m_deferred)) {
+            // What else waited to be painted comes from the composite, which
+            // holds it: only a single cell's composite is behind, and that
+            // cell is the whole window.
+            const QRegion rest = event->region() - cell;
+            if (rest.isEmpty())
+                return;
+            painter.setClipRegion(rest);
+        } else {
+            m_deferred->Place();
+        }
     } else {
         // Painted past the composite before: this paint shows it again.
         m_view.BringCompositeUpToDate();

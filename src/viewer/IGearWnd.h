@@ -35,12 +35,13 @@ public:
     // shown: the cell a live image replaced.
     void UpdateImageRect(const QRect& rect);
     const ImagingImage* Image() const { return m_image; }
-    // The window shows the composite whole at 100 %, so that a single cell
-    // can be drawn straight into its surface.
+    // The window shows the composite whole at 100 %, so that a cell can be
+    // drawn straight into its surface.
     bool ShowsCompositeWhole() const;
-    // Paints the window now with the deferred cell: drawn straight into the
-    // window's surface where it can be, else placed into the composite and
-    // painted from there. false when nothing was painted (a hidden window).
+    // Paints the deferred cell's part of the window now: drawn straight into
+    // the window's surface where it can be, else placed into the composite
+    // and painted from there. false when nothing was painted (a hidden
+    // window).
     bool PaintDeferredCell(CDeferredCell& cell);
     // Set while the view's live images run (the live session's image window
     // flag, which the live worker sets from its thread).

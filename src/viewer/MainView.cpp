@@ -395,8 +395,9 @@ LRESULT CMainView::OnDisplayImageMessage(WPARAM)
         const CMainViewPicture::CHold hold(m_core->Picture());
         if (!hold)
             return 0;
-        // A single cell shown whole is drawn straight into the window's
-        // surface, not into the composite first.
+        // Where the window shows the composite whole, the cell is drawn
+        // straight into the window's surface, not into the composite and then
+        // copied (a cell of several goes into the composite as it is drawn).
         result = m_core->ComposeImage(hold, m_pImageWnd != nullptr, m_pImageWnd && m_pImageWnd->ShowsCompositeWhole());
         if (result.deferred) {
             CDeferredCell cell(m_core->Picture(), hold);

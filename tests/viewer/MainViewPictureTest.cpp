@@ -197,6 +197,19 @@ TEST_F(MainViewPictureTest, LayoutCellsFillOneAfterTheOther)
     EXPECT_EQ(m_view->ImageWindow()->PaneCount(), 12);
     Save(m_frame.get(), "mainview-twelve");
 
+    // Each cell after the first went straight into the window's surface at
+    // its place, and into the composite, which the window paints from.
+    CIGearWnd* window = m_view->ImageWindow();
+    ASSERT_TRUE(window->ShowsCompositeWhole());
+    const QPoint at = window->mapTo(window->window(), QPoint(0, 0));
+    const QImage surface =
+        window->screen()
+            ->grabWindow(window->window()->winId(), at.x(), at.y(), window->width(), window->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(m_view->Core().Picture().CompositeBehind());
+    EXPECT_TRUE(surface == WindowPicture().convertToFormat(QImage::Format_RGB32));
+
     const QImage shown = WindowPicture();
     const SCompositionGeometry g = Expected();
     for (int cell = 0; cell < 12; ++cell) {

@@ -133,7 +133,7 @@ QRect CCellComposer::PrepareCell(const CDib& first, const CDib& second, const SC
     return QRect(cellX, cellY, p.clipWidth, p.clipHeight);
 }
 
-bool CCellComposer::DrawPrepared(uint32_t* pixels, int stride)
+bool CCellComposer::DrawPrepared(uint32_t* pixels, int stride, uint32_t* copy, int copyStride)
 {
     // Drawn once: what was prepared reads pictures that change after it.
     const SPrepared p = std::exchange(m_prepared, SPrepared{});
@@ -141,8 +141,18 @@ bool CCellComposer::DrawPrepared(uint32_t* pixels, int stride)
         return false;
     const SCompositionGeometry& g = p.g;
     if (!m_scaler.Scale(m_workRows.data(), g.workWidth, g.workHeight, pixels, stride, g.cellWidth, g.cellHeight,
-                        p.clipWidth, p.scaledRows))
+                        p.clipWidth, p.scaledRows, 3, copy, copyStride))
         return false;
+    // The overlays cover few rows: drawn into each, over the same pixels.
+    DrawOverlays(p, pixels, stride);
+    if (copy)
+        DrawOverlays(p, copy, copyStride);
+    return true;
+}
+
+void CCellComposer::DrawOverlays(const SPrepared& p, uint32_t* pixels, int stride)
+{
+    const SCompositionGeometry& g = p.g;
     const SOverlayTarget target{nullptr, pixels, p.clipWidth, p.clipHeight, stride, true};
     if (const ImagingImage* panel = p.panel.get())
         for (int y = 0; y < panel->Height(); ++y) {
@@ -155,5 +165,4 @@ bool CCellComposer::DrawPrepared(uint32_t* pixels, int stride)
     DrawSpeedLine(*p.extra, target, g.picture, g.overlayBand, p.first->TopRows);
     if (p.captioned)
         DrawCaption(*p.first, target, g.cellWidth, g.cellHeight, g.overlayBand, p.captionLines, &m_captions);
-    return true;
 }

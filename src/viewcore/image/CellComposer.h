@@ -40,13 +40,14 @@ public:
     // shown rather than into the composite first: everything but the
     // pixels (the telemetry panel is drawn and written here), for a
     // composite of that size; then the pixels, into the cell's rows wherever
-    // they are (pixels: its top left), once. What was prepared reads the
-    // fields, the work image and the extra data: it is drawn before any of
-    // them changes, or never.
+    // they are (pixels: its top left), once, and where copy is given into
+    // those rows too (the composite's, each row copied as it is scaled).
+    // What was prepared reads the fields, the work image and the extra
+    // data: it is drawn before any of them changes, or never.
     QRect PrepareCell(const CDib& first, const CDib& second, const SCompositionGeometry& g, int cell, bool single,
                       bool flip, const ImagingImage* work, QSize composite, const CExtraData& extra,
                       std::ostream* telemetryFile, int captionLines);
-    bool DrawPrepared(uint32_t* pixels, int stride);
+    bool DrawPrepared(uint32_t* pixels, int stride, uint32_t* copy = nullptr, int copyStride = 0);
 
 private:
     struct SPrepared {
@@ -63,6 +64,9 @@ private:
     };
 
     void WorkRows(const CDib& first, const CDib& second, const SCompositionGeometry& g, bool flip, bool flipRows);
+    // The panel, the GPS and speed lines and the caption over the scaled
+    // cell (pixels: its top left).
+    void DrawOverlays(const SPrepared& p, uint32_t* pixels, int stride);
 
     CCellScaler m_scaler;
     CCaptionMasks m_captions;

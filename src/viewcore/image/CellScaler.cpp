@@ -201,6 +201,13 @@ KV_AVX2 void EnlargeAvx2(const uint8_t* row, const uint8_t* eights, size_t eight
 
 #endif
 
+// Target row y, just written, into its row of copy where there is one.
+inline void CopyRow(const uint32_t* row, uint32_t* copy, int copyStride, int y, int count)
+{
+    if (copy)
+        std::memcpy(copy + size_t(y) * size_t(copyStride), row, size_t(count) * 4);
+}
+
 } // namespace
 
 CCellScaler::CCellScaler()
@@ -390,7 +397,8 @@ void CCellScaler::Across(const uint8_t* row, uint32_t* out, int clipWidth) const
 }
 
 bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceHeight, uint32_t* target, int stride,
-                        int width, int height, int clipWidth, int clipHeight, int pixelBytes)
+                        int width, int height, int clipWidth, int clipHeight, int pixelBytes, uint32_t* copy,
+                        int copyStride)
 {
     if (sourceWidth < 1 || sourceHeight < 1 || width < 1 || height < 1 || !target ||
         (pixelBytes != 3 && pixelBytes != 4))
@@ -404,6 +412,7 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
             const uint8_t* in = rows[y];
             if (!in) {
                 std::fill(out, out + clipWidth, 0xFF000000u);
+                CopyRow(out, copy, copyStride, y, clipWidth);
                 continue;
             }
             // Four bytes at a time where the row goes on past the pixel.
@@ -416,6 +425,7 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
             }
             for (; x < clipWidth; ++x, in += 3)
                 out[x] = 0xFF000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+            CopyRow(out, copy, copyStride, y, clipWidth);
         }
         return true;
     }
@@ -473,7 +483,9 @@ bool CCellScaler::Scale(const uint8_t* const* rows, int sourceWidth, int sourceH
                 BlendRows(upper + from, lower + from, r.weight, m_blended.data() + from, to - from);
             row = m_blended.data();
         }
-        Across(row, target + size_t(y) * size_t(stride), clipWidth);
+        uint32_t* out = target + size_t(y) * size_t(stride);
+        Across(row, out, clipWidth);
+        CopyRow(out, copy, copyStride, y, clipWidth);
     }
     return true;
 }

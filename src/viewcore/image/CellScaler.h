@@ -32,9 +32,12 @@ public:
     // row is black. The target has width x height pixels, rows stride pixels
     // apart; only its first clipWidth columns and clipHeight rows are
     // written (the part of a cell inside the composite). pixelBytes is 3 or
-    // 4. false for a size below one pixel.
+    // 4. Where copy is given, each target row written is copied into its
+    // row there too (copyStride pixels apart), while it is in the cache.
+    // false for a size below one pixel.
     bool Scale(const uint8_t* const* rows, int sourceWidth, int sourceHeight, uint32_t* target, int stride, int width,
-               int height, int clipWidth, int clipHeight, int pixelBytes = 3);
+               int height, int clipWidth, int clipHeight, int pixelBytes = 3, uint32_t* copy = nullptr,
+               int copyStride = 0);
 
 private:
     struct SStep {

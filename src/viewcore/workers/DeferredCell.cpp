@@ -2,10 +2,11 @@
 
 #include "viewcore/image/SurfaceRows.h"
 
-#include <QRect>
-
 bool DrawDeferredCellInPlace(QPainter& painter, const QRect& window, CDeferredCell& cell)
 {
-    const std::optional<SSurfaceRows> surface = SurfaceRowsUnder(painter, window);
+    const QRect place = cell.Rect().translated(window.topLeft());
+    if (place.isEmpty() || !window.contains(place))
+        return false;
+    const std::optional<SSurfaceRows> surface = SurfaceRowsUnder(painter, place);
     return surface && cell.DrawInto(surface->rows, surface->stride);
 }

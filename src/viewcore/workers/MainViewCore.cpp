@@ -237,12 +237,11 @@ bool CMainViewCore::SetCellCamera(int cell, const std::string& name)
 
 // ---- the picture shown ------------------------------------------------------------------
 
-SCompositionResult CMainViewCore::ComposeImage(const CMainViewPicture::CHold& hold, bool haveWindow,
-                                               bool deferSingleCell)
+SCompositionResult CMainViewCore::ComposeImage(const CMainViewPicture::CHold& hold, bool haveWindow, bool deferCell)
 {
     SComposeSettings settings;
     settings.haveWindow = haveWindow;
-    settings.deferSingleCell = deferSingleCell;
+    settings.deferCell = deferCell;
     settings.interlace = m_frame.Interlace();
     settings.flip = m_frame.FlipVideo();
     settings.minimumTextWindowWidth = m_frame.MinimumTextWindowWidth();

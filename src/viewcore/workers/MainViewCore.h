@@ -205,9 +205,9 @@ public:
     // ---- the picture shown (interface thread, image lock held) --------------------
     // Composes the picture into its cell of the composite with the frame's
     // settings; the exports (AVI, unattended) take their work images.
-    // deferSingleCell: the caller draws a single cell where it is shown
+    // deferCell: the caller draws the cell where it is shown
     // (SComposeSettings).
-    SCompositionResult ComposeImage(const CMainViewPicture::CHold& hold, bool haveWindow, bool deferSingleCell = false);
+    SCompositionResult ComposeImage(const CMainViewPicture::CHold& hold, bool haveWindow, bool deferCell = false);
     // The composite brought up to date with the picture held, where the
     // window was last painted past it (a deferred cell drawn in place).
     void BringCompositeUpToDate();

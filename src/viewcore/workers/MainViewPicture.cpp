@@ -265,14 +265,15 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
             work || !first.Reduced() ? g : HeldWorkGeometry(g, first.Width(), first.Height());
         std::ostream* telemetry = exports ? exports->TelemetryFile() : nullptr;
         const int captionLines = single ? in.captionLines : 1;
-        // The single cell is the whole composite: drawn where it is shown
-        // instead, it is left for that (the work image, which an export
-        // reads after this, never is).
-        if (settings.deferSingleCell && single && !work && !relayout) {
+        // Drawn where it is shown instead, the cell is left for that (the
+        // work image, which an export reads after this, never is).
+        if (settings.deferCell && !work && !relayout) {
             result.changed = m_composer.PrepareCell(first, second, placed, in.cell, single, settings.flip, nullptr,
                                                     QSize(m_hImage->Width(), m_hImage->Height()), m_extraData,
                                                     telemetry, captionLines);
             m_cellDeferred = result.deferred = !result.changed.isEmpty();
+            m_deferredCell = result.changed;
+            m_deferredSingle = single;
         } else {
             result.changed = m_composer.PlaceCell(first, second, placed, in.cell, single, settings.flip, work,
                                                   *m_hImage, m_extraData, telemetry, captionLines);
@@ -306,22 +307,33 @@ SCompositionResult CMainViewPicture::Compose(const CHold& hold, const SComposeSe
 
 bool CMainViewPicture::DrawDeferredCell(const CHold& hold, uint32_t* pixels, int stride)
 {
-    if (!Holds(hold) || !std::exchange(m_cellDeferred, false))
+    if (!Holds(hold) || !std::exchange(m_cellDeferred, false) || !m_hImage)
         return false;
-    // The composite holds the picture before this one until it is brought up
-    // to date; a cell that cannot be drawn could not be placed either.
-    const bool drawn = m_composer.DrawPrepared(pixels, stride);
-    if (drawn)
-        m_compositeBehind = true;
-    return drawn;
+    // A single cell's composite holds the picture before this one until it
+    // is brought up to date; a cell that cannot be drawn could not be placed
+    // either.
+    if (m_deferredSingle) {
+        const bool drawn = m_composer.DrawPrepared(pixels, stride);
+        if (drawn)
+            m_compositeBehind = true;
+        return drawn;
+    }
+    return m_composer.DrawPrepared(pixels, stride, CompositeAt(m_deferredCell.topLeft()), m_hImage->BytesPerLine() / 4);
 }
 
 void CMainViewPicture::PlaceDeferredCell(const CHold& hold)
 {
     if (!Holds(hold) || !std::exchange(m_cellDeferred, false) || !m_hImage)
         return;
-    if (m_composer.DrawPrepared(reinterpret_cast<uint32_t*>(m_hImage->PixelBuffer()), m_hImage->BytesPerLine() / 4))
+    if (m_composer.DrawPrepared(CompositeAt(m_deferredCell.topLeft()), m_hImage->BytesPerLine() / 4) &&
+        m_deferredSingle)
         m_compositeBehind = false;
+}
+
+uint32_t* CMainViewPicture::CompositeAt(QPoint point) const
+{
+    return reinterpret_cast<uint32_t*>(m_hImage->PixelBuffer()) +
+           size_t(point.y()) * size_t(m_hImage->BytesPerLine() / 4) + size_t(point.x());
 }
 
 void CMainViewPicture::BringCompositeUpToDate(const CHold& hold)

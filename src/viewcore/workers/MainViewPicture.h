@@ -45,8 +45,8 @@ struct SCompositionResult {
     // The part of the composite that changed (the cell just drawn); all of
     // it when attachImage is set.
     QRect changed;
-    // The single cell was prepared but not drawn (deferSingleCell): it is
-    // drawn where it is shown (DrawDeferredCell) or into the composite
+    // The cell (changed) was prepared but not drawn (deferCell): it is drawn
+    // where it is shown (DrawDeferredCell) or into the composite
     // (PlaceDeferredCell) before the hold ends, which places it at the latest.
     bool deferred = false;
     // The caller painted the window with it: nothing is left to paint.
@@ -59,9 +59,9 @@ struct SComposeSettings {
     bool interlace = true;
     bool flip = false;
     int minimumTextWindowWidth = 0;
-    // The caller shows a single-camera picture by drawing its cell straight
-    // into the window's surface: the composite is then not written first.
-    bool deferSingleCell = false;
+    // The caller shows the picture by drawing its cell straight into the
+    // window's surface: the composite is then not written first.
+    bool deferCell = false;
 };
 
 // The exports of what is shown (the AVI export, the unattended export),
@@ -186,10 +186,15 @@ public:
         m_hImage = std::move(image);
         m_compositeBehind = false;
     }
-    // The composed cell deferred by the last composition drawn into 32-bit
-    // rows (pixels: the window's top left, the composite's size), which then
-    // show a newer picture than the composite; false when nothing is
-    // deferred or the cell cannot be drawn (nor placed, then).
+    // The cell the last composition deferred, in the composite; empty when
+    // none is.
+    QRect DeferredCellRect() const { return m_cellDeferred ? m_deferredCell : QRect(); }
+    // The deferred cell drawn into 32-bit rows (pixels: its top left in the
+    // window, which shows the composite whole). A cell of several is drawn
+    // into the composite too, as its rows are written, as the other cells
+    // are in the composite only; a single cell's rows then show a newer
+    // picture than the composite. false when nothing is deferred or the cell
+    // cannot be drawn (nor placed, then).
     bool DrawDeferredCell(const CHold& hold, uint32_t* pixels, int stride);
     // The deferred cell drawn into the composite; nothing when none is.
     void PlaceDeferredCell(const CHold& hold);
@@ -238,6 +243,8 @@ private:
     // The picture held placed into the single cell of the composite without
     // the composition's side effects (lock held).
     void PlaceCurrent();
+    // The composite's pixel at the point (lock held, a composite made).
+    uint32_t* CompositeAt(QPoint point) const;
     // Waits for the picture delivered before to be taken, then takes the
     // lock; false when run is reset first or the lock times out.
     bool LockForNextImage(const CManualResetEvent& run);
@@ -299,5 +306,7 @@ private:
     CCellComposer m_composer;
     SComposeSettings m_lastSettings;
     bool m_cellDeferred = false;    // prepared in m_composer, not yet drawn
+    QRect m_deferredCell;           // its place in the composite
+    bool m_deferredSingle = false;  // it is the single camera's
     bool m_compositeBehind = false; // the window shows a newer picture
 };

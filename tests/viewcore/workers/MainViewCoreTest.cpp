@@ -9,14 +9,19 @@
 #include "site/model/CameraCaption.h"
 #include "site/model/SystemData.h"
 #include "viewcore/image/PictureFrame.h"
+#include "viewcore/workers/DeferredCell.h"
 #include "viewcore/workers/KeepAlive.h"
 #include "viewcore/workers/MainViewCore.h"
 #include "viewcore/workers/MainViewMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -409,6 +414,64 @@ TEST_F(MainViewCoreTest, TelemetryPanelStaysInsideItsCell)
             }
         }
     EXPECT_GT(white, 100);
+}
+
+// Where the window shows the composite whole, a cell of several is drawn
+// straight into the window's surface at its place and into the composite
+// as it goes: both hold what composing it into the composite gives (its
+// caption and telemetry panel too), and the rest of the surface stays.
+// Where the surface does not take it (clipped), the cell is placed into the
+// composite when the hold ends.
+TEST_F(MainViewCoreTest, ACellOfSeveralIsDrawnIntoTheWindowAndTheCompositeAlike)
+{
+    QObject otherWindow;
+    CMainViewCore other(&otherWindow, std::make_unique<CFakeViewFrame>());
+    for (CMainViewCore* core : {&m_core, &other}) {
+        core->Picture().SetImageArea({0, 0, 400, 300});
+        core->Picture().ImageWindowMade();
+    }
+    QImage surface(400, 300, QImage::Format_RGB32);
+    const auto show = [&](CMainViewCore& core, int cell, int seed, std::optional<QRect> clip) {
+        SPictureFrame frame;
+        frame.fieldImage = false;
+        Fill(frame.first, 400, 300, [seed](int s) { return SColour{uint8_t(s * 3 + seed), uint8_t(s * 7), 90}; });
+        frame.first.Caption = "Camera " + std::to_string(cell + 1);
+        frame.extra.Telemetry = STelemetryData{};
+        frame.viewMode = 33103;
+        frame.cell = cell;
+        EXPECT_TRUE(core.Picture().DeliverLiveFrame(frame, m_run));
+        const CMainViewPicture::CHold hold(core.Picture());
+        SCompositionResult result = core.ComposeImage(hold, true, clip.has_value());
+        if (result.deferred) {
+            CDeferredCell deferred(core.Picture(), hold);
+            QPainter painter(&surface);
+            painter.setClipRect(*clip);
+            result.painted = DrawDeferredCellInPlace(painter, surface.rect(), deferred);
+        }
+        return result;
+    };
+    const auto picture = [](CMainViewCore& core) {
+        return core.Picture().Composite()->Picture().convertToFormat(QImage::Format_RGB32);
+    };
+    // The first picture lays the composite out, which the window then shows.
+    EXPECT_FALSE(show(m_core, 3, 10, surface.rect()).deferred);
+    show(other, 3, 10, std::nullopt);
+    surface = picture(m_core);
+
+    const SCompositionResult drawn = show(m_core, 1, 20, surface.rect());
+    EXPECT_TRUE(drawn.deferred);
+    EXPECT_TRUE(drawn.painted);
+    EXPECT_EQ(drawn.changed, show(other, 1, 20, std::nullopt).changed);
+    EXPECT_FALSE(m_core.Picture().CompositeBehind());
+    EXPECT_TRUE(picture(m_core) == picture(other));
+    EXPECT_TRUE(surface == picture(other));
+
+    const SCompositionResult clipped = show(m_core, 2, 30, QRect(0, 0, 100, 100));
+    EXPECT_TRUE(clipped.deferred);
+    EXPECT_FALSE(clipped.painted);
+    show(other, 2, 30, std::nullopt);
+    EXPECT_TRUE(picture(m_core) == picture(other));
+    EXPECT_FALSE(surface == picture(other));
 }
 
 TEST_F(MainViewCoreTest, NothingIsComposedUntilTheAreaHasASize)
