@@ -133,19 +133,19 @@ KV_AVX2 inline __m128i TwoSamplePairs(const uint8_t* a, const uint8_t* b)
     return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
 }
 
-// The multiplies of bytes take one operand unsigned and the other signed:
-// the weights (256 - weight, weight) are the unsigned one, the samples are
-// taken as sample - 128. A colour's weighed pair of samples is then its sum
-// less 32768, within 16 bits, and the rounding multiply by 128 is its
-// (+ 128) >> 8: the colour less 128, in a signed byte. Every pixel is the
-// portable arithmetic's.
+// The samples as signed bytes: each less 128.
 KV_AVX2 inline __m256i Signed(__m256i samples)
 {
     return _mm256_xor_si256(samples, _mm256_set1_epi8(char(0x80)));
 }
 
-// The samples the shuffle puts side by side, each colour's pair weighed:
-// four pixels' (blue, green, red, 0), less 128, as 16-bit lanes.
+// The samples (signed) the shuffle puts side by side, each colour's pair
+// weighed: four pixels' (blue, green, red, 0), less 128, as 16-bit lanes.
+// The multiply of bytes takes one operand unsigned and the other signed:
+// the weights (256 - weight, weight) are the unsigned one. A colour's
+// weighed pair is then its sum less 32768, within 16 bits, and the rounding
+// multiply by 128 is its (+ 128) >> 8. Every pixel is the portable
+// arithmetic's.
 KV_AVX2 inline __m256i WeighPairs(__m256i samples, const __m256i* spread, const __m256i* weights)
 {
     return _mm256_mulhrs_epi16(
