@@ -273,12 +273,16 @@ TEST_F(MainViewLiveTest, ADroppedLinkEndsLiveViewingAndTheViewStaysUsable)
 {
     StartViewer();
     ASSERT_NO_FATAL_FAILURE(StartDefaultUnit());
+    m_frame->SetDisplayMode(kFourPanes);
     ASSERT_NO_FATAL_FAILURE(StartLive());
-    ASSERT_TRUE(WaitForRequests(3, LogPath()));
+    ASSERT_TRUE(WaitUntil([&] { return CellsLit(WindowPicture(), 4, 2); }, kLoadWait));
     CScriptedMessageBoxes boxes;
     m_sim.Stop();
     ASSERT_TRUE(WaitUntil([&] { return !m_frame->IsConnected(); }, kLoadWait));
     EXPECT_EQ(m_frame->PaneText(1), "Disconnected");
+    // Each camera's last picture stays in its cell.
+    Save("link-lost");
+    EXPECT_TRUE(CellsLit(WindowPicture(), 4, 2));
     // Said where the operator looks: a box naming the site, and the status bar.
     ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() == 1; }, kLoadWait));
     EXPECT_EQ(boxes.Shown()[0].caption, "Connection Lost");

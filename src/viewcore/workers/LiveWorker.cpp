@@ -171,7 +171,8 @@ bool CLiveWorker::Pass()
         const std::string path = folder + (folder[0] == '/' ? '/' : '\\') + file;
         bool shown = false;
         const uint32_t asked = Now();
-        const bool fetched = Fetch(unit, path, m_linkLost) && m_file.Length() > 0;
+        bool linkDown = false;
+        const bool fetched = Fetch(unit, path, m_linkLost, linkDown) && m_file.Length() > 0;
         NoteFetch(unit, number, fetched, asked);
         if (fetched) {
             std::string caption;
@@ -207,8 +208,11 @@ bool CLiveWorker::Pass()
             }
         }
         // A file that did not come or did not decode leaves the cell empty
-        // rather than showing the last picture as this one.
-        if (!shown && !m_linkLost)
+        // rather than showing the last picture as this one. One that did not
+        // come as the unit's link closed leaves every cell as it was: the
+        // link is found lost a few passes on, and the pictures the unit sent
+        // last stay on the screen rather than a blank for each pass between.
+        if (!shown && !m_linkLost && !linkDown)
             ShowEmptyCell(mode);
         PumpMessages();
     }
@@ -318,7 +322,7 @@ void CLiveWorker::GatherTransactions(int unit, int cameraNumber, std::vector<std
     m_session.PublishTransactions(m_transactions);
 }
 
-bool CLiveWorker::Fetch(int unit, const std::string& path, bool& linkLost)
+bool CLiveWorker::Fetch(int unit, const std::string& path, bool& linkLost, bool& linkDown)
 {
     m_file.Clear();
     CSystemData* system = m_session.System();
@@ -338,6 +342,7 @@ bool CLiveWorker::Fetch(int unit, const std::string& path, bool& linkLost)
             m_session.ShowProblem(processor->LastStreamError());
             m_problemShown = true;
         }
+        linkDown = !processor->IsConnected();
         return false;
     }
     CComms* comms = m_session.Comms();

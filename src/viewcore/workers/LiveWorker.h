@@ -81,7 +81,9 @@ private:
     void GatherTransactions(int unit, int cameraNumber, std::vector<std::string>& lines);
     bool HasWatched(int unit, int cameraNumber) const;
     SCameraStore* Store(int unit, int cameraNumber);
-    bool Fetch(int unit, const std::string& path, bool& linkLost);
+    // The camera's live file into m_file; linkDown: it failed as the unit's
+    // link closed.
+    bool Fetch(int unit, const std::string& path, bool& linkLost, bool& linkDown);
     // Logs a unit's image that is overdue, or the first to come after one
     // was; asked: when the fetch began.
     void NoteFetch(int unit, int cameraNumber, bool fetched, uint32_t asked);

@@ -306,6 +306,25 @@ TEST_F(LiveWorkerTest, ADroppedLinkEndsTheWorkerWithTheLinkLostMessage)
         EXPECT_EQ(shown.cell, 0);
 }
 
+// A unit that loses its power while four cells are shown: the fetches that
+// fail until the link is found lost leave every cell as it was, with the
+// picture the unit sent last, not blank.
+TEST_F(LiveWorkerTest, AUnitThatLosesItsPowerLeavesEveryCellItsLastPicture)
+{
+    m_frame.displayMode = 33103;
+    ASSERT_TRUE(m_core.StartLive());
+    ASSERT_TRUE(WaitUntil([&] { return m_shown.size() >= 8; }, 30000));
+    const size_t before = m_shown.size();
+    m_sim.Kill();
+    ASSERT_TRUE(WaitUntil([&] { return !m_core.IsWorkerRunning(EViewWorker::Live); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return m_linkLost; }, 30000));
+    // After it only the pictures that came before it, if any.
+    for (size_t i = before; i < m_shown.size(); ++i) {
+        EXPECT_EQ(m_shown[i].kind, kDisplayLiveImage) << m_shown[i].cell;
+        EXPECT_NE(m_shown[i].camera, 0) << m_shown[i].cell;
+    }
+}
+
 // A unit that hangs while its images come: the image it owes is logged once
 // its read time-out has passed, and only once however many fetches fail
 // after it; its next image is logged too.
