@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ElidedLabel.h"
 #include "shell/KVFormView.h"
 #include "shell/MainViewInterface.h"
 #include "viewcore/session/UnattendedSession.h"
@@ -217,7 +218,7 @@ public:
     QPushButton* RecordButton() const { return m_record; }
     QPushButton* StopButton() const { return m_stop; }
     QPushButton* WaitForTriggerButton() const { return m_waitForTrigger; }
-    QLabel* FrameStatus() const { return m_frameStatus; }
+    CElidedLabel* FrameStatus() const { return m_frameStatus; }
     QPlainTextEdit* TextPanel() const { return m_textPanel; }
     QListWidget* ScanList() const { return m_scanList; }
     // The history request, download, navigation and playback.
@@ -295,7 +296,7 @@ private:
     QPushButton* m_record;
     QPushButton* m_stop;
     QPushButton* m_waitForTrigger;
-    QLabel* m_frameStatus;
+    CElidedLabel* m_frameStatus;
     QGroupBox* m_imageArea;
     QPlainTextEdit* m_textPanel;
     QListWidget* m_scanList;

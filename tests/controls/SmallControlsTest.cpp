@@ -1,13 +1,19 @@
 #include "controls/BlankDateTimeEdit.h"
+#include "controls/ElidedLabel.h"
 #include "controls/HalvekCalendar.h"
 #include "controls/KelmProgressCtrl.h"
 #include "controls/SECMaskEditHex.h"
 #include "framework/WindowMessage.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QHelpEvent>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCharFormat>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -166,4 +172,41 @@ TEST(KelmProgressCtrl, WindowTextIsAFormatForItsOwnText)
     EXPECT_EQ(bar.text(), "25%");
     bar.SetWindowText("Loading %s done");
     EXPECT_EQ(bar.text(), "Loading 25% done");
+}
+
+// A status text wider than its centred label keeps its beginning in view,
+// cut at the end, and gives the whole of it as the tool tip; one that fits
+// is shown whole, without a tip.
+TEST(ElidedLabel, ATextTooWideKeepsItsBeginningAndTipsTheWhole)
+{
+    const QString text = QStringLiteral("Unit 1 (127.0.0.2:42307) sent nothing for 5.0 s during the transfer of "
+                                        "/home/ftp/kelm/live/cam2.kvl (command 0x42); the transfer was stopped.");
+    CElidedLabel label;
+    label.setAlignment(Qt::AlignCenter);
+    label.setText(text);
+    label.resize(240, 24);
+    label.show();
+    const QString shown = label.ShownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Unit 1 ("))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(label.text(), text);
+    // Painted from its left edge, not centred past both ends.
+    const QImage picture = label.grab().toImage();
+    picture.save(QDir::temp().filePath(QStringLiteral("kelmview-elided-label.png")));
+    int firstInk = picture.width();
+    for (int x = 0; x < picture.width() && firstInk == picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            if (qGray(picture.pixel(x, y)) < 128) {
+                firstInk = x;
+                break;
+            }
+    EXPECT_LT(firstInk, 8);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(10, 10), label.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&label, &tip);
+    EXPECT_EQ(QToolTip::text(), text);
+
+    label.resize(label.fontMetrics().horizontalAdvance(text) + 20, 24);
+    EXPECT_EQ(label.ShownText(), text);
+    QApplication::sendEvent(&label, &tip);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
 }
